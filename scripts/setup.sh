@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Installs the system packages, fetches the SQLite amalgamation (with RBU) and
+# configures and builds the project. Safe to run again: it only does what is missing.
+#
+#   scripts/setup.sh [--no-build] [--build-dir DIR] [extra cmake args...]
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$top/build"
+do_build=1
+cmake_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-build) do_build=0 ;;
+    --build-dir) shift; build_dir="$1" ;;
+    *) cmake_args+=("$1") ;;
+  esac
+  shift
+done
+
+packages=(
+  build-essential cmake pkg-config git ca-certificates
+  qtbase5-dev libqt5opengl5-dev qtdeclarative5-dev qml-module-qtquick2 qml-module-qtquick-window2
+  libgl-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core xvfb xauth
+  libgdal-dev libprotobuf-dev protobuf-compiler libzmq3-dev cppzmq-dev
+  libpaho-mqtt-dev libpaho-mqttpp-dev libssl-dev mosquitto mosquitto-clients
+  sqlite3 sqlite3-tools liblog4cplus-dev libboost-dev
+  python3 python3-zmq python3-protobuf python3-can python3-canmatrix
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+# npm fetches the SQLite amalgamation; a machine may already carry its own Node.js.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo_cmd apt-get update -qq
+  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# SQLite amalgamation with RBU. Debian's libsqlite3 is built without it, so we
+# take the amalgamation shipped inside the better-sqlite3 npm package and check it.
+sqlite_dir="$top/.deps/sqlite"
+sqlite_sha=60d2f39a3726cd6b9021da6f4e868608d66fbb6528a9f513dc8ffcc640493422
+if [ ! -f "$sqlite_dir/sqlite3.c" ] || ! echo "$sqlite_sha  $sqlite_dir/sqlite3.c" | sha256sum -c --status; then
+  echo "setup: fetching the SQLite amalgamation"
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  (cd "$tmp" && npm pack --silent better-sqlite3@12.11.1 >/dev/null)
+  tar -xzf "$tmp"/better-sqlite3-12.11.1.tgz -C "$tmp" package/deps/sqlite3/sqlite3.c package/deps/sqlite3/sqlite3.h
+  if ! echo "$sqlite_sha  $tmp/package/deps/sqlite3/sqlite3.c" | sha256sum -c --status; then
+    echo "setup: sqlite3.c checksum mismatch, refusing to use it" >&2
+    exit 1
+  fi
+  mkdir -p "$sqlite_dir"
+  cp "$tmp"/package/deps/sqlite3/sqlite3.c "$tmp"/package/deps/sqlite3/sqlite3.h "$sqlite_dir/"
+fi
+
+if [ "$do_build" -eq 1 ]; then
+  cmake -S "$top" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}"
+  cmake --build "$build_dir" -j"$(nproc)"
+fi

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Sets up what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test under a virtual X display.
+#
+#   scripts/test.sh [ctest args...]     e.g. scripts/test.sh -L common
+set -euo pipefail
+
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh" -DTAVRIN_SANITIZE=ON -DTAVRIN_TSAN=OFF
+
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tavrin-xdg.XXXXXX)}
+chmod 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp}
+
+cd "$top/build"
+xvfb-run -a -s "-screen 0 1600x1200x24" \
+  ctest --output-on-failure -j"$(nproc)" "$@"
