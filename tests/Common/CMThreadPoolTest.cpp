@@ -15,6 +15,13 @@
 
 namespace {
 
+// A joined thread can still be counted by the kernel for a moment after
+// pthread_join returns; give the count time to settle.
+bool ThreadCountSettlesAt(int expected)
+{
+    return testsupport::WaitUntil([&] { return testsupport::CountProcessThreads() == expected; });
+}
+
 using testsupport::BaselineThreads;
 using testsupport::CountProcessThreads;
 using testsupport::WaitUntil;
@@ -117,7 +124,7 @@ TEST(CMThreadPoolTest, NewThreadPerBusyWorkThenReuseOfIdleOne)
         latch2.Open();
         ASSERT_TRUE(WaitUntil([&] { return fourth.done.load(); }));
     }
-    EXPECT_EQ(base, CountProcessThreads());
+    EXPECT_TRUE(ThreadCountSettlesAt(base));
 }
 
 TEST(CMThreadPoolTest, CloseStopsLoopingWorkerWithinAboutOnePass)
@@ -134,7 +141,7 @@ TEST(CMThreadPoolTest, CloseStopsLoopingWorkerWithinAboutOnePass)
     // Functional bound only: a pass is 100 ms; Close must not wait for more
     // than the current pass plus scheduling noise.
     EXPECT_LT(took, std::chrono::milliseconds(1000));
-    EXPECT_EQ(base, CountProcessThreads());
+    EXPECT_TRUE(ThreadCountSettlesAt(base));
     EXPECT_TRUE(pool.IsTerminate());
 }
 
@@ -208,7 +215,7 @@ TEST(CMThreadPoolTest, StopOfAModuleWorkerEndsItIntoTheFinishedSet)
     EXPECT_EQ(CM_THREAD_STATE_EXITED, work.pThread->GetState());
     EXPECT_EQ(1u, pool.GetFinishedCount());
     EXPECT_EQ(0u, pool.GetBusyCount());
-    EXPECT_EQ(base, CountProcessThreads());
+    EXPECT_TRUE(ThreadCountSettlesAt(base));
     pool.Close();
     EXPECT_EQ(0u, pool.GetFinishedCount());
 }
@@ -252,7 +259,7 @@ TEST(CMThreadPoolTest, MinimumAndMaximumCreateNothing)
     CMThreadPool pool;
     EXPECT_EQ(0, pool.SetThreadMinimum(4));
     EXPECT_EQ(0, pool.SetThreadMaximum(4));
-    EXPECT_EQ(base, CountProcessThreads());
+    EXPECT_TRUE(ThreadCountSettlesAt(base));
     EXPECT_EQ(-1, pool.SubmitThread(nullptr));
 }
 
@@ -272,7 +279,7 @@ TEST(CMThreadPoolTest, RepeatedStartAndCloseRunsClean)
             ASSERT_EQ(0, pool.ExecuteTask(works.back().get(), works.back()->pThread));
         }
         pool.Close();
-        ASSERT_EQ(base, CountProcessThreads()) << "round " << round;
+        ASSERT_TRUE(ThreadCountSettlesAt(base)) << "round " << round;
     }
 }
 
