@@ -67,6 +67,12 @@ public:
     CMRect GetRectViaCenter(const CMSize& size) const;
     // Rectangle of the given size whose south-west corner is the point.
     CMRect GetRectViaLeftButtomCorner(const CMSize& size) const;
+
+    // Morton code of the point (NDS units).
+    unsigned long long GetMotonCode() const;
+    // Packed NDS tile id at the level (0 .. 15) holding the point (NDS units);
+    // 0 for a level outside 0 .. 15.
+    int GetTileId(signed char level) const;
 };
 
 // True when x is in [73.66, 135.05] and y in [3.86, 53.55]; NaN fails.
