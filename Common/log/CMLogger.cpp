@@ -11,6 +11,7 @@
 #include <log4cplus/layout.h>
 
 #include "Common/CMConfig.h"
+#include "Common/CMTime.h"
 #include "Common/CMPath.h"
 #include "Common/log/CMLog.h"
 
@@ -23,18 +24,6 @@ namespace {
 const char* const kAppenderName = "file log";
 const char* const kDefaultPattern = "%D{%Y-%m-%d %H:%M:%S.%q} %-5p [%t] %c - %m%n";
 const char* const kModules[] = {"Main", "MD", "MM", "RC", "HP"};
-
-// The local time now as 14 digits: year, month, day, hour, minute, second.
-std::string LocalTimeDigits()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tmNow{};
-    localtime_r(&now, &tmNow);
-    char text[32];
-    std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d", tmNow.tm_year + 1900, tmNow.tm_mon + 1,
-                  tmNow.tm_mday, tmNow.tm_hour, tmNow.tm_min, tmNow.tm_sec);
-    return text;
-}
 
 // The executable's directory; "." (the working directory) before it is set.
 std::string ExeDirectory()
@@ -186,7 +175,7 @@ log4cplus::Logger GetSubLogger(const std::string& strName)
 int InitializeLogger()
 {
     CMAutoMutex guard(g_mtxAccessLogger);
-    g_strLogDirectory = LocalTimeDigits();
+    g_strLogDirectory = GetNameStringViaDatatime();
 
     std::unique_ptr<CMConfig> pConfig;
     try
