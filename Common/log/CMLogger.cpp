@@ -59,10 +59,12 @@ CMLogger* ActiveMainLogger()
     return (it != g_mapLogger.end() && it->second->IsActive()) ? it->second : nullptr;
 }
 
-// One error line of the logger set-up: through the "Main" logger when it is
+}  // namespace
+
+// One error line: through the "Main" logger when it is
 // active, else through the root logger when that one has an appender, else on
 // standard error.
-void ReportError(const std::string& strText)
+void CMLogError(const std::string& strText)
 {
     if (CMLogger* pMain = ActiveMainLogger())
     {
@@ -78,9 +80,8 @@ void ReportError(const std::string& strText)
     std::cerr << strText << std::endl;
 }
 
-}  // namespace
-
 // ---- CMLogger ----
+
 
 CMLogger::CMLogger() : m_iLevel(-1), m_bActive(true) {}
 
@@ -105,7 +106,7 @@ int CMLogger::Open()
 {
     if (m_strName.empty() || !StaysBelowLogDirectory(m_strPath) || !StaysBelowLogDirectory(m_strFileName))
     {
-        ReportError("Logger \"" + m_strName + "\" refused: log path \"" + m_strPath + "\" and file name \"" +
+        CMLogError("Logger \"" + m_strName + "\" refused: log path \"" + m_strPath + "\" and file name \"" +
                     m_strFileName + "\" must name a file inside the log directory.");
         return -1;
     }
@@ -184,7 +185,7 @@ int InitializeLogger()
     }
     catch (const CMConfig::File_not_found& e)
     {
-        ReportError("Logger initialize failed: cannot open " + e.m_strFileName +
+        CMLogError("Logger initialize failed: cannot open " + e.m_strFileName +
                     "; the program goes on without module loggers.");
         return -1;
     }
@@ -215,7 +216,7 @@ int LoadLogger(const std::string& strModule, const CMConfig& config)
     {
         if (g_mapLogger.count(strName) != 0)
         {
-            ReportError("Logger \"" + strName + "\" of " + strModule +
+            CMLogError("Logger \"" + strName + "\" of " + strModule +
                         " refused: another module already uses that name.");
         }
         else
