@@ -80,7 +80,8 @@ template <class Variant, std::size_t... I>
 void readVariantAlternative(BlobReader& reader, Variant& value, std::size_t index, std::index_sequence<I...>)
 {
     // Exactly one alternative matches the index checked by the caller.
-    ((index == I ? (readField(reader, value.template emplace<I>()), true) : false) || ...);
+    const bool found = ((index == I ? (readField(reader, value.template emplace<I>()), true) : false) || ...);
+    static_cast<void>(found);
 }
 
 template <class T>
