@@ -32,7 +32,7 @@ packages=(
   python3 python3-zmq python3-protobuf python3-can python3-canmatrix
   libgtest-dev libgmock-dev libbenchmark-dev
 )
-[ "$with_fuzz" -eq 1 ] && packages+=(clang libclang-rt-14-dev)
+if [ "$with_fuzz" -eq 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
