@@ -34,7 +34,7 @@ int CM_Initialize()
     const std::string strExe = ReadExeLink();
     if (strExe.empty())
     {
-        LOG4CPLUS_ERROR(GetRootLogger(), "CM_Initialize: cannot read /proc/self/exe");
+        CMLogError("CM_Initialize: cannot read /proc/self/exe");
         return 0;
     }
     CM_InitializeFor(strExe);
@@ -46,8 +46,7 @@ int CM_InitializeFor(const std::string& strExeFile)
     const std::string::size_type slash = strExeFile.rfind('/');
     if (slash == std::string::npos)
     {
-        LOG4CPLUS_ERROR_STR(GetRootLogger(), "CM_Initialize: no directory in the executable path \"" +
-                                                 strExeFile + "\"");
+        CMLogError("CM_Initialize: no directory in the executable path \"" + strExeFile + "\"");
         return -1;
     }
     SetModuleFileName(strExeFile.c_str());

@@ -24,6 +24,12 @@ void InitLog4cplus(const std::string& strPropertyFile);
 void ShutdownLogger();
 
 log4cplus::Logger GetRootLogger();
+
+// Writes one error line for code outside the engine modules: through the
+// "Main" module logger when it is active, else through the root logger when
+// that has an appender, else on standard error.
+void CMLogError(const std::string& strText);
+
 // The logger of that name, created on first request.
 log4cplus::Logger GetSubLogger(const std::string& strName);
 

@@ -11,6 +11,7 @@
 #include <log4cplus/layout.h>
 
 #include "Common/CMConfig.h"
+#include "Common/CMTime.h"
 #include "Common/CMPath.h"
 #include "Common/log/CMLog.h"
 
@@ -23,18 +24,6 @@ namespace {
 const char* const kAppenderName = "file log";
 const char* const kDefaultPattern = "%D{%Y-%m-%d %H:%M:%S.%q} %-5p [%t] %c - %m%n";
 const char* const kModules[] = {"Main", "MD", "MM", "RC", "HP"};
-
-// The local time now as 14 digits: year, month, day, hour, minute, second.
-std::string LocalTimeDigits()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tmNow{};
-    localtime_r(&now, &tmNow);
-    char text[32];
-    std::snprintf(text, sizeof(text), "%04d%02d%02d%02d%02d%02d", tmNow.tm_year + 1900, tmNow.tm_mon + 1,
-                  tmNow.tm_mday, tmNow.tm_hour, tmNow.tm_min, tmNow.tm_sec);
-    return text;
-}
 
 // The executable's directory; "." (the working directory) before it is set.
 std::string ExeDirectory()
@@ -70,10 +59,12 @@ CMLogger* ActiveMainLogger()
     return (it != g_mapLogger.end() && it->second->IsActive()) ? it->second : nullptr;
 }
 
-// One error line of the logger set-up: through the "Main" logger when it is
+}  // namespace
+
+// One error line: through the "Main" logger when it is
 // active, else through the root logger when that one has an appender, else on
 // standard error.
-void ReportError(const std::string& strText)
+void CMLogError(const std::string& strText)
 {
     if (CMLogger* pMain = ActiveMainLogger())
     {
@@ -89,9 +80,8 @@ void ReportError(const std::string& strText)
     std::cerr << strText << std::endl;
 }
 
-}  // namespace
-
 // ---- CMLogger ----
+
 
 CMLogger::CMLogger() : m_iLevel(-1), m_bActive(true) {}
 
@@ -116,7 +106,7 @@ int CMLogger::Open()
 {
     if (m_strName.empty() || !StaysBelowLogDirectory(m_strPath) || !StaysBelowLogDirectory(m_strFileName))
     {
-        ReportError("Logger \"" + m_strName + "\" refused: log path \"" + m_strPath + "\" and file name \"" +
+        CMLogError("Logger \"" + m_strName + "\" refused: log path \"" + m_strPath + "\" and file name \"" +
                     m_strFileName + "\" must name a file inside the log directory.");
         return -1;
     }
@@ -186,7 +176,7 @@ log4cplus::Logger GetSubLogger(const std::string& strName)
 int InitializeLogger()
 {
     CMAutoMutex guard(g_mtxAccessLogger);
-    g_strLogDirectory = LocalTimeDigits();
+    g_strLogDirectory = GetNameStringViaDatatime();
 
     std::unique_ptr<CMConfig> pConfig;
     try
@@ -195,7 +185,7 @@ int InitializeLogger()
     }
     catch (const CMConfig::File_not_found& e)
     {
-        ReportError("Logger initialize failed: cannot open " + e.m_strFileName +
+        CMLogError("Logger initialize failed: cannot open " + e.m_strFileName +
                     "; the program goes on without module loggers.");
         return -1;
     }
@@ -226,7 +216,7 @@ int LoadLogger(const std::string& strModule, const CMConfig& config)
     {
         if (g_mapLogger.count(strName) != 0)
         {
-            ReportError("Logger \"" + strName + "\" of " + strModule +
+            CMLogError("Logger \"" + strName + "\" of " + strModule +
                         " refused: another module already uses that name.");
         }
         else

@@ -1,27 +1,10 @@
 #include "Common/log/CMTracer.h"
 
-#include <sys/time.h>
-
-#include <atomic>
 #include <iostream>
 
-namespace {
+#include "Common/CMTime.h"
 
-// Milliseconds since the start of the second of the first call, from the
-// wall clock.
-long long TickCountMS()
-{
-    static std::atomic<long long> s_llFirstSecond{0};
-    timeval tv{};
-    gettimeofday(&tv, nullptr);
-    long long llExpected = 0;
-    s_llFirstSecond.compare_exchange_strong(llExpected, static_cast<long long>(tv.tv_sec));
-    return (static_cast<long long>(tv.tv_sec) - s_llFirstSecond.load()) * 1000 + tv.tv_usec / 1000;
-}
-
-}  // namespace
-
-CMTracer::CMTracer(const std::string& strName) : m_strName(strName), m_llEnterTick(TickCountMS())
+CMTracer::CMTracer(const std::string& strName) : m_strName(strName), m_llEnterTick(GetTickCount())
 {
     m_llExitTick = m_llEnterTick;
     std::cout << m_strName << ">>>" << std::endl;
@@ -29,7 +12,7 @@ CMTracer::CMTracer(const std::string& strName) : m_strName(strName), m_llEnterTi
 
 CMTracer::~CMTracer()
 {
-    m_llExitTick = TickCountMS();
+    m_llExitTick = GetTickCount();
     std::cout << m_strName << "<<< (TickCount:" << GetTicks() << ")" << std::endl;
 }
 

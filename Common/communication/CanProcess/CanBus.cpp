@@ -23,8 +23,8 @@ int zevra_CanInit(const char* szName)
     // included; a longer one would be cut to another interface's name.
     if (szName == nullptr || std::strlen(szName) >= IFNAMSIZ)
     {
-        LOG4CPLUS_ERROR_STR(GetRootLogger(), std::string("CAN interface name does not fit an interface request: ") +
-                                                 (szName ? szName : "(null)"));
+        CMLogError(std::string("CAN interface name does not fit an interface request: ") +
+                   (szName ? szName : "(null)"));
         return -1;
     }
 

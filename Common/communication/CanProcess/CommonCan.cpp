@@ -35,7 +35,7 @@ int CommonCan::zevra_StartSender()
 {
     if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
     {
-        LOG4CPLUS_ERROR(GetRootLogger(), "CommonCan: the sender worker could not be started");
+        CMLogError("CommonCan: the sender worker could not be started");
         return -1;
     }
     return 0;
@@ -80,7 +80,7 @@ void CommonCan::zevra_CANPutMessage(canBusElem elem)
     if (!m_bUseCan || m_iCanFd < 0)
     {
         if (m_nDropped.fetch_add(1) == 0)
-            LOG4CPLUS_ERROR(GetRootLogger(), "CommonCan: CAN bus not open, frames are dropped");
+            CMLogError("CommonCan: CAN bus not open, frames are dropped");
         return;
     }
     CMAutoMutex guard(m_mtxQueue);

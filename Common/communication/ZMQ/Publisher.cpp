@@ -1,0 +1,83 @@
+#include "Common/communication/ZMQ/Publisher.h"
+
+#include <exception>
+
+#include <zmq.h>
+
+#include "Common/log/CMLog.h"
+#include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
+
+namespace ZMQ {
+
+std::once_flag Publisher::once_;
+Publisher* Publisher::pub_ = nullptr;
+
+Publisher* Publisher::getInstance()
+{
+    std::call_once(once_, &Publisher::instance);
+    return pub_;
+}
+
+void Publisher::instance()
+{
+    try
+    {
+        pub_ = new Publisher();
+    }
+    catch (const std::exception&)
+    {
+        pub_ = nullptr;
+    }
+}
+
+Publisher::Publisher(const std::string& endpoint)
+{
+    context_ = zmq_ctx_new();
+    if (context_ == nullptr)
+    {
+        CMLogError(std::string("publisher context failed: ") + zmq_strerror(zmq_errno()));
+        throw std::exception();
+    }
+    socket_ = zmq_socket(context_, ZMQ_PUB);
+    if (socket_ == nullptr)
+    {
+        CMLogError(std::string("publisher socket failed: ") + zmq_strerror(zmq_errno()));
+        zmq_ctx_term(context_);
+        context_ = nullptr;
+        throw std::exception();
+    }
+    if (zmq_bind(socket_, endpoint.c_str()) != 0)
+    {
+        CMLogError("publisher cannot bind " + endpoint + ": " + zmq_strerror(zmq_errno()));
+        zmq_close(socket_);
+        socket_ = nullptr;
+        zmq_ctx_term(context_);
+        context_ = nullptr;
+        throw std::exception();
+    }
+}
+
+Publisher::~Publisher()
+{
+    if (socket_ != nullptr)
+    {
+        // Do not let messages for absent subscribers hold up the context's end.
+        int linger = 0;
+        zmq_setsockopt(socket_, ZMQ_LINGER, &linger, sizeof(linger));
+        zmq_close(socket_);
+    }
+    if (context_ != nullptr)
+        zmq_ctx_term(context_);
+}
+
+int Publisher::send(adasis_v3::v3_MessageOnBus* msg)
+{
+    if (msg == nullptr || socket_ == nullptr)
+        return -1;
+    std::string bytes;
+    if (!msg->SerializeToString(&bytes))
+        return -1;
+    return zmq_send(socket_, bytes.data(), bytes.size(), 0);
+}
+
+}  // namespace ZMQ

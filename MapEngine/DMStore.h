@@ -1,0 +1,53 @@
+#pragma once
+
+#include <map>
+
+// The keyed container of the map model: an ordered map from K (by its
+// operator<) to pointers to V. It keeps the first value inserted under a key
+// and does not own its values: destroying it, Clear and Remove leave them
+// alive; only Free deletes them. No lock of its own.
+template <class K, class V>
+class DMStore
+{
+public:
+    typedef std::map<K, V*> DataMap;
+
+    DMStore() = default;
+    ~DMStore() = default;
+
+    // Inserts the pair when the key is absent; a present key keeps its value
+    // and the new pointer is not kept (nor deleted). 0 in both cases.
+    int Insert(const K& key, V* value)
+    {
+        m_mapData.insert(std::make_pair(key, value));
+        return 0;
+    }
+
+    // The value stored under the key, or null.
+    V* Find(const K& key) const
+    {
+        typename DataMap::const_iterator it = m_mapData.find(key);
+        return it == m_mapData.end() ? nullptr : it->second;
+    }
+
+    // Erases the entry without deleting its value; -1 when the key is absent, else 0.
+    int Remove(const K& key) { return m_mapData.erase(key) == 0 ? -1 : 0; }
+
+    // Erases every entry without deleting the values.
+    void Clear() { m_mapData.clear(); }
+
+    // Deletes every non-null value, then erases every entry.
+    void Free()
+    {
+        for (typename DataMap::iterator it = m_mapData.begin(); it != m_mapData.end(); ++it)
+            delete it->second;
+        m_mapData.clear();
+    }
+
+    // The underlying map, for iteration and range insertion.
+    DataMap& GetData() { return m_mapData; }
+    const DataMap& GetData() const { return m_mapData; }
+
+private:
+    DataMap m_mapData;
+};

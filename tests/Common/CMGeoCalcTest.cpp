@@ -1,0 +1,310 @@
+#include "Common/CMGeoCalc.h"
+#include "Common/CMLine.h"
+
+#include <gtest/gtest.h>
+#include <ogr_spatialref.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+TEST(CMGeoCalcTest, DirectionsCounterClockwiseFromEast)
+{
+    struct Case
+    {
+        double x, y, angle;
+    };
+    const Case cases[] = {
+        {1, 0, 0}, {0, 1, 90}, {-1, 0, 180}, {0, -1, 270}, {1, 1, 45}, {1, -1, 315}, {0, 0, 90},
+    };
+    const CMPoint origin(0, 0);
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.angle, CalcAngle(origin, CMPoint(c.x, c.y))) << c.x << ", " << c.y;
+        EXPECT_EQ(c.angle, CalcAngle(OGRPoint(0, 0), OGRPoint(c.x, c.y))) << c.x << ", " << c.y;
+    }
+    // Rounded to single precision.
+    const double a = CalcAngle(CMPoint(116, 39), CMPoint(116.013, 39.007));
+    EXPECT_EQ(static_cast<double>(static_cast<float>(a)), a);
+    EXPECT_TRUE(std::isnan(CalcAngle(CMPoint(kNan, 0), CMPoint(1, 1))));
+}
+
+TEST(CMGeoCalcTest, AngleDifferencesAndHeadings)
+{
+    struct DiffCase
+    {
+        float a, b, diff;
+    };
+    const DiffCase diffs[] = {
+        {350, 10, 20}, {10, 350, 20}, {-10, 350, 0}, {720, 30, 30}, {0, 180, 180}, {90, 271, 179},
+    };
+    for (const DiffCase& c : diffs)
+        EXPECT_FLOAT_EQ(c.diff, CalcAngleDiff(c.a, c.b)) << c.a << " vs " << c.b;
+
+    struct HeadingCase
+    {
+        double direction, heading;
+    };
+    const HeadingCase headings[] = {
+        {0, 90}, {90, 0}, {180, 270}, {270, 180}, {45, 45}, {359, 91}, {-90, 180}, {1e9, 90 - std::fmod(1e9, 360.0) + 360},
+    };
+    for (const HeadingCase& c : headings)
+        EXPECT_NEAR(c.heading, ToNDSAngle(c.direction), 1e-4) << c.direction;
+    // Absurd input ends (no endless loop) and stays in range or NaN.
+    const double huge = ToNDSAngle(1e300);
+    EXPECT_TRUE(huge >= 0 && huge < 360) << huge;
+    EXPECT_TRUE(std::isnan(ToNDSAngle(std::numeric_limits<double>::infinity())));
+
+    EXPECT_EQ(180.0, ConvertAngleNDS2Navi(270));
+    EXPECT_EQ(90.0, ConvertAngleNDS2Navi(0));
+    EXPECT_DOUBLE_EQ(3.14, FormatDouble(3.14159, 2));
+    EXPECT_DOUBLE_EQ(-3.14, FormatDouble(-3.14159, 2));
+    EXPECT_DOUBLE_EQ(3.0, FormatDouble(3.99, 0));
+}
+
+TEST(CMGeoCalcTest, EllipsoidalDistances)
+{
+    struct Case
+    {
+        double ax, ay, bx, by, metres;
+    };
+    const Case cases[] = {
+        {116, 39, 116.01, 39, 866.2637},
+        {116, 39, 116, 39.01, 1110.1657},
+        {0, 0, 0, 1, 110573.1417},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(c.metres, CalcSphericalDistance(OGRPoint(c.ax, c.ay), OGRPoint(c.bx, c.by)), 0.001);
+        EXPECT_NEAR(c.metres, CalcSphericalDistance(CMPoint(c.ax, c.ay), OGRPoint(c.bx, c.by)), 0.001);
+        // Symmetric.
+        EXPECT_NEAR(c.metres, CalcSphericalDistance(OGRPoint(c.bx, c.by), OGRPoint(c.ax, c.ay)), 0.001);
+    }
+    EXPECT_EQ(0.0, CalcSphericalDistance(OGRPoint(116, 39), OGRPoint(116, 39)));
+    EXPECT_EQ(0.0, CalcSphericalDistance(CMPoint(116, 39), CMPoint(116, 39)));
+}
+
+TEST(CMGeoCalcTest, EqualityTestsOfTheTwoDistanceForms)
+{
+    // OGR form: same 1e-7 degree cell gives 0, neighbouring cells do not.
+    EXPECT_EQ(0.0, CalcSphericalDistance(OGRPoint(116.00000001, 39), OGRPoint(116.00000009, 39)));
+    EXPECT_GT(CalcSphericalDistance(OGRPoint(116.00000009, 39), OGRPoint(116.00000011, 39)), 0.0);
+    // CMPoint form: closer than 1e-7 on both axes gives 0.
+    EXPECT_EQ(0.0, CalcSphericalDistance(CMPoint(116.00000009, 39), OGRPoint(116.00000011, 39)));
+    EXPECT_GT(CalcSphericalDistance(CMPoint(116.0, 39), OGRPoint(116.0000002, 39)), 0.0);
+}
+
+TEST(CMGeoCalcTest, FlatDistance)
+{
+    EXPECT_NEAR(861.70, CalManhattanDisFast(OGRPoint(116, 39), OGRPoint(116.01, 39)), 0.01);
+    EXPECT_NEAR(1108.8, CalManhattanDisFast(OGRPoint(116, 39), OGRPoint(116, 39.01)), 0.01);
+}
+
+TEST(CMGeoCalcTest, StepsInADirection)
+{
+    const CMPoint start(116, 39, 42);
+    const CMPoint east = GetNextPoint(start, 0, 1000);
+    EXPECT_NEAR(116.0115438, east.getX(), 1e-7);
+    EXPECT_NEAR(39.0, east.getY(), 1e-12);
+    EXPECT_EQ(42.0, east.getZ());
+    const CMPoint north = GetNextPoint(start, 90, 1000);
+    EXPECT_NEAR(116.0, north.getX(), 1e-12);
+    EXPECT_NEAR(39.0090077, north.getY(), 1e-7);
+    // The step comes out about as long as asked.
+    EXPECT_NEAR(1000.0, start.Distance(GetNextPoint(start, 33, 1000)), 5.0);
+
+    for (double tiny : {0.000005, 0.0, -10.0})
+        EXPECT_TRUE(GetNextPoint(start, 45, tiny) == start) << tiny;
+
+    const OGRPoint ogr(116, 39, 7);
+    const CMPoint fromOgr = GetNextPoint(ogr, 0, 1000);
+    EXPECT_NEAR(116.0115438, fromOgr.getX(), 1e-7);
+    EXPECT_EQ(7.0, fromOgr.getZ());
+
+    MECalDisParm parm;
+    EXPECT_DOUBLE_EQ(static_cast<double>(38.1096f), parm.m_dLonPerMeter);
+    EXPECT_DOUBLE_EQ(static_cast<double>(33.2575f), parm.m_dLatPerMeter);
+    parm.m_dReserved = 5;
+    CalLonLatParam(start, parm);
+    EXPECT_EQ(5.0, parm.m_dReserved);
+    EXPECT_NEAR(0.0115438 / 1000, parm.m_dLonPerMeter, 1e-10);
+}
+
+TEST(CMGeoCalcTest, HeightsInterpolateByDistance)
+{
+    CMPoint a(116.0, 39.0, 100), b(116.01, 39.0, 200), p(116.0025, 39.0);
+    CalcAltitude(a, b, p);
+    EXPECT_NEAR(125.0, p.getZ(), 0.01);
+
+    OGRPoint oa(116.0, 39.0, 100), ob(116.01, 39.0, 200), op(116.0075, 39.0);
+    CalcAltitude(oa, ob, op);
+    EXPECT_NEAR(175.0, op.getZ(), 0.01);
+
+    // Equal ends: the first end's height instead of a division by zero.
+    CMPoint same(116.0, 39.0, 300), q(116.5, 39.5);
+    CalcAltitude(same, same, q);
+    EXPECT_EQ(300.0, q.getZ());
+    OGRPoint osame(116.0, 39.0, 300), oq(116.5, 39.5);
+    CalcAltitude(osame, osame, oq);
+    EXPECT_EQ(300.0, oq.getZ());
+}
+
+TEST(CMGeoCalcTest, ClampedSegmentProjection)
+{
+    const CMPoint a(0, 0, 10), b(4, 0, 30);
+    CMPoint q;
+    double d = 0;
+    ProjectPoint2Line(CMPoint(1, 2), a, b, q, d);
+    EXPECT_TRUE(q == CMPoint(1, 0, 15));
+    EXPECT_DOUBLE_EQ(2.0, d);
+    ProjectPoint2Line(CMPoint(-3, 4), a, b, q, d);
+    EXPECT_TRUE(q == a);
+    EXPECT_DOUBLE_EQ(5.0, d);
+    ProjectPoint2Line(CMPoint(7, -4), a, b, q, d);
+    EXPECT_TRUE(q == b);
+    EXPECT_DOUBLE_EQ(5.0, d);
+    ProjectPoint2Line(CMPoint(1, 1), a, a, q, d);  // zero-length segment
+    EXPECT_TRUE(q == a);
+
+    // OGR form: an interior projection leaves z alone.
+    OGRPoint oq(9, 9, 99);
+    ProjectPoint2Line(CMPoint(1, 2), OGRPoint(0, 0, 10), OGRPoint(4, 0, 30), oq, d);
+    EXPECT_EQ(1.0, oq.getX());
+    EXPECT_EQ(0.0, oq.getY());
+    EXPECT_EQ(99.0, oq.getZ());
+    ProjectPoint2Line(CMPoint(-1, 0), OGRPoint(0, 0, 10), OGRPoint(4, 0, 30), oq, d);
+    EXPECT_EQ(10.0, oq.getZ());
+}
+
+TEST(CMGeoCalcTest, UtmSeries)
+{
+    struct Case
+    {
+        double lat, lon;
+        int zone;
+        double easting, northing;
+    };
+    const Case cases[] = {
+        {39, 117, 50, 500000.000, 4316776.583},
+        {39, 116, 50, 413407.322, 4317252.164},
+    };
+    for (const Case& c : cases)
+    {
+        tagUTMCorr xy;
+        LatLonToUTMXY(DegToRad(c.lat), DegToRad(c.lon), c.zone, xy);
+        EXPECT_NEAR(c.easting, xy.x, 0.001) << c.lon;
+        EXPECT_NEAR(c.northing, xy.y, 0.001) << c.lon;
+
+        tagWGS84Corr back;
+        UTMXYToLatLon(xy.x, xy.y, c.zone, false, back);
+        EXPECT_NEAR(DegToRad(c.lat), back.lat, 1e-9);
+        EXPECT_NEAR(DegToRad(c.lon), back.lon, 1e-9);
+    }
+
+    // Southern hemisphere: the false northing is added and taken off again.
+    tagUTMCorr south;
+    LatLonToUTMXY(DegToRad(-33.0), DegToRad(151.0), 56, south);
+    EXPECT_GT(south.y, 5000000.0);
+    tagWGS84Corr back;
+    UTMXYToLatLon(south.x, south.y, 56, true, back);
+    EXPECT_NEAR(DegToRad(-33.0), back.lat, 1e-9);
+
+    EXPECT_NEAR(0.0, ArcLengthOfMeridian(0), 1e-9);
+    EXPECT_NEAR(0.7, FootpointLatitude(ArcLengthOfMeridian(0.7)), 1e-9);
+    EXPECT_DOUBLE_EQ(DegToRad(117), UTMCentralMeridian(50));
+}
+
+TEST(CMGeoCalcTest, ZoneNumbers)
+{
+    struct Case
+    {
+        double lon;
+        int zone;
+    };
+    const Case cases[] = {{116, 50}, {-0.5, 30}, {0, 31}, {117, 50}, {-180, 1}, {179.9, 60}};
+    for (const Case& c : cases)
+    {
+        int zone = -1;
+        GetUTMZone(c.lon, zone);
+        EXPECT_EQ(c.zone, zone) << c.lon;
+        EXPECT_EQ(c.zone, GetZoneNum(c.lon, 39)) << c.lon;
+    }
+    EXPECT_EQ(50, GetZoneNum(OGRPoint(116, 39)));
+
+    int zone = -1;
+    GetUTMZone(kNan, zone);
+    EXPECT_EQ(0, zone);
+    EXPECT_EQ(0, GetZoneNum(kNan, 0));
+    EXPECT_EQ(0, GetZoneNum(1e300, 0));
+}
+
+TEST(CMGeoCalcTest, Wgs2UtmOfPointsAndLines)
+{
+    EXPECT_EQ(-1, WGS2UTM(nullptr));
+
+    OGRPoint point(117.0, 39.0, 55.0);
+    EXPECT_EQ(0, WGS2UTM(&point));
+    EXPECT_NEAR(500000.000, point.getX(), 0.001);
+    EXPECT_NEAR(4316776.583, point.getY(), 0.001);
+    EXPECT_EQ(55.0, point.getZ());
+
+    // A line across the 120 E zone border stays in the zone of its first vertex.
+    CMLine line;
+    line.addPoint(119.99, 39.0, 1.0);
+    line.addPoint(120.01, 39.0, 2.0);
+    EXPECT_EQ(0, WGS2UTM(&line));
+    tagUTMCorr first, second;
+    LatLonToUTMXY(DegToRad(39.0), DegToRad(119.99), 50, first);
+    LatLonToUTMXY(DegToRad(39.0), DegToRad(120.01), 50, second);
+    EXPECT_NEAR(first.x, line.getX(0), 1e-6);
+    EXPECT_NEAR(second.x, line.getX(1), 1e-6);
+    EXPECT_NEAR(second.y, line.getY(1), 1e-6);
+    EXPECT_NEAR(1728.0, line.getX(1) - line.getX(0), 5.0);  // neighbours, not zones apart
+    EXPECT_EQ(2.0, line.getZ(1));
+
+    CMLine empty;
+    EXPECT_EQ(0, WGS2UTM(&empty));
+    EXPECT_EQ(0, empty.getNumPoints());
+
+    // Any other geometry is left unchanged.
+    OGRLinearRing ring;
+    ring.addPoint(117.0, 39.0);
+    ring.addPoint(118.0, 39.0);
+    EXPECT_EQ(0, WGS2UTM(&ring));
+    EXPECT_EQ(117.0, ring.getX(0));
+
+    OGRPoint nan(kNan, 39.0);
+    EXPECT_EQ(0, WGS2UTM(&nan));  // no crash
+}
+
+TEST(CMGeoCalcTest, InitCoordTransSetsTheReferences)
+{
+    EXPECT_EQ(0, InitCoordTrans());
+    EXPECT_EQ(73.66, g_rctScope4CN.Left());
+    EXPECT_EQ(135.05, g_rctScope4CN.Right());
+    EXPECT_EQ(3.86, g_rctScope4CN.Buttom());
+    EXPECT_EQ(53.55, g_rctScope4CN.Top());
+    EXPECT_TRUE(g_oSourceSRS.IsGeographic());
+    EXPECT_TRUE(g_oTargetSRS.IsProjected());
+    int north = 0;
+    EXPECT_EQ(50, g_oTargetSRS.GetUTMZone(&north));
+    EXPECT_TRUE(north);
+
+    // Longitude first both ways: GDAL agrees with our series on (117 E, 39 N).
+    std::unique_ptr<OGRCoordinateTransformation> trans(
+        OGRCreateCoordinateTransformation(&g_oSourceSRS, &g_oTargetSRS));
+    ASSERT_NE(nullptr, trans);
+    double x = 117.0, y = 39.0;
+    ASSERT_TRUE(trans->Transform(1, &x, &y));
+    EXPECT_NEAR(500000.0, x, 0.01);
+    EXPECT_NEAR(4316776.58, y, 0.01);
+
+    EXPECT_EQ(0, InitCoordTrans());  // again: same result
+    EXPECT_EQ(50, g_oTargetSRS.GetUTMZone(&north));
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// The process-wide publisher (port 7755) and subscriber (port 7766). These
+// tests use the fixed ports and hold a ctest resource lock on them.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Common/communication/ZMQ/Publisher.h"
+#include "Common/communication/ZMQ/Subscriber.h"
+#include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
+#include "tests/Common/communication/ZMQ/ZMQTestPeer.h"
+
+namespace {
+
+using adasis_v3::v3_MessageOnBus;
+
+v3_MessageOnBus PathControlEnvelope(unsigned counter)
+{
+    v3_MessageOnBus envelope;
+    envelope.set_m_icycliccounter(counter);
+    envelope.set_m_emessagetype(adasis_v3::MessageType_PathControl);
+    return envelope;
+}
+
+// Listens on a loopback port, as another program holding it would; -1 on failure.
+int HoldLoopbackPort(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || ::listen(fd, 1) != 0)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// With port 7755 held elsewhere there is no publisher, and once failed the
+// creation is not tried again, even after the port is free. Runs in a
+// process of its own, before this process creates any publisher.
+TEST(PublisherInstanceDeathTest, NullWhilePortIsTakenAndNotRetriedAfterwards)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const int holder = HoldLoopbackPort(7755);
+            if (holder < 0)
+                std::_Exit(3);
+            ZMQ::Publisher* first = ZMQ::Publisher::getInstance();
+            ZMQ::Publisher* second = ZMQ::Publisher::getInstance();
+            ::close(holder);
+            ZMQ::Publisher* afterwards = ZMQ::Publisher::getInstance();
+            std::_Exit(first == nullptr && second == nullptr && afterwards == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(PublisherInstance, IsOneObjectBoundToPort7755)
+{
+    ZMQ::Publisher* pub = ZMQ::Publisher::getInstance();
+    ASSERT_NE(pub, nullptr);
+    EXPECT_EQ(ZMQ::Publisher::getInstance(), pub);
+
+    zmqtest::Peer receiver(ZMQ_SUB, "tcp://127.0.0.1:7755", false);
+    v3_MessageOnBus sent = PathControlEnvelope(17);
+    std::string bytes;
+    bool received = false;
+    for (int attempt = 0; attempt < 20 && !received; ++attempt)
+    {
+        ASSERT_GT(pub->send(&sent), 0);
+        received = receiver.Receive(bytes);
+    }
+    ASSERT_TRUE(received);
+    EXPECT_EQ(bytes, sent.SerializeAsString());
+}
+
+TEST(SubscriberInstance, IsOneObjectConnectedToPort7766)
+{
+    zmqtest::Peer sender(ZMQ_PUB, "tcp://127.0.0.1:7766", true);
+    ZMQ::Subscriber* sub = ZMQ::Subscriber::getInstance();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(ZMQ::Subscriber::getInstance(), sub);
+
+    const std::string bytes = PathControlEnvelope(23).SerializeAsString();
+    v3_MessageOnBus got;
+    bool received = false;
+    for (int attempt = 0; attempt < 20 && !received; ++attempt)
+    {
+        ASSERT_TRUE(sender.SendParts({bytes}));
+        received = sub->recv(&got) == 0;
+    }
+    ASSERT_TRUE(received);
+    EXPECT_EQ(got.m_icycliccounter(), 23u);
+    EXPECT_EQ(got.m_emessagetype(), adasis_v3::MessageType_PathControl);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include "MapEngine/DMAttribute.h"
+#include "MapEngine/DMRegionStore.h"
+#include "MapEngine/DMStore.h"
+#include "MapEngine/MEMapKey.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+// A value that counts its live instances, so the tests see what got deleted.
+struct Counted
+{
+    explicit Counted(int v) : value(v) { ++live; }
+    ~Counted() { --live; }
+    int value;
+    static int live;
+};
+int Counted::live = 0;
+
+// An attribute record as the readers derive them.
+struct Curvature : public DMAttribute
+{
+    Curvature() { SetATC(CURVATURE); ++live; }
+    ~Curvature() override { --live; }
+    static int live;
+};
+int Curvature::live = 0;
+
+class DMStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Counted::live = 0; }
+};
+
+TEST_F(DMStoreTest, KeepsTheFirstValueUnderAKey)
+{
+    DMStore<GeoLineKey, Counted> store;
+    Counted first(1), second(2);
+    EXPECT_EQ(0, store.Insert(GeoLineKey(7, 1, 0), &first));
+    EXPECT_EQ(0, store.Insert(GeoLineKey(7, 1, 0), &second));
+    EXPECT_EQ(&first, store.Find(GeoLineKey(7, 1, 0)));
+    EXPECT_EQ(nullptr, store.Find(GeoLineKey(7, 1, 1)));
+    EXPECT_EQ(1u, store.GetData().size());
+}
+
+TEST_F(DMStoreTest, RemoveAndClearLeaveValuesAliveFreeDeletesThem)
+{
+    {
+        DMStore<int, Counted> store;
+        store.Insert(1, new Counted(1));
+        store.Insert(2, new Counted(2));
+        store.Insert(3, nullptr);  // a null value is skipped by Free
+
+        EXPECT_EQ(-1, store.Remove(9));
+        EXPECT_EQ(3u, store.GetData().size());
+
+        Counted* pTwo = store.Find(2);
+        EXPECT_EQ(0, store.Remove(2));
+        EXPECT_EQ(nullptr, store.Find(2));
+        EXPECT_EQ(2, pTwo->value);  // still usable
+        EXPECT_EQ(2, Counted::live);
+        delete pTwo;
+
+        store.Free();
+        EXPECT_EQ(0, Counted::live);
+        EXPECT_TRUE(store.GetData().empty());
+
+        Counted kept(5);
+        store.Insert(5, &kept);
+        store.Clear();
+        EXPECT_TRUE(store.GetData().empty());
+        EXPECT_EQ(1, Counted::live);
+    }
+    // Destroying a store never deletes its values.
+    Counted outlives(6);
+    {
+        DMStore<int, Counted> store;
+        store.Insert(6, &outlives);
+    }
+    EXPECT_EQ(6, outlives.value);
+}
+
+TEST_F(DMStoreTest, GetDataRangeInsertionKeepsPresentValues)
+{
+    Counted a(1), b(2), c(3);
+    DMStore<int, Counted> tile;
+    tile.Insert(1, &a);
+    tile.Insert(2, &b);
+    DMStore<int, Counted> scene;
+    scene.Insert(2, &c);
+    scene.GetData().insert(tile.GetData().begin(), tile.GetData().end());
+    EXPECT_EQ(&a, scene.Find(1));
+    EXPECT_EQ(&c, scene.Find(2));
+}
+
+TEST_F(DMStoreTest, AttributesByCodeAndVectorsThatDoNotOwn)
+{
+    DMStore<AttributeTypeCode, DMAttribute> attributes;
+    attributes.Insert(CURVATURE, new Curvature());
+
+    DMAttributeVector* pVector = new DMAttributeVector();
+    EXPECT_EQ(VALIDITY_RANGE, pVector->GetATC());  // zero until set
+    pVector->SetATC(SLOPE_ARRAY);
+    Curvature element;
+    pVector->push_back(&element);
+    attributes.Insert(SLOPE_ARRAY, pVector);
+
+    DMAttributeVectorT<Curvature>* pTyped = new DMAttributeVectorT<Curvature>();
+    pTyped->SetATC(LANDMARK_SIGN);
+    pTyped->push_back(&element);
+    attributes.Insert(LANDMARK_SIGN, pTyped);
+
+    EXPECT_EQ(CURVATURE, attributes.Find(CURVATURE)->GetATC());
+    EXPECT_EQ(2000, ROAD_FIXED_ATTR);
+    EXPECT_EQ(1074, LANDMARK_WALL);
+    EXPECT_EQ(2, Curvature::live);
+    // Free deletes through the base: the record and both vectors, not the element.
+    attributes.Free();
+    EXPECT_EQ(1, Curvature::live);
+}
+
+TEST_F(DMStoreTest, LevelStoreCreatesAndDropsTileStores)
+{
+    Counted a(1), b(2);
+    DMLevelStore<int, Counted> level;
+    EXPECT_EQ(13, level.GetLevel());
+    EXPECT_TRUE(level.Empty());
+    EXPECT_EQ(0, level.Insert(100, 100, &a));
+    EXPECT_EQ(0, level.Insert(100, 101, &b));
+    ASSERT_NE(nullptr, level.Find(100));
+    EXPECT_EQ(100, level.Find(100)->GetKey());
+    EXPECT_EQ(&b, level.Find(100, 101));
+    EXPECT_EQ(nullptr, level.Find(100, 102));
+    EXPECT_EQ(nullptr, level.Find(200, 100));
+
+    EXPECT_EQ(-1, level.Remove(200, 100));
+    EXPECT_EQ(0, level.Remove(100, 102));  // absent second key
+    EXPECT_EQ(0, level.Remove(100, 100));
+    EXPECT_NE(nullptr, level.Find(100));
+    EXPECT_EQ(0, level.Remove(100, 101));  // last entry: the tile store goes
+    EXPECT_EQ(nullptr, level.Find(100));
+    EXPECT_TRUE(level.Empty());
+
+    level.Insert(300, 300, &a);
+    EXPECT_EQ(0, level.Remove(300));
+    EXPECT_EQ(0, level.Remove(300));
+    EXPECT_EQ(2, Counted::live);  // no value was deleted
+}
+
+TEST_F(DMStoreTest, RegionStoreReachesValuesByThreeKeys)
+{
+    Counted tile13(13), tile15(15);
+    std::set<int>* pStubs = new std::set<int>{1, 2};
+    {
+        DMRegionStore<int, Counted> region;
+        EXPECT_EQ(0, region.Insert(13, 557378045, 557378045, &tile13));
+        EXPECT_EQ(0, region.Insert(15, -1819369509, -1819369509, &tile15));
+        EXPECT_EQ(&tile13, region.Find(13, 557378045, 557378045));
+        EXPECT_EQ(&tile15, region.Find(15, -1819369509, -1819369509));
+        ASSERT_NE(nullptr, region.Find(15));
+        EXPECT_EQ(15, region.Find(15)->GetLevel());
+        EXPECT_EQ(nullptr, region.Find(13, 557378045, 1));  // missing second key
+        EXPECT_EQ(nullptr, region.Find(14, 557378045, 557378045));
+
+        EXPECT_EQ(-1, region.Remove(14, 1, 1));
+        EXPECT_EQ(0, region.Remove(13, 557378045, 557378045));
+        EXPECT_EQ(nullptr, region.Find(13));  // the level went with its only entry
+        EXPECT_NE(nullptr, region.Find(15));
+        EXPECT_EQ(0, region.Remove(12));
+        // Destroyed while holding level 15: its stores go, the value stays.
+    }
+    EXPECT_EQ(2, Counted::live);
+
+    DMRegionStore<int, std::set<int>> sets;
+    sets.Insert(13, 7, 7, pStubs);
+    EXPECT_EQ(2u, sets.Find(13, 7, 7)->size());
+    EXPECT_EQ(0, sets.Remove(13));
+    delete pStubs;
+}
+
+}  // namespace
