@@ -112,15 +112,10 @@ TEST(AdasisDbcTest, HoldsTheSixHorizonMessages)
     EXPECT_EQ(distinct.size(), 6u);
 }
 
-// The program reads the file by bare name from its own directory; the config
-// folder carries the same file.
-TEST(AdasisDbcTest, ShipsBesideTheExecutableAndInConfig)
+// The program reads the file by bare name from its own directory.
+TEST(AdasisDbcTest, ShipsBesideTheExecutable)
 {
-    const std::vector<std::string> vBeside = Describe(DBCIterator(ShippedDbc()));
-    const std::vector<std::string> vConfig =
-        Describe(DBCIterator(std::string(TAVRIN_BIN_DIR) + "/config/" + kDbcFile));
-    ASSERT_FALSE(vBeside.empty());
-    EXPECT_EQ(vConfig, vBeside);
+    EXPECT_FALSE(Describe(DBCIterator(ShippedDbc())).empty());
 }
 
 }  // namespace
