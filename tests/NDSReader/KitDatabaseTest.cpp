@@ -18,26 +18,15 @@
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
+using testsupport::ExecSql;
 using datascript::CorruptDataException;
 using datascript::SqliteException;
 using testsupport::TempDir;
-
-// Runs SQL on a database file through SQLite directly (read-write), as a
-// foreign writer of a map would.
-void ExecSql(const std::string& strPath, const std::string& strSql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(strPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, strSql.c_str(), nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error != nullptr ? error : "") << " in " << strSql;
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
 
 // The listener of the map reader, counting the coordinate-width questions.
 class CountingListener : public nds::all::NdsParameterListener

@@ -14,11 +14,13 @@
 #include "NDSReader/NDSParser.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/SqliteFixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::ExecSql;
 using nds::common::BuildingBlockType;
 using testsupport::LogCapture;
 using testsupport::NdsTestMap;
@@ -31,19 +33,10 @@ public:
 };
 const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
-// Runs SQL on a map file through SQLite directly, as a foreign writer would.
-void ExecSql(const std::string& strPath, const std::string& strSql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(strPath.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, strSql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << strSql;
-    sqlite3_close(db);
-}
-
 std::string JoinedErrors(const LogCapture& log)
 {
     std::string text;
-    for (const std::string& message : log.Errors())
+    for (const std::string& message : log.Messages())
         text += message + "\n";
     return text;
 }
@@ -94,7 +87,7 @@ TEST(MALMapLoaderTest, SmallMapOpensItsSetAndReadsTheRootTables)
     EXPECT_EQ(versions[1].sBuildingBlockId, 1);
     EXPECT_EQ(versions[1].strUri, "BMD.NDS");
     EXPECT_EQ(versions[3].sBuildingBlockId, 21);
-    EXPECT_TRUE(log.Errors().empty()) << JoinedErrors(log);
+    EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
 }
 
 TEST(MALMapLoaderTest, LaneBuildingBlockWithoutTilesMakesTheMapHad)
@@ -150,7 +143,7 @@ TEST(MALMapLoaderTest, EmptyProductTableLeavesTheUriEmptyAndOpensNoProduct)
     EXPECT_EQ(OpenSet(loader), "R");
     EXPECT_EQ(loader.GetDataModelVersion(), ndsgen::DATA_MODEL_VERSION);
     EXPECT_TRUE(loader.GetBuildingBlocks().empty());
-    EXPECT_EQ(log.Errors().size(), 1u) << JoinedErrors(log);
+    EXPECT_EQ(log.Messages().size(), 1u) << JoinedErrors(log);
 }
 
 TEST(MALMapLoaderTest, UriLeavingItsDirectoryIsRefusedAndTheRestOpens)
@@ -184,8 +177,8 @@ TEST(MALMapLoaderTest, UriLeavingItsDirectoryIsRefusedAndTheRestOpens)
         EXPECT_EQ(loader.Initailize(map.RootPath()), 0);
         EXPECT_EQ(OpenSet(loader), c.onProduct ? "R" : "RPSrbm") << c.uri;
         EXPECT_FALSE(loader.IsContainsHAD()) << c.uri;
-        ASSERT_EQ(log.Errors().size(), 1u) << c.uri << "\n" << JoinedErrors(log);
-        EXPECT_NE(log.Errors()[0].find("\"" + c.uri + "\""), std::string::npos) << log.Errors()[0];
+        ASSERT_EQ(log.Messages().size(), 1u) << c.uri << "\n" << JoinedErrors(log);
+        EXPECT_NE(log.Messages()[0].find("\"" + c.uri + "\""), std::string::npos) << log.Messages()[0];
         EXPECT_EQ(testsupport::SnapshotFiles(map.ExeDir()), before) << c.uri;
     }
 }
@@ -231,8 +224,8 @@ TEST(MALMapLoaderTest, UnopenableDatabasesAreLoggedAndSkipped)
         MALMapLoader loader;
         EXPECT_NO_THROW(EXPECT_EQ(loader.Initailize(map.RootPath()), 0)) << c.name;
         EXPECT_EQ(OpenSet(loader), c.open) << c.name;
-        ASSERT_EQ(log.Errors().size(), 1u) << c.name << "\n" << JoinedErrors(log);
-        EXPECT_NE(log.Errors()[0].find(c.logged), std::string::npos) << c.name << ": " << log.Errors()[0];
+        ASSERT_EQ(log.Messages().size(), 1u) << c.name << "\n" << JoinedErrors(log);
+        EXPECT_NE(log.Messages()[0].find(c.logged), std::string::npos) << c.name << ": " << log.Messages()[0];
     }
     // The first routing block stays the open one.
     NdsTestMap map("small", cases[4].tweak);
@@ -255,7 +248,7 @@ TEST(MALMapLoaderTest, EmptyRootTablesLeaveTheFirstValues)
     EXPECT_EQ(loader.GetSupplierId(), 0);
     EXPECT_EQ(loader.GetSupplierName(), "");
     EXPECT_EQ(OpenSet(loader), "RPSrbm");
-    EXPECT_TRUE(log.Errors().empty()) << JoinedErrors(log);
+    EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
 }
 
 TEST(MALMapLoaderTest, UnknownTypesAndOrphanRowsOpenNothing)
@@ -274,7 +267,7 @@ TEST(MALMapLoaderTest, UnknownTypesAndOrphanRowsOpenNothing)
     loader.Initailize(map.RootPath());
     EXPECT_EQ(OpenSet(loader), "RPSrbm");
     EXPECT_EQ(loader.GetUrBuildingBlockVersions().size(), 6u);
-    EXPECT_TRUE(log.Errors().empty()) << JoinedErrors(log);
+    EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
 }
 
 TEST(MALMapLoaderTest, OpeningLeavesEveryMapFileAsItWas)
@@ -303,7 +296,7 @@ TEST(MALMapLoaderTest, DemoMapBesideTheProgramOpens)
         MALMapLoader loader;
         loader.Initailize(bin + "/map/ROOT.NDS");
         EXPECT_TRUE(loader.GetRoutingDatabase().isOpen());
-        EXPECT_TRUE(log.Errors().empty()) << JoinedErrors(log);
+        EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
     }
     EXPECT_EQ(testsupport::SnapshotFiles(bin + "/map"), before);
 }

@@ -1,31 +1,43 @@
 #include "tests/support/LogCapture.h"
 
+#include <algorithm>
+#include <mutex>
+
+#include <log4cplus/appender.h>
 #include <log4cplus/spi/loggingevent.h>
 
 namespace testsupport {
 
-class LogCapture::Sink : public log4cplus::Appender
+class CollectingAppender : public log4cplus::Appender
 {
 public:
-    explicit Sink(LogCapture& owner) : m_owner(owner) { setName(LOG4CPLUS_TEXT("test capture")); }
-    ~Sink() override { destructorImpl(); }
+    CollectingAppender() { setName(LOG4CPLUS_TEXT("test capture")); }
+    ~CollectingAppender() override { destructorImpl(); }
+
     void close() override { closed = true; }
+
+    std::vector<std::string> Messages() const
+    {
+        std::lock_guard<std::mutex> guard(m_mtx);
+        return m_vMessages;
+    }
 
 protected:
     void append(const log4cplus::spi::InternalLoggingEvent& event) override
     {
-        std::lock_guard<std::mutex> guard(m_owner.m_mtx);
-        m_owner.m_entries.push_back(Entry{event.getLogLevel(), event.getMessage()});
+        std::lock_guard<std::mutex> guard(m_mtx);
+        m_vMessages.push_back(event.getMessage());
     }
 
 private:
-    LogCapture& m_owner;
+    mutable std::mutex m_mtx;
+    std::vector<std::string> m_vMessages;
 };
 
-LogCapture::LogCapture(const std::string& strLoggerName)
-    : m_logger(strLoggerName.empty() ? log4cplus::Logger::getRoot() : log4cplus::Logger::getInstance(strLoggerName))
+LogCapture::LogCapture(log4cplus::Logger logger) : m_logger(logger)
 {
-    m_appender = log4cplus::SharedAppenderPtr(new Sink(*this));
+    m_pCollector = new CollectingAppender();
+    m_appender = log4cplus::SharedAppenderPtr(m_pCollector);
     m_logger.addAppender(m_appender);
 }
 
@@ -36,33 +48,13 @@ LogCapture::~LogCapture()
 
 std::vector<std::string> LogCapture::Messages() const
 {
-    std::lock_guard<std::mutex> guard(m_mtx);
-    std::vector<std::string> messages;
-    for (const Entry& entry : m_entries)
-        messages.push_back(entry.strMessage);
-    return messages;
+    return m_pCollector->Messages();
 }
 
-std::vector<std::string> LogCapture::Errors() const
+size_t LogCapture::Count(const std::string& strMessage) const
 {
-    std::lock_guard<std::mutex> guard(m_mtx);
-    std::vector<std::string> messages;
-    for (const Entry& entry : m_entries)
-    {
-        if (entry.iLevel >= log4cplus::ERROR_LOG_LEVEL)
-            messages.push_back(entry.strMessage);
-    }
-    return messages;
-}
-
-bool LogCapture::Contains(const std::string& strText) const
-{
-    for (const std::string& message : Messages())
-    {
-        if (message.find(strText) != std::string::npos)
-            return true;
-    }
-    return false;
+    const std::vector<std::string> vMessages = Messages();
+    return static_cast<size_t>(std::count(vMessages.begin(), vMessages.end(), strMessage));
 }
 
 }  // namespace testsupport

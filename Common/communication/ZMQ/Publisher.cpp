@@ -4,6 +4,7 @@
 
 #include <zmq.h>
 
+#include "Common/communication/ZMQ/ZMQSocketClose.h"
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 
@@ -42,32 +43,20 @@ Publisher::Publisher(const std::string& endpoint)
     if (socket_ == nullptr)
     {
         CMLogError(std::string("publisher socket failed: ") + zmq_strerror(zmq_errno()));
-        zmq_ctx_term(context_);
-        context_ = nullptr;
+        internal::CloseSocketAndContext(socket_, context_);
         throw std::exception();
     }
     if (zmq_bind(socket_, endpoint.c_str()) != 0)
     {
         CMLogError("publisher cannot bind " + endpoint + ": " + zmq_strerror(zmq_errno()));
-        zmq_close(socket_);
-        socket_ = nullptr;
-        zmq_ctx_term(context_);
-        context_ = nullptr;
+        internal::CloseSocketAndContext(socket_, context_);
         throw std::exception();
     }
 }
 
 Publisher::~Publisher()
 {
-    if (socket_ != nullptr)
-    {
-        // Do not let messages for absent subscribers hold up the context's end.
-        int linger = 0;
-        zmq_setsockopt(socket_, ZMQ_LINGER, &linger, sizeof(linger));
-        zmq_close(socket_);
-    }
-    if (context_ != nullptr)
-        zmq_ctx_term(context_);
+    internal::CloseSocketAndContext(socket_, context_);
 }
 
 int Publisher::send(adasis_v3::v3_MessageOnBus* msg)

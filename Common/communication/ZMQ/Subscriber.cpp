@@ -6,6 +6,7 @@
 
 #include <zmq.h>
 
+#include "Common/communication/ZMQ/ZMQSocketClose.h"
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 
@@ -43,17 +44,13 @@ Subscriber::Subscriber(const std::string& endpoint)
     if (socket_ == nullptr)
     {
         std::printf("zmq Subscriber socket ERROR: %d, %s\n", zmq_errno(), zmq_strerror(zmq_errno()));
-        zmq_ctx_term(context_);
-        context_ = nullptr;
+        internal::CloseSocketAndContext(socket_, context_);
         throw std::exception();
     }
     if (zmq_connect(socket_, endpoint.c_str()) != 0)
     {
         std::printf("zmq Subscriber connect ERROR: %d, %s\n", zmq_errno(), zmq_strerror(zmq_errno()));
-        zmq_close(socket_);
-        socket_ = nullptr;
-        zmq_ctx_term(context_);
-        context_ = nullptr;
+        internal::CloseSocketAndContext(socket_, context_);
         throw std::exception();
     }
     const int timeout = kReceiveTimeoutMs;
@@ -61,25 +58,14 @@ Subscriber::Subscriber(const std::string& endpoint)
         || zmq_setsockopt(socket_, ZMQ_SUBSCRIBE, "", 0) != 0)
     {
         CMLogError(std::string("subscriber options failed: ") + zmq_strerror(zmq_errno()));
-        zmq_close(socket_);
-        socket_ = nullptr;
-        zmq_ctx_term(context_);
-        context_ = nullptr;
+        internal::CloseSocketAndContext(socket_, context_);
         throw std::exception();
     }
 }
 
 Subscriber::~Subscriber()
 {
-    if (socket_ != nullptr)
-    {
-        // Pending subscriptions to an absent sender must not block the end.
-        int linger = 0;
-        zmq_setsockopt(socket_, ZMQ_LINGER, &linger, sizeof(linger));
-        zmq_close(socket_);
-    }
-    if (context_ != nullptr)
-        zmq_ctx_term(context_);
+    internal::CloseSocketAndContext(socket_, context_);
 }
 
 int Subscriber::recv(adasis_v3::v3_MessageOnBus* msg)

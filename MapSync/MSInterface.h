@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The flat interface of map synchronisation: applying map-update difference
+// databases to the NDS databases with SQLite RBU, and the one result callback.
+
+// Result of one RBU application, valid only during the callback.
+struct CBP_MAP_AIR_UPDATE
+{
+    int32_t nUpdateKind = 0;    // 1 partial, 2 incremental
+    int32_t nStage = 0;         // always 3
+    int32_t nNotCompleted = 0;  // 0 when the update was applied whole, else 1
+};
+
+// A map-update request of the data manager.
+struct RBU_UPDATE_INFO
+{
+    int32_t nUpdateKind = 0;  // 0 full, 1 partial, 2 incremental
+    std::string strPath;      // the RBU data; its state database is strPath + "/rbu_state.db"
+};
+
+// A map-download request; nothing reads it.
+struct RBU_DOWNLOAD_INFO
+{
+};
+
+typedef void (*MS_MAP_AIR_UPDATE_CALLBACK)(void* pContext, const CBP_MAP_AIR_UPDATE& stResult);
+
+// Stores the one result callback and its context, replacing an earlier pair.
+// Returns 0.
+int MS_RCF_MapAirUpdate(MS_MAP_AIR_UPDATE_CALLBACK pCallback, void* pContext);
+
+// Does nothing; returns 0.
+int MS_Download(const RBU_DOWNLOAD_INFO& stInfo);
+
+// Does nothing and calls no callback; returns 0.
+int MS_FullUpdate(const std::string& strTarget, const std::string& strPath);
+
+// Applies the RBU database strRbu to the database strTarget, keeping RBU's
+// progress in strState, and reports kind 1 to the callback. Returns
+// SQLITE_DONE (101) when the update is applied whole (also when the state
+// database records it as finished already), otherwise SQLite's error code;
+// SQLITE_CANTOPEN when strRbu does not exist.
+int MS_PartialUpdate(const std::string& strTarget, const std::string& strRbu, const std::string& strState);
+
+// The same as MS_PartialUpdate, reporting kind 2.
+int MS_IncrementalUpdate(const std::string& strTarget, const std::string& strRbu, const std::string& strState);
