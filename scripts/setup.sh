@@ -2,16 +2,20 @@
 # Installs the system packages, fetches the SQLite amalgamation (with RBU) and
 # configures and builds the project. Safe to run again: it only does what is missing.
 #
-#   scripts/setup.sh [--no-build] [--build-dir DIR] [extra cmake args...]
+#   scripts/setup.sh [--no-build] [--fuzz] [--build-dir DIR] [extra cmake args...]
+#
+# --fuzz also installs clang and its libFuzzer runtime (for scripts/fuzz.sh).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$top/build"
 do_build=1
+with_fuzz=0
 cmake_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-build) do_build=0 ;;
+    --fuzz) with_fuzz=1 ;;
     --build-dir) shift; build_dir="$1" ;;
     *) cmake_args+=("$1") ;;
   esac
@@ -28,6 +32,7 @@ packages=(
   python3 python3-zmq python3-protobuf python3-can python3-canmatrix
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "$with_fuzz" -eq 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

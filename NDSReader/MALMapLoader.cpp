@@ -1,0 +1,173 @@
+#include "NDSReader/MALMapLoader.h"
+
+#include <exception>
+
+#include "Common/CMPath.h"
+#include "Common/log/CMLog.h"
+#include "NDSReader/NDSParser.h"
+#include "NDSReader/kit/datascript/DataScriptException.h"
+
+namespace {
+
+log4cplus::Logger Logger()
+{
+    return GetSubLogger("NDSReader");
+}
+
+const char* TypeName(nds::common::BuildingBlockType eType)
+{
+    switch (eType)
+    {
+    case nds::common::BuildingBlockType::SHARED_DATA:
+        return "SHARED_DATA";
+    case nds::common::BuildingBlockType::BASIC_MAP_DISPLAY:
+        return "BASIC_MAP_DISPLAY";
+    case nds::common::BuildingBlockType::ROUTING:
+        return "ROUTING";
+    case nds::common::BuildingBlockType::LANE:
+        return "LANE";
+    case nds::common::BuildingBlockType::LANDMARK:
+        return "LANDMARK";
+    }
+    return "unknown";
+}
+
+std::string Describe(const std::exception& e)
+{
+    std::string text = e.what();
+    if (const auto* pSqlite = dynamic_cast<const datascript::SqliteException*>(&e))
+    {
+        if (!pSqlite->GetDetail().empty())
+            text += " (" + pSqlite->GetDetail() + ")";
+    }
+    return text;
+}
+
+// Runs one step of the start-up; a kit error is logged with what was being
+// done and the step counts as failed.
+template <class Step>
+bool Guarded(const char* szWhat, const std::string& strWhere, Step step)
+{
+    try
+    {
+        step();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "NDS map: %s %s failed: %s", szWhat, strWhere.c_str(), Describe(e).c_str());
+        return false;
+    }
+}
+
+}  // namespace
+
+bool IsPlainMapFileName(const std::string& strUri)
+{
+    if (strUri.empty() || strUri == "." || strUri == "..")
+        return false;
+    return strUri.find('/') == std::string::npos && strUri.find('\\') == std::string::npos;
+}
+
+MALMapLoader::MALMapLoader()
+    : m_pParser(GetSingleton4NDSParser()), m_uiDataModelVersion(0), m_cSupplierId(0)
+{
+}
+
+MALMapLoader::~MALMapLoader() = default;
+
+int MALMapLoader::Initailize(const std::string& strPath)
+{
+    m_strRootPath = strPath;
+    if (!Guarded("opening the root database", strPath,
+                 [&] { m_rootDb.open(strPath, datascript::DB_ACCESS_READONLY); }))
+        return 0;
+
+    Guarded("reading overallMetadataTable of", strPath,
+            [&] { m_pParser->ParseOverallMetadataTable(m_rootDb, m_uiDataModelVersion); });
+    Guarded("reading ndsDatabaseSupplierTable of", strPath,
+            [&] { m_pParser->ParseDatabaseSupplierTable(m_rootDb, m_cSupplierId, m_strSupplierName); });
+    Guarded("reading productDbTable of", strPath,
+            [&] { m_pParser->ParseProductDbTable(m_rootDb, m_strProductDbUri); });
+
+    std::string strMapPath;
+    GetMapPath(strMapPath);
+    if (!IsPlainMapFileName(m_strProductDbUri))
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "NDS map: product database uri \"%s\" of %s is not a file name in %s; not opened",
+                            m_strProductDbUri.c_str(), strPath.c_str(), strMapPath.c_str());
+        return 0;
+    }
+    const std::string strProductPath = strMapPath + "/" + m_strProductDbUri;
+    if (!Guarded("opening the product database", strProductPath,
+                 [&] { m_productDb.open(strProductPath, datascript::DB_ACCESS_READONLY); }))
+        return 0;
+
+    Guarded("reading buildingBlockTable of", strProductPath,
+            [&] { m_pParser->ParseBuildingBlockTable(m_productDb, m_mapBuildingBlocks); });
+    Guarded("reading urBuildingBlockVersionTable of", strProductPath,
+            [&] { m_pParser->ParseUrBuildingBlockVersionTable(m_productDb, m_vecUrBuildingBlockVersions); });
+
+    for (const UrBuildingBlockVersionInfo& version : m_vecUrBuildingBlockVersions)
+    {
+        const auto it = m_mapBuildingBlocks.find(version.sBuildingBlockId);
+        if (it == m_mapBuildingBlocks.end())
+            continue;
+        OpenBuildingBlock(it->second, version, strMapPath);
+    }
+    return 0;
+}
+
+void MALMapLoader::OpenBuildingBlock(const BuildingBlockInfo& block, const UrBuildingBlockVersionInfo& version,
+                                     const std::string& strMapPath)
+{
+    datascript::SqlDatabase* pDb = nullptr;
+    switch (block.eType)
+    {
+    case nds::common::BuildingBlockType::SHARED_DATA:
+        pDb = &m_sharedDb;
+        break;
+    case nds::common::BuildingBlockType::BASIC_MAP_DISPLAY:
+        pDb = &m_bmdDb;
+        break;
+    case nds::common::BuildingBlockType::ROUTING:
+        pDb = &m_routingDb;
+        break;
+    case nds::common::BuildingBlockType::LANE:
+        pDb = &m_laneDb;
+        break;
+    case nds::common::BuildingBlockType::LANDMARK:
+        pDb = &m_landmarkDb;
+        break;
+    }
+    if (pDb == nullptr)
+        return;
+    if (!IsPlainMapFileName(version.strUri))
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(),
+                            "NDS map: uri \"%s\" of building block %d (%s) is not a file name in %s/PRODUCT; not opened",
+                            version.strUri.c_str(), static_cast<int>(block.sBuildingBlockId), TypeName(block.eType),
+                            strMapPath.c_str());
+        return;
+    }
+    const std::string strPath = strMapPath + "/PRODUCT/" + version.strUri;
+    if (pDb->isOpen())
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "NDS map: a %s database is open already (%s); %s of building block %d skipped",
+                            TypeName(block.eType), pDb->getPath().c_str(), strPath.c_str(),
+                            static_cast<int>(block.sBuildingBlockId));
+        return;
+    }
+    Guarded("opening the building-block database", strPath,
+            [&] { pDb->open(strPath, datascript::DB_ACCESS_READONLY); });
+}
+
+bool MALMapLoader::IsContainsHAD() const
+{
+    return m_laneDb.isOpen();
+}
+
+bool MALMapLoader::IsExitTile(int /*iTileId*/) const
+{
+    return true;
+}

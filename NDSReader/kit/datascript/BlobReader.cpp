@@ -1,0 +1,76 @@
+#include "NDSReader/kit/datascript/BlobReader.h"
+
+#include "NDSReader/kit/datascript/DataScriptException.h"
+
+namespace datascript {
+
+BlobReader::BlobReader(const std::uint8_t* pData, std::size_t nSize)
+    : m_pData(pData), m_nSize(pData == nullptr ? 0 : nSize), m_nPosition(0)
+{
+}
+
+std::uint64_t BlobReader::readUnsigned(std::size_t nBytes)
+{
+    if (nBytes == 0 || nBytes > 8)
+        fail("bad number width " + std::to_string(nBytes));
+    if (remaining() < nBytes)
+        fail("truncated: " + std::to_string(nBytes) + " bytes needed, " + std::to_string(remaining()) + " left");
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < nBytes; ++i)
+        value |= static_cast<std::uint64_t>(m_pData[m_nPosition + i]) << (8 * i);
+    m_nPosition += nBytes;
+    return value;
+}
+
+std::uint64_t BlobReader::readVarSize()
+{
+    std::uint64_t value = 0;
+    for (unsigned shift = 0;; shift += 7)
+    {
+        if (remaining() < 1)
+            fail("truncated size");
+        const std::uint8_t byte = m_pData[m_nPosition++];
+        const std::uint64_t bits = byte & 0x7F;
+        // The tenth byte may only carry the top bit of a 64-bit value.
+        if (shift == 63 && bits > 1)
+            fail("size above 64 bits");
+        value |= bits << shift;
+        if ((byte & 0x80) == 0)
+        {
+            if (byte == 0 && shift > 0)
+                fail("size not in its shortest form");
+            return value;
+        }
+        if (shift == 63)
+            fail("size above 64 bits");
+    }
+}
+
+const std::uint8_t* BlobReader::readBytes(std::size_t nSize)
+{
+    if (remaining() < nSize)
+        fail("truncated: " + std::to_string(nSize) + " bytes needed, " + std::to_string(remaining()) + " left");
+    if (nSize == 0)
+        return m_pData;
+    const std::uint8_t* p = m_pData + m_nPosition;
+    m_nPosition += nSize;
+    return p;
+}
+
+void BlobReader::fail(const std::string& strWhat) const
+{
+    std::string path;
+    for (const char* szName : m_fieldPath)
+    {
+        if (!path.empty())
+            path += '.';
+        path += szName;
+    }
+    std::string text = "corrupt BLOB: " + strWhat;
+    if (!path.empty())
+        text += " in field " + path;
+    text += " at byte " + std::to_string(m_nPosition);
+    throw CorruptDataException(text);
+}
+
+}  // namespace datascript

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace datascript {
+
+// Bounds-checked byte source of the kit's BLOB encoding. Every read checks
+// the bytes left first; a read past the end or a malformed value raises
+// CorruptDataException naming the field being read and the byte offset.
+// Never reads outside [pData, pData + nSize).
+class BlobReader
+{
+public:
+    BlobReader(const std::uint8_t* pData, std::size_t nSize);
+
+    // nBytes (1..8) little-endian bytes as an unsigned number.
+    std::uint64_t readUnsigned(std::size_t nBytes);
+    // An unsigned LEB128 value; overlong (not shortest) forms and values
+    // above 64 bits are corrupt.
+    std::uint64_t readVarSize();
+    // Pointer to the next nSize bytes, which are consumed.
+    const std::uint8_t* readBytes(std::size_t nSize);
+
+    std::size_t position() const { return m_nPosition; }
+    std::size_t remaining() const { return m_nSize - m_nPosition; }
+
+    // Field names for error texts: the codec pushes the name of the field it
+    // decodes and pops it afterwards.
+    void pushField(const char* szName) { m_fieldPath.push_back(szName); }
+    void popField() { m_fieldPath.pop_back(); }
+
+    // Raises CorruptDataException with strWhat, the field path and offset.
+    [[noreturn]] void fail(const std::string& strWhat) const;
+
+private:
+    const std::uint8_t* m_pData;
+    std::size_t m_nSize;
+    std::size_t m_nPosition;
+    std::vector<const char*> m_fieldPath;
+};
+
+}  // namespace datascript

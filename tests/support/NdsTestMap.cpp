@@ -1,0 +1,43 @@
+#include "tests/support/NdsTestMap.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "Common/CMPath.h"
+#include "tools/ndsgen/MapWriter.h"
+#include "tools/ndsgen/Scenarios.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+void WriteNdsMap(const std::string& strDir, const std::string& strScenario, const NdsTestMap::Tweak& tweak)
+{
+    ndsgen::MapSpec spec;
+    if (ndsgen::MakeScenario(strScenario, spec) != 0)
+        throw std::runtime_error("unknown map scenario " + strScenario);
+    if (tweak)
+        tweak(spec);
+    std::string strError;
+    if (ndsgen::WriteMap(spec, strDir, strError) != 0)
+        throw std::runtime_error("cannot write the map: " + strError);
+}
+
+NdsTestMap::NdsTestMap(const std::string& strScenario, const Tweak& tweak)
+{
+    WriteNdsMap(MapDir(), strScenario, tweak);
+    SetExePath(m_dir.Path().c_str());
+}
+
+std::map<std::string, std::string> SnapshotFiles(const std::string& strDir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(strDir))
+    {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), strDir).string()] = ReadFileText(entry.path().string());
+    }
+    return files;
+}
+
+}  // namespace testsupport

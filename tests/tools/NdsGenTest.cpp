@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Common/CMPoint.h"
+#include "Common/CMTile.h"
+#include "NDSReader/NdsParameterListener.h"
+#include "NDSReader/kit/nds/BmdDatabase.h"
+#include "NDSReader/kit/nds/LandmarkDatabase.h"
+#include "NDSReader/kit/nds/RoutingDatabase.h"
+#include "tests/support/NdsTestMap.h"
+#include "tests/support/TempDir.h"
+#include "tools/ndsgen/MapWriter.h"
+#include "tools/ndsgen/Scenarios.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::SnapshotFiles;
+using testsupport::TempDir;
+
+struct CommandResult
+{
+    int status = -1;
+    std::string output;
+};
+
+// Runs a shell command and collects its standard output and exit status.
+CommandResult RunCommand(const std::string& strCommand)
+{
+    CommandResult result;
+    FILE* pipe = popen(strCommand.c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+        result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+const std::vector<std::string> SMALL_FILES = {"PRODUCT.NDS",          "PRODUCT/BMD.NDS",    "PRODUCT/LANDMARK.NDS",
+                                              "PRODUCT/ROUTING.NDS",  "PRODUCT/SHARED.NDS", "ROOT.NDS"};
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& files)
+{
+    std::vector<std::string> names;
+    for (const auto& file : files)
+        names.push_back(file.first);
+    return names;
+}
+
+TEST(NdsGenTest, SameScenarioGivesByteIdenticalFiles)
+{
+    TempDir dir;
+    testsupport::WriteNdsMap(dir / "a", "small");
+    testsupport::WriteNdsMap(dir / "b", "small");
+    const auto a = SnapshotFiles(dir / "a");
+    EXPECT_EQ(Names(a), SMALL_FILES);
+    EXPECT_EQ(a, SnapshotFiles(dir / "b"));
+
+    // Writing over an existing set gives the same bytes again.
+    testsupport::WriteNdsMap(dir / "a", "small");
+    EXPECT_EQ(SnapshotFiles(dir / "a"), a);
+}
+
+TEST(NdsGenTest, SmallHasOneLevel13TileAndEmptyHasNone)
+{
+    CMPoint point(116.3, 39.9);
+    point.WGS2NDS();
+    const int tile = point.GetTileId(13);
+    ASSERT_EQ(GetLevelViaTileId(tile), 13);
+
+    struct Case
+    {
+        const char* scenario;
+        std::size_t rows;
+    };
+    nds::all::NdsParameterListener listener;
+    for (const Case& c : {Case{"small", 1}, Case{"empty", 0}})
+    {
+        TempDir dir;
+        testsupport::WriteNdsMap(dir.Path(), c.scenario);
+        nds::all::RoutingDatabase routing;
+        routing.open(dir / "PRODUCT/ROUTING.NDS", datascript::DB_ACCESS_READONLY);
+        std::vector<nds::all::RoutingTileTableRow> routingRows;
+        routing.getRoutingTileTable().read(listener, routingRows);
+        std::vector<nds::all::RoutingAuxTileTableRow> auxRows;
+        routing.getRoutingAuxTileTable().read(listener, auxRows);
+        nds::all::BmdDatabase bmd;
+        bmd.open(dir / "PRODUCT/BMD.NDS", datascript::DB_ACCESS_READONLY);
+        std::vector<nds::all::BmdTileTableRow> bmdRows;
+        bmd.getBmdTileTable().read(listener, bmdRows);
+        nds::all::LandmarkDatabase landmark;
+        landmark.open(dir / "PRODUCT/LANDMARK.NDS", datascript::DB_ACCESS_READONLY);
+        std::vector<nds::all::LandmarkWallTileTableRow> wallRows;
+        landmark.getLandmarkWallTileTable().read(listener, wallRows);
+
+        EXPECT_EQ(routingRows.size(), c.rows) << c.scenario;
+        EXPECT_EQ(auxRows.size(), c.rows) << c.scenario;
+        EXPECT_EQ(bmdRows.size(), c.rows) << c.scenario;
+        EXPECT_EQ(wallRows.size(), c.rows) << c.scenario;
+        if (c.rows == 1)
+        {
+            EXPECT_EQ(routingRows[0].id, tile);
+            EXPECT_EQ(bmdRows[0].id, tile);
+            EXPECT_FALSE(bmdRows[0].isNullExtRoutingTileRefs());
+            EXPECT_EQ(wallRows[0].id, tile);
+        }
+    }
+}
+
+TEST(NdsGenTest, RefusesPointsOutsideTheMapBoxAndBadSpecs)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(ndsgen::MapSpec&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"west of 73.66", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLon = 73.65; }, "outside"},
+        {"east of 135.05", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLon = 135.06; }, "outside"},
+        {"south of 3.86", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLat = 3.85; }, "outside"},
+        {"north of 53.55", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLat = 53.56; }, "outside"},
+        {"not a number",
+         [](ndsgen::MapSpec& s) { s.vecTiles[0].dLat = std::numeric_limits<double>::quiet_NaN(); }, "outside"},
+        {"level 16", [](ndsgen::MapSpec& s) { s.vecTiles[0].cLevel = 16; }, "level"},
+        {"two tiles with one id", [](ndsgen::MapSpec& s) { s.vecTiles.push_back(s.vecTiles[0]); }, "two tiles"},
+        {"file name leaving PRODUCT", [](ndsgen::MapSpec& s) { s.vecFiles[0].strFileName = "../SHARED.NDS"; },
+         "plain file name"},
+        {"product file in a folder", [](ndsgen::MapSpec& s) { s.strProductFileName = "x/PRODUCT.NDS"; },
+         "plain file name"},
+        {"one file twice", [](ndsgen::MapSpec& s) { s.vecFiles.push_back(s.vecFiles[0]); }, "twice"},
+    };
+    for (const Case& c : cases)
+    {
+        ndsgen::MapSpec spec;
+        ASSERT_EQ(ndsgen::MakeScenario("small", spec), 0);
+        c.change(spec);
+        TempDir dir;
+        std::string error;
+        EXPECT_EQ(ndsgen::WriteMap(spec, dir / "map", error), -1) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_FALSE(fs::exists(dir / "map")) << c.name;
+    }
+
+    // The box's corners themselves are inside.
+    for (const auto& corner : {std::pair<double, double>{73.66, 3.86}, std::pair<double, double>{135.05, 53.55}})
+    {
+        ndsgen::MapSpec spec;
+        ndsgen::MakeScenario("small", spec);
+        spec.vecTiles[0].dLon = corner.first;
+        spec.vecTiles[0].dLat = corner.second;
+        TempDir dir;
+        std::string error;
+        EXPECT_EQ(ndsgen::WriteMap(spec, dir.Path(), error), 0) << error;
+    }
+    ndsgen::MapSpec spec;
+    EXPECT_EQ(ndsgen::MakeScenario("no such scenario", spec), -1);
+}
+
+TEST(NdsGenTest, CommandWritesIdenticalSetsThatSqliteChecksAsSound)
+{
+    TempDir dir;
+    const std::string exe = NDSGEN_EXE;
+    for (const char* out : {"one", "two"})
+    {
+        const CommandResult result = RunCommand(exe + " --scenario small --out " + (dir / out) + " 2>&1");
+        ASSERT_EQ(result.status, 0) << result.output;
+    }
+    const auto one = SnapshotFiles(dir / "one");
+    EXPECT_EQ(Names(one), SMALL_FILES);
+    for (const std::string& name : SMALL_FILES)
+    {
+        const CommandResult cmp = RunCommand("cmp " + (dir / "one/") + name + " " + (dir / "two/") + name);
+        EXPECT_EQ(cmp.status, 0) << name << cmp.output;
+        const CommandResult check =
+            RunCommand("sqlite3 -readonly " + (dir / "one/") + name + " 'PRAGMA integrity_check;' 2>&1");
+        EXPECT_EQ(check.status, 0) << name;
+        EXPECT_EQ(check.output, "ok\n") << name;
+    }
+    const CommandResult keys = RunCommand("sqlite3 -readonly " + (dir / "one/PRODUCT/LANDMARK.NDS") +
+                                   " \"SELECT m.name, p.type, p.pk FROM sqlite_master m, pragma_table_info(m.name) p "
+                                   "WHERE m.type = 'table' AND p.name = 'id' ORDER BY m.name;\" 2>&1");
+    EXPECT_EQ(keys.output,
+              "landmarkMarkingTileTable|INTEGER|1\nlandmarkPoleTileTable|INTEGER|1\nlandmarkSignTileTable|INTEGER|1\n"
+              "landmarkTrafficLightTileTable|INTEGER|1\nlandmarkWallTileTable|INTEGER|1\n");
+    // The sqlite3 program only read: nothing changed.
+    EXPECT_EQ(SnapshotFiles(dir / "one"), one);
+}
+
+TEST(NdsGenTest, CommandLineErrors)
+{
+    TempDir dir;
+    const std::string exe = NDSGEN_EXE;
+    struct Case
+    {
+        std::string args;
+        int status;
+    };
+    const Case cases[] = {
+        {"", 2},
+        {"--scenario small", 2},
+        {"--out " + (dir / "x"), 2},
+        {"--scenario nowhere --out " + (dir / "x"), 2},
+        {"--scenario small --out " + (dir / "x") + " --extra", 2},
+        {"--scenario small --out /proc/no-map-here", 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RunCommand(exe + " " + c.args + " 2>/dev/null").status, c.status) << c.args;
+    EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+}  // namespace

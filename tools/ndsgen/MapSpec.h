@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "NDSReader/kit/nds/BuildingBlockType.h"
+#include "NDSReader/kit/nds/ProductDatabase.h"
+#include "NDSReader/kit/nds/RootDatabase.h"
+
+namespace ndsgen {
+
+// Data model version the generator writes: NDS 2.5.3.1 as one byte per
+// number.
+constexpr std::uint32_t DATA_MODEL_VERSION = 0x02050301;
+// Supplier the generator writes into the root database.
+constexpr std::int8_t SUPPLIER_ID = 7;
+constexpr const char* SUPPLIER_NAME = "TAVRIN map generator";
+// File names of the product database (in the map directory) and of the
+// building-block databases (in its PRODUCT directory).
+constexpr const char* ROOT_FILE_NAME = "ROOT.NDS";
+constexpr const char* PRODUCT_FILE_NAME = "PRODUCT.NDS";
+constexpr const char* PRODUCT_DIRECTORY = "PRODUCT";
+
+// A building-block database file written below PRODUCT/.
+struct BuildingBlockFile
+{
+    std::string strFileName;  // a plain file name
+    nds::common::BuildingBlockType eType = nds::common::BuildingBlockType::SHARED_DATA;
+};
+
+// One tile of the map: a point inside it (degrees), its level and the kinds
+// of building block that hold a row for it.
+struct TileSpec
+{
+    double dLon = 0.0;
+    double dLat = 0.0;
+    signed char cLevel = 13;
+    std::vector<nds::common::BuildingBlockType> vecContents;
+};
+
+// Everything the writer puts into a database set. The table rows are
+// written as they are, so that a test can give the root and product tables
+// any content (duplicate ids, odd uris); the files written are only those
+// named by strProductFileName and vecFiles.
+struct MapSpec
+{
+    std::vector<nds::all::OverallMetadataTableRow> vecOverallMetadata;
+    std::vector<nds::all::NdsDatabaseSupplierTableRow> vecSuppliers;
+    std::vector<nds::all::ProductDbTableRow> vecProductDbs;
+    std::string strProductFileName = PRODUCT_FILE_NAME;
+    std::vector<nds::all::BuildingBlockTableRow> vecBuildingBlocks;
+    std::vector<nds::all::UrBuildingBlockVersionTableRow> vecUrVersions;
+    std::vector<BuildingBlockFile> vecFiles;
+    std::vector<TileSpec> vecTiles;
+};
+
+// Adds a building block to the product: its buildingBlockTable row, its
+// urBuildingBlockVersionTable row (update region 1, version 1) and its file.
+void AddBuildingBlock(MapSpec& spec, short sId, const std::string& strName, nds::common::BuildingBlockType eType,
+                      const std::string& strFileName);
+
+}  // namespace ndsgen

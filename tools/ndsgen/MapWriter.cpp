@@ -1,0 +1,265 @@
+#include "tools/ndsgen/MapWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <system_error>
+
+#include "Common/CMPoint.h"
+#include "NDSReader/kit/datascript/BlobCodec.h"
+#include "NDSReader/kit/datascript/DataScriptException.h"
+#include "NDSReader/kit/nds/BmdDatabase.h"
+#include "NDSReader/kit/nds/LandmarkDatabase.h"
+#include "NDSReader/kit/nds/LaneDatabase.h"
+#include "NDSReader/kit/nds/ProductDatabase.h"
+#include "NDSReader/kit/nds/RootDatabase.h"
+#include "NDSReader/kit/nds/RoutingDatabase.h"
+#include "NDSReader/kit/nds/SharedDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace ndsgen {
+
+namespace {
+
+using nds::common::BuildingBlockType;
+
+// Marks our files: "TVNS" as the SQLite application id, the BLOB format
+// version as the user version.
+constexpr const char* APPLICATION_ID_PRAGMA = "PRAGMA application_id = 1414942291";
+
+bool IsPlainFileName(const std::string& strName)
+{
+    return !strName.empty() && strName != "." && strName != ".." && strName.find('/') == std::string::npos &&
+           strName.find('\\') == std::string::npos;
+}
+
+struct PlacedTile
+{
+    int iTileId;
+    const TileSpec* pSpec;
+};
+
+bool HasContent(const TileSpec& tile, BuildingBlockType eType)
+{
+    return std::find(tile.vecContents.begin(), tile.vecContents.end(), eType) != tile.vecContents.end();
+}
+
+std::vector<int> TileIdsWith(const std::vector<PlacedTile>& tiles, BuildingBlockType eType)
+{
+    std::vector<int> ids;
+    for (const PlacedTile& tile : tiles)
+    {
+        if (HasContent(*tile.pSpec, eType))
+            ids.push_back(tile.iTileId);
+    }
+    return ids;
+}
+
+template <class Row>
+std::vector<Row> LandmarkRows(const std::vector<int>& ids)
+{
+    std::vector<Row> rows;
+    for (int id : ids)
+    {
+        Row row;
+        row.id = id;
+        row.versionId = 1;
+        row.lastConfirmedVersionId = 1;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Creates strTempPath afresh with the settings every file shares, lets fill
+// create and fill the tables in one transaction and closes the file.
+template <class Db>
+void WriteDatabase(const std::string& strTempPath, const std::function<void(Db&)>& fill)
+{
+    std::error_code ec;
+    fs::remove(strTempPath, ec);
+    fs::remove(strTempPath + "-journal", ec);
+    Db db;
+    db.open(strTempPath, datascript::DB_ACCESS_CREATE);
+    db.executeUpdate("PRAGMA page_size = 4096");
+    db.executeUpdate("PRAGMA journal_mode = DELETE");
+    db.executeUpdate(APPLICATION_ID_PRAGMA);
+    db.executeUpdate("PRAGMA user_version = " + std::to_string(datascript::BLOB_FORMAT_VERSION));
+    db.executeUpdate("BEGIN");
+    db.createSchema();
+    fill(db);
+    db.executeUpdate("COMMIT");
+    db.close();
+}
+
+void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType, const std::vector<PlacedTile>& tiles)
+{
+    const std::vector<int> ids = TileIdsWith(tiles, eType);
+    switch (eType)
+    {
+    case BuildingBlockType::ROUTING:
+        WriteDatabase<nds::all::RoutingDatabase>(strTempPath, [&](nds::all::RoutingDatabase& db) {
+            std::vector<nds::all::RoutingTileTableRow> routing;
+            std::vector<nds::all::RoutingAuxTileTableRow> aux;
+            for (int id : ids)
+            {
+                nds::all::RoutingTileTableRow row;
+                row.id = id;
+                routing.push_back(row);
+                nds::all::RoutingAuxTileTableRow auxRow;
+                auxRow.id = id;
+                auxRow.adasAttributeLayer.emplace();
+                auxRow.guidanceAttributeLayer.emplace();
+                aux.push_back(auxRow);
+            }
+            db.getRoutingTileTable().write(routing);
+            db.getRoutingAuxTileTable().write(aux);
+        });
+        break;
+    case BuildingBlockType::BASIC_MAP_DISPLAY:
+        WriteDatabase<nds::all::BmdDatabase>(strTempPath, [&](nds::all::BmdDatabase& db) {
+            std::vector<nds::all::BmdTileTableRow> rows;
+            for (int id : ids)
+            {
+                nds::all::BmdTileTableRow row;
+                row.id = id;
+                row.extRoutingTileRefs.emplace();
+                rows.push_back(row);
+            }
+            db.getBmdTileTable().write(rows);
+        });
+        break;
+    case BuildingBlockType::LANDMARK:
+        WriteDatabase<nds::all::LandmarkDatabase>(strTempPath, [&](nds::all::LandmarkDatabase& db) {
+            db.getLandmarkSignTileTable().write(LandmarkRows<nds::all::LandmarkSignTileTableRow>(ids));
+            db.getLandmarkMarkingTileTable().write(LandmarkRows<nds::all::LandmarkMarkingTileTableRow>(ids));
+            db.getLandmarkTrafficLightTileTable().write(
+                LandmarkRows<nds::all::LandmarkTrafficLightTileTableRow>(ids));
+            db.getLandmarkPoleTileTable().write(LandmarkRows<nds::all::LandmarkPoleTileTableRow>(ids));
+            db.getLandmarkWallTileTable().write(LandmarkRows<nds::all::LandmarkWallTileTableRow>(ids));
+        });
+        break;
+    case BuildingBlockType::LANE:
+        WriteDatabase<nds::all::LaneDatabase>(strTempPath, [&](nds::all::LaneDatabase& db) {
+            std::vector<nds::all::LaneTileTableRow> rows;
+            for (int id : ids)
+            {
+                nds::all::LaneTileTableRow row;
+                row.id = id;
+                rows.push_back(row);
+            }
+            db.getLaneTileTable().write(rows);
+        });
+        break;
+    default:
+        // Shared data and kinds the reader does not read: no tables.
+        WriteDatabase<nds::all::SharedDatabase>(strTempPath, [](nds::all::SharedDatabase&) {});
+        break;
+    }
+}
+
+// Checks the spec and places its tiles. Returns false with the reason.
+bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& strError)
+{
+    if (!IsPlainFileName(spec.strProductFileName))
+    {
+        strError = "product database file name \"" + spec.strProductFileName + "\" is not a plain file name";
+        return false;
+    }
+    std::set<std::string> names;
+    for (const BuildingBlockFile& file : spec.vecFiles)
+    {
+        if (!IsPlainFileName(file.strFileName))
+        {
+            strError = "building-block file name \"" + file.strFileName + "\" is not a plain file name";
+            return false;
+        }
+        if (!names.insert(file.strFileName).second)
+        {
+            strError = "building-block file name \"" + file.strFileName + "\" is given twice";
+            return false;
+        }
+    }
+    std::set<int> ids;
+    for (const TileSpec& tile : spec.vecTiles)
+    {
+        if (!IsValidCoord(tile.dLon, tile.dLat))
+        {
+            strError = "tile point (" + std::to_string(tile.dLon) + ", " + std::to_string(tile.dLat) +
+                       ") is outside longitude 73.66 .. 135.05, latitude 3.86 .. 53.55";
+            return false;
+        }
+        if (tile.cLevel < 0 || tile.cLevel > 15)
+        {
+            strError = "tile level " + std::to_string(tile.cLevel) + " is outside 0 .. 15";
+            return false;
+        }
+        CMPoint point(tile.dLon, tile.dLat);
+        point.WGS2NDS();
+        const int id = point.GetTileId(tile.cLevel);
+        if (!ids.insert(id).second)
+        {
+            strError = "two tiles with id " + std::to_string(id);
+            return false;
+        }
+        tiles.push_back(PlacedTile{id, &tile});
+    }
+    return true;
+}
+
+}  // namespace
+
+int WriteMap(const MapSpec& spec, const std::string& strDir, std::string& strError)
+{
+    std::vector<PlacedTile> tiles;
+    if (!Validate(spec, tiles, strError))
+        return -1;
+
+    // Final path -> temporary path, renamed once every file is complete.
+    std::vector<std::pair<std::string, std::string>> files;
+    auto tempFor = [&files](const std::string& strFinal) {
+        files.emplace_back(strFinal, strFinal + ".tmp");
+        return files.back().second;
+    };
+    try
+    {
+        const fs::path dir(strDir);
+        fs::create_directories(dir / PRODUCT_DIRECTORY);
+
+        WriteDatabase<nds::all::RootDatabase>(tempFor((dir / ROOT_FILE_NAME).string()),
+                                              [&](nds::all::RootDatabase& db) {
+                                                  db.getOverallMetadataTable().write(spec.vecOverallMetadata);
+                                                  db.getNdsDatabaseSupplierTable().write(spec.vecSuppliers);
+                                                  db.getProductDbTable().write(spec.vecProductDbs);
+                                              });
+        WriteDatabase<nds::all::ProductDatabase>(tempFor((dir / spec.strProductFileName).string()),
+                                                 [&](nds::all::ProductDatabase& db) {
+                                                     db.getBuildingBlockTable().write(spec.vecBuildingBlocks);
+                                                     db.getUrBuildingBlockVersionTable().write(spec.vecUrVersions);
+                                                 });
+        for (const BuildingBlockFile& file : spec.vecFiles)
+            WriteBuildingBlock(tempFor((dir / PRODUCT_DIRECTORY / file.strFileName).string()), file.eType, tiles);
+
+        for (const auto& file : files)
+            fs::rename(file.second, file.first);
+    }
+    catch (const std::exception& e)
+    {
+        strError = e.what();
+        if (const auto* pSqlite = dynamic_cast<const datascript::SqliteException*>(&e))
+            strError += " (" + pSqlite->GetDetail() + ")";
+        std::error_code ec;
+        for (const auto& file : files)
+        {
+            fs::remove(file.second, ec);
+            fs::remove(file.second + "-journal", ec);
+        }
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace ndsgen
