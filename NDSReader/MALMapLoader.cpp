@@ -1,5 +1,7 @@
 #include "NDSReader/MALMapLoader.h"
 
+#include "NDSReader/kit/nds/MapPath.h"
+
 #include <exception>
 
 #include "Common/CMPath.h"
@@ -62,13 +64,6 @@ bool Guarded(const char* szWhat, const std::string& strWhere, Step step)
 
 }  // namespace
 
-bool IsPlainMapFileName(const std::string& strUri)
-{
-    if (strUri.empty() || strUri == "." || strUri == "..")
-        return false;
-    return strUri.find('/') == std::string::npos && strUri.find('\\') == std::string::npos;
-}
-
 MALMapLoader::MALMapLoader()
     : m_pParser(GetSingleton4NDSParser()), m_uiDataModelVersion(0), m_cSupplierId(0)
 {
@@ -92,9 +87,9 @@ int MALMapLoader::Initailize(const std::string& strPath)
 
     std::string strMapPath;
     GetMapPath(strMapPath);
-    if (!IsPlainMapFileName(m_strProductDbUri))
+    if (!nds::IsSafeMapPath(m_strProductDbUri))
     {
-        LOG4CPLUS_ERROR_FMT(Logger(), "NDS map: product database uri \"%s\" of %s is not a file name in %s; not opened",
+        LOG4CPLUS_ERROR_FMT(Logger(), "NDS map: product database uri \"%s\" of %s leaves %s; not opened",
                             m_strProductDbUri.c_str(), strPath.c_str(), strMapPath.c_str());
         return 0;
     }
@@ -142,10 +137,10 @@ void MALMapLoader::OpenBuildingBlock(const BuildingBlockInfo& block, const UrBui
     }
     if (pDb == nullptr)
         return;
-    if (!IsPlainMapFileName(version.strUri))
+    if (!nds::IsSafeMapPath(version.strUri))
     {
         LOG4CPLUS_ERROR_FMT(Logger(),
-                            "NDS map: uri \"%s\" of building block %d (%s) is not a file name in %s/PRODUCT; not opened",
+                            "NDS map: uri \"%s\" of building block %d (%s) leaves %s/PRODUCT; not opened",
                             version.strUri.c_str(), static_cast<int>(block.sBuildingBlockId), TypeName(block.eType),
                             strMapPath.c_str());
         return;

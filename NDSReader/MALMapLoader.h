@@ -84,8 +84,3 @@ private:
     std::map<short, BuildingBlockInfo> m_mapBuildingBlocks;
     std::vector<UrBuildingBlockVersionInfo> m_vecUrBuildingBlockVersions;
 };
-
-// True when strUri names a file directly inside a directory: not empty, not
-// "." or "..", no "/" and no "\\". Database uris from map content must pass
-// this before they become paths.
-bool IsPlainMapFileName(const std::string& strUri);

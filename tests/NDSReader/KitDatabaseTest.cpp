@@ -253,12 +253,12 @@ TEST(KitDatabaseTest, ForeignContentRaisesCorruptDataNamingTableAndColumn)
         db.getOverallMetadataTable().read(listener, rows);
     };
     const Case cases[] = {
-        {"PRODUCT/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'02'",
+        {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'02'",
          "routingTileTable.ndsData of row", readRouting},
-        {"PRODUCT/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'02'", "format version 2", readRouting},
-        {"PRODUCT/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'0100'", "1 bytes left over", readRouting},
-        {"PRODUCT/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = 'text'", "not a BLOB", readRouting},
-        {"PRODUCT/ROUTING.NDS", "UPDATE routingAuxTileTable SET adasAttributeLayer = x''",
+        {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'02'", "format version 2", readRouting},
+        {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'0100'", "1 bytes left over", readRouting},
+        {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = 'text'", "not a BLOB", readRouting},
+        {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingAuxTileTable SET adasAttributeLayer = x''",
          "routingAuxTileTable.adasAttributeLayer", readAux},
         {"PRODUCT.NDS", "UPDATE buildingBlockTable SET buildingBlockId = 70000 WHERE buildingBlockId = 2",
          "buildingBlockTable.buildingBlockId of row 3: value 70000 out of range", readBlocks},
@@ -290,7 +290,7 @@ TEST(KitDatabaseTest, CorruptDatabasePageFailsTheStep)
 {
     TempDir dir;
     testsupport::WriteNdsMap(dir.Path(), "small");
-    const std::string path = dir / "PRODUCT/ROUTING.NDS";
+    const std::string path = dir / "PRODUCT/TAVRIN/ROUTING.NDS";
     // Page 1 holds the schema; the first table's page follows it.
     {
         std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);

@@ -12,6 +12,7 @@
 #include "Common/CMPath.h"
 #include "Common/CMSingleton.h"
 #include "NDSReader/NDSParser.h"
+#include "NDSReader/kit/nds/MapPath.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/SqliteFixture.h"
@@ -85,7 +86,7 @@ TEST(MALMapLoaderTest, SmallMapOpensItsSetAndReadsTheRootTables)
     const auto& versions = loader.GetUrBuildingBlockVersions();
     ASSERT_EQ(versions.size(), 4u);
     EXPECT_EQ(versions[1].sBuildingBlockId, 1);
-    EXPECT_EQ(versions[1].strUri, "BMD.NDS");
+    EXPECT_EQ(versions[1].strUri, "TAVRIN/BMD.NDS");
     EXPECT_EQ(versions[3].sBuildingBlockId, 21);
     EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
 }
@@ -154,9 +155,10 @@ TEST(MALMapLoaderTest, UriLeavingItsDirectoryIsRefusedAndTheRestOpens)
         bool onProduct;  // the product uri, else the lane block's uri
     };
     const std::vector<Case> cases = {
-        {"../evil.db", false},   {"../PRODUCT/LANE.NDS", false}, {"sub/LANE.NDS", false}, {"..", false},
-        {".", false},            {"", false},                    {"/LANE.NDS", false},    {"..\\LANE.NDS", false},
-        {"../evil.db", true},    {"map/PRODUCT.NDS", true},      {"/PRODUCT.NDS", true},
+        {"../evil.db", false},         {"../PRODUCT/LANE.NDS", false}, {"TAVRIN/../../evil.db", false},
+        {"..", false},                 {".", false},                   {"", false},
+        {"/LANE.NDS", false},          {"..\\LANE.NDS", false},        {"TAVRIN//LANE.NDS", false},
+        {"../evil.db", true},          {"./PRODUCT.NDS", true},        {"/PRODUCT.NDS", true},
     };
     for (const Case& c : cases)
     {
@@ -198,7 +200,7 @@ TEST(MALMapLoaderTest, UnopenableDatabasesAreLoggedAndSkipped)
          [](const NdsTestMap& map) { fs::remove(map.BuildingBlockPath("BMD.NDS")); }, "RPSrm",
          "can't open DB"},
         {"building-block file that is no database", nullptr,
-         [](const NdsTestMap& map) { map.Dir().WriteFile("map/PRODUCT/LANDMARK.NDS", "not a database"); },
+         [](const NdsTestMap& map) { map.Dir().WriteFile("map/PRODUCT/TAVRIN/LANDMARK.NDS", "not a database"); },
          "RPSrb", "LANDMARK.NDS"},
         {"missing product database", nullptr, [](const NdsTestMap& map) { fs::remove(map.MapDir() + "/PRODUCT.NDS"); },
          "R", "PRODUCT.NDS"},
@@ -257,9 +259,9 @@ TEST(MALMapLoaderTest, UnknownTypesAndOrphanRowsOpenNothing)
         ndsgen::AddBuildingBlock(spec, 7, "Names", static_cast<BuildingBlockType>(7), "NAME.NDS");
         nds::all::UrBuildingBlockVersionTableRow orphan;
         orphan.buildingBlockId = 99;
-        orphan.uri = "LANE.NDS";
+        orphan.uri = "TAVRIN/LANE.NDS";
         spec.vecUrVersions.push_back(orphan);
-        ndsgen::BuildingBlockFile lane{"LANE.NDS", BuildingBlockType::LANE};
+        ndsgen::BuildingBlockFile lane{"TAVRIN/LANE.NDS", BuildingBlockType::LANE};
         spec.vecFiles.push_back(lane);
     });
     LogCapture log;
@@ -301,20 +303,21 @@ TEST(MALMapLoaderTest, DemoMapBesideTheProgramOpens)
     EXPECT_EQ(testsupport::SnapshotFiles(bin + "/map"), before);
 }
 
-TEST(MALMapLoaderTest, PlainMapFileNames)
+TEST(MALMapLoaderTest, SafeMapPaths)
 {
     struct Case
     {
         const char* uri;
-        bool plain;
+        bool safe;
     };
     const Case cases[] = {
-        {"ROUTING.NDS", true}, {"..NDS", true},      {"a..b", true},    {"", false},
-        {".", false},          {"..", false},        {"/x.NDS", false}, {"a/b.NDS", false},
-        {"../x.NDS", false},   {"..\\x.NDS", false}, {"x/", false},
+        {"ROUTING.NDS", true},  {"TAVRIN/ROUTING.NDS", true}, {"..NDS", true},       {"a..b/c..d", true},
+        {"", false},            {".", false},                 {"..", false},         {"/x.NDS", false},
+        {"a//b.NDS", false},    {"../x.NDS", false},          {"a/../x.NDS", false}, {"a/./x.NDS", false},
+        {"..\\x.NDS", false}, {"x/", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsPlainMapFileName(c.uri), c.plain) << c.uri;
+        EXPECT_EQ(nds::IsSafeMapPath(c.uri), c.safe) << c.uri;
 }
 
 }  // namespace

@@ -27,8 +27,12 @@ public:
     // <exe dir>/map and <exe dir>/map/ROOT.NDS.
     std::string MapDir() const { return m_dir / "map"; }
     std::string RootPath() const { return MapDir() + "/ROOT.NDS"; }
-    // <exe dir>/map/PRODUCT/<file name>.
-    std::string BuildingBlockPath(const std::string& strFileName) const { return MapDir() + "/PRODUCT/" + strFileName; }
+    // <exe dir>/map/PRODUCT/TAVRIN/<file name>: where the generator puts
+    // the building blocks.
+    std::string BuildingBlockPath(const std::string& strFileName) const
+    {
+        return MapDir() + "/PRODUCT/TAVRIN/" + strFileName;
+    }
     const TempDir& Dir() const { return m_dir; }
 
 private:

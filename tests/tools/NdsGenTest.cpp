@@ -49,8 +49,8 @@ CommandResult RunCommand(const std::string& strCommand)
     return result;
 }
 
-const std::vector<std::string> SMALL_FILES = {"PRODUCT.NDS",          "PRODUCT/BMD.NDS",    "PRODUCT/LANDMARK.NDS",
-                                              "PRODUCT/ROUTING.NDS",  "PRODUCT/SHARED.NDS", "ROOT.NDS"};
+const std::vector<std::string> SMALL_FILES = {"PRODUCT.NDS",          "PRODUCT/TAVRIN/BMD.NDS",    "PRODUCT/TAVRIN/LANDMARK.NDS",
+                                              "PRODUCT/TAVRIN/ROUTING.NDS",  "PRODUCT/TAVRIN/SHARED.NDS", "ROOT.NDS"};
 
 std::vector<std::string> Names(const std::map<std::string, std::string>& files)
 {
@@ -92,17 +92,17 @@ TEST(NdsGenTest, SmallHasOneLevel13TileAndEmptyHasNone)
         TempDir dir;
         testsupport::WriteNdsMap(dir.Path(), c.scenario);
         nds::all::RoutingDatabase routing;
-        routing.open(dir / "PRODUCT/ROUTING.NDS", datascript::DB_ACCESS_READONLY);
+        routing.open(dir / "PRODUCT/TAVRIN/ROUTING.NDS", datascript::DB_ACCESS_READONLY);
         std::vector<nds::all::RoutingTileTableRow> routingRows;
         routing.getRoutingTileTable().read(listener, routingRows);
         std::vector<nds::all::RoutingAuxTileTableRow> auxRows;
         routing.getRoutingAuxTileTable().read(listener, auxRows);
         nds::all::BmdDatabase bmd;
-        bmd.open(dir / "PRODUCT/BMD.NDS", datascript::DB_ACCESS_READONLY);
+        bmd.open(dir / "PRODUCT/TAVRIN/BMD.NDS", datascript::DB_ACCESS_READONLY);
         std::vector<nds::all::BmdTileTableRow> bmdRows;
         bmd.getBmdTileTable().read(listener, bmdRows);
         nds::all::LandmarkDatabase landmark;
-        landmark.open(dir / "PRODUCT/LANDMARK.NDS", datascript::DB_ACCESS_READONLY);
+        landmark.open(dir / "PRODUCT/TAVRIN/LANDMARK.NDS", datascript::DB_ACCESS_READONLY);
         std::vector<nds::all::LandmarkWallTileTableRow> wallRows;
         landmark.getLandmarkWallTileTable().read(listener, wallRows);
 
@@ -138,9 +138,9 @@ TEST(NdsGenTest, RefusesPointsOutsideTheMapBoxAndBadSpecs)
         {"level 16", [](ndsgen::MapSpec& s) { s.vecTiles[0].cLevel = 16; }, "level"},
         {"two tiles with one id", [](ndsgen::MapSpec& s) { s.vecTiles.push_back(s.vecTiles[0]); }, "two tiles"},
         {"file name leaving PRODUCT", [](ndsgen::MapSpec& s) { s.vecFiles[0].strFileName = "../SHARED.NDS"; },
-         "plain file name"},
-        {"product file in a folder", [](ndsgen::MapSpec& s) { s.strProductFileName = "x/PRODUCT.NDS"; },
-         "plain file name"},
+         "not a path inside the map"},
+        {"product file leaving the map", [](ndsgen::MapSpec& s) { s.strProductFileName = "x/../../PRODUCT.NDS"; },
+         "not a path inside the map"},
         {"one file twice", [](ndsgen::MapSpec& s) { s.vecFiles.push_back(s.vecFiles[0]); }, "twice"},
     };
     for (const Case& c : cases)
@@ -190,7 +190,7 @@ TEST(NdsGenTest, CommandWritesIdenticalSetsThatSqliteChecksAsSound)
         EXPECT_EQ(check.status, 0) << name;
         EXPECT_EQ(check.output, "ok\n") << name;
     }
-    const CommandResult keys = RunCommand("sqlite3 -readonly " + (dir / "one/PRODUCT/LANDMARK.NDS") +
+    const CommandResult keys = RunCommand("sqlite3 -readonly " + (dir / "one/PRODUCT/TAVRIN/LANDMARK.NDS") +
                                    " \"SELECT m.name, p.type, p.pk FROM sqlite_master m, pragma_table_info(m.name) p "
                                    "WHERE m.type = 'table' AND p.name = 'id' ORDER BY m.name;\" 2>&1");
     EXPECT_EQ(keys.output,

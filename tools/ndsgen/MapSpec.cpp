@@ -15,10 +15,10 @@ void AddBuildingBlock(MapSpec& spec, short sId, const std::string& strName, nds:
     version.urId = 1;
     version.versionId = 1;
     version.buildingBlockId = sId;
-    version.uri = strFileName;
+    version.uri = std::string(PRODUCT_FOLDER) + "/" + strFileName;
     spec.vecUrVersions.push_back(version);
 
-    spec.vecFiles.push_back(BuildingBlockFile{strFileName, eType});
+    spec.vecFiles.push_back(BuildingBlockFile{version.uri, eType});
 }
 
 }  // namespace ndsgen

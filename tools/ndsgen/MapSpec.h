@@ -20,11 +20,14 @@ constexpr const char* SUPPLIER_NAME = "TAVRIN map generator";
 constexpr const char* ROOT_FILE_NAME = "ROOT.NDS";
 constexpr const char* PRODUCT_FILE_NAME = "PRODUCT.NDS";
 constexpr const char* PRODUCT_DIRECTORY = "PRODUCT";
+// The folder of the building-block databases below PRODUCT/; their uris
+// name it.
+constexpr const char* PRODUCT_FOLDER = "TAVRIN";
 
 // A building-block database file written below PRODUCT/.
 struct BuildingBlockFile
 {
-    std::string strFileName;  // a plain file name
+    std::string strFileName;  // path below PRODUCT/, e.g. "TAVRIN/ROUTING.NDS"
     nds::common::BuildingBlockType eType = nds::common::BuildingBlockType::SHARED_DATA;
 };
 
@@ -55,7 +58,8 @@ struct MapSpec
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its
-// urBuildingBlockVersionTable row (update region 1, version 1) and its file.
+// urBuildingBlockVersionTable row (update region 1, version 1) and its file
+// PRODUCT/TAVRIN/<strFileName>, the uri being "TAVRIN/<strFileName>".
 void AddBuildingBlock(MapSpec& spec, short sId, const std::string& strName, nds::common::BuildingBlockType eType,
                       const std::string& strFileName);
 

@@ -1,5 +1,7 @@
 #include "tools/ndsgen/MapWriter.h"
 
+#include "NDSReader/kit/nds/MapPath.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -30,12 +32,6 @@ using nds::common::BuildingBlockType;
 // Marks our files: "TVNS" as the SQLite application id, the BLOB format
 // version as the user version.
 constexpr const char* APPLICATION_ID_PRAGMA = "PRAGMA application_id = 1414942291";
-
-bool IsPlainFileName(const std::string& strName)
-{
-    return !strName.empty() && strName != "." && strName != ".." && strName.find('/') == std::string::npos &&
-           strName.find('\\') == std::string::npos;
-}
 
 struct PlacedTile
 {
@@ -164,17 +160,17 @@ void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType,
 // Checks the spec and places its tiles. Returns false with the reason.
 bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& strError)
 {
-    if (!IsPlainFileName(spec.strProductFileName))
+    if (!nds::IsSafeMapPath(spec.strProductFileName))
     {
-        strError = "product database file name \"" + spec.strProductFileName + "\" is not a plain file name";
+        strError = "product database file name \"" + spec.strProductFileName + "\" is not a path inside the map";
         return false;
     }
     std::set<std::string> names;
     for (const BuildingBlockFile& file : spec.vecFiles)
     {
-        if (!IsPlainFileName(file.strFileName))
+        if (!nds::IsSafeMapPath(file.strFileName))
         {
-            strError = "building-block file name \"" + file.strFileName + "\" is not a plain file name";
+            strError = "building-block file name \"" + file.strFileName + "\" is not a path inside the map";
             return false;
         }
         if (!names.insert(file.strFileName).second)
@@ -241,7 +237,11 @@ int WriteMap(const MapSpec& spec, const std::string& strDir, std::string& strErr
                                                      db.getUrBuildingBlockVersionTable().write(spec.vecUrVersions);
                                                  });
         for (const BuildingBlockFile& file : spec.vecFiles)
-            WriteBuildingBlock(tempFor((dir / PRODUCT_DIRECTORY / file.strFileName).string()), file.eType, tiles);
+        {
+            const fs::path path = dir / PRODUCT_DIRECTORY / file.strFileName;
+            fs::create_directories(path.parent_path());
+            WriteBuildingBlock(tempFor(path.string()), file.eType, tiles);
+        }
 
         for (const auto& file : files)
             fs::rename(file.second, file.first);

@@ -7,7 +7,7 @@
 namespace ndsgen {
 
 // Writes the database set of spec into strDir (created when missing):
-// ROOT.NDS, the product database and PRODUCT/<file> per building-block
+// ROOT.NDS, the product database and PRODUCT/TAVRIN/<file> per building-block
 // file. Output is deterministic: the same spec gives byte-identical files.
 // Each file is written beside its place and renamed over it when complete.
 // Refuses (returns -1 with the reason in strError, writing nothing) a tile
