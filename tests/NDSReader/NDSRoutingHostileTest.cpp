@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -284,6 +285,99 @@ TEST_F(HostileMap, BadReferencesAreSkippedAndTheRestReadsAsInTheSoundMap)
                                  "up-link references", "down links", "link2TileList gives", "routeUpLinks gives",
                                  "routeDownLinks gives"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << " not in\n" << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Random damage to a record: counts, indexes and ids set to values the
+// record does not hold.
+void Damage(nds::routing::main::RoutingTile& tile, std::mt19937& random)
+{
+    auto any16 = [&random]() { return static_cast<std::uint16_t>(random() & 0xFFFF); };
+    switch (random() % 8)
+    {
+    case 0:
+        if (tile.link2TileList)
+            tile.link2TileList->numLinks = any16();
+        break;
+    case 1:
+        if (tile.link2TileList && !tile.link2TileList->tileRef.empty())
+        {
+            auto& ref = tile.link2TileList->tileRef[random() % tile.link2TileList->tileRef.size()];
+            ref.numExtTileIds = any16();
+            ref.extTileColl.push_back(any16());
+        }
+        break;
+    case 2:
+        if (tile.routeUpLinks)
+        {
+            tile.routeUpLinks->numRefs = any16();
+            if (!tile.routeUpLinks->routeUpLinkRef.empty())
+                tile.routeUpLinks->routeUpLinkRef.front().toLink.extTileIdx = any16();
+        }
+        break;
+    case 3:
+        if (tile.routeDownLinks)
+        {
+            tile.routeDownLinks->numRouteLinks = any16();
+            for (auto& element : tile.routeDownLinks->routeDownLinkElement)
+                element.numRefs = any16();
+        }
+        break;
+    case 4:
+        if (tile.simpleIntersection && !tile.simpleIntersection->empty())
+            (*tile.simpleIntersection)[random() % tile.simpleIntersection->size()].connectedLinks.push_back(
+                nds::common::LinkReferenceChoice::External(any16(), any16(), (random() & 1) != 0));
+        break;
+    case 5:
+        if (tile.externalTileIdList && !tile.externalTileIdList->tileId.empty())
+            tile.externalTileIdList->tileId.pop_back();
+        break;
+    case 6:
+        if (!tile.links.link.empty())
+            tile.links.link[random() % tile.links.link.size()].attrInfo.fixedRoadAttributeSetListIndex = any16();
+        break;
+    default:
+        tile.fixedRoadAttributeSetList.reset();
+        break;
+    }
+}
+
+TEST(NDSRoutingMapTest, RandomlyDamagedRecordsAreReadWithoutFault)
+{
+    NdsTestMap map("grid");
+    std::mt19937 random(20240607);
+    const std::vector<int> ids = RoutingTileIds(map);
+    for (int round = 0; round < 200; ++round)
+    {
+        const int id = ids[random() % ids.size()];
+        nds::routing::main::RoutingTile raw = *testsupport::ReadRoutingTile(map, id);
+        for (int n = 0; n < 4; ++n)
+            Damage(raw, random);
+        NDSTileImpl tile(id);
+        tile.SetRawData4RoutingTile(raw);
+        for (MAP_APPLICATION app : APPS)
+            ASSERT_EQ(tile.Parse(app), 0);
+        // Whatever was read names this tile or a tile of its external list.
+        std::set<int> known = {id};
+        for (const auto& entry : tile.GetExternalTiles())
+            known.insert(entry.second);
+        for (const auto& node : tile.GetNodes())
+        {
+            for (const LinkKey& key : node.second->m_vecIncomingLinks)
+                EXPECT_EQ(known.count(key.m_iTileId), 1u) << "round " << round;
+            for (const LinkKey& key : node.second->m_vecOutgoingLinks)
+                EXPECT_EQ(known.count(key.m_iTileId), 1u) << "round " << round;
+        }
+        for (const auto& entry : tile.GetRoutingTile()->GetLinkToTiles())
+        {
+            for (int crossed : entry.second->GetTileList())
+                EXPECT_EQ(known.count(crossed), 1u) << "round " << round;
+        }
+        EXPECT_LE(tile.GetLinks().size(), raw.links.link.size());
+    }
 }
 
 }  // namespace
