@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "MapEngine/DMStore.h"
+#include "MapEngine/MEMapContent.h"
+#include "NDSReader/NDSBuildingBlock.h"
+#include "NDSReader/NDSKeys.h"
+#include "NDSReader/NDSMapline.h"
+#include "NDSReader/NDSMaplineAttr.h"
+#include "NDSReader/kit/nds/BmdTile.h"
+#include "NDSReader/kit/nds/ExtRoutingTileReferences.h"
+
+// The basic-map-display building block of one tile: the raw BMD tile and its
+// external routing-tile references, and the map lines and map-line attribute
+// sets made from them. This map encoding carries no map lines yet: Parse
+// converts nothing and the stores stay empty.
+class NDSBmdTile : public NDSBuildingBlock
+{
+public:
+    explicit NDSBmdTile(NDSTileImpl* pTile);
+    // Free, then the members.
+    virtual ~NDSBmdTile();
+
+    // Deletes every attribute set, map line and raw object. 0.
+    int Free();
+
+    // Keep a copy of the raw object (replacing one held before). 0.
+    int SetRawData4BmdTile(const nds::bmd::main::BmdTile& tile);
+    int SetRawData4BmdExtRoutingTileReferences(const nds::bmd::main::ExtRoutingTileReferences& refs);
+    // The held objects, null when none is held.
+    const nds::bmd::main::BmdTile* GetRawData4BmdTile() const { return m_pRawTile.get(); }
+    const nds::bmd::main::ExtRoutingTileReferences* GetRawData4ExtRoutingTileReferences() const
+    {
+        return m_pRawExtRefs.get();
+    }
+
+    // True while no BMD tile is held and the application wants BMD content.
+    bool IsLoadBmdTile(MAP_APPLICATION app) const;
+    // Converts the held BMD tile. 0.
+    int Parse(MAP_APPLICATION app);
+
+    const std::map<LinkKey, NDSMapline*>& GetMaplines() const { return m_stMaplines.GetData(); }
+    NDSMapline* FindMapline(const LinkKey& key) const { return m_stMaplines.Find(key); }
+    NDSMaplineAttr* FindMaplineAttr(const RoadFixedAttrKey& key) const { return m_stMaplineAttrs.Find(key); }
+
+private:
+    NDSBmdTile(const NDSBmdTile&) = delete;
+    NDSBmdTile& operator=(const NDSBmdTile&) = delete;
+
+    // Position in the external routing-tile list -> packed tile id.
+    std::map<unsigned short, int> m_mapExternalTiles;
+    DMStore<RoadFixedAttrKey, NDSMaplineAttr> m_stMaplineAttrs;
+    DMStore<LinkKey, NDSMapline> m_stMaplines;
+    std::unique_ptr<nds::bmd::main::ExtRoutingTileReferences> m_pRawExtRefs;
+    std::unique_ptr<nds::bmd::main::BmdTile> m_pRawTile;
+};

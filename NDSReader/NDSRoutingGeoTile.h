@@ -1,0 +1,107 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "MapEngine/DMAttribute.h"
+#include "MapEngine/DMStore.h"
+#include "MapEngine/MEMapContent.h"
+#include "MapEngine/MEMapKey.h"
+#include "NDSReader/AdasAttrKey.h"
+#include "NDSReader/NDSBuildingBlock.h"
+#include "NDSReader/NDSGeoLine.h"
+#include "NDSReader/NDSGuideAttr.h"
+#include "NDSReader/NDSGuideAttrFts.h"
+#include "NDSReader/NDSKeys.h"
+#include "NDSReader/NDSLink.h"
+#include "NDSReader/NDSLinktoMapLineRef.h"
+#include "NDSReader/NDSNode.h"
+#include "NDSReader/kit/nds/AttributeLayer.h"
+#include "NDSReader/kit/nds/RoutingGeoTile.h"
+
+// The routing-geometry building block of one tile: the raw routing-geometry
+// tile and the ADAS and guidance attribute layers of the tile's auxiliary
+// row, and the geo lines, map-line references and attribute records made
+// from them. Its gates ask for links (MAP_CONTENT_LINK), so every application
+// that loads the routing tile fetches the auxiliary row too. This map
+// encoding carries no geometry yet: Parse converts nothing and the stores
+// stay empty.
+class NDSRoutingGeoTile : public NDSBuildingBlock
+{
+public:
+    typedef std::map<AdasAttrKey, DMAttributeVector*> AttributeVectorMap;
+
+    explicit NDSRoutingGeoTile(NDSTileImpl* pTile);
+    // Free, then the stores.
+    virtual ~NDSRoutingGeoTile();
+
+    // Deletes every record, attribute vector (with the records in it) and
+    // raw object. 0.
+    int Free();
+
+    // Keep a copy of the raw object (replacing one held before). 0.
+    int SetRawData4RoutingGeoTile(const nds::routing::main::RoutingGeoTile& tile);
+    int SetRawData4AdasAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer);
+    int SetRawData4GuideAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer);
+    // The held objects, null when none is held.
+    nds::routing::main::RoutingGeoTile* GetRawData4GeoTile() { return m_pRawGeoTile.get(); }
+    nds::common::flexattr::attrmaps::AttributeLayer* GetRawData4AdasAttr() { return m_pRawAdasLayer.get(); }
+    nds::common::flexattr::attrmaps::AttributeLayer* GetRawData4GuideAttr() { return m_pRawGuideLayer.get(); }
+
+    // True while the object is not held and the application wants links.
+    bool IsLoadRoutingAuxTile(MAP_APPLICATION app) const;
+    bool IsLoadADAS(MAP_APPLICATION app) const;
+    bool IsLoadGuidance(MAP_APPLICATION app) const;
+    // True when the content is not yet converted and the application wants it.
+    bool IsParse(MAP_APPLICATION app, MAP_CONTENT content) const;
+
+    // Converts what the application needs. 0.
+    int Parse(MAP_APPLICATION app);
+
+    // The routing link of the tile (through the container), or null.
+    NDSLink* FindLink(const LinkKey& key) const;
+    NDSGeoLine* FindGeoLine(const GeoLineKey& key) const { return m_stGeoLines.Find(key); }
+    // The road geo line at that position of the tile's road geo line list, or null.
+    NDSGeoLine* FindGeoLine(unsigned short usRoadGeoLineId) const { return m_stRoadGeoLines.Find(usRoadGeoLineId); }
+    NDSLinktoMapLineRef* FindLinkToMapLine(const LinkKey& key) const { return m_stMapLineRefs.Find(key); }
+    NDSGuideAttr* FindGuideAttr(const AdasAttrKey& key) const { return m_stGuideAttrs.Find(key); }
+    NDSGuideAttrFts* FindGuideAttrFts(const AdasAttrKey& key) const { return m_stGuideAttrFts.Find(key); }
+
+    // The routing tile's external tile index -> packed tile id (through the
+    // container; empty without one).
+    const std::map<unsigned short, int>& GetExternalTiles() const;
+
+    const std::map<LinkKey, NDSLink*>& GetGeoLinks() const { return m_stLinks.GetData(); }
+    const std::map<NodeKey, NDSNode*>& GetGeoNodes() const { return m_stNodes.GetData(); }
+    const std::map<GeoLineKey, NDSGeoLine*>& GetGeoLines() const { return m_stGeoLines.GetData(); }
+    const std::map<LinkKey, NDSLinktoMapLineRef*>& GetRouteLinkMapLineReferenceList() const
+    {
+        return m_stMapLineRefs.GetData();
+    }
+    const std::map<AdasAttrKey, NDSGuideAttr*>& GetGuideAttr() const { return m_stGuideAttrs.GetData(); }
+    const std::map<AdasAttrKey, NDSGuideAttrFts*>& GetGuideAttrFts() const { return m_stGuideAttrFts.GetData(); }
+    const AttributeVectorMap& GetCurvatures() const { return m_stCurvatures.GetData(); }
+    const AttributeVectorMap& GetSlops() const { return m_stSlopes.GetData(); }
+    const AttributeVectorMap& GetLaneWidths() const { return m_stLaneWidths.GetData(); }
+
+private:
+    NDSRoutingGeoTile(const NDSRoutingGeoTile&) = delete;
+    NDSRoutingGeoTile& operator=(const NDSRoutingGeoTile&) = delete;
+
+    unsigned int m_uiParsedContents;
+    unsigned int m_uiParsedApps;
+    DMStore<LinkKey, NDSLink> m_stLinks;
+    DMStore<NodeKey, NDSNode> m_stNodes;
+    DMStore<GeoLineKey, NDSGeoLine> m_stGeoLines;
+    // The road geo lines again, by position; does not own them.
+    DMStore<unsigned short, NDSGeoLine> m_stRoadGeoLines;
+    DMStore<LinkKey, NDSLinktoMapLineRef> m_stMapLineRefs;
+    DMStore<AdasAttrKey, NDSGuideAttr> m_stGuideAttrs;
+    DMStore<AdasAttrKey, NDSGuideAttrFts> m_stGuideAttrFts;
+    DMStore<AdasAttrKey, DMAttributeVector> m_stCurvatures;
+    DMStore<AdasAttrKey, DMAttributeVector> m_stSlopes;
+    DMStore<AdasAttrKey, DMAttributeVector> m_stLaneWidths;
+    std::unique_ptr<nds::routing::main::RoutingGeoTile> m_pRawGeoTile;
+    std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawAdasLayer;
+    std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawGuideLayer;
+};

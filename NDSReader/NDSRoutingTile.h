@@ -1,0 +1,119 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "MapEngine/DMStore.h"
+#include "MapEngine/MEMapContent.h"
+#include "NDSReader/NDSAttrIntermediateDownLink.h"
+#include "NDSReader/NDSBuildingBlock.h"
+#include "NDSReader/NDSDownLinkRef.h"
+#include "NDSReader/NDSKeys.h"
+#include "NDSReader/NDSLink.h"
+#include "NDSReader/NDSLinkToTile.h"
+#include "NDSReader/NDSNode.h"
+#include "NDSReader/NDSRoadFixedAttr.h"
+#include "NDSReader/NDSRuleTurnAttr.h"
+#include "NDSReader/NDSUpLinkRef.h"
+#include "NDSReader/kit/nds/AttributeLayer.h"
+#include "NDSReader/kit/nds/RoutingTile.h"
+
+// The routing building block of one tile: reads the kit's RoutingTile record
+// into links, simple intersections (nodes), crossed-tile records, up-link and
+// down-link references and fixed road attribute sets, kept in keyed stores
+// that own their records. Each content is read once per tile, for the first
+// application that wants it. No lock of its own.
+class NDSRoutingTile : public NDSBuildingBlock
+{
+public:
+    typedef std::map<unsigned short, int> ExternalTileMap;
+
+    explicit NDSRoutingTile(NDSTileImpl* pTile);
+    // Free, then the stores.
+    virtual ~NDSRoutingTile();
+
+    // Keeps a copy of the raw record (replacing one held before). 0.
+    int SetRawData4RoutingTile(const nds::routing::main::RoutingTile& tile);
+    // The raw record, null when none is held.
+    nds::routing::main::RoutingTile* GetRawData4RoutingTile() { return m_pRawTile.get(); }
+
+    // Reads the contents the application wants that no application has had
+    // read yet; hands links and nodes to the container. Always 0.
+    int Parse(MAP_APPLICATION app);
+
+    // True while no raw record is held and the application wants links.
+    bool IsLoadRoutingTile(MAP_APPLICATION app) const;
+    // True when the content is not yet read and the application wants it.
+    bool IsParse(MAP_APPLICATION app, MAP_CONTENT content) const;
+
+    // Records by key, or null.
+    NDSLink* FindLink(const LinkKey& key) const { return m_stLinks.Find(key); }
+    NDSNode* FindNode(const NodeKey& key) const { return m_stNodes.Find(key); }
+    NDSLinkToTile* FindLinkToTile(const LinkKey& key) const { return m_stLinkToTiles.Find(key); }
+    NDSRoadFixedAttr* FindRoadFixedAttr(const RoadFixedAttrKey& key) const { return m_stFixedAttrs.Find(key); }
+    NDSRuleTurnAttr* FindRuleTurnAttr(const RuleTurnAttrKey& key) const { return m_stRules.Find(key); }
+    NDSUpLinkRef* FindUpLinkAttr(const LinkKey& key) const { return m_stUpLinks.Find(key); }
+    NDSDownLinkRef* FindDownLinkAttr(const LinkKey& key) const { return m_stDownLinks.Find(key); }
+    NDSAttrIntermediateDownLink* FindIntermediateDownLinkAttr(const LinkKey& key) const
+    {
+        return m_stIntermediateDownLinks.Find(key);
+    }
+
+    // The whole stores, read-only.
+    const std::map<LinkKey, NDSLink*>& GetRoutingLinks() const { return m_stLinks.GetData(); }
+    const std::map<NodeKey, NDSNode*>& GetRoutingNodes() const { return m_stNodes.GetData(); }
+    const std::map<RoadFixedAttrKey, NDSRoadFixedAttr*>& GetFixedAttrs() const { return m_stFixedAttrs.GetData(); }
+    const std::map<RuleTurnAttrKey, NDSRuleTurnAttr*>& GetRuleTurnAttrs() const { return m_stRules.GetData(); }
+    const std::map<LinkKey, NDSLinkToTile*>& GetLinkToTiles() const { return m_stLinkToTiles.GetData(); }
+    const std::map<LinkKey, NDSUpLinkRef*>& GetUpLinks() const { return m_stUpLinks.GetData(); }
+    const std::map<LinkKey, NDSDownLinkRef*>& GetDownLinks() const { return m_stDownLinks.GetData(); }
+    // External tile index (as used by this tile's external link references)
+    // -> packed tile id.
+    const ExternalTileMap& GetExternalTiles() const { return m_mapExternalTiles; }
+
+    // True when the link has a crossed-tiles record (a route link crossing tiles).
+    bool IsRouteLink(const LinkKey& key) const { return m_stLinkToTiles.Find(key) != nullptr; }
+    // Without a crossed-tiles record -1, iTile untouched; otherwise iTile =
+    // the record's last tile id (0 for an empty list) and 0.
+    int GetEndTileId(const LinkKey& key, int& iTile) const;
+
+    // Deletes every record of every store, empties the stores and releases
+    // the raw records. 0. The parsed words stay: nothing is read again.
+    int Free();
+
+    unsigned int GetParsedContents() const { return m_uiParsedContents; }
+    unsigned int GetParsedApplications() const { return m_uiParsedApps; }
+
+private:
+    NDSRoutingTile(const NDSRoutingTile&) = delete;
+    NDSRoutingTile& operator=(const NDSRoutingTile&) = delete;
+
+    // The readers; each returns -1 when the raw record lacks its list, else 0.
+    int ParseExternalTileIdList();
+    int ParseLinks();
+    int ParseLink2TileList();
+    int ParseUpLinks();
+    int ParseDownLinks();
+    int ParseNodes();
+    int ParseFixedRoadAttributes();
+    int ParseRuleTurnAttrs();
+
+    // The packed tile id of an external tile index; false when the index is
+    // not in the external tile-id list.
+    bool MapExternalTile(unsigned short usIndex, int& iTile) const;
+
+    unsigned int m_uiParsedContents;
+    unsigned int m_uiParsedApps;
+    ExternalTileMap m_mapExternalTiles;
+    DMStore<LinkKey, NDSLink> m_stLinks;
+    DMStore<NodeKey, NDSNode> m_stNodes;
+    DMStore<LinkKey, NDSLinkToTile> m_stLinkToTiles;
+    DMStore<LinkKey, NDSUpLinkRef> m_stUpLinks;
+    DMStore<LinkKey, NDSDownLinkRef> m_stDownLinks;
+    DMStore<RoadFixedAttrKey, NDSRoadFixedAttr> m_stFixedAttrs;
+    DMStore<RuleTurnAttrKey, NDSRuleTurnAttr> m_stRules;
+    DMStore<LinkKey, NDSAttrIntermediateDownLink> m_stIntermediateDownLinks;
+    std::unique_ptr<nds::routing::main::RoutingTile> m_pRawTile;
+    // A raw attribute layer slot; nothing fills it.
+    std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawAttributeLayer;
+};

@@ -1,0 +1,480 @@
+#include "NDSReader/NDSTileImpl.h"
+
+#include "Common/CMBits.h"
+#include "NDSReader/NDSBmdTile.h"
+#include "NDSReader/NDSLandmarkTile.h"
+#include "NDSReader/NDSLaneTile.h"
+#include "NDSReader/NDSRoutingGeoTile.h"
+#include "NDSReader/NDSRoutingTile.h"
+
+namespace {
+
+// What the getters give for a missing block.
+template <class Map>
+const Map& EmptyMap()
+{
+    static const Map s_empty;
+    return s_empty;
+}
+
+}  // namespace
+
+NDSTileImpl::NDSTileImpl(int iTileId) : CMTile(iTileId), m_uiParsedContents(0), m_uiLoadedApps(0), m_uiParsedApps(0)
+{
+    m_pRoutingTile.reset(new NDSRoutingTile(this));
+    m_pRoutingGeoTile.reset(new NDSRoutingGeoTile(this));
+    m_pLandmarkTile.reset(new NDSLandmarkTile(this));
+    m_pBmdTile.reset(new NDSBmdTile(this));
+    m_pLaneTile.reset(new NDSLaneTile(this));
+}
+
+NDSTileImpl::~NDSTileImpl()
+{
+    m_pRoutingTile.reset();
+    m_pRoutingGeoTile.reset();
+    m_pLandmarkTile.reset();
+    m_pBmdTile.reset();
+    m_pLaneTile.reset();
+}
+
+// Raw records.
+
+int NDSTileImpl::SetRawData4RoutingTile(const nds::routing::main::RoutingTile& tile)
+{
+    return m_pRoutingTile->SetRawData4RoutingTile(tile);
+}
+
+int NDSTileImpl::SetRawData4RoutingGeoTile(const nds::routing::main::RoutingGeoTile& tile)
+{
+    return m_pRoutingGeoTile->SetRawData4RoutingGeoTile(tile);
+}
+
+int NDSTileImpl::SetRawData4AdasAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer)
+{
+    return m_pRoutingGeoTile->SetRawData4AdasAttributeLayer(layer);
+}
+
+int NDSTileImpl::SetRawData4GuideAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer)
+{
+    return m_pRoutingGeoTile->SetRawData4GuideAttributeLayer(layer);
+}
+
+int NDSTileImpl::SetRawData4BmdTile(const nds::bmd::main::BmdTile& tile)
+{
+    return m_pBmdTile->SetRawData4BmdTile(tile);
+}
+
+int NDSTileImpl::SetRawData4BmdExtRoutingTileReferences(const nds::bmd::main::ExtRoutingTileReferences& refs)
+{
+    return m_pBmdTile->SetRawData4BmdExtRoutingTileReferences(refs);
+}
+
+int NDSTileImpl::SetRawData4LandmarkSignTile(const nds::landmark::main::LandmarkTile& tile)
+{
+    return m_pLandmarkTile->SetRawData4LandmarkSignTile(tile);
+}
+
+int NDSTileImpl::SetRawData4LandmarkMarkingTile(const nds::landmark::main::LandmarkTile& tile)
+{
+    return m_pLandmarkTile->SetRawData4LandmarkMarkingTile(tile);
+}
+
+int NDSTileImpl::SetRawData4LandmarkTrafficLightTile(const nds::landmark::main::LandmarkTile& tile)
+{
+    return m_pLandmarkTile->SetRawData4LandmarkTrafficLightTile(tile);
+}
+
+int NDSTileImpl::SetRawData4LandmarkPoleTile(const nds::landmark::main::LandmarkTile& tile)
+{
+    return m_pLandmarkTile->SetRawData4LandmarkPoleTile(tile);
+}
+
+int NDSTileImpl::SetRawData4LandmarkWallTile(const nds::landmark::main::LandmarkTile& tile)
+{
+    return m_pLandmarkTile->SetRawData4LandmarkWallTile(tile);
+}
+
+int NDSTileImpl::SetRawData4LaneTile(const nds::lane::main::LaneTile& tile)
+{
+    return m_pLaneTile->SetRawData4LaneTile(tile);
+}
+
+// Load gates.
+
+bool NDSTileImpl::IsLoadRoutingTile(MAP_APPLICATION app) const
+{
+    return m_pRoutingTile->IsLoadRoutingTile(app);
+}
+
+bool NDSTileImpl::IsLoadRoutingAuxTile(MAP_APPLICATION app) const
+{
+    return m_pRoutingGeoTile->IsLoadRoutingAuxTile(app);
+}
+
+bool NDSTileImpl::IsLoadADAS(MAP_APPLICATION app) const
+{
+    return m_pRoutingGeoTile->IsLoadADAS(app);
+}
+
+bool NDSTileImpl::IsLoadGuidance(MAP_APPLICATION app) const
+{
+    return m_pRoutingGeoTile->IsLoadGuidance(app);
+}
+
+bool NDSTileImpl::IsLoadBmdTile(MAP_APPLICATION app) const
+{
+    return m_pBmdTile->IsLoadBmdTile(app);
+}
+
+bool NDSTileImpl::IsLoadLandmarkSignTile(MAP_APPLICATION app) const
+{
+    return m_pLandmarkTile->IsLoadSignTile(app);
+}
+
+bool NDSTileImpl::IsLoadLandmarkMarkingTile(MAP_APPLICATION app) const
+{
+    return m_pLandmarkTile->IsLoadMarkingTile(app);
+}
+
+bool NDSTileImpl::IsLoadLandmarkTrafficLightTile(MAP_APPLICATION app) const
+{
+    return m_pLandmarkTile->IsLoadLandmarkTrafficLightTile(app);
+}
+
+bool NDSTileImpl::IsLoadLandmarkPoleTile(MAP_APPLICATION app) const
+{
+    return m_pLandmarkTile->IsLoadLandmarkPoleTile(app);
+}
+
+bool NDSTileImpl::IsLoadLandmarkWallTile(MAP_APPLICATION app) const
+{
+    return m_pLandmarkTile->IsLoadLandmarkWallTile(app);
+}
+
+bool NDSTileImpl::IsLoadLandmarkTile(MAP_APPLICATION app) const
+{
+    return IsLoadLandmarkSignTile(app) || IsLoadLandmarkMarkingTile(app);
+}
+
+bool NDSTileImpl::IsLoadLaneTile(MAP_APPLICATION app) const
+{
+    return m_pLaneTile->IsLoadLaneTile(app);
+}
+
+// Flags.
+
+bool NDSTileImpl::HasLoad(MAP_APPLICATION app) const
+{
+    return GetFlag(m_uiLoadedApps, app);
+}
+
+void NDSTileImpl::SetLoad(MAP_APPLICATION app)
+{
+    SetFlag(m_uiLoadedApps, app);
+}
+
+bool NDSTileImpl::IsParse(MAP_APPLICATION app, MAP_CONTENT content) const
+{
+    const unsigned char bit = static_cast<unsigned char>(content);
+    if (GetBit<unsigned int>(m_uiParsedContents, bit))
+        return false;
+    return GetBit<unsigned int>(GetMapContentFlags(app), bit);
+}
+
+// Parsing and release.
+
+int NDSTileImpl::Parse(MAP_APPLICATION app)
+{
+    if (GetFlag(m_uiParsedApps, app))
+        return 0;
+    if (m_pRoutingTile->GetRawData4RoutingTile() != nullptr)
+        m_pRoutingTile->Parse(app);
+    m_pRoutingGeoTile->Parse(app);
+    if (IsParse(app, MAP_CONTENT_LANDMARK))
+        m_pLandmarkTile->Parse(app);
+    if (IsParse(app, MAP_CONTENT_BMD))
+        m_pBmdTile->Parse(app);
+    if (IsParse(app, MAP_CONTENT_LANE))
+        m_pLaneTile->Parse(app);
+    m_uiParsedContents |= GetMapContentFlags(app);
+    SetFlag(m_uiParsedApps, app);
+    return 0;
+}
+
+int NDSTileImpl::Free()
+{
+    FreeRoutingTie();
+    FreeRoutingAuxTile();
+    m_pLandmarkTile->Free();
+    FreeBMDTile();
+    FreeLaneTile();
+    return 0;
+}
+
+int NDSTileImpl::FreeRoutingTie()
+{
+    // The views point at the routing block's records: empty them first.
+    m_stLinks.Clear();
+    m_stNodes.Clear();
+    return m_pRoutingTile->Free();
+}
+
+int NDSTileImpl::FreeRoutingAuxTile()
+{
+    return m_pRoutingGeoTile->Free();
+}
+
+int NDSTileImpl::FreeBMDTile()
+{
+    return m_pBmdTile->Free();
+}
+
+int NDSTileImpl::FreeLaneTile()
+{
+    m_pLaneTile->Free();
+    return 0;
+}
+
+void NDSTileImpl::InsertLink(const std::map<LinkKey, NDSLink*>& links)
+{
+    m_stLinks.GetData().insert(links.begin(), links.end());
+}
+
+void NDSTileImpl::InsertNode(const std::map<NodeKey, NDSNode*>& nodes)
+{
+    m_stNodes.GetData().insert(nodes.begin(), nodes.end());
+}
+
+// Routing block.
+
+NDSLink* NDSTileImpl::FindLink(const LinkKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindLink(key) : nullptr;
+}
+
+NDSNode* NDSTileImpl::FindNode(const NodeKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindNode(key) : nullptr;
+}
+
+NDSRoadFixedAttr* NDSTileImpl::FindRoadFixedAttr(const RoadFixedAttrKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindRoadFixedAttr(key) : nullptr;
+}
+
+NDSRuleTurnAttr* NDSTileImpl::FindRuleTurnAttr(const RuleTurnAttrKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindRuleTurnAttr(key) : nullptr;
+}
+
+NDSUpLinkRef* NDSTileImpl::FindUpLinkAttr(const LinkKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindUpLinkAttr(key) : nullptr;
+}
+
+NDSDownLinkRef* NDSTileImpl::FindDownLinkAttr(const LinkKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindDownLinkAttr(key) : nullptr;
+}
+
+NDSAttrIntermediateDownLink* NDSTileImpl::FindIntermediateDownLinkAttr(const LinkKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindIntermediateDownLinkAttr(key) : nullptr;
+}
+
+NDSLinkToTile* NDSTileImpl::FindLinkToTile(const LinkKey& key) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->FindLinkToTile(key) : nullptr;
+}
+
+bool NDSTileImpl::IsRouteLink(const LinkKey& key) const
+{
+    return m_pRoutingTile && m_pRoutingTile->IsRouteLink(key);
+}
+
+int NDSTileImpl::GetEndTileId(const LinkKey& key, int& iTileId) const
+{
+    return m_pRoutingTile ? m_pRoutingTile->GetEndTileId(key, iTileId) : -1;
+}
+
+const std::map<LinkKey, NDSLink*>& NDSTileImpl::GetRoutingLinks() const
+{
+    return m_pRoutingTile ? m_pRoutingTile->GetRoutingLinks() : EmptyMap<std::map<LinkKey, NDSLink*>>();
+}
+
+const std::map<NodeKey, NDSNode*>& NDSTileImpl::GetRoutingNodes() const
+{
+    return m_pRoutingTile ? m_pRoutingTile->GetRoutingNodes() : EmptyMap<std::map<NodeKey, NDSNode*>>();
+}
+
+const std::map<RoadFixedAttrKey, NDSRoadFixedAttr*>& NDSTileImpl::GetFixedAttr() const
+{
+    return m_pRoutingTile ? m_pRoutingTile->GetFixedAttrs()
+                          : EmptyMap<std::map<RoadFixedAttrKey, NDSRoadFixedAttr*>>();
+}
+
+const std::map<RuleTurnAttrKey, NDSRuleTurnAttr*>& NDSTileImpl::GetRuleTurnAttr() const
+{
+    return m_pRoutingTile ? m_pRoutingTile->GetRuleTurnAttrs()
+                          : EmptyMap<std::map<RuleTurnAttrKey, NDSRuleTurnAttr*>>();
+}
+
+const std::map<unsigned short, int>& NDSTileImpl::GetExternalTiles() const
+{
+    return m_pRoutingTile ? m_pRoutingTile->GetExternalTiles() : EmptyMap<std::map<unsigned short, int>>();
+}
+
+// Routing-geometry block.
+
+NDSGeoLine* NDSTileImpl::FindGeoLine(const GeoLineKey& key) const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->FindGeoLine(key) : nullptr;
+}
+
+NDSGeoLine* NDSTileImpl::FindGeoLine(unsigned short usRoadGeoLineId) const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->FindGeoLine(usRoadGeoLineId) : nullptr;
+}
+
+NDSGuideAttr* NDSTileImpl::FindGuideAttr(const AdasAttrKey& key) const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->FindGuideAttr(key) : nullptr;
+}
+
+NDSGuideAttrFts* NDSTileImpl::FindGuideAttrFts(const AdasAttrKey& key) const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->FindGuideAttrFts(key) : nullptr;
+}
+
+NDSLinktoMapLineRef* NDSTileImpl::FindLinkToMapLine(const LinkKey& key) const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->FindLinkToMapLine(key) : nullptr;
+}
+
+const std::map<LinkKey, NDSLink*>& NDSTileImpl::GetGeoLinks() const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoLinks() : EmptyMap<std::map<LinkKey, NDSLink*>>();
+}
+
+const std::map<NodeKey, NDSNode*>& NDSTileImpl::GetGeoNodes() const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoNodes() : EmptyMap<std::map<NodeKey, NDSNode*>>();
+}
+
+const std::map<GeoLineKey, NDSGeoLine*>& NDSTileImpl::GetGeoLines() const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoLines() : EmptyMap<std::map<GeoLineKey, NDSGeoLine*>>();
+}
+
+const std::map<LinkKey, NDSLinktoMapLineRef*>& NDSTileImpl::GetRouteLinkMapLineReferenceList() const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetRouteLinkMapLineReferenceList()
+                             : EmptyMap<std::map<LinkKey, NDSLinktoMapLineRef*>>();
+}
+
+const std::map<AdasAttrKey, NDSGuideAttr*>& NDSTileImpl::GetGuideAttr() const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGuideAttr() : EmptyMap<std::map<AdasAttrKey, NDSGuideAttr*>>();
+}
+
+const std::map<AdasAttrKey, NDSGuideAttrFts*>& NDSTileImpl::GetGuideAttrFts() const
+{
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGuideAttrFts()
+                             : EmptyMap<std::map<AdasAttrKey, NDSGuideAttrFts*>>();
+}
+
+const NDSTileImpl::AttributeVectorMap* NDSTileImpl::GetLaneWidths() const
+{
+    return m_pRoutingGeoTile ? &m_pRoutingGeoTile->GetLaneWidths() : nullptr;
+}
+
+// BMD block.
+
+NDSMapline* NDSTileImpl::FindMapline(const LinkKey& key) const
+{
+    return m_pBmdTile ? m_pBmdTile->FindMapline(key) : nullptr;
+}
+
+NDSMaplineAttr* NDSTileImpl::FindMaplineAttr(const RoadFixedAttrKey& key) const
+{
+    return m_pBmdTile ? m_pBmdTile->FindMaplineAttr(key) : nullptr;
+}
+
+const std::map<LinkKey, NDSMapline*>& NDSTileImpl::GetMaplines() const
+{
+    return m_pBmdTile ? m_pBmdTile->GetMaplines() : EmptyMap<std::map<LinkKey, NDSMapline*>>();
+}
+
+// Landmark block.
+
+NDSLandMarkSign* NDSTileImpl::FindLandMarkSign(const LandmarkKey& key) const
+{
+    return m_pLandmarkTile ? m_pLandmarkTile->FindLandMarkSign(key) : nullptr;
+}
+
+NDSLandMarkMarking* NDSTileImpl::FindLandMarkMarking(const LandmarkKey& key) const
+{
+    return m_pLandmarkTile ? m_pLandmarkTile->FindLandMarkMarking(key) : nullptr;
+}
+
+const std::map<LandmarkKey, NDSLandMarkMarking*>& NDSTileImpl::GetLandmarks() const
+{
+    return m_pLandmarkTile ? m_pLandmarkTile->GetLandmarks() : EmptyMap<std::map<LandmarkKey, NDSLandMarkMarking*>>();
+}
+
+const std::map<LandmarkKey, NDSLandMarkSign*>& NDSTileImpl::GetSigns() const
+{
+    return m_pLandmarkTile ? m_pLandmarkTile->GetSigns() : EmptyMap<std::map<LandmarkKey, NDSLandMarkSign*>>();
+}
+
+const std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>& NDSTileImpl::GetTrafficLights() const
+{
+    return m_pLandmarkTile ? m_pLandmarkTile->GetTrafficLights()
+                           : EmptyMap<std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>>();
+}
+
+const std::map<TileFeatureIndex, NDSLandmarkPole*>& NDSTileImpl::GetPoles() const
+{
+    return m_pLandmarkTile ? m_pLandmarkTile->GetPoles() : EmptyMap<std::map<TileFeatureIndex, NDSLandmarkPole*>>();
+}
+
+const std::map<TileFeatureIndex, NDSLandmarkWall*>& NDSTileImpl::GetWalls() const
+{
+    return m_pLandmarkTile ? m_pLandmarkTile->GetWalls() : EmptyMap<std::map<TileFeatureIndex, NDSLandmarkWall*>>();
+}
+
+// Lane block.
+
+NDSLaneGroup* NDSTileImpl::FindLaneGroup(unsigned short usId) const
+{
+    return m_pLaneTile ? m_pLaneTile->FindLaneGroup(usId) : nullptr;
+}
+
+const std::map<unsigned short, NDSLaneGroup*>* NDSTileImpl::GetLaneGroups() const
+{
+    return m_pLaneTile ? &m_pLaneTile->GetLaneGroups() : nullptr;
+}
+
+const NDSTileImpl::AttributeVectorMap* NDSTileImpl::GetLaneMarkings() const
+{
+    return m_pLaneTile ? &m_pLaneTile->GetLaneMarkings() : nullptr;
+}
+
+const NDSTileImpl::AttributeVectorMap* NDSTileImpl::GetDummyLaneLinks() const
+{
+    return m_pLaneTile ? &m_pLaneTile->GetDummyLaneLinks() : nullptr;
+}
+
+const NDSTileImpl::AttributeVectorMap* NDSTileImpl::GetCurvatures(bool bContainsHAD) const
+{
+    if (bContainsHAD)
+        return m_pLaneTile ? &m_pLaneTile->GetCurvatures() : nullptr;
+    return m_pRoutingGeoTile ? &m_pRoutingGeoTile->GetCurvatures() : nullptr;
+}
+
+const NDSTileImpl::AttributeVectorMap* NDSTileImpl::GetSlops(bool bContainsHAD) const
+{
+    if (bContainsHAD)
+        return m_pLaneTile ? &m_pLaneTile->GetSlops() : nullptr;
+    return m_pRoutingGeoTile ? &m_pRoutingGeoTile->GetSlops() : nullptr;
+}
