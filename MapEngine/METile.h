@@ -55,10 +55,11 @@ public:
     NDSTileImpl* GetTileImpl() const { return m_refTileImpl.GetReferencedObject(); }
 
     // Registration: -1 for null; otherwise the object goes into the tile's
-    // store under its key and, a non-virtual one, to the routing layer, a
-    // virtual one to the geo-line layer, which then own it; 0. When the tile
-    // already holds an object under the key, the new one is not kept and
-    // stays the caller's.
+    // store under its key (the first object under a key stays) and is handed,
+    // a non-virtual one to the routing layer, a virtual one to the geo-line
+    // layer, which owns it from then on; 0. Only when that layer already
+    // holds an object under the key is the new one kept by nobody: it stays
+    // the caller's.
     int InsertLink(MELink* pLink);
     int InsertNode(MENode* pNode);
 
