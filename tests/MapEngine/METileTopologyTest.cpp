@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "Common/CMGeoCalc.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
 #include "MapEngine/MERoutingGeoLayer.h"
@@ -282,6 +283,45 @@ TEST(METileTopologyTest, RegistrationRefusesNullAndKeepsTheFirstObjectOfAKey)
     EXPECT_EQ(0, tile->InsertLink(&second));
     EXPECT_EQ(pFirst, tile->FindLink(GeoLineKey(tile->GetKey(), 1, 1)));
     EXPECT_EQ(pFirst, tile->GetRoutingGeoLayer()->FindLink(GeoLineKey(tile->GetKey(), 1, 1)));
+}
+
+TEST(METileTopologyTest, LaterDisplayPassBringsItsNdsPointsIntoDegrees)
+{
+    // Map matching converted the tile; a display pass then adds, in NDS
+    // units, points to a route link and a map-line link of its own.
+    RoutingTileBuilder b = RowTile(metest::Tile13());
+    std::unique_ptr<METile> tile = b.Build();
+    ASSERT_EQ(0, metest::ParseAndTransform(*tile, MAP_APP_MM));
+    const int t = tile->GetKey();
+    MELink* pR0 = tile->FindLink(b.LinkKeyOf("R"));
+    ASSERT_TRUE(tile->HasTransform(MAP_CONTENT_GEO_LINE));
+    const CMPoint centre = tile->GetCenter();
+    pR0->GetShapePoints()->addPoint(centre.getX(), centre.getY());
+    const CMPoint appended = Near(*tile, 0, 4000);
+    pR0->GetShapePoints()->addPoint(appended.getX(), appended.getY());
+    MELink* pLine = AddVirtualLink(*tile, GeoLineKey(t, 0xFFFF, 3), {Near(*tile, 0, 0), Near(*tile, 0, 9000)}, false);
+    ASSERT_EQ(0, tile->BuildTopology4RouteLink());
+    ASSERT_NE(nullptr, pLine->GetEndNode());
+    ASSERT_TRUE(pLine->GetEndNode()->GetPosition()->IsNdsSrs());
+
+    ASSERT_EQ(0, tile->NDS2WGS(MAP_APP_DISPLAY));
+
+    // The route link's added point joins its degrees; its NDS angles stay.
+    const CMLine& route = *pR0->GetShapePoints();
+    ASSERT_EQ(2, route.getNumPoints());
+    EXPECT_TRUE(IsValidCoord(route.getX(1), route.getY(1)));
+    EXPECT_NEAR(centre.getY(), route.getY(0), 1e-9);
+    EXPECT_FLOAT_EQ(static_cast<float>(route.GetLength()), pR0->GetLength());
+    EXPECT_FLOAT_EQ(0.0f, pR0->GetStartAngle());
+    // The map-line link: degrees, a heading due north and a speed.
+    EXPECT_TRUE(pLine->GetShapePoints()->IsWgsSrs());
+    EXPECT_TRUE(IsValidCoord(pLine->GetShapePoints()->getX(1), pLine->GetShapePoints()->getY(1)));
+    // (UTM grid north, about half a degree off true north west of 117 E.)
+    EXPECT_LT(CalcAngleDiff(0.0f, pLine->GetStartAngle()), 1.0f);
+    EXPECT_GT(CalcAngleDiff(0.0f, pLine->GetStartAngle()), 0.0f);
+    EXPECT_EQ(40, pLine->GetAverageSpeed());
+    EXPECT_TRUE(pLine->GetEndNode()->GetPosition()->IsWgsSrs());
+    EXPECT_NEAR(pLine->GetShapePoints()->getY(1), pLine->GetEndNode()->GetPosition()->getY(), 1e-9);
 }
 
 }  // namespace
