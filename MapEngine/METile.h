@@ -1,43 +1,123 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <vector>
 
 #include "Common/CMTile.h"
 #include "MapEngine/CMReferencedPointer.h"
 #include "MapEngine/DMStore.h"
+#include "MapEngine/MELaneLayer.h"
 #include "MapEngine/MEMapContent.h"
 #include "MapEngine/MEMapKey.h"
+#include "NDSReader/AdasAttrKey.h"
+#include "NDSReader/LandmarkKey.h"
+#include "NDSReader/NDSKeys.h"
 
+class MEBmdLayer;
+class MELandmarkLayer;
 class MELink;
 class MENode;
+class MERoutingGeoLayer;
+class MERoutingLayer;
+class MERule;
+class NDSLandMarkMarking;
+class NDSLandMarkSign;
+class NDSLandmarkPole;
+class NDSLandmarkTrafficLight;
+class NDSLandmarkWall;
 class NDSTileImpl;
 
 // The map model of one NDS tile, shared by every scene that shows the tile:
-// its links and nodes (views; the layers own them), the flag words of the
+// its links and nodes (views; the routing layer owns the real ones, the
+// geo-line layer the virtual ones), five layers, the flag words of the
 // contents and applications it has been transformed for, and its parsed NDS
-// records, held through a reference-counted holder. No lock of its own.
+// records, held through a reference-counted holder. Transform builds the
+// model lazily: for each application only the contents no earlier transform
+// built. Positions and shapes are NDS units until the conversion step and
+// degrees after it; lengths metres, angles degrees clockwise from north,
+// speeds km/h. No lock of its own.
 class METile : public CMTile
 {
 public:
     // Takes the container into a new holder (count 1); the tile's CMTile is a
     // copy of the container's (tile id 0 for a null container). Both flag
-    // words 0.
+    // words 0. Creates the layers: routing, geo line, BMD, lane, landmark.
     explicit METile(NDSTileImpl* pTileImpl);
     // A tile with a new, empty container for the packed tile id.
     explicit METile(int iTileId);
-    // Releases the holder (deleting the container when it is the last),
-    // then the stores.
+    // Deletes the layers (routing, geo line, BMD, lane, landmark, and with
+    // them every link, node and lane object), releases the holder (deleting
+    // the container when it is the last), then the stores.
     ~METile();
 
     // The tile's parsed NDS records (null when built without).
     NDSTileImpl* GetTileImpl() const { return m_refTileImpl.GetReferencedObject(); }
 
-    // Every link and node of the tile, in key order.
+    // Registration: -1 for null; otherwise the object goes into the tile's
+    // store under its key (the first object under a key stays) and is handed,
+    // a non-virtual one to the routing layer, a virtual one to the geo-line
+    // layer, which owns it from then on; 0. Only when that layer already
+    // holds an object under the key is the new one kept by nobody: it stays
+    // the caller's.
+    int InsertLink(MELink* pLink);
+    int InsertNode(MENode* pNode);
+
+    // Every link and node of the tile, real and virtual, in key order.
     const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
     const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
+    // The routing layer's rule views (the transform makes none).
+    const std::map<RuleTurnAttrKey, MERule*>& GetRules() const;
     // The object with that key, or null.
     MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
     MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
+    MERule* FindRule(const RuleTurnAttrKey& key) const;
+    // The routing-layer node whose NDS node lists the link (key tile, key
+    // index) as incoming; null when none does.
+    MENode* FindNodeWithInLink(const GeoLineKey& key) const;
+
+    // The link an attribute record names: link (this tile, linkId, 0) when
+    // linkId is not 0xFFFF; else the link keyed like the road geo line at
+    // position roadGeoLineId of the NDS tile; null when both are 0xFFFF or
+    // nothing matches.
+    MELink* GetReferenceLink(unsigned short linkId, unsigned short roadGeoLineId) const;
+    MELink* GetReferenceLink(const AdasAttrKey& key) const;
+    // out = the pieces of the route link (key tile, key index) that this tile
+    // holds (route-link flag set), by ordinal; cleared first.
+    void CollectGeoLine4RouteLink(const GeoLineKey& key, std::map<GeoLineKey, MELink*>& out) const;
+    // Appends this tile's id, then the tiles the link (key tile, key index)
+    // crosses when the NDS tile has such a record. The vector is not cleared. 0.
+    int CollectCrossAllTiles(const GeoLineKey& key, std::vector<int>& tiles) const;
+
+    // Lane model, through the lane layer; null while there is none.
+    const MELaneLayer::LaneSectionMap* GetLaneSections() const;
+    const MELaneLayer::LaneLinkMap* GetLaneLinks() const;
+    const MELaneLayer::LaneNodeMap* GetLaneNodes() const;
+    const MELaneLayer::LaneBoundaryMap* GetLaneBoundaries() const;
+    const MELaneLayer::GridLinkMap* GetGridLinks() const;
+    const MELaneLayer::GridBoundaryMap* GetGridBoundaries() const;
+    MELaneSection* FindLaneSection(const ME_LANE_SECTION_KEY& key) const;
+    MELaneSection* FindLaneSection(unsigned short laneGroupId) const;
+    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key) const;
+    MELaneNode* FindLaneNode(unsigned int connectorId) const;
+    MELaneBoundary* FindLaneBoundary(const ME_LANE_LINK_KEY& key) const;
+    MEGridLink* FindGridLink(const ME_GRID_LINK_KEY& key) const;
+    MEGridBoundary* FindGridBoundary(const ME_GRID_LINK_KEY& key) const;
+
+    // Landmarks straight from the NDS tile (GetLandmarks gives the road
+    // markings); empty without an NDS tile.
+    const std::map<LandmarkKey, NDSLandMarkMarking*>& GetLandmarks() const;
+    const std::map<LandmarkKey, NDSLandMarkSign*>& GetSigns() const;
+    const std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>& GetTrafficLights() const;
+    const std::map<TileFeatureIndex, NDSLandmarkPole*>& GetPoles() const;
+    const std::map<TileFeatureIndex, NDSLandmarkWall*>& GetWalls() const;
+
+    // The layers (always present).
+    MERoutingLayer* GetRoutingLayer() const { return m_pRoutingLayer.get(); }
+    MERoutingGeoLayer* GetRoutingGeoLayer() const { return m_pRoutingGeoLayer.get(); }
+    MEBmdLayer* GetBmdLayer() const { return m_pBmdLayer.get(); }
+    MELaneLayer* GetLaneLayer() const { return m_pLaneLayer.get(); }
+    MELandmarkLayer* GetLandmarkLayer() const { return m_pLandmarkLayer.get(); }
 
     // The NDS tile's loaded flags; NdsEmpty: loaded for no application (also
     // without an NDS tile).
@@ -57,14 +137,57 @@ public:
     unsigned int GetTransformedContents() const { return m_uiTransformedContents; }
     unsigned int GetTransformedApplications() const { return m_uiTransformedApps; }
 
+    // Builds, in the fixed order of its steps, the contents the application
+    // wants that no earlier transform built, then marks them and the
+    // application transformed. -1 without an NDS tile, else 0 (also when the
+    // application was transformed before: nothing runs then).
+    int Transform(MAP_APPLICATION app);
+    // Bit n (1 .. 15) set for each step the latest Transform call ran; 0
+    // after a call that ran none.
+    unsigned int GetLastTransformSteps() const { return m_uiLastSteps; }
+
+    // Has the data manager load, parse and transform this tile for another
+    // application. The data manager's entry for it is not joined yet: does
+    // nothing and returns 0.
+    int LoadAdditionalData(MAP_APPLICATION app);
+
+    // The building steps, each 0.
+    // Start and end nodes of the tile's own links (routing layer BuildTopology).
+    int BuildTopology4BaseLink();
+    // Level 13 only: ends of route-link pieces at real nodes, then a virtual
+    // node for every missing start or end node (pieces k and k + 1 share it).
+    int BuildTopology4RouteLink();
+    // Shapes (when geo lines are new) and node positions (when nodes or geo
+    // lines are new) to degrees; lengths from the shapes where they replace
+    // the NDS length.
+    int NDS2WGS(MAP_APPLICATION app);
+    // Start and end angles: NDS angles x 5.625 for internal links, from the
+    // shape's first and last 15 m (UTM) for the others.
+    int CalcLinkStartEndAngle();
+    // Average speeds (km/h) by priority road class and link type.
+    int CalcAverageSpeed();
+
+    // Whether the map has lane data, asked before the lane step. The data
+    // manager installs its answer (DM_IsContainsHAD); without one the answer
+    // is false. Process-wide.
+    typedef bool (*ContainsHADQuery)();
+    static void SetContainsHADQuery(ContainsHADQuery query);
+    static bool IsContainsHAD();
+
 private:
     METile(const METile&) = delete;
     METile& operator=(const METile&) = delete;
 
-    // Destroyed in reverse order: the NDS holder first, then the stores.
+    // Destruction order is set in the destructor: layers, holder, stores.
     DMStore<GeoLineKey, MELink> m_stLinks;
     DMStore<ME_NODE_KEY, MENode> m_stNodes;
     unsigned int m_uiTransformedContents;
     unsigned int m_uiTransformedApps;
+    unsigned int m_uiLastSteps;
     CMReferencedPointer<NDSTileImpl> m_refTileImpl;
+    std::unique_ptr<MERoutingLayer> m_pRoutingLayer;
+    std::unique_ptr<MERoutingGeoLayer> m_pRoutingGeoLayer;
+    std::unique_ptr<MEBmdLayer> m_pBmdLayer;
+    std::unique_ptr<MELaneLayer> m_pLaneLayer;
+    std::unique_ptr<MELandmarkLayer> m_pLandmarkLayer;
 };

@@ -1,0 +1,6 @@
+#include "MapEngine/MELandmarkLayer.h"
+
+int MELandmarkLayer::Transform(MAP_APPLICATION /*app*/)
+{
+    return 0;
+}

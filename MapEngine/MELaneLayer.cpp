@@ -1,0 +1,6 @@
+#include "MapEngine/MELaneLayer.h"
+
+int MELaneLayer::Transform(MAP_APPLICATION /*app*/)
+{
+    return GetTileImpl() == nullptr ? -1 : 0;
+}

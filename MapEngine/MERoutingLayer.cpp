@@ -1,0 +1,234 @@
+#include "MapEngine/MERoutingLayer.h"
+
+#include <algorithm>
+
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
+#include "MapEngine/MERule.h"
+#include "MapEngine/METile.h"
+#include "NDSReader/NDSGeoLine.h"
+#include "NDSReader/NDSLink.h"
+#include "NDSReader/NDSNode.h"
+#include "NDSReader/NDSRoadFixedAttr.h"
+#include "NDSReader/NDSRuleTurnAttr.h"
+#include "NDSReader/NDSTileImpl.h"
+
+namespace {
+
+ME_NODE_KEY MakeNodeKey(int iTile, unsigned short usIndex, unsigned short usOrdinal)
+{
+    ME_NODE_KEY key;
+    key.m_iTileId = iTile;
+    key.m_usIndex = usIndex;
+    key.m_usOrdinal = usOrdinal;
+    return key;
+}
+
+}  // namespace
+
+MERoutingLayer::MERoutingLayer(METile* pTile) : MEMapLayer(pTile) {}
+
+MERoutingLayer::~MERoutingLayer()
+{
+    m_stLinks.Free();
+    m_stNodes.Free();
+    m_stRules.Free();
+}
+
+int MERoutingLayer::InsertLink(MELink* pLink)
+{
+    if (pLink == nullptr)
+        return -1;
+    return m_stLinks.Insert(pLink->GetKey(), pLink);
+}
+
+int MERoutingLayer::InsertNode(MENode* pNode)
+{
+    if (pNode == nullptr)
+        return -1;
+    return m_stNodes.Insert(pNode->GetKey(), pNode);
+}
+
+int MERoutingLayer::Transform(MAP_APPLICATION /*app*/)
+{
+    TransformLink();
+    TransformNode();
+    return 0;
+}
+
+int MERoutingLayer::TransformLink()
+{
+    NDSTileImpl* pImpl = GetTileImpl();
+    if (pImpl == nullptr)
+        return 0;
+    for (const auto& entry : pImpl->GetLinks())
+    {
+        NDSLink* pNdsLink = entry.second;
+        if (pNdsLink == nullptr)
+            continue;
+        const LinkKey& lk = entry.first;
+        MELink* pLink = new MELink();
+        pLink->SetTile(m_pTile);
+        pLink->SetNDSLink(pNdsLink);
+        pLink->SetKey(GeoLineKey(lk.m_iTileId, lk.m_usIndex, 0));
+        pLink->SetRoutLink(pImpl->IsRouteLink(lk));
+        pLink->SetInternalLink(lk.m_iTileId == m_pTile->GetKey());
+        pLink->SetLength(static_cast<float>(pNdsLink->GetLength()) / 100.0f);
+        // A key the tile holds already keeps its first link; this one goes.
+        if (m_pTile->FindLink(pLink->GetKey()) != nullptr)
+        {
+            delete pLink;
+            continue;
+        }
+        m_pTile->InsertLink(pLink);
+    }
+    return 0;
+}
+
+int MERoutingLayer::TransformNode()
+{
+    NDSTileImpl* pImpl = GetTileImpl();
+    if (pImpl == nullptr)
+        return 0;
+    for (const auto& entry : pImpl->GetNodes())
+    {
+        NDSNode* pNdsNode = entry.second;
+        if (pNdsNode == nullptr)
+            continue;
+        MENode* pNode = new MENode();
+        pNode->SetTile(m_pTile);
+        pNode->SetNDSNode(pNdsNode);
+        pNode->SetKey(MakeNodeKey(entry.first.m_iTileId, entry.first.m_usIndex, 0));
+        pNode->SetPosition(pNdsNode->GetPosition());
+        if (m_pTile->FindNode(pNode->GetKey()) != nullptr)
+        {
+            delete pNode;
+            continue;
+        }
+        m_pTile->InsertNode(pNode);
+    }
+    return 0;
+}
+
+int MERoutingLayer::BuildTopology()
+{
+    if (m_pTile == nullptr)
+        return 0;
+    const int iTile = m_pTile->GetKey();
+    for (const auto& entry : m_stNodes.GetData())
+    {
+        MENode* pNode = entry.second;
+        const NDSNode* pNdsNode = pNode->GetNDSNode();
+        if (pNdsNode == nullptr)
+            continue;
+        for (const LinkKey& lk : pNdsNode->GetIncomingLinks())
+        {
+            if (lk.m_iTileId != iTile)
+                continue;
+            MELink* pLink = FindLink(GeoLineKey(lk.m_iTileId, lk.m_usIndex, 0));
+            // A route link ends at its last piece, which the map tile finds.
+            if (pLink != nullptr && pLink->IsBaseLink())
+                pLink->SetEndNode(pNode);
+        }
+        for (const LinkKey& lk : pNdsNode->GetOutgoingLinks())
+        {
+            if (lk.m_iTileId != iTile)
+                continue;
+            MELink* pLink = FindLink(GeoLineKey(lk.m_iTileId, lk.m_usIndex, 0));
+            if (pLink != nullptr)
+                pLink->SetStartNode(pNode);
+        }
+    }
+    return 0;
+}
+
+int MERoutingLayer::TransFixedAttr()
+{
+    NDSTileImpl* pImpl = GetTileImpl();
+    if (pImpl == nullptr)
+        return 0;
+    const int iImplTile = pImpl->GetKey();
+    const bool bLevel13 = m_pTile->GetLevel() == 13;
+    for (const auto& entry : m_pTile->GetLinks())
+    {
+        MELink* pLink = entry.second;
+        if (pLink == nullptr || pLink->GetAttribute(ROAD_FIXED_ATTR) != nullptr)
+            continue;
+        RoadFixedAttrKey key;
+        if (!pLink->IsVirtual())
+        {
+            const NDSLink* pNdsLink = pLink->GetNDSLink();
+            if (pNdsLink == nullptr)
+                continue;
+            key = RoadFixedAttrKey(iImplTile, pNdsLink->GetFixedRoadAttrIndex());
+        }
+        else
+        {
+            if (!bLevel13)
+                continue;
+            const NDSGeoLine* pGeoLine = pImpl->FindGeoLine(pLink->GetKey());
+            if (pGeoLine == nullptr)
+                continue;
+            key = RoadFixedAttrKey(iImplTile, pGeoLine->GetFixedRoadAttrIndex());
+        }
+        NDSRoadFixedAttr* pAttr = pImpl->FindRoadFixedAttr(key);
+        if (pAttr == nullptr)
+            continue;
+        pLink->InsertAttribute(pAttr);
+        pLink->SetFixedRoadAttr(*pAttr);
+    }
+    return 0;
+}
+
+int MERoutingLayer::TransformRule()
+{
+    const NDSTileImpl* pImpl = GetTileImpl();
+    if (pImpl == nullptr)
+        return 0;
+    return TransformRule(pImpl->GetRuleTurnAttr());
+}
+
+int MERoutingLayer::TransformRule(const RuleTurnAttrMap& rules)
+{
+    for (const auto& entry : rules)
+    {
+        NDSRuleTurnAttr* pRule = entry.second;
+        const RuleTurnAttrKey& key = entry.first;
+        if (pRule == nullptr)
+            continue;
+        if (key.m_usLinkId != 0xFFFF)
+        {
+            MELink* pLink = FindLink(GeoLineKey(key.m_iTileId, key.m_usLinkId, 0));
+            if (pLink != nullptr)
+                pLink->InsertAttribute(pRule);
+        }
+        else if (key.m_usIntersectionIndex != 0xFFFF)
+        {
+            MENode* pNode = FindNode(MakeNodeKey(key.m_iTileId, key.m_usIntersectionIndex, 0));
+            if (pNode != nullptr)
+                pNode->SetTransitionAttr(pRule);
+        }
+    }
+    return 0;
+}
+
+MENode* MERoutingLayer::FindNodeWithInLink(const GeoLineKey& key) const
+{
+    const NDSTileImpl* pImpl = GetTileImpl();
+    if (pImpl == nullptr)
+        return nullptr;
+    const LinkKey wanted(key.m_iTileId, key.m_usIndex);
+    for (const auto& entry : m_stNodes.GetData())
+    {
+        const MENode* pNode = entry.second;
+        if (pNode == nullptr || pNode->IsVirtual())
+            continue;
+        const NDSNode* pNdsNode = pImpl->FindNode(NodeKey(entry.first.m_iTileId, entry.first.m_usIndex));
+        if (pNdsNode == nullptr)
+            continue;
+        const std::vector<LinkKey>& incoming = pNdsNode->GetIncomingLinks();
+        if (std::find(incoming.begin(), incoming.end(), wanted) != incoming.end())
+            return FindNode(MakeNodeKey(pNdsNode->GetKey().m_iTileId, pNdsNode->GetKey().m_usIndex, 0));
+    }
+    return nullptr;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <map>
+
+#include "MapEngine/DMStore.h"
+#include "MapEngine/MEMapContent.h"
+#include "MapEngine/MEMapKey.h"
+#include "MapEngine/MEMapLayer.h"
+#include "NDSReader/NDSKeys.h"
+
+class MELink;
+class MENode;
+class MERule;
+class NDSRuleTurnAttr;
+
+// The layer of a map tile that turns the tile's parsed routing block into the
+// road model: one link per NDS link, one node per simple intersection, their
+// fixed road attributes, turn rules and start and end nodes. It owns the
+// tile's non-virtual links and nodes (the map tile registers them here) and
+// deletes them with itself. Every step skips what its records miss; nothing
+// is reported.
+class MERoutingLayer : public MEMapLayer
+{
+public:
+    typedef std::map<RuleTurnAttrKey, NDSRuleTurnAttr*> RuleTurnAttrMap;
+
+    explicit MERoutingLayer(METile* pTile);
+    // Deletes every link, node and rule of the layer.
+    virtual ~MERoutingLayer();
+
+    // Insert under the object's key (the first object under a key stays);
+    // -1 for null, else 0.
+    int InsertLink(MELink* pLink);
+    int InsertNode(MENode* pNode);
+
+    const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
+    const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
+    // Rule views; nothing in the transform fills them.
+    const std::map<RuleTurnAttrKey, MERule*>& GetRules() const { return m_stRules.GetData(); }
+    // The object or null.
+    MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
+    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
+    MERule* FindRule(const RuleTurnAttrKey& key) const { return m_stRules.Find(key); }
+    // The node of the layer whose NDS node lists (key tile, key index) among
+    // its incoming links (the ordinal is not compared); null when none does.
+    MENode* FindNodeWithInLink(const GeoLineKey& key) const;
+
+    // Transform steps, each 0 (also when the tile or its records are missing).
+    // One link per NDS link of the container, keyed (tile, index, 0).
+    int TransformLink();
+    // One node per NDS node, keyed (tile, index, 0), position in NDS units.
+    int TransformNode();
+    // Fixed road attribute sets onto the tile's links (virtual ones at level
+    // 13 only, through their geo line's set index).
+    int TransFixedAttr();
+    // The container's turn rules onto their links and nodes.
+    int TransformRule();
+    // The same for the given rule records (the container's by default).
+    int TransformRule(const RuleTurnAttrMap& rules);
+    // Start and end nodes of the layer's links from the nodes' in and out
+    // lists; keys of other tiles are left to the tile stubs.
+    int BuildTopology();
+    // TransformLink, then TransformNode. 0.
+    int Transform(MAP_APPLICATION app);
+
+private:
+    MERoutingLayer(const MERoutingLayer&) = delete;
+    MERoutingLayer& operator=(const MERoutingLayer&) = delete;
+
+    DMStore<GeoLineKey, MELink> m_stLinks;
+    DMStore<ME_NODE_KEY, MENode> m_stNodes;
+    DMStore<RuleTurnAttrKey, MERule> m_stRules;
+};
