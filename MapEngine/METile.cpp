@@ -53,3 +53,9 @@ bool METile::IsTransform(MAP_APPLICATION app, MAP_CONTENT content) const
         return false;
     return GetBit<unsigned int>(GetMapContentFlags(app), bit);
 }
+
+// replaced by the road model
+int METile::Transform(MAP_APPLICATION /*app*/)
+{
+    return 0;
+}

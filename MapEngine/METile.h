@@ -54,6 +54,10 @@ public:
     // application's content mask holds it.
     bool IsTransform(MAP_APPLICATION app, MAP_CONTENT content) const;
 
+    // Turns the contents the application wants and no earlier transform
+    // built into model objects. -1 without an NDS tile, else 0.
+    int Transform(MAP_APPLICATION app);
+
     unsigned int GetTransformedContents() const { return m_uiTransformedContents; }
     unsigned int GetTransformedApplications() const { return m_uiTransformedApps; }
 
