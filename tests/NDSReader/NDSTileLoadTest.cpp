@@ -7,26 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "Common/CMPoint.h"
 #include "Common/CMSingleton.h"
 #include "MapEngine/METile.h"
-#include "NDSReader/NDSBmdTile.h"
-#include "NDSReader/NDSLandmarkTile.h"
-#include "NDSReader/NDSLaneTile.h"
 #include "NDSReader/NDSParser.h"
-#include "NDSReader/NDSRoutingGeoTile.h"
-#include "NDSReader/NDSRoutingTile.h"
-#include "NDSReader/NDSTileImpl.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/NdsTileFixtures.h"
 #include "tests/support/SqliteFixture.h"
 
 namespace {
 
-using nds::common::BuildingBlockType;
-using testsupport::ExecSql;
-using testsupport::LogCapture;
-using testsupport::NdsTestMap;
+using namespace testsupport;
 
 class ParserCleanup : public ::testing::Environment
 {
@@ -35,33 +26,9 @@ public:
 };
 const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
-int TileIdAt(double dLon, double dLat)
-{
-    CMPoint point(dLon, dLat);
-    point.WGS2NDS();
-    return point.GetTileId(13);
-}
-
-// The small map's one tile (routing, BMD and landmark rows) and two
-// neighbours a tweak can add.
-const int kTile = TileIdAt(116.3, 39.9);
-const int kLandmarkOnlyTile = TileIdAt(116.35, 39.9);
-const int kEmptyTile = TileIdAt(116.4, 39.9);
-
-void AddLandmarkOnlyTile(ndsgen::MapSpec& spec)
-{
-    ndsgen::TileSpec tile;
-    tile.dLon = 116.35;
-    tile.dLat = 39.9;
-    tile.vecContents = {BuildingBlockType::LANDMARK};
-    spec.vecTiles.push_back(tile);
-}
-
-void AddLane(ndsgen::MapSpec& spec)
-{
-    ndsgen::AddBuildingBlock(spec, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
-    spec.vecTiles[0].vecContents.push_back(BuildingBlockType::LANE);
-}
+const int kTile = MapTile();
+const int kLandmarkOnlyTile = LandmarkOnlyTile();
+const int kEmptyTile = EmptyTile();
 
 std::string Joined(const LogCapture& log)
 {
@@ -69,27 +36,6 @@ std::string Joined(const LogCapture& log)
     for (const std::string& message : log.Messages())
         text += message + "\n";
     return text;
-}
-
-// Which raw records the tile's container holds, as letters: r(outing)
-// g(eometry) a(DAS) u(guidance) b(md) e(xternal refs) s(ign) m(arking)
-// t(raffic light) p(ole) w(all) l(ane).
-std::string RawSet(NDSTileImpl& impl)
-{
-    std::string raw;
-    raw += impl.GetRoutingTile()->GetRawData4RoutingTile() ? "r" : "";
-    raw += impl.GetRoutingGeoTile()->GetRawData4GeoTile() ? "g" : "";
-    raw += impl.GetRoutingGeoTile()->GetRawData4AdasAttr() ? "a" : "";
-    raw += impl.GetRoutingGeoTile()->GetRawData4GuideAttr() ? "u" : "";
-    raw += impl.GetBmdTile()->GetRawData4BmdTile() ? "b" : "";
-    raw += impl.GetBmdTile()->GetRawData4ExtRoutingTileReferences() ? "e" : "";
-    raw += impl.GetLandmarkTile()->GetRawData4LandmarkSignTile() ? "s" : "";
-    raw += impl.GetLandmarkTile()->GetRawData4LandmarkMarkingTile() ? "m" : "";
-    raw += impl.GetLandmarkTile()->GetRawData4LandmarkTrafficLightTile() ? "t" : "";
-    raw += impl.GetLandmarkTile()->GetRawData4LandmarkPoleTile() ? "p" : "";
-    raw += impl.GetLandmarkTile()->GetRawData4LandmarkWallTile() ? "w" : "";
-    raw += impl.GetLaneTile()->GetRawData4LaneTile() ? "l" : "";
-    return raw;
 }
 
 // A generated map with its loader opened.
