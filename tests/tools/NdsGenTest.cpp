@@ -16,8 +16,10 @@
 #include "NDSReader/kit/nds/LandmarkDatabase.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/RoadMapBuilder.h"
 #include "tests/support/TempDir.h"
 #include "tools/ndsgen/MapWriter.h"
+#include "tools/ndsgen/RoadNetwork.h"
 #include "tools/ndsgen/Scenarios.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +74,114 @@ TEST(NdsGenTest, SameScenarioGivesByteIdenticalFiles)
     // Writing over an existing set gives the same bytes again.
     testsupport::WriteNdsMap(dir / "a", "small");
     EXPECT_EQ(SnapshotFiles(dir / "a"), a);
+
+    // So does every other scenario, and they differ from each other.
+    std::map<std::string, std::string> routingFiles;
+    for (const std::string& scenario : ndsgen::ScenarioNames())
+    {
+        testsupport::WriteNdsMap(dir / ("x-" + scenario), scenario);
+        testsupport::WriteNdsMap(dir / ("y-" + scenario), scenario);
+        const auto x = SnapshotFiles(dir / ("x-" + scenario));
+        EXPECT_EQ(x, SnapshotFiles(dir / ("y-" + scenario))) << scenario;
+        routingFiles[scenario] = x.at("PRODUCT/TAVRIN/ROUTING.NDS");
+    }
+    for (const auto& one : routingFiles)
+    {
+        for (const auto& other : routingFiles)
+        {
+            if (one.first < other.first)
+            {
+                EXPECT_NE(one.second, other.second) << one.first << " " << other.first;
+            }
+        }
+    }
+}
+
+TEST(NdsGenTest, RoadNetworkBecomesRoutingTilesByName)
+{
+    testsupport::RoadMapBuilder b;
+    b.Node("A", 0, 0, 0.25, 0.5).Node("B", 0, 0, 0.75, 0.5).Node("C", 1, 0);
+    b.Road("A-B-C");
+    auto map = b.Write();
+    EXPECT_EQ(b.TileOf("A"), testsupport::GridTileId(0, 0));
+    EXPECT_EQ(b.TileOf("C"), testsupport::GridTileId(1, 0));
+    EXPECT_EQ(b.NodeKeyOf("B").m_usIndex, 1);
+    EXPECT_EQ(b.LinkKeyOf("BC"), LinkKey(b.TileOf("A"), 1));
+    EXPECT_THROW(b.LinkKeyOf("CA"), std::out_of_range);
+
+    const auto tile = testsupport::ReadRoutingTile(*map, b.TileOf("A"));
+    ASSERT_TRUE(tile.has_value());
+    ASSERT_EQ(tile->links.link.size(), 2u);
+    // AB runs east: heading 90 degrees is 16 in 360/64 steps; its length is
+    // half a tile (about 0.011 degrees of longitude at 39.9 N), in centimetres.
+    EXPECT_EQ(tile->links.link[0].startAngle, 16);
+    EXPECT_EQ(tile->links.link[0].endAngle, 16);
+    const double tileWidth = GetTileWidth(13);
+    const double expected = CMPoint(b.Network().vecNodes[0].dLon, b.Network().vecNodes[0].dLat)
+                                .Distance(CMPoint(b.Network().vecNodes[1].dLon, b.Network().vecNodes[1].dLat));
+    EXPECT_NEAR(tile->links.link[0].length, expected * 100.0, 1.0);
+    EXPECT_NEAR(expected, tileWidth / 2 * 111320 * std::cos(39.9 * M_PI / 180), 20.0);
+    // BC ends in the next tile: one link-to-tile entry naming it.
+    ASSERT_TRUE(tile->link2TileList.has_value());
+    ASSERT_EQ(tile->link2TileList->tileRef.size(), 1u);
+    EXPECT_EQ(tile->link2TileList->tileRef[0].linkId, 1);
+    ASSERT_TRUE(tile->externalTileIdList.has_value());
+    EXPECT_EQ(tile->externalTileIdList->tileId, std::vector<std::int32_t>({testsupport::GridTileId(1, 0)}));
+    EXPECT_EQ(tile->link2TileList->tileRef[0].extTileColl, std::vector<std::uint16_t>({0}));
+    EXPECT_FALSE(tile->routeUpLinks.has_value());
+    EXPECT_FALSE(tile->routeDownLinks.has_value());
+    // Node positions are grid steps from the tile centre: A a quarter tile
+    // west of it (2^15 / 4 steps).
+    ASSERT_TRUE(tile->simpleIntersection.has_value());
+    EXPECT_EQ((*tile->simpleIntersection)[0].position.dx, -8192);
+    EXPECT_EQ((*tile->simpleIntersection)[0].position.dy, 0);
+}
+
+TEST(NdsGenTest, RefusesBadRoadNetworks)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(ndsgen::RoadNetwork&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"node outside the box", [](ndsgen::RoadNetwork& n) { n.vecNodes[0].dLon = 70.0; }, "outside"},
+        {"level 16", [](ndsgen::RoadNetwork& n) { n.vecNodes[0].cLevel = 16; }, "level 16"},
+        {"repeated node", [](ndsgen::RoadNetwork& n) { n.vecNodes[1].strName = "A"; }, "node name \"A\""},
+        {"repeated link", [](ndsgen::RoadNetwork& n) { n.vecLinks.push_back(n.vecLinks[0]); }, "link name \"AB\""},
+        {"unknown node", [](ndsgen::RoadNetwork& n) { n.vecLinks[0].strTo = "Z"; }, "unknown node"},
+        {"levels differ", [](ndsgen::RoadNetwork& n) { n.vecNodes[1].cLevel = 11; }, "different levels"},
+        {"unknown down link", [](ndsgen::RoadNetwork& n) { n.vecLinks[0].vecDownLinks.push_back({"XY", true}); },
+         "unknown link \"XY\""},
+    };
+    for (const Case& c : cases)
+    {
+        testsupport::RoadMapBuilder b;
+        b.Node("A", 0, 0).Node("B", 1, 0);
+        b.Link("A", "B");
+        ndsgen::RoadNetwork network = b.Network();
+        c.change(network);
+        ndsgen::MapSpec spec;
+        std::string error;
+        EXPECT_EQ(ndsgen::BuildRoutingTiles(network, spec, nullptr, error), -1) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(spec.mapRoutingTiles.empty()) << c.name;
+    }
+}
+
+TEST(NdsGenTest, RefusesRoutingTilesOutsideTheMapBox)
+{
+    ndsgen::MapSpec spec;
+    ASSERT_EQ(ndsgen::MakeScenario("empty", spec), 0);
+    CMPoint outside(20.0, 10.0);
+    outside.WGS2NDS();
+    spec.mapRoutingTiles[outside.GetTileId(13)] = nds::routing::main::RoutingTile();
+    TempDir dir;
+    std::string error;
+    EXPECT_EQ(ndsgen::WriteMap(spec, dir / "map", error), -1);
+    EXPECT_NE(error.find("routing tile"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "map"));
 }
 
 TEST(NdsGenTest, SmallHasOneLevel13TileAndEmptyHasNone)

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "NDSReader/kit/nds/BuildingBlockType.h"
 #include "NDSReader/kit/nds/ProductDatabase.h"
 #include "NDSReader/kit/nds/RootDatabase.h"
+#include "NDSReader/kit/nds/RoutingTile.h"
 
 namespace ndsgen {
 
@@ -55,6 +58,14 @@ struct MapSpec
     std::vector<nds::all::UrBuildingBlockVersionTableRow> vecUrVersions;
     std::vector<BuildingBlockFile> vecFiles;
     std::vector<TileSpec> vecTiles;
+    // Routing tiles by packed tile id, written as they are (BuildRoutingTiles
+    // fills them from a road network; a scenario may change them after). A
+    // tile of vecTiles with ROUTING content and no record here gets an empty
+    // routing tile.
+    std::map<int, nds::routing::main::RoutingTile> mapRoutingTiles;
+    // Damaged maps: the routing tile BLOB of these tiles is cut to that many
+    // bytes after it is written.
+    std::map<int, std::size_t> mapRoutingBlobSizes;
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "Common/CMPoint.h"
+#include "Common/CMTile.h"
 #include "NDSReader/kit/datascript/BlobCodec.h"
 #include "NDSReader/kit/datascript/DataScriptException.h"
 #include "NDSReader/kit/nds/BmdDatabase.h"
@@ -20,6 +21,7 @@
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "NDSReader/kit/nds/SharedDatabase.h"
+#include "tools/ndsgen/RoutingWriter.h"
 
 namespace fs = std::filesystem;
 
@@ -91,29 +93,15 @@ void WriteDatabase(const std::string& strTempPath, const std::function<void(Db&)
     db.close();
 }
 
-void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType, const std::vector<PlacedTile>& tiles)
+void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType, const std::vector<PlacedTile>& tiles,
+                        const MapSpec& spec)
 {
     const std::vector<int> ids = TileIdsWith(tiles, eType);
     switch (eType)
     {
     case BuildingBlockType::ROUTING:
-        WriteDatabase<nds::all::RoutingDatabase>(strTempPath, [&](nds::all::RoutingDatabase& db) {
-            std::vector<nds::all::RoutingTileTableRow> routing;
-            std::vector<nds::all::RoutingAuxTileTableRow> aux;
-            for (int id : ids)
-            {
-                nds::all::RoutingTileTableRow row;
-                row.id = id;
-                routing.push_back(row);
-                nds::all::RoutingAuxTileTableRow auxRow;
-                auxRow.id = id;
-                auxRow.adasAttributeLayer.emplace();
-                auxRow.guidanceAttributeLayer.emplace();
-                aux.push_back(auxRow);
-            }
-            db.getRoutingTileTable().write(routing);
-            db.getRoutingAuxTileTable().write(aux);
-        });
+        WriteDatabase<nds::all::RoutingDatabase>(
+            strTempPath, [&](nds::all::RoutingDatabase& db) { WriteRoutingTables(db, ids, spec); });
         break;
     case BuildingBlockType::BASIC_MAP_DISPLAY:
         WriteDatabase<nds::all::BmdDatabase>(strTempPath, [&](nds::all::BmdDatabase& db) {
@@ -179,6 +167,18 @@ bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& 
             return false;
         }
     }
+    for (const auto& entry : spec.mapRoutingTiles)
+    {
+        const signed char level = GetLevelViaTileId(entry.first);
+        CMPoint centre = CMTile(entry.first).Center();
+        centre.NDS2WGS();
+        if (GetTileIdViaCoord(CMTile(entry.first).Center(), level) != entry.first || !IsValidCoord(centre))
+        {
+            strError = "routing tile " + std::to_string(entry.first) +
+                       " is no tile inside longitude 73.66 .. 135.05, latitude 3.86 .. 53.55";
+            return false;
+        }
+    }
     std::set<int> ids;
     for (const TileSpec& tile : spec.vecTiles)
     {
@@ -240,7 +240,7 @@ int WriteMap(const MapSpec& spec, const std::string& strDir, std::string& strErr
         {
             const fs::path path = dir / PRODUCT_DIRECTORY / file.strFileName;
             fs::create_directories(path.parent_path());
-            WriteBuildingBlock(tempFor(path.string()), file.eType, tiles);
+            WriteBuildingBlock(tempFor(path.string()), file.eType, tiles, spec);
         }
 
         for (const auto& file : files)

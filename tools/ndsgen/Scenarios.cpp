@@ -1,5 +1,7 @@
 #include "tools/ndsgen/Scenarios.h"
 
+#include "tools/ndsgen/RoadScenarios.h"
+
 namespace ndsgen {
 
 namespace {
@@ -30,9 +32,9 @@ void MakeEmpty(MapSpec& spec)
     AddBuildingBlock(spec, 21, "Landmark", BuildingBlockType::LANDMARK, "LANDMARK.NDS");
 }
 
-void MakeSmall(MapSpec& spec)
+// The base tile with rows in the routing, BMD and landmark databases.
+void AddBaseTile(MapSpec& spec)
 {
-    MakeEmpty(spec);
     TileSpec tile;
     tile.dLon = 116.3;
     tile.dLat = 39.9;
@@ -42,21 +44,53 @@ void MakeSmall(MapSpec& spec)
     spec.vecTiles.push_back(tile);
 }
 
+int AddRoads(const RoadNetwork& network, MapSpec& spec)
+{
+    std::string strError;
+    return BuildRoutingTiles(network, spec, nullptr, strError);
+}
+
 }  // namespace
 
 std::vector<std::string> ScenarioNames()
 {
-    return {"empty", "small", "demo"};
+    return {"empty", "small", "grid", "hostile", "demo"};
 }
 
 int MakeScenario(const std::string& strName, MapSpec& spec)
 {
+    MapSpec made;
+    MakeEmpty(made);
+    int result = 0;
     if (strName == "empty")
-        MakeEmpty(spec);
-    else if (strName == "small" || strName == "demo")
-        MakeSmall(spec);
+    {
+    }
+    else if (strName == "small")
+    {
+        AddBaseTile(made);
+        result = AddRoads(SmallRoadNetwork(), made);
+    }
+    else if (strName == "grid")
+    {
+        result = AddRoads(GridRoadNetwork(), made);
+    }
+    else if (strName == "hostile")
+    {
+        std::string strError;
+        result = AddHostileRouting(made, strError);
+    }
+    else if (strName == "demo")
+    {
+        AddBaseTile(made);
+        result = AddRoads(DemoRoadNetwork(), made);
+    }
     else
+    {
         return -1;
+    }
+    if (result != 0)
+        return -1;
+    spec = made;
     return 0;
 }
 

@@ -10,12 +10,22 @@ namespace ndsgen {
 // Names of the scenarios MakeScenario knows, in a fixed order.
 std::vector<std::string> ScenarioNames();
 
-// Fills spec (replacing its content) with the named scenario:
+// Fills spec (replacing its content) with the named scenario; the road
+// networks are in RoadScenarios.h:
 // - "empty": the root, product and building-block databases (shared,
 //   routing, BMD, landmark) with all their tables and no tile;
 // - "small": as "empty" plus one level-13 tile around 116.3 E, 39.9 N with
-//   rows in the routing, BMD and landmark databases;
-// - "demo": the map placed beside the program (for now "small").
+//   rows in the routing, BMD and landmark databases; its routing tile holds
+//   the small road network;
+// - "grid": as "empty" plus the routing tiles of the 5 x 5 tile grid network
+//   (links crossing tile borders, a coarser level with up and down links);
+// - "hostile": "grid" with damaged routing tiles: a connected link and an up
+//   link naming external tile indexes outside the external tile-id list,
+//   crossed-tile and down-link indexes outside it, repeated link-to-tile and
+//   up-link entries, counts above the entries held, and the routing tile of
+//   N44's tile cut to 40 bytes;
+// - "demo": the map placed beside the program: the base tile of "small"
+//   with the demo road network (town, motorway, ramps, coarser level).
 // Returns 0; -1 for an unknown name (spec untouched).
 int MakeScenario(const std::string& strName, MapSpec& spec);
 

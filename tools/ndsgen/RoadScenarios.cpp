@@ -1,0 +1,252 @@
+#include "tools/ndsgen/RoadScenarios.h"
+
+namespace ndsgen {
+
+namespace {
+
+constexpr double BASE_LON = 116.3;
+constexpr double BASE_LAT = 39.9;
+
+class NetworkBuilder
+{
+public:
+    void Node(const std::string& strName, int col, int row, double fx, double fy, signed char cLevel = 13)
+    {
+        RoadNode node;
+        node.strName = strName;
+        GridPoint(BASE_LON, BASE_LAT, col, row, fx, fy, node.dLon, node.dLat);
+        node.cLevel = cLevel;
+        m_network.vecNodes.push_back(node);
+    }
+    RoadLink& Link(const std::string& strFrom, const std::string& strTo,
+                   const nds::routing::main::FixedRoadAttributeSet& attributes, std::uint8_t ucSpeed)
+    {
+        RoadLink link;
+        link.strName = strFrom + strTo;
+        link.strFrom = strFrom;
+        link.strTo = strTo;
+        link.attributes = attributes;
+        link.ucAverageSpeed = ucSpeed;
+        m_network.vecLinks.push_back(link);
+        return m_network.vecLinks.back();
+    }
+    // Both directions with the same attributes.
+    void Street(const std::string& a, const std::string& b, std::uint8_t ucClass, std::uint8_t ucSpeed)
+    {
+        Link(a, b, StreetAttributes(ucClass), ucSpeed);
+        Link(b, a, StreetAttributes(ucClass), ucSpeed);
+    }
+    const RoadNetwork& Network() const { return m_network; }
+
+private:
+    RoadNetwork m_network;
+};
+
+std::string Cell(const char* szPrefix, int col, int row)
+{
+    return szPrefix + std::to_string(col) + std::to_string(row);
+}
+
+}  // namespace
+
+RoadNetwork SmallRoadNetwork()
+{
+    NetworkBuilder b;
+    b.Node("A", 0, 0, 0.2, 0.2);
+    b.Node("B", 0, 0, 0.8, 0.2);
+    b.Node("C", 0, 0, 0.8, 0.8);
+    b.Node("D", 0, 0, 0.2, 0.8);
+    b.Node("E", 0, 0, 0.5, 0.5);
+    b.Street("A", "B", 4, 50);
+    b.Link("B", "C", StreetAttributes(5), 40);
+    nds::routing::main::FixedRoadAttributeSet unnamedType = StreetAttributes(6);
+    unnamedType.sharedAttr.linkType = static_cast<nds::routing::main::LinkType>(7);
+    b.Link("C", "D", unnamedType, 30);
+    RoadLink& da = b.Link("D", "A", StreetAttributes(6), 30);
+    da.optStartAngle = 63;
+    da.optEndAngle = 63;
+    RoadLink& ae = b.Link("A", "E", StreetAttributes(3), 60);
+    ae.bExplicitAttributes = true;
+    b.Link("E", "C", RampAttributes(), 60);
+    return b.Network();
+}
+
+RoadNetwork GridRoadNetwork()
+{
+    NetworkBuilder b;
+    for (int col = 0; col < 5; ++col)
+    {
+        for (int row = 0; row < 5; ++row)
+        {
+            b.Node(Cell("N", col, row), col, row, 0.5, 0.5);
+            b.Node(Cell("M", col, row), col, row, 0.75, 0.25);
+        }
+    }
+    for (int row = 0; row < 5; ++row)
+    {
+        for (int col = 0; col < 4; ++col)
+        {
+            const std::string west = Cell("N", col, row);
+            const std::string east = Cell("N", col + 1, row);
+            if (row == 2)
+            {
+                b.Link(west, east, MotorwayAttributes(), 110);
+                b.Link(east, west, MotorwayAttributes(), 110);
+            }
+            else
+            {
+                b.Street(west, east, 4, 60);
+            }
+        }
+    }
+    for (int col = 0; col < 5; ++col)
+    {
+        for (int row = 0; row < 4; ++row)
+            b.Street(Cell("N", col, row), Cell("N", col, row + 1), 5, 50);
+    }
+    for (int col = 0; col < 5; ++col)
+    {
+        for (int row = 0; row < 5; ++row)
+            b.Street(Cell("N", col, row), Cell("M", col, row), 7, 30);
+    }
+    nds::routing::main::FixedRoadAttributeSet express = StreetAttributes(3);
+    express.sharedAttr.tunnel = true;
+    express.sharedAttr.toll = nds::routing::main::Direction::IN_BOTH_DIRECTIONS;
+    b.Link("N00", "N30", express, 80);
+
+    // The motorway of row 2 on level 11.
+    b.Node("X02", 0, 2, 0.5, 0.5, 11);
+    b.Node("X42", 4, 2, 0.5, 0.5, 11);
+    RoadLink& east = b.Link("X02", "X42", MotorwayAttributes(), 110);
+    RoadLink& west = b.Link("X42", "X02", MotorwayAttributes(), 110);
+    for (int col = 0; col < 4; ++col)
+    {
+        east.vecDownLinks.push_back(LevelLink{Cell("N", col, 2) + Cell("N", col + 1, 2), true});
+        west.vecDownLinks.push_back(LevelLink{Cell("N", 4 - col, 2) + Cell("N", 3 - col, 2), true});
+    }
+    return b.Network();
+}
+
+RoadNetwork DemoRoadNetwork()
+{
+    NetworkBuilder b;
+    // Town streets: 4 x 3 junctions over the base tile and its east neighbour.
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 3; ++j)
+            b.Node(Cell("T", i, j), 0, 0, 0.3 + 0.35 * i, 0.3 + 0.2 * j);
+    }
+    for (int j = 0; j < 3; ++j)
+    {
+        for (int i = 0; i < 3; ++i)
+            b.Street(Cell("T", i, j), Cell("T", i + 1, j), j == 1 ? 4 : 6, j == 1 ? 50 : 30);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int j = 0; j < 2; ++j)
+            b.Street(Cell("T", i, j), Cell("T", i, j + 1), 6, 30);
+    }
+    // The motorway: eastbound and westbound carriageways one tile row north.
+    for (int k = 0; k < 5; ++k)
+    {
+        b.Node("E" + std::to_string(k), k - 1, 1, 0.5, 0.40);
+        b.Node("W" + std::to_string(k), k - 1, 1, 0.5, 0.44);
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        b.Link("E" + std::to_string(k), "E" + std::to_string(k + 1), MotorwayAttributes(), 110);
+        b.Link("W" + std::to_string(k + 1), "W" + std::to_string(k), MotorwayAttributes(), 110);
+    }
+    // Ramps between the town's main street and the motorway.
+    b.Link("T01", "E1", RampAttributes(), 60);
+    b.Link("E2", "T21", RampAttributes(), 60);
+    b.Link("W2", "T21", RampAttributes(), 60);
+    b.Link("T11", "W1", RampAttributes(), 60);
+
+    // The motorway on level 11.
+    b.Node("X0", -1, 1, 0.5, 0.40, 11);
+    b.Node("X4", 3, 1, 0.5, 0.40, 11);
+    b.Node("Y4", 3, 1, 0.5, 0.44, 11);
+    b.Node("Y0", -1, 1, 0.5, 0.44, 11);
+    RoadLink& east = b.Link("X0", "X4", MotorwayAttributes(), 110);
+    RoadLink& west = b.Link("Y4", "Y0", MotorwayAttributes(), 110);
+    for (int k = 0; k < 4; ++k)
+    {
+        east.vecDownLinks.push_back(LevelLink{"E" + std::to_string(k) + "E" + std::to_string(k + 1), true});
+        west.vecDownLinks.push_back(LevelLink{"W" + std::to_string(4 - k) + "W" + std::to_string(3 - k), true});
+    }
+    return b.Network();
+}
+
+int AddHostileRouting(MapSpec& spec, std::string& strError)
+{
+    RoadNetworkIds ids;
+    if (BuildRoutingTiles(GridRoadNetwork(), spec, &ids, strError) != 0)
+        return -1;
+    using nds::common::ExternalLinkReference;
+    using nds::common::LinkReferenceChoice;
+    using nds::routing::main::RoutingTile;
+    auto tileOf = [&](const char* szNode) -> RoutingTile& { return spec.mapRoutingTiles[ids.mapNodes[szNode].iTileId]; };
+
+    // Tile of N11: a connected link of its centre node names external tile
+    // index 999, which its external tile-id list does not hold.
+    {
+        RoutingTile& tile = tileOf("N11");
+        (*tile.simpleIntersection)[ids.mapNodes["N11"].usIndex].connectedLinks.push_back(
+            LinkReferenceChoice::External(999, 0, false));
+    }
+    // Tile of N00: the express link's crossed tiles name index 777 between
+    // valid ones; link2TileList repeats the express link's entry with other
+    // tiles (the first entry counts) and claims two entries more than it holds.
+    {
+        RoutingTile& tile = tileOf("N00");
+        nds::routing::main::Link2TileList& list = *tile.link2TileList;
+        for (nds::routing::main::Link2TileRef& ref : list.tileRef)
+        {
+            if (ref.linkId == ids.mapLinks["N00N30"].usIndex)
+            {
+                ref.extTileColl.insert(ref.extTileColl.begin() + 1, 777);
+                ref.numExtTileIds = static_cast<std::uint16_t>(ref.extTileColl.size());
+                nds::routing::main::Link2TileRef twin = ref;
+                twin.extTileColl = {0};
+                twin.numExtTileIds = 1;
+                list.tileRef.push_back(twin);
+                break;
+            }
+        }
+        list.numLinks = static_cast<std::uint16_t>(list.tileRef.size() + 2);
+    }
+    // Tile of N12: the up-link list repeats the first entry with another up
+    // link (the first counts), adds one whose up link's tile index is not in
+    // the list, and claims one entry more than it holds.
+    {
+        RoutingTile& tile = tileOf("N12");
+        nds::routing::main::RouteUpLinkList& list = *tile.routeUpLinks;
+        nds::routing::main::RouteUpLinkRef twin = list.routeUpLinkRef.front();
+        twin.toLink.tileExternalLinkReference.linkId = 1234;
+        list.routeUpLinkRef.push_back(twin);
+        nds::routing::main::RouteUpLinkRef lost = list.routeUpLinkRef.front();
+        lost.fromLink.linkId = ids.mapLinks["N12N11"].usIndex;
+        lost.toLink.extTileIdx = 555;
+        list.routeUpLinkRef.push_back(lost);
+        list.numRefs = static_cast<std::uint16_t>(list.routeUpLinkRef.size() + 1);
+    }
+    // Tile of X02 (level 11): the first down-link element claims more
+    // references than it holds and names a tile index not in the list; the
+    // list claims one element more than it holds.
+    {
+        RoutingTile& tile = tileOf("X02");
+        nds::routing::main::RouteDownLinkList& list = *tile.routeDownLinks;
+        nds::routing::main::RouteDownLinkElement& element = list.routeDownLinkElement[ids.mapLinks["X02X42"].usIndex];
+        ExternalLinkReference lost;
+        lost.extTileIdx = 444;
+        element.toLink.insert(element.toLink.begin() + 1, lost);
+        element.numRefs = static_cast<std::uint16_t>(element.toLink.size() + 3);
+        list.numRouteLinks = static_cast<std::uint16_t>(list.routeDownLinkElement.size() + 1);
+    }
+    // Tile of N44: its routing tile BLOB is cut in the middle.
+    spec.mapRoutingBlobSizes[ids.mapNodes["N44"].iTileId] = 40;
+    return 0;
+}
+
+}  // namespace ndsgen
