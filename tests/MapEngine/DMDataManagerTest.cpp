@@ -13,6 +13,7 @@
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/METile.h"
 #include "MapEngine/METileStub.h"
+#include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/NdsTileFixtures.h"
@@ -74,6 +75,17 @@ protected:
 };
 
 const int kTile = MapTile();
+
+std::set<int> RoutingTileIds(const NdsTestMap& map)
+{
+    nds::all::RoutingDatabase db;
+    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
+    datascript::SqlStatement select(db.getConnection(), "SELECT id FROM routingTileTable");
+    std::set<int> ids;
+    while (select.step())
+        ids.insert(static_cast<int>(select.getColumnInt64(0)));
+    return ids;
+}
 
 TEST_F(DMDataManagerTest, InitializeWithoutRootDatabaseOpensNothing)
 {
@@ -243,6 +255,47 @@ TEST_F(DMDataManagerTest, ConcurrentLoadsAndUnloadsKeepTheCountsRight)
         thread.join();
     EXPECT_EQ(iWrongResults.load(), 0);
     EXPECT_EQ(m_pDm->GetCachedTile(kTile), nullptr);
+}
+
+// Every tile of the generated maps, for every application; the hostile
+// map's cut routing BLOB is logged and that tile, holding nothing else, is
+// left out.
+TEST_F(DMDataManagerTest, EveryTileOfTheGeneratedMapsLoadsForEveryApplication)
+{
+    const MAP_APPLICATION apps[] = {MAP_APP_DISPLAY, MAP_APP_MM,        MAP_APP_RC,
+                                    MAP_APP_HP,      MAP_APP_SIMULATION, MAP_APP_LINK_DIFF};
+    for (const char* szScenario : {"grid", "hostile", "demo"})
+    {
+        const bool bHostile = std::string(szScenario) == "hostile";
+        m_map = std::make_unique<NdsTestMap>(szScenario);
+        m_pDm = GetSingleton4DataManager();
+        ASSERT_EQ(m_pDm->Initialize(), 0);
+        std::set<int> ids = RoutingTileIds(*m_map);
+        ASSERT_FALSE(ids.empty()) << szScenario;
+        const size_t nExpected = ids.size() - (bHostile ? 1 : 0);
+        ids.insert(EmptyTile() + 1000);
+        LogCapture log;
+        std::vector<StubMap> loaded;
+        for (MAP_APPLICATION app : apps)
+        {
+            StubMap out;
+            EXPECT_NO_THROW(m_pDm->LoadTiles(app, ids, out)) << szScenario;
+            EXPECT_EQ(out.size(), nExpected) << szScenario << " " << app;
+            loaded.push_back(out);
+        }
+        // One tile per id, shared by the six applications.
+        for (const auto& entry : loaded.front())
+            EXPECT_EQ(m_pDm->GetTileStubCount(entry.first), 6u) << szScenario << " " << entry.first;
+        for (StubMap& stubs : loaded)
+            Unload(stubs);
+        for (int id : ids)
+            EXPECT_EQ(m_pDm->GetCachedTile(id), nullptr) << szScenario << " " << id;
+        size_t nCut = 0;
+        for (const std::string& line : log.Messages())
+            nCut += line.find("routingTileTable") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(nCut, bHostile ? 6u : 0u) << szScenario;
+        DM_Destroy();
+    }
 }
 
 TEST_F(DMDataManagerTest, DestroyingTheManagerLeavesTilesToTheirStubs)
