@@ -16,7 +16,9 @@ const Map& EmptyMap()
 METileStub::METileStub(METile* pTile) : m_refTile(pTile), m_eApplication(MAP_APP_NONE), m_pMapScene(nullptr) {}
 
 METileStub::METileStub(METileStub* pOther)
-    : m_refTile(pOther != nullptr ? pOther->m_refTile : CMReferencedPointer<METile>(nullptr)), m_eApplication(MAP_APP_NONE), m_pMapScene(nullptr)
+    : m_refTile(pOther != nullptr ? pOther->m_refTile : CMReferencedPointer<METile>(nullptr)),
+      m_eApplication(MAP_APP_NONE),
+      m_pMapScene(nullptr)
 {
 }
 

@@ -151,8 +151,9 @@ TEST_F(NDSTileLoadTest, LandmarkOnlyTileHasNoRoutingContent)
 
 TEST_F(NDSTileLoadTest, RoutingRowWithoutAuxiliaryRowIsData)
 {
-    Open(NdsTestMap::Tweak(),
-         [](const NdsTestMap& map) { ExecSql(map.BuildingBlockPath("ROUTING.NDS"), "DELETE FROM routingAuxTileTable"); });
+    Open(NdsTestMap::Tweak(), [](const NdsTestMap& map) {
+        ExecSql(map.BuildingBlockPath("ROUTING.NDS"), "DELETE FROM routingAuxTileTable");
+    });
     METile tile(kTile);
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_MM));
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "r");
@@ -247,8 +248,8 @@ TEST_F(NDSTileLoadTest, BrokenTableIsLoggedAndTheOtherPassesRun)
         {"routing column of the wrong type", "ROUTING.NDS", "UPDATE routingTileTable SET ndsData = 'text'",
          "routingTileTable", "besmtpw"},
         {"BLOB with bytes left over", "ROUTING.NDS",
-         "UPDATE routingAuxTileTable SET adasAttributeLayer = CAST(adasAttributeLayer || x'00' AS BLOB)", "routingAuxTileTable",
-         "rbesmtpw"},
+         "UPDATE routingAuxTileTable SET adasAttributeLayer = CAST(adasAttributeLayer || x'00' AS BLOB)",
+         "routingAuxTileTable", "rbesmtpw"},
         {"missing auxiliary table", "ROUTING.NDS", "DROP TABLE routingAuxTileTable", "routingAuxTileTable",
          "rbesmtpw"},
         {"broken sign row", "LANDMARK.NDS", "UPDATE landmarkSignTileTable SET landmarkTile = x'0101'",
