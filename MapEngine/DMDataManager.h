@@ -90,6 +90,7 @@ private:
     // Applies every update database of strUpdateDir to its building block.
     void ApplyBuildingBlockUpdates(int nKind, const std::string& strMapPath, const std::string& strUpdateDir);
 
+    // The scene registry (the scenes enter and leave it themselves).
     std::set<DMMapScene*> m_setMapScenes;
     MALMapLoader m_mapLoader;
     CMMutex m_mtxAccess;
