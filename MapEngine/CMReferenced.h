@@ -18,6 +18,8 @@ public:
     unsigned int unref() { return --m_uiCount; }
 
     T* GetReferencedObject() const { return m_pObject; }
+    // The number of holders.
+    unsigned int GetCount() const { return m_uiCount; }
 
 private:
     unsigned int m_uiCount;

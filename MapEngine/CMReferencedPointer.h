@@ -26,6 +26,8 @@ public:
     }
 
     T* GetReferencedObject() const { return m_pBlock->GetReferencedObject(); }
+    // The number of holders sharing the object (this one included).
+    unsigned int GetReferenceCount() const { return m_pBlock->GetCount(); }
 
 private:
     CMReferenced<T>* m_pBlock;

@@ -74,6 +74,9 @@ public:
     // True when no tile store is left.
     bool Empty() const { return m_store.GetData().empty(); }
 
+    // The tile stores by first key, for walking the whole structure.
+    const std::map<K, TileStore*>& GetData() const { return m_store.GetData(); }
+
 private:
     unsigned char m_ucLevel = 13;
     DMStore<K, TileStore> m_store;

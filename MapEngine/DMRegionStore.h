@@ -69,6 +69,9 @@ public:
         return 0;
     }
 
+    // The level stores by level, for walking the whole structure.
+    const std::map<signed char, LevelStore*>& GetData() const { return m_store.GetData(); }
+
 private:
     DMStore<signed char, LevelStore> m_store;
 };

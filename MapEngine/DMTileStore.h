@@ -21,6 +21,9 @@ public:
     // True when the inner store holds nothing.
     bool Empty() const { return m_store.GetData().empty(); }
 
+    // The values by second key.
+    const std::map<K, V*>& GetData() const { return m_store.GetData(); }
+
 private:
     K m_key;
     DMStore<K, V> m_store;

@@ -1,5 +1,8 @@
 #include "MapEngine/METile.h"
 
+#include "MapEngine/DMDataManager.h"
+#include "MapEngine/DMInterface.h"
+
 #include <atomic>
 
 #include "Common/CMBits.h"
@@ -32,7 +35,7 @@ const Map& EmptyMap()
     return s_empty;
 }
 
-std::atomic<METile::ContainsHADQuery> g_pfnContainsHAD(nullptr);
+std::atomic<METile::ContainsHADQuery> g_pfnContainsHAD(&DM_IsContainsHAD);
 
 // Metres of a link's shape over which its start and end angles are taken.
 const double ANGLE_SPAN = 15.0;
@@ -484,10 +487,11 @@ int METile::Transform(MAP_APPLICATION app)
     return 0;
 }
 
-int METile::LoadAdditionalData(MAP_APPLICATION /*app*/)
+int METile::LoadAdditionalData(MAP_APPLICATION app)
 {
-    // To be joined with the data manager's LoadAdditionalData (one-entry map
-    // of this tile) once it exists.
+    std::map<int, METile*> tiles;
+    tiles[GetKey()] = this;
+    GetSingleton4DataManager()->LoadAdditionalData(app, tiles);
     return 0;
 }
 

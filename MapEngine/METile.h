@@ -167,9 +167,9 @@ public:
     // Average speeds (km/h) by priority road class and link type.
     int CalcAverageSpeed();
 
-    // Whether the map has lane data, asked before the lane step. The data
-    // manager installs its answer (DM_IsContainsHAD); without one the answer
-    // is false. Process-wide.
+    // Whether the map has lane data, asked before the lane step: the data
+    // manager's answer (DM_IsContainsHAD) unless another query is installed
+    // (tests); a null query answers false. Process-wide.
     typedef bool (*ContainsHADQuery)();
     static void SetContainsHADQuery(ContainsHADQuery query);
     static bool IsContainsHAD();

@@ -6,7 +6,9 @@
 
 #include "Common/CMPath.h"
 #include "Common/log/CMLog.h"
+#include "MapEngine/METile.h"
 #include "NDSReader/NDSParser.h"
+#include "NDSReader/NDSTileImpl.h"
 #include "NDSReader/kit/datascript/DataScriptException.h"
 
 namespace {
@@ -165,4 +167,22 @@ bool MALMapLoader::IsContainsHAD() const
 bool MALMapLoader::IsExitTile(int /*iTileId*/) const
 {
     return true;
+}
+
+bool MALMapLoader::LoadTile(METile* pTile, MAP_APPLICATION app)
+{
+    NDSTileImpl* pTileImpl = pTile == nullptr ? nullptr : pTile->GetTileImpl();
+    if (pTileImpl == nullptr)
+        return false;
+    const bool bLoadedBefore = pTileImpl->HasLoad();
+    if (pTileImpl->HasLoad(app))
+        return true;
+
+    bool bAnyRow = false;
+    bAnyRow |= m_pParser->LoadTile(m_routingDb, pTile, app);
+    bAnyRow |= m_pParser->LoadTile(m_landmarkDb, pTile, app);
+    bAnyRow |= m_pParser->LoadTile(m_bmdDb, pTile, app);
+    bAnyRow |= m_pParser->LoadTile(m_laneDb, pTile, app);
+    pTileImpl->SetLoad(app);
+    return bLoadedBefore || bAnyRow;
 }

@@ -13,6 +13,9 @@
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "NDSReader/kit/nds/SharedDatabase.h"
 
+#include "MapEngine/MEMapContent.h"
+
+class METile;
 class NDSParser;
 
 // The map loader: opens the NDS database set once at start-up (the root
@@ -40,6 +43,16 @@ public:
     bool IsContainsHAD() const;
     // True for every tile id.
     bool IsExitTile(int iTileId) const;
+
+    // Loads the tile for the application: runs the routing, landmark, BMD and
+    // lane passes of the parser (each whatever the others gave) and marks the
+    // tile's container loaded for the application. A tile already loaded for
+    // the application is not read again (true). True when the tile had been
+    // loaded for some application before or any pass gave a row; false for
+    // a null tile (or one without a container) and for a tile that no
+    // database holds. Never throws: a failed table read is logged and counts
+    // as no row.
+    bool LoadTile(METile* pTile, MAP_APPLICATION app);
 
     const std::string& GetRootPath() const { return m_strRootPath; }
     unsigned GetDataModelVersion() const { return m_uiDataModelVersion; }

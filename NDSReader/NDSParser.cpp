@@ -1,6 +1,22 @@
 #include "NDSReader/NDSParser.h"
 
+#include <exception>
+
 #include "Common/CMSingleton.h"
+#include "Common/log/CMLog.h"
+#include "MapEngine/METile.h"
+#include "NDSReader/NDSTileImpl.h"
+#include "NDSReader/kit/datascript/DataScriptException.h"
+
+namespace {
+
+// The container of a tile, or null.
+NDSTileImpl* TileImplOf(METile* pTile)
+{
+    return pTile == nullptr ? nullptr : pTile->GetTileImpl();
+}
+
+}  // namespace
 
 NDSParser::NDSParser() = default;
 
@@ -65,6 +81,118 @@ int NDSParser::ParseUrBuildingBlockVersionTable(nds::all::ProductDatabase& db,
         vecVersions.push_back(info);
     }
     return 0;
+}
+
+template <class Table, class Row>
+bool NDSParser::ReadFirstRow(datascript::SqlDatabase& db, Table& table, int iTileId, Row& row)
+{
+    std::vector<Row> rows;
+    try
+    {
+        table.readById(m_listener, iTileId, rows);
+    }
+    catch (const std::exception& e)
+    {
+        std::string strWhat = e.what();
+        if (const auto* pSqlite = dynamic_cast<const datascript::SqliteException*>(&e))
+        {
+            if (!pSqlite->GetDetail().empty())
+                strWhat += " (" + pSqlite->GetDetail() + ")";
+        }
+        LOG4CPLUS_ERROR_FMT(GetSubLogger("NDSReader"), "NDS map: reading %s of %s for tile %d failed: %s",
+                            Table::getName(), db.getPath().c_str(), iTileId, strWhat.c_str());
+        return false;
+    }
+    if (rows.empty())
+        return false;
+    row = std::move(rows.front());
+    return true;
+}
+
+bool NDSParser::LoadTile(nds::all::RoutingDatabase& db, METile* pTile, MAP_APPLICATION app)
+{
+    NDSTileImpl* pTileImpl = TileImplOf(pTile);
+    if (pTileImpl == nullptr || !pTileImpl->IsLoadRoutingTile(app) || !db.isOpen())
+        return false;
+    const int iTileId = pTile->GetKey();
+
+    nds::all::RoutingTileTableRow routing;
+    if (!ReadFirstRow(db, db.getRoutingTileTable(), iTileId, routing))
+        return false;
+    pTileImpl->SetRawData4RoutingTile(routing.ndsData);
+
+    nds::all::RoutingAuxTileTableRow aux;
+    if (ReadFirstRow(db, db.getRoutingAuxTileTable(), iTileId, aux))
+    {
+        if (pTileImpl->IsLoadRoutingAuxTile(app))
+            pTileImpl->SetRawData4RoutingGeoTile(aux.ndsData);
+        if (pTileImpl->IsLoadADAS(app) && !aux.isNullAdasAttributeLayer())
+            pTileImpl->SetRawData4AdasAttributeLayer(*aux.adasAttributeLayer);
+        if (pTileImpl->IsLoadGuidance(app) && !aux.isNullGuidanceAttributeLayer())
+            pTileImpl->SetRawData4GuideAttributeLayer(*aux.guidanceAttributeLayer);
+    }
+    return true;
+}
+
+bool NDSParser::LoadTile(nds::all::LandmarkDatabase& db, METile* pTile, MAP_APPLICATION app)
+{
+    NDSTileImpl* pTileImpl = TileImplOf(pTile);
+    if (pTileImpl == nullptr || !pTileImpl->IsLoadLandmarkTile(app) || !db.isOpen())
+        return false;
+    const int iTileId = pTile->GetKey();
+
+    nds::all::LandmarkSignTileTableRow sign;
+    nds::all::LandmarkMarkingTileTableRow marking;
+    nds::all::LandmarkTrafficLightTileTableRow trafficLight;
+    nds::all::LandmarkPoleTileTableRow pole;
+    nds::all::LandmarkWallTileTableRow wall;
+    const bool bSign = ReadFirstRow(db, db.getLandmarkSignTileTable(), iTileId, sign);
+    const bool bMarking = ReadFirstRow(db, db.getLandmarkMarkingTileTable(), iTileId, marking);
+    const bool bTrafficLight = ReadFirstRow(db, db.getLandmarkTrafficLightTileTable(), iTileId, trafficLight);
+    const bool bPole = ReadFirstRow(db, db.getLandmarkPoleTileTable(), iTileId, pole);
+    const bool bWall = ReadFirstRow(db, db.getLandmarkWallTileTable(), iTileId, wall);
+    if (!bSign && !bMarking && !bTrafficLight && !bPole && !bWall)
+        return false;
+
+    if (bSign && pTileImpl->IsLoadLandmarkSignTile(app))
+        pTileImpl->SetRawData4LandmarkSignTile(sign.landmarkTile);
+    if (bMarking && pTileImpl->IsLoadLandmarkMarkingTile(app))
+        pTileImpl->SetRawData4LandmarkMarkingTile(marking.landmarkTile);
+    if (bTrafficLight && pTileImpl->IsLoadLandmarkTrafficLightTile(app))
+        pTileImpl->SetRawData4LandmarkTrafficLightTile(trafficLight.landmarkTile);
+    if (bPole && pTileImpl->IsLoadLandmarkPoleTile(app))
+        pTileImpl->SetRawData4LandmarkPoleTile(pole.landmarkTile);
+    if (bWall && pTileImpl->IsLoadLandmarkWallTile(app))
+        pTileImpl->SetRawData4LandmarkWallTile(wall.landmarkTile);
+    return true;
+}
+
+bool NDSParser::LoadTile(nds::all::BmdDatabase& db, METile* pTile, MAP_APPLICATION app)
+{
+    NDSTileImpl* pTileImpl = TileImplOf(pTile);
+    if (pTileImpl == nullptr || !pTileImpl->IsLoadBmdTile(app) || !db.isOpen())
+        return false;
+
+    nds::all::BmdTileTableRow bmd;
+    if (!ReadFirstRow(db, db.getBmdTileTable(), pTile->GetKey(), bmd))
+        return false;
+    pTileImpl->SetRawData4BmdTile(bmd.ndsData);
+    if (!bmd.isNullExtRoutingTileRefs())
+        pTileImpl->SetRawData4BmdExtRoutingTileReferences(*bmd.extRoutingTileRefs);
+    return true;
+}
+
+bool NDSParser::LoadTile(nds::all::LaneDatabase& db, METile* pTile, MAP_APPLICATION app)
+{
+    NDSTileImpl* pTileImpl = TileImplOf(pTile);
+    if (pTileImpl == nullptr || !pTileImpl->IsLoadLaneTile(app) || !db.isOpen())
+        return false;
+
+    nds::all::LaneTileTableRow lane;
+    if (!ReadFirstRow(db, db.getLaneTileTable(), pTile->GetKey(), lane))
+        return false;
+    pTileImpl->SetRawData4LaneTile(lane.ndsData);
+    return true;
 }
 
 NDSParser* GetSingleton4NDSParser()

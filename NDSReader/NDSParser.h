@@ -4,15 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "MapEngine/MEMapContent.h"
 #include "NDSReader/BuildingBlockInfo.h"
 #include "NDSReader/NdsParameterListener.h"
+#include "NDSReader/kit/nds/BmdDatabase.h"
+#include "NDSReader/kit/nds/LandmarkDatabase.h"
+#include "NDSReader/kit/nds/LaneDatabase.h"
 #include "NDSReader/kit/nds/ProductDatabase.h"
 #include "NDSReader/kit/nds/RootDatabase.h"
+#include "NDSReader/kit/nds/RoutingDatabase.h"
+
+class METile;
 
 // Reads the tables of the NDS database set through the schema kit, passing
 // its one parameter listener to every read. A process-wide singleton
-// (GetSingleton4NDSParser). The reads throw what the kit throws
-// (datascript::DataScriptException and its kinds).
+// (GetSingleton4NDSParser). The start-up reads throw what the kit throws
+// (datascript::DataScriptException and its kinds); the tile reads never
+// throw.
 class NDSParser
 {
 public:
@@ -36,14 +44,45 @@ public:
     int ParseUrBuildingBlockVersionTable(nds::all::ProductDatabase& db,
                                          std::vector<UrBuildingBlockVersionInfo>& vecVersions);
 
+    // One pass of a tile load: reads the tile's rows (selected by its packed
+    // tile id) from the database and hands the records the tile container
+    // still lacks for the application to its NDSTileImpl. Only the first row
+    // of a table is used. True when the database gave a row for the tile;
+    // false for a null tile, a closed gate, a closed database or no row.
+    // A table whose read fails (a corrupt or truncated BLOB, an SQLite
+    // error) is logged with the database, table and tile id and counts as
+    // giving no row.
+    //
+    // Routing: routingTileTable while the routing-tile gate is open; with a
+    // row, also routingAuxTileTable (geometry, ADAS and guidance layers, each
+    // while its gate is open). True with or without an auxiliary row.
+    bool LoadTile(nds::all::RoutingDatabase& db, METile* pTile, MAP_APPLICATION app);
+    // Landmark: the five landmark tables while the sign or the marking gate
+    // is open; each kind's row is handed over while its own gate is open.
+    // False when all five tables are empty for the tile.
+    bool LoadTile(nds::all::LandmarkDatabase& db, METile* pTile, MAP_APPLICATION app);
+    // BMD: bmdTileTable while the BMD gate is open, with the external
+    // routing-tile references when the row has them.
+    bool LoadTile(nds::all::BmdDatabase& db, METile* pTile, MAP_APPLICATION app);
+    // Lane: laneTileTable while the lane gate is open.
+    bool LoadTile(nds::all::LaneDatabase& db, METile* pTile, MAP_APPLICATION app);
+
     nds::all::NdsParameterListener& GetParameterListener() { return m_listener; }
 
 private:
     NDSParser(const NDSParser&) = delete;
+
+    // The first row of the table for the tile id into row; false when the
+    // table has none or its read failed (logged).
+    template <class Table, class Row>
+    bool ReadFirstRow(datascript::SqlDatabase& db, Table& table, int iTileId, Row& row);
+
     NDSParser& operator=(const NDSParser&) = delete;
 
     nds::all::NdsParameterListener m_listener;
 };
 
-// The process-wide parser, created on the first call.
+// The process-wide parser, created on the first call. DM_Destroy deletes it
+// (CMSingleton<NDSParser>::DestroySingletonInstance); a later call builds a
+// fresh one.
 NDSParser* GetSingleton4NDSParser();

@@ -1,0 +1,226 @@
+#include "MapEngine/DMDataManager.h"
+
+#include "Common/CMPath.h"
+#include "Common/CMSingleton.h"
+#include "Common/CMTile.h"
+#include "Common/log/CMLog.h"
+#include "MapEngine/METile.h"
+#include "MapEngine/METileStub.h"
+#include "NDSReader/NDSTileImpl.h"
+#include "NDSReader/kit/nds/MapPath.h"
+
+namespace {
+
+const char* const ROOT_FILE_NAME = "ROOT.NDS";
+const char* const RBU_STATE_SUFFIX = ".rbu_state.db";
+
+log4cplus::Logger Logger()
+{
+    return GetSubLogger("MapEngine");
+}
+
+}  // namespace
+
+DMDataManager::DMDataManager() = default;
+
+DMDataManager::~DMDataManager()
+{
+    // The sets go; the stubs in them belong to their scenes.
+    for (const auto& level : m_stTileStubs.GetData())
+    {
+        for (const auto& tileStore : level.second->GetData())
+        {
+            for (const auto& entry : tileStore.second->GetData())
+                delete entry.second;
+        }
+    }
+}
+
+int DMDataManager::Initialize()
+{
+    std::string strMapPath;
+    GetMapPath(strMapPath);
+    const std::string strRootPath = strMapPath + "/" + ROOT_FILE_NAME;
+    if (!IsFileExist(strRootPath))
+        return -1;
+    m_mapLoader.Initailize(strRootPath);
+    return 0;
+}
+
+bool DMDataManager::IsContainsHAD() const
+{
+    return m_mapLoader.IsContainsHAD();
+}
+
+int DMDataManager::LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std::map<int, METileStub*>& out)
+{
+    CMAutoMutex guard(m_mtxAccess);
+
+    // 1. Allocate: share a cached tile or make a new one.
+    std::map<int, METileStub*> stubs;
+    for (int iTileId : ids)
+    {
+        if (out.count(iTileId) != 0)
+            continue;
+        const signed char cLevel = GetLevelViaTileId(iTileId);
+        METileStub* pStub = nullptr;
+        TileStubSet* pSet = m_stTileStubs.Find(cLevel, iTileId, iTileId);
+        if (m_stTiles.Find(cLevel, iTileId, iTileId) != nullptr && pSet != nullptr && !pSet->empty())
+            pStub = new METileStub(*pSet->begin());
+        else
+            pStub = new METileStub(new METile(new NDSTileImpl(iTileId)));
+        pStub->SetMapAppication(app);
+        stubs.emplace(pStub->GetKey(), pStub);
+    }
+
+    // 2. Load: a tile no database holds is dropped (with its new METile).
+    for (auto it = stubs.begin(); it != stubs.end();)
+    {
+        if (m_mapLoader.LoadTile(it->second->GetMeTile(), app))
+        {
+            ++it;
+            continue;
+        }
+        delete it->second;
+        it = stubs.erase(it);
+    }
+
+    // 3. Parse and 4. transform what app needs and the tile lacks.
+    for (const auto& entry : stubs)
+        entry.second->GetNdsTile()->Parse(app);
+    for (const auto& entry : stubs)
+        entry.second->GetMeTile()->Transform(app);
+
+    // 5. Register the stubs with their tiles.
+    for (const auto& entry : stubs)
+    {
+        METileStub* pStub = entry.second;
+        const int iTileId = entry.first;
+        const signed char cLevel = GetLevelViaTileId(iTileId);
+        TileStubSet* pSet = m_stTileStubs.Find(cLevel, iTileId, iTileId);
+        if (pSet != nullptr)
+        {
+            pSet->insert(pStub);
+        }
+        else
+        {
+            m_stTiles.Insert(cLevel, iTileId, iTileId, pStub->GetMeTile());
+            m_stTileStubs.Insert(cLevel, iTileId, iTileId, new TileStubSet{pStub});
+        }
+        out.emplace(iTileId, pStub);
+    }
+    return 0;
+}
+
+int DMDataManager::LoadAdditionalData(MAP_APPLICATION app, std::map<int, METile*>& tiles)
+{
+    for (const auto& entry : tiles)
+    {
+        METile* pTile = entry.second;
+        if (pTile == nullptr || pTile->GetTileImpl() == nullptr)
+            continue;
+        m_mapLoader.LoadTile(pTile, app);
+        pTile->GetTileImpl()->Parse(app);
+        pTile->Transform(app);
+    }
+    return 0;
+}
+
+int DMDataManager::UnloadTiles(MAP_APPLICATION /*app*/, std::map<int, METileStub*>& stubs)
+{
+    CMAutoMutex guard(m_mtxAccess);
+    for (const auto& entry : stubs)
+    {
+        METileStub* pStub = entry.second;
+        if (pStub == nullptr)
+            continue;
+        const int iTileId = pStub->GetKey();
+        const signed char cLevel = GetLevelViaTileId(iTileId);
+        TileStubSet* pSet = m_stTileStubs.Find(cLevel, iTileId, iTileId);
+        if (pSet != nullptr && pSet->erase(pStub) != 0 && pSet->empty())
+        {
+            m_stTiles.Remove(cLevel, iTileId, iTileId);
+            m_stTileStubs.Remove(cLevel, iTileId, iTileId);
+            delete pSet;
+        }
+        delete pStub;
+    }
+    return 0;
+}
+
+int DMDataManager::MAU_Download(const RBU_DOWNLOAD_INFO& info)
+{
+    MS_Download(info);
+    return 0;
+}
+
+int DMDataManager::MAU_Update(const RBU_UPDATE_INFO& info)
+{
+    CMAutoMutex guard(m_mtxAccess);
+    std::string strMapPath;
+    GetMapPath(strMapPath);
+    switch (info.nUpdateKind)
+    {
+    case 0:
+        MS_FullUpdate(strMapPath, info.strPath);
+        break;
+    case 1:
+    case 2:
+        ApplyBuildingBlockUpdates(info.nUpdateKind, strMapPath, info.strPath);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void DMDataManager::ApplyBuildingBlockUpdates(int nKind, const std::string& strMapPath,
+                                              const std::string& strUpdateDir)
+{
+    if (strUpdateDir.empty())
+    {
+        LOG4CPLUS_ERROR(Logger(), "map update: no update directory given; nothing applied");
+        return;
+    }
+    const std::map<short, BuildingBlockInfo>& blocks = m_mapLoader.GetBuildingBlocks();
+    std::set<std::string> setDone;
+    for (const UrBuildingBlockVersionInfo& version : m_mapLoader.GetUrBuildingBlockVersions())
+    {
+        if (blocks.count(version.sBuildingBlockId) == 0 || !setDone.insert(version.strUri).second)
+            continue;
+        if (!nds::IsSafeMapPath(version.strUri))
+        {
+            LOG4CPLUS_ERROR_FMT(Logger(), "map update: uri \"%s\" of building block %d leaves the map; not updated",
+                                version.strUri.c_str(), static_cast<int>(version.sBuildingBlockId));
+            continue;
+        }
+        const std::string strRelative = std::string("PRODUCT/") + version.strUri;
+        const std::string strUpdate = strUpdateDir + "/" + strRelative;
+        if (!IsFileExist(strUpdate))
+            continue;
+        const std::string strTarget = strMapPath + "/" + strRelative;
+        const std::string strState = strUpdate + RBU_STATE_SUFFIX;
+        if (nKind == 1)
+            MS_PartialUpdate(strTarget, strUpdate, strState);
+        else
+            MS_IncrementalUpdate(strTarget, strUpdate, strState);
+    }
+}
+
+METile* DMDataManager::GetCachedTile(int iTileId)
+{
+    CMAutoMutex guard(m_mtxAccess);
+    return m_stTiles.Find(GetLevelViaTileId(iTileId), iTileId, iTileId);
+}
+
+size_t DMDataManager::GetTileStubCount(int iTileId)
+{
+    CMAutoMutex guard(m_mtxAccess);
+    const TileStubSet* pSet = m_stTileStubs.Find(GetLevelViaTileId(iTileId), iTileId, iTileId);
+    return pSet == nullptr ? 0 : pSet->size();
+}
+
+DMDataManager* GetSingleton4DataManager()
+{
+    return CMSingleton<DMDataManager>::GetSingletonInstance();
+}

@@ -1,0 +1,77 @@
+#include "MapEngine/DMInterface.h"
+
+#include <mutex>
+
+#include "Common/CMSingleton.h"
+#include "MapEngine/DMDataManager.h"
+#include "NDSReader/NDSParser.h"
+
+namespace {
+
+// The client callback pair: written by DM_RCF_MapAirUpdate, read on the
+// thread that applies map updates; the lock only keeps the pair consistent
+// and is not held during the call.
+std::mutex g_mtxClientCallback;
+DM_MAP_AIR_UPDATE_CALLBACK g_pClientCallback = nullptr;
+void* g_pClientContext = nullptr;
+
+}  // namespace
+
+int DM_Initialize()
+{
+    GetSingleton4DataManager()->Initialize();
+    MS_RCF_MapAirUpdate(&DM_SCT_MapAirUpdate, nullptr);
+    return 0;
+}
+
+int DM_Destroy()
+{
+    CMSingleton<DMDataManager>::DestroySingletonInstance();
+    CMSingleton<NDSParser>::DestroySingletonInstance();
+    return 0;
+}
+
+bool DM_IsContainsHAD()
+{
+    return GetSingleton4DataManager()->IsContainsHAD();
+}
+
+int DM_LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std::map<int, METileStub*>& out)
+{
+    return GetSingleton4DataManager()->LoadTiles(app, ids, out);
+}
+
+int DM_UnloadTiles(MAP_APPLICATION app, std::map<int, METileStub*>& stubs)
+{
+    return GetSingleton4DataManager()->UnloadTiles(app, stubs);
+}
+
+int DM_MAU_Download(const RBU_DOWNLOAD_INFO& info)
+{
+    return GetSingleton4DataManager()->MAU_Download(info);
+}
+
+int DM_MAU_Update(const RBU_UPDATE_INFO& info)
+{
+    return GetSingleton4DataManager()->MAU_Update(info);
+}
+
+void DM_RCF_MapAirUpdate(DM_MAP_AIR_UPDATE_CALLBACK pCallback, void* pContext)
+{
+    std::lock_guard<std::mutex> lock(g_mtxClientCallback);
+    g_pClientCallback = pCallback;
+    g_pClientContext = pContext;
+}
+
+void DM_SCT_MapAirUpdate(void* /*pContext*/, const CBP_MAP_AIR_UPDATE& stUpdate)
+{
+    DM_MAP_AIR_UPDATE_CALLBACK pCallback = nullptr;
+    void* pContext = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_mtxClientCallback);
+        pCallback = g_pClientCallback;
+        pContext = g_pClientContext;
+    }
+    if (pCallback != nullptr)
+        pCallback(pContext, stUpdate);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "MapEngine/MEMapContent.h"
+#include "MapSync/MSInterface.h"
+
+class METileStub;
+
+// The flat interface of the data-manager module: each function reaches the
+// DMDataManager singleton and forwards. DM_Initialize runs once at engine
+// start-up (after the common library and map synchronisation), DM_Destroy
+// once at shut-down after every scene is freed; no DM_ function is called
+// after DM_Destroy.
+
+typedef void (*DM_MAP_AIR_UPDATE_CALLBACK)(void* pContext, const CBP_MAP_AIR_UPDATE& stUpdate);
+
+// Opens the map when GetMapPath() + "/ROOT.NDS" exists (a missing map is not
+// reported) and registers DM_SCT_MapAirUpdate with a null context as the
+// map-update callback of map synchronisation. Returns 0.
+int DM_Initialize();
+
+// Deletes the data manager (closing the map) and the NDS parser singleton.
+// The client callback of DM_RCF_MapAirUpdate stays registered. Returns 0.
+int DM_Destroy();
+
+// True when the map has a lane (HAD) database open: lane data is built and
+// used only then.
+bool DM_IsContainsHAD();
+
+// DMDataManager::LoadTiles: one new stub per requested tile with data, owned
+// by the caller until DM_UnloadTiles. Returns 0.
+int DM_LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std::map<int, METileStub*>& out);
+
+// DMDataManager::UnloadTiles: takes the stubs back and deletes them (the map
+// keeps dangling pointers; the caller clears it). Returns 0.
+int DM_UnloadTiles(MAP_APPLICATION app, std::map<int, METileStub*>& stubs);
+
+// DMDataManager::MAU_Download. Returns 0.
+int DM_MAU_Download(const RBU_DOWNLOAD_INFO& info);
+
+// DMDataManager::MAU_Update (which update databases it applies, and where it
+// keeps their RBU state, is said there). Returns 0; the results arrive
+// through the map-update callback.
+int DM_MAU_Update(const RBU_UPDATE_INFO& info);
+
+// Stores the client callback for map-update results and its context,
+// replacing an earlier pair; a null callback switches forwarding off.
+void DM_RCF_MapAirUpdate(DM_MAP_AIR_UPDATE_CALLBACK pCallback, void* pContext);
+
+// The map-update callback registered with map synchronisation: passes the
+// record to the stored client callback with the stored client context, on
+// the caller's thread; nothing when no client callback is stored.
+void DM_SCT_MapAirUpdate(void* pContext, const CBP_MAP_AIR_UPDATE& stUpdate);

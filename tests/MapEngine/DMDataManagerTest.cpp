@@ -1,0 +1,419 @@
+#include "MapEngine/DMDataManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/CMPath.h"
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/METile.h"
+#include "MapEngine/METileStub.h"
+#include "NDSReader/kit/nds/RoutingDatabase.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/NdsTestMap.h"
+#include "tests/support/NdsTileFixtures.h"
+#include "tests/support/SqliteFixture.h"
+#include "tests/support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace testsupport;
+
+typedef std::map<int, METileStub*> StubMap;
+
+// Map-update results as map synchronisation reports them.
+struct Received
+{
+    std::vector<CBP_MAP_AIR_UPDATE> results;
+};
+
+void Record(void* pContext, const CBP_MAP_AIR_UPDATE& stResult)
+{
+    static_cast<Received*>(pContext)->results.push_back(stResult);
+}
+
+// The data-manager singleton over a generated map. Every test returns its
+// stubs; a tile that outlived its last stub, or a stub deleted twice, fails
+// the run under the address sanitizer's leak and use-after-free checks.
+class DMDataManagerTest : public ::testing::Test
+{
+protected:
+    void Open(const NdsTestMap::Tweak& tweak = NdsTestMap::Tweak())
+    {
+        m_map = std::make_unique<NdsTestMap>("small", tweak);
+        m_pDm = GetSingleton4DataManager();
+        ASSERT_EQ(m_pDm->Initialize(), 0);
+    }
+    void TearDown() override
+    {
+        MS_RCF_MapAirUpdate(nullptr, nullptr);
+        DM_Destroy();
+    }
+
+    StubMap Load(MAP_APPLICATION app, const std::set<int>& ids)
+    {
+        StubMap out;
+        EXPECT_EQ(m_pDm->LoadTiles(app, ids, out), 0);
+        return out;
+    }
+    void Unload(StubMap& stubs)
+    {
+        EXPECT_EQ(m_pDm->UnloadTiles(MAP_APP_NONE, stubs), 0);
+        stubs.clear();
+    }
+    std::string Routing() const { return m_map->BuildingBlockPath("ROUTING.NDS"); }
+
+    std::unique_ptr<NdsTestMap> m_map;
+    DMDataManager* m_pDm = nullptr;
+};
+
+const int kTile = MapTile();
+
+std::set<int> RoutingTileIds(const NdsTestMap& map)
+{
+    nds::all::RoutingDatabase db;
+    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
+    datascript::SqlStatement select(db.getConnection(), "SELECT id FROM routingTileTable");
+    std::set<int> ids;
+    while (select.step())
+        ids.insert(static_cast<int>(select.getColumnInt64(0)));
+    return ids;
+}
+
+TEST_F(DMDataManagerTest, InitializeWithoutRootDatabaseOpensNothing)
+{
+    TempDir dir;
+    SetExePath(dir.Path().c_str());
+    DMDataManager* pDm = GetSingleton4DataManager();
+    EXPECT_EQ(pDm->Initialize(), -1);
+    EXPECT_FALSE(pDm->IsContainsHAD());
+    EXPECT_FALSE(pDm->GetMapLoader().GetRootDatabase().isOpen());
+    StubMap out;
+    EXPECT_EQ(pDm->LoadTiles(MAP_APP_DISPLAY, {kTile}, out), 0);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST_F(DMDataManagerTest, LaneBuildingBlockMakesTheMapHad)
+{
+    Open(AddLane);
+    EXPECT_TRUE(m_pDm->IsContainsHAD());
+}
+
+TEST_F(DMDataManagerTest, TwoStubsShareOneTileUntilTheLastGoes)
+{
+    Open();
+    StubMap first = Load(MAP_APP_MM, {kTile});
+    StubMap second = Load(MAP_APP_MM, {kTile});
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    METileStub* pFirst = first.at(kTile);
+    METileStub* pSecond = second.at(kTile);
+    ASSERT_NE(pFirst, pSecond);
+    METile* pTile = pFirst->GetMeTile();
+    EXPECT_EQ(pSecond->GetMeTile(), pTile);
+    EXPECT_EQ(pTile->GetKey(), kTile);
+    EXPECT_EQ(pSecond->GetKey(), kTile);
+    EXPECT_EQ(pSecond->GetMapAppication(), MAP_APP_MM);
+    EXPECT_EQ(pSecond->GetMapScene(), nullptr);
+    EXPECT_EQ(pSecond->GetReferenceCount(), 2u);
+    EXPECT_EQ(m_pDm->GetTileStubCount(kTile), 2u);
+    EXPECT_EQ(m_pDm->GetCachedTile(kTile), pTile);
+
+    Unload(first);
+    EXPECT_EQ(m_pDm->GetCachedTile(kTile), pTile);
+    EXPECT_EQ(pSecond->GetReferenceCount(), 1u);
+    EXPECT_EQ(m_pDm->GetTileStubCount(kTile), 1u);
+
+    Unload(second);
+    EXPECT_EQ(m_pDm->GetCachedTile(kTile), nullptr);
+    EXPECT_EQ(m_pDm->GetTileStubCount(kTile), 0u);
+    // Nothing serves the tile from memory any more: without its rows it is gone.
+    ExecSql(Routing(), "DELETE FROM routingTileTable; DELETE FROM routingAuxTileTable;");
+    ExecSql(m_map->BuildingBlockPath("BMD.NDS"), "DELETE FROM bmdTileTable");
+    EXPECT_TRUE(Load(MAP_APP_MM, {kTile}).empty());
+}
+
+TEST_F(DMDataManagerTest, ApplicationsShareOneTileAndAddTheirContents)
+{
+    Open();
+    StubMap mm = Load(MAP_APP_MM, {kTile});
+    ASSERT_EQ(mm.size(), 1u);
+    METile* pTile = mm.at(kTile)->GetMeTile();
+    NDSTileImpl& impl = *pTile->GetTileImpl();
+    EXPECT_EQ(RawSet(impl), "rgau");
+    const auto* pRouting = impl.GetRoutingTile()->GetRawData4RoutingTile();
+
+    StubMap display = Load(MAP_APP_DISPLAY, {kTile});
+    ASSERT_EQ(display.size(), 1u);
+    EXPECT_EQ(display.at(kTile)->GetMeTile(), pTile);
+    EXPECT_EQ(display.at(kTile)->GetMapAppication(), MAP_APP_DISPLAY);
+    EXPECT_EQ(mm.at(kTile)->GetMapAppication(), MAP_APP_MM);
+    // The display adds BMD and landmarks; the routing records stay the ones
+    // map matching read.
+    EXPECT_EQ(RawSet(impl), "rgaubesmtpw");
+    EXPECT_EQ(impl.GetRoutingTile()->GetRawData4RoutingTile(), pRouting);
+    const unsigned int apps = (1u << MAP_APP_MM) | (1u << MAP_APP_DISPLAY);
+    EXPECT_EQ(impl.GetLoadedApplications(), apps);
+    EXPECT_EQ(impl.GetParsedApplications(), apps);
+    EXPECT_EQ(impl.GetParsedContents(), GetMapContentFlags(MAP_APP_MM) | GetMapContentFlags(MAP_APP_DISPLAY));
+    EXPECT_EQ(m_pDm->GetTileStubCount(kTile), 2u);
+    Unload(mm);
+    Unload(display);
+}
+
+TEST_F(DMDataManagerTest, TileOutsideTheMapIsNotCachedAndAskedForAgain)
+{
+    Open();
+    const int iEmpty = EmptyTile();
+    StubMap out = Load(MAP_APP_MM, {iEmpty, kTile});
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.count(kTile), 1u);
+    EXPECT_EQ(m_pDm->GetCachedTile(iEmpty), nullptr);
+    EXPECT_EQ(m_pDm->GetTileStubCount(iEmpty), 0u);
+
+    // The next request reads the databases again and finds the new rows.
+    ExecSql(Routing(), CopyRoutingRowsSql(kTile, iEmpty));
+    StubMap again = Load(MAP_APP_MM, {iEmpty});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(RawSet(*again.at(iEmpty)->GetNdsTile()), "rgau");
+    Unload(out);
+    Unload(again);
+}
+
+TEST_F(DMDataManagerTest, EmptyRequestAndIdsAlreadyHeldGiveNoStub)
+{
+    Open();
+    EXPECT_TRUE(Load(MAP_APP_MM, {}).empty());
+    StubMap out = Load(MAP_APP_MM, {kTile});
+    METileStub* pStub = out.at(kTile);
+    EXPECT_EQ(m_pDm->LoadTiles(MAP_APP_MM, {kTile}, out), 0);
+    EXPECT_EQ(out.size(), 1u);
+    EXPECT_EQ(out.at(kTile), pStub);
+    EXPECT_EQ(m_pDm->GetTileStubCount(kTile), 1u);
+    Unload(out);
+}
+
+TEST_F(DMDataManagerTest, StubsTheCacheDoesNotKnowAreDeletedAndChangeNothing)
+{
+    Open();
+    StubMap out = Load(MAP_APP_MM, {kTile});
+    METileStub* pCached = out.at(kTile);
+    StubMap strays;
+    strays[1] = new METileStub(new METile(EmptyTile()));  // a tile of its own
+    strays[2] = new METileStub(pCached);                  // shares the cached tile, in no set
+    strays[3] = nullptr;
+    EXPECT_EQ(pCached->GetReferenceCount(), 2u);
+    EXPECT_EQ(m_pDm->UnloadTiles(MAP_APP_MM, strays), 0);
+    EXPECT_EQ(pCached->GetReferenceCount(), 1u);
+    EXPECT_EQ(m_pDm->GetTileStubCount(kTile), 1u);
+    EXPECT_EQ(m_pDm->GetCachedTile(kTile), pCached->GetMeTile());
+    EXPECT_EQ(m_pDm->GetCachedTile(EmptyTile()), nullptr);
+    Unload(out);
+    EXPECT_EQ(m_pDm->GetCachedTile(kTile), nullptr);
+}
+
+TEST_F(DMDataManagerTest, AdditionalDataLoadsParsesForAnotherApplication)
+{
+    Open();
+    StubMap out = Load(MAP_APP_MM, {kTile});
+    METile* pTile = out.at(kTile)->GetMeTile();
+    std::map<int, METile*> tiles{{kTile, pTile}, {EmptyTile(), nullptr}};
+    EXPECT_EQ(m_pDm->LoadAdditionalData(MAP_APP_HP, tiles), 0);
+    EXPECT_EQ(RawSet(*pTile->GetTileImpl()), "rgausmtpw");
+    EXPECT_TRUE(pTile->GetTileImpl()->HasLoad(MAP_APP_HP));
+    EXPECT_EQ(pTile->GetTileImpl()->GetParsedApplications(), (1u << MAP_APP_MM) | (1u << MAP_APP_HP));
+    Unload(out);
+}
+
+TEST_F(DMDataManagerTest, ConcurrentLoadsAndUnloadsKeepTheCountsRight)
+{
+    Open();
+    std::atomic<int> iWrongResults{0};
+    std::vector<std::thread> threads;
+    const MAP_APPLICATION apps[] = {MAP_APP_MM, MAP_APP_HP, MAP_APP_DISPLAY, MAP_APP_RC};
+    for (MAP_APPLICATION app : apps)
+    {
+        threads.emplace_back([this, app, &iWrongResults] {
+            for (int i = 0; i < 50; ++i)
+            {
+                StubMap out;
+                m_pDm->LoadTiles(app, {kTile, EmptyTile()}, out);
+                if (out.size() != 1 || out.begin()->second->GetKey() != kTile)
+                    ++iWrongResults;
+                m_pDm->UnloadTiles(app, out);
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(iWrongResults.load(), 0);
+    EXPECT_EQ(m_pDm->GetCachedTile(kTile), nullptr);
+}
+
+// Every tile of the generated maps, for every application; the hostile
+// map's cut routing BLOB is logged and that tile, holding nothing else, is
+// left out.
+TEST_F(DMDataManagerTest, EveryTileOfTheGeneratedMapsLoadsForEveryApplication)
+{
+    const MAP_APPLICATION apps[] = {MAP_APP_DISPLAY, MAP_APP_MM,        MAP_APP_RC,
+                                    MAP_APP_HP,      MAP_APP_SIMULATION, MAP_APP_LINK_DIFF};
+    for (const char* szScenario : {"grid", "hostile", "demo"})
+    {
+        const bool bHostile = std::string(szScenario) == "hostile";
+        m_map = std::make_unique<NdsTestMap>(szScenario);
+        m_pDm = GetSingleton4DataManager();
+        ASSERT_EQ(m_pDm->Initialize(), 0);
+        std::set<int> ids = RoutingTileIds(*m_map);
+        ASSERT_FALSE(ids.empty()) << szScenario;
+        const size_t nExpected = ids.size() - (bHostile ? 1 : 0);
+        ids.insert(EmptyTile() + 1000);
+        LogCapture log;
+        std::vector<StubMap> loaded;
+        for (MAP_APPLICATION app : apps)
+        {
+            StubMap out;
+            EXPECT_NO_THROW(m_pDm->LoadTiles(app, ids, out)) << szScenario;
+            EXPECT_EQ(out.size(), nExpected) << szScenario << " " << app;
+            loaded.push_back(out);
+        }
+        // One tile per id, shared by the six applications.
+        for (const auto& entry : loaded.front())
+            EXPECT_EQ(m_pDm->GetTileStubCount(entry.first), 6u) << szScenario << " " << entry.first;
+        for (StubMap& stubs : loaded)
+            Unload(stubs);
+        for (int id : ids)
+            EXPECT_EQ(m_pDm->GetCachedTile(id), nullptr) << szScenario << " " << id;
+        size_t nCut = 0;
+        for (const std::string& line : log.Messages())
+            nCut += line.find("routingTileTable") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(nCut, bHostile ? 6u : 0u) << szScenario;
+        DM_Destroy();
+    }
+}
+
+TEST_F(DMDataManagerTest, DestroyingTheManagerLeavesTilesToTheirStubs)
+{
+    Open();
+    StubMap out = Load(MAP_APP_MM, {kTile});
+    METileStub* pStub = out.at(kTile);
+    DM_Destroy();
+    EXPECT_EQ(pStub->GetKey(), kTile);
+    EXPECT_EQ(RawSet(*pStub->GetNdsTile()), "rgau");
+    delete pStub;  // the last stub deletes the tile
+}
+
+// Map updates.
+
+TEST_F(DMDataManagerTest, PartialAndIncrementalUpdatesApplyTheBuildingBlockUpdates)
+{
+    for (int nKind : {1, 2})
+    {
+        Open();
+        TempDir updates;
+        const std::string strUpdate = WriteRoutingUpdate(*m_map, updates.Path());
+        Received received;
+        MS_RCF_MapAirUpdate(&Record, &received);
+        StubMap before = Load(MAP_APP_MM, {kTile, EmptyTile()});
+        ASSERT_EQ(before.size(), 1u) << nKind;
+
+        RBU_UPDATE_INFO info;
+        info.nUpdateKind = nKind;
+        info.strPath = updates.Path();
+        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+
+        ASSERT_EQ(received.results.size(), 1u) << nKind;
+        EXPECT_EQ(received.results[0].nUpdateKind, nKind);
+        EXPECT_EQ(received.results[0].nStage, 3);
+        EXPECT_EQ(received.results[0].nNotCompleted, 0);
+        // Its own state database beside the update database.
+        EXPECT_TRUE(fs::exists(strUpdate + ".rbu_state.db")) << nKind;
+        EXPECT_FALSE(fs::exists(updates / "rbu_state.db")) << nKind;
+        // The cached tile is the same; a tile read now sees the update.
+        StubMap after = Load(MAP_APP_MM, {kTile, EmptyTile()});
+        ASSERT_EQ(after.size(), 2u) << nKind;
+        EXPECT_EQ(after.at(kTile)->GetMeTile(), before.at(kTile)->GetMeTile());
+        EXPECT_EQ(RawSet(*after.at(EmptyTile())->GetNdsTile()), "rgau");
+        Unload(before);
+        Unload(after);
+        DM_Destroy();
+    }
+}
+
+TEST_F(DMDataManagerTest, FullUpdateAndUnknownKindsApplyNothing)
+{
+    for (int nKind : {0, 3, -1})
+    {
+        Open();
+        TempDir updates;
+        const std::string strUpdate = WriteRoutingUpdate(*m_map, updates.Path());
+        const auto before = SnapshotFiles(m_map->MapDir());
+        Received received;
+        MS_RCF_MapAirUpdate(&Record, &received);
+        RBU_UPDATE_INFO info;
+        info.nUpdateKind = nKind;
+        info.strPath = updates.Path();
+        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+        EXPECT_TRUE(received.results.empty()) << nKind;
+        EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before) << nKind;
+        EXPECT_FALSE(fs::exists(strUpdate + ".rbu_state.db")) << nKind;
+        EXPECT_TRUE(Load(MAP_APP_MM, {EmptyTile()}).empty()) << nKind;
+        DM_Destroy();
+    }
+}
+
+TEST_F(DMDataManagerTest, UpdateWithoutUpdateDatabasesOrDirectoryAppliesNothing)
+{
+    Open();
+    Received received;
+    MS_RCF_MapAirUpdate(&Record, &received);
+    TempDir updates;
+    RBU_UPDATE_INFO info;
+    info.nUpdateKind = 1;
+    for (const std::string& strPath : {updates.Path(), updates / "absent", std::string()})
+    {
+        info.strPath = strPath;
+        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+    }
+    EXPECT_TRUE(received.results.empty());
+    EXPECT_TRUE(SnapshotFiles(updates.Path()).empty());
+}
+
+TEST_F(DMDataManagerTest, UpdateRefusesBuildingBlocksOutsideTheProduct)
+{
+    Open([](ndsgen::MapSpec& spec) {
+        nds::all::UrBuildingBlockVersionTableRow escape;
+        escape.buildingBlockId = 2;
+        escape.uri = "../ESCAPE.NDS";
+        spec.vecUrVersions.push_back(escape);
+    });
+    // A real target and a real update for it wait where the uri points.
+    TempDir updates;
+    const std::string strTarget = m_map->MapDir() + "/ESCAPE.NDS";
+    fs::copy_file(Routing(), strTarget);
+    const std::string strNew = m_map->ExeDir() + "/ESCAPE.new.NDS";
+    fs::copy_file(Routing(), strNew);
+    ExecSql(strNew, CopyRoutingRowsSql(kTile, EmptyTile()));
+    MakeRbuDiff(strTarget, strNew, updates / "ESCAPE.NDS");
+    const auto before = SnapshotFiles(m_map->MapDir());
+
+    Received received;
+    MS_RCF_MapAirUpdate(&Record, &received);
+    LogCapture log;
+    RBU_UPDATE_INFO info;
+    info.nUpdateKind = 2;
+    info.strPath = updates.Path();
+    EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+    EXPECT_TRUE(received.results.empty());
+    EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before);
+    ASSERT_EQ(log.Messages().size(), 1u);
+    EXPECT_NE(log.Messages()[0].find("\"../ESCAPE.NDS\""), std::string::npos) << log.Messages()[0];
+}
+
+}  // namespace
