@@ -76,22 +76,23 @@ TEST(NdsGenTest, SameScenarioGivesByteIdenticalFiles)
     EXPECT_EQ(SnapshotFiles(dir / "a"), a);
 
     // So does every other scenario, and they differ from each other.
-    std::map<std::string, std::string> routingFiles;
+    std::map<std::string, std::map<std::string, std::string>> sets;
     for (const std::string& scenario : ndsgen::ScenarioNames())
     {
         testsupport::WriteNdsMap(dir / ("x-" + scenario), scenario);
         testsupport::WriteNdsMap(dir / ("y-" + scenario), scenario);
         const auto x = SnapshotFiles(dir / ("x-" + scenario));
         EXPECT_EQ(x, SnapshotFiles(dir / ("y-" + scenario))) << scenario;
-        routingFiles[scenario] = x.at("PRODUCT/TAVRIN/ROUTING.NDS");
+        sets[scenario] = x;
     }
-    for (const auto& one : routingFiles)
+    for (const auto& one : sets)
     {
-        for (const auto& other : routingFiles)
+        for (const auto& other : sets)
         {
             if (one.first < other.first)
             {
-                EXPECT_NE(one.second, other.second) << one.first << " " << other.first;
+                // Compared as a whole; the bytes are not printed.
+                EXPECT_TRUE(one.second != other.second) << one.first << " " << other.first;
             }
         }
     }

@@ -54,7 +54,7 @@ int AddRoads(const RoadNetwork& network, MapSpec& spec)
 
 std::vector<std::string> ScenarioNames()
 {
-    return {"empty", "small", "grid", "hostile", "demo"};
+    return {"empty", "small", "grid", "full", "hostile", "demo"};
 }
 
 int MakeScenario(const std::string& strName, MapSpec& spec)
@@ -72,6 +72,12 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
     }
     else if (strName == "grid")
     {
+        result = AddRoads(GridRoadNetwork(), made);
+    }
+    else if (strName == "full")
+    {
+        // Every content kind the reader understands, on the grid's roads.
+        AddBuildingBlock(made, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
         result = AddRoads(GridRoadNetwork(), made);
     }
     else if (strName == "hostile")

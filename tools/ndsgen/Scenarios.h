@@ -19,6 +19,9 @@ std::vector<std::string> ScenarioNames();
 //   the small road network;
 // - "grid": as "empty" plus the routing tiles of the 5 x 5 tile grid network
 //   (links crossing tile borders, a coarser level with up and down links);
+// - "full": "grid" plus a lane building block; grows into every content
+//   kind the reader understands (rules, ADAS and guidance attributes, BMD
+//   lines, lanes, landmarks);
 // - "hostile": "grid" with damaged routing tiles: a connected link and an up
 //   link naming external tile indexes outside the external tile-id list,
 //   crossed-tile and down-link indexes outside it, repeated link-to-tile and
