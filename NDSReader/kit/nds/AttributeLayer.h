@@ -1,19 +1,25 @@
 #pragma once
 
+#include "NDSReader/kit/nds/AttributeMap.h"
+
 namespace nds {
 namespace common {
 namespace flexattr {
 namespace attrmaps {
 
 // A flexible-attribute layer of one tile: the ADAS and guidance layers of
-// routingAuxTileTable. Its fields are listed once in visit() (BlobCodec.h,
-// FORMAT.md); fields join the list together with the readers that use them.
+// routingAuxTileTable and the layer of a landmark tile. Its fields are
+// listed once in visit() (BlobCodec.h, FORMAT.md).
 struct AttributeLayer
 {
+    AttributeMapList attributeMapList;
+
     template <class Visitor>
-    void visit(Visitor& /*v*/)
+    void visit(Visitor& v)
     {
+        v("attributeMapList", attributeMapList);
     }
+    bool operator==(const AttributeLayer& o) const { return attributeMapList == o.attributeMapList; }
 };
 
 }  // namespace attrmaps
