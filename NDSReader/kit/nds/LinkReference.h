@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <variant>
 
+#include "NDSReader/kit/nds/Coordinates.h"
+
 namespace nds {
 namespace common {
 
@@ -89,18 +91,7 @@ struct LinkReferenceChoice
 
 // A position inside a tile: whole grid steps from the tile's centre (one step
 // is the tile's box size / 2^coordWidth; see GetCoordViaOffset).
-struct Position2D
-{
-    std::int32_t dx = 0;
-    std::int32_t dy = 0;
-
-    template <class Visitor>
-    void visit(Visitor& v)
-    {
-        v("dx", dx);
-        v("dy", dy);
-    }
-};
+using Position2D = CoordXYOffset;
 
 }  // namespace common
 }  // namespace nds

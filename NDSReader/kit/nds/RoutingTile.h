@@ -4,46 +4,21 @@
 #include <optional>
 #include <vector>
 
+#include "NDSReader/kit/nds/ExternalTileIdList.h"
 #include "NDSReader/kit/nds/LinkReference.h"
+#include "NDSReader/kit/nds/RoadAttributes.h"
 
 namespace nds {
 namespace routing {
 namespace main {
 
-// Where a link's road attributes are: an index into the tile's fixed road
-// attribute set list, or in the link itself.
-enum class AttributeSource : std::uint8_t
-{
-    INDEXED = 0,
-    EXPLICIT = 1
-};
-
-// NDS LinkType (4 bits). Other values may occur and are kept as they are.
-enum class LinkType : std::uint8_t
-{
-    NO_SPECIAL = 0,
-    RAMP = 1,
-    ROUNDABOUT = 2,
-    PARALLEL = 3,
-    SERVICE_ROAD = 4,
-    MAIN_ROAD = 5,
-    SQUARE = 6,
-    PEDESTRIAN_ZONE = 8,
-    PEDESTRIAN = 9,
-    ROUNDABOUT_INTERIOR = 10,
-    SLIP_ROAD = 11,
-    SPECIAL_TRAFFIC_FIGURE = 12,
-    BOUNDARY = 13
-};
-
-// NDS Direction (2 bits): travel direction, toll.
-enum class Direction : std::uint8_t
-{
-    IN_NO_DIRECTION = 0,
-    IN_POSITIVE_DIRECTION = 1,
-    IN_NEGATIVE_DIRECTION = 2,
-    IN_BOTH_DIRECTIONS = 3
-};
+// The road-attribute kinds the routing tile shares with the other building
+// blocks (RoadAttributes.h).
+using AttributeSource = nds::common::AttrSource;
+using LinkType = nds::common::LinkType;
+using Direction = nds::common::Direction;
+using SharedRoadAttributes = nds::common::SharedRoadAttributes;
+using ExternalTileIdList = nds::common::ExternalTileIdList;
 
 // The attribute information of a link. For an INDEXED link the index of its
 // set in fixedRoadAttributeSetList; an EXPLICIT link's value is not read.
@@ -103,19 +78,6 @@ struct SimpleIntersection
     {
         v("position", position);
         v("connectedLinks", connectedLinks);
-    }
-};
-
-// The packed ids of the tiles this tile's external references name; the
-// position in the list is the external tile index.
-struct ExternalTileIdList
-{
-    std::vector<std::int32_t> tileId;
-
-    template <class Visitor>
-    void visit(Visitor& v)
-    {
-        v("tileId", tileId);
     }
 };
 
@@ -200,34 +162,6 @@ struct RouteDownLinkList
     {
         v("numRouteLinks", numRouteLinks);
         v("routeDownLinkElement", routeDownLinkElement);
-    }
-};
-
-// Road attributes shared by the routing and the display building blocks.
-struct SharedRoadAttributes
-{
-    std::uint8_t priorityRoadClass = 0;  // 4 bits
-    LinkType linkType = LinkType::NO_SPECIAL;
-    Direction travelDirection = Direction::IN_BOTH_DIRECTIONS;
-    bool ferry = false;
-    bool tunnel = false;
-    bool bridge = false;
-    Direction toll = Direction::IN_NO_DIRECTION;
-    bool controlledAccess = false;
-    bool serviceArea = false;
-
-    template <class Visitor>
-    void visit(Visitor& v)
-    {
-        v("priorityRoadClass", priorityRoadClass);
-        v("linkType", linkType);
-        v("travelDirection", travelDirection);
-        v("ferry", ferry);
-        v("tunnel", tunnel);
-        v("bridge", bridge);
-        v("toll", toll);
-        v("controlledAccess", controlledAccess);
-        v("serviceArea", serviceArea);
     }
 };
 
