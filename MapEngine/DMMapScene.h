@@ -45,7 +45,7 @@ public:
     typedef std::map<ME_NODE_KEY, MENode*> NodeMap;
 
     // The object's tile is not one of the scene's tiles.
-    static const int ERR_NOT_IN_SCENE = -3;
+    static constexpr int ERR_NOT_IN_SCENE = -3;
 
     // Serialises tile loads and releases of all scenes; taken before the
     // data manager's mutex, never after it.

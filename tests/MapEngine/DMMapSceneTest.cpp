@@ -248,8 +248,18 @@ TEST_F(DMMapSceneTest, MoveKeepsTheTilesOfBothWindowsAndDropsTheRest)
     for (const auto& entry : pScene->GetTiles())
         before[entry.first] = entry.second->GetMeTile();
     ASSERT_NE(pScene->FindLink(Link("N01N11")), nullptr);
+    // A mark on a tile of both windows: a tile read again would not have it.
+    const int iKept = GridTileId(1, 1);
+    const GeoLineKey mark(iKept, 0xFFFF, 1);
+    MELink* pMark = new MELink();
+    pMark->SetKey(mark);
+    pMark->SetVirtual(true);
+    METile* pKept = pScene->GetTiles().at(iKept)->GetMeTile();
+    pMark->SetTile(pKept);
+    ASSERT_EQ(pKept->InsertLink(pMark), 0);
 
     ASSERT_EQ(Move(pScene, Centre(2, 1)), 0);
+    EXPECT_EQ(pScene->GetTiles().at(iKept)->FindLink(mark), pMark);
     EXPECT_EQ(TileIds(*pScene), Tiles({{1, 0}, {2, 0}, {3, 0}, {1, 1}, {2, 1}, {3, 1}, {1, 2}, {2, 2}, {3, 2}}));
     for (const auto& entry : pScene->GetTiles())
     {
