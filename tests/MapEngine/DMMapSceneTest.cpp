@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/CMTile.h"
@@ -451,6 +453,63 @@ TEST_F(DMMapSceneTest, LinksInBoxAreThoseWhoseShapeMeetsTheBox)
     // A link without a shape is never in a box.
     pScene->FindLink(Link("N22N23"))->GetShapePoints()->empty();
     EXPECT_EQ(keys(CMRect(n22, kTileDeg / 100)).count(Link("N22N23")), 0u);
+}
+
+// Scenes of four applications, each moved by its own thread over the same
+// tiles, with connectivity and diff-id queries between the moves. Tile
+// loads, releases and reference counts stay consistent (the address
+// sanitizer sees no use after free, double free or leak) and every scene
+// ends up holding exactly its own last window.
+TEST_F(DMMapSceneTest, ThreadsMoveTheirOwnScenesOverTheSameTiles)
+{
+    const std::vector<MAP_APPLICATION> apps = {MAP_APP_MM, MAP_APP_RC, MAP_APP_DISPLAY, MAP_APP_HP};
+    std::vector<DMMapScene*> scenes;
+    for (MAP_APPLICATION app : apps)
+        scenes.push_back(Scene(app, 1));
+    const GeoLineKey express = Link("N00N30");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    OutputCapture capture;
+    for (size_t k = 0; k < scenes.size(); ++k)
+    {
+        threads.emplace_back([&, k]() {
+            DMMapScene* pScene = scenes[k];
+            for (int step = 0; step < 12; ++step)
+            {
+                const int col = 1 + static_cast<int>(step + k) % 4;
+                const int row = 1 + static_cast<int>(2 * step + k) % 4;
+                if (pScene->MoveTo(CMTile(GridTileId(col, row)).GetBox().LeftButtomCorner()) != 0)
+                    ++failures;
+                // Walking scene data while other threads move their scenes
+                // takes the scene mutex.
+                CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
+                for (const auto& entry : pScene->GetNodes())
+                {
+                    std::set<MELink*> in;
+                    std::set<MELink*> out;
+                    std::set<MELink*> all;
+                    if (pScene->GetLinksConnectedOneNode(entry.second, in, out, all) != 0 || all.empty())
+                        ++failures;
+                    if (pScene->GetTiles().count(entry.second->GetTile()->GetKey()) == 0)
+                        ++failures;
+                }
+                if (apps[k] == MAP_APP_RC && pScene->GetLinkDiffId(express) != 0)
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    capture.Stop();
+    EXPECT_EQ(failures.load(), 0);
+    for (DMMapScene* pScene : scenes)
+    {
+        for (const auto& entry : pScene->GetTiles())
+        {
+            EXPECT_EQ(entry.second->GetMapScene(), pScene);
+            EXPECT_EQ(m_pDm->GetCachedTile(entry.first), entry.second->GetMeTile());
+        }
+    }
 }
 
 }  // namespace
