@@ -4,6 +4,7 @@
 #include "Common/CMSingleton.h"
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
+#include "MapEngine/DMMapScene.h"
 #include "MapEngine/METile.h"
 #include "MapEngine/METileStub.h"
 #include "NDSReader/NDSTileImpl.h"
@@ -50,6 +51,46 @@ int DMDataManager::Initialize()
 bool DMDataManager::IsContainsHAD() const
 {
     return m_mapLoader.IsContainsHAD();
+}
+
+DMMapScene* DMDataManager::AllocMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport)
+{
+    DMMapScene* pScene = new DMMapScene(app, level, viewport);
+    CMAutoMutex guard(m_mtxAccess);
+    m_setMapScenes.insert(pScene);
+    return pScene;
+}
+
+int DMDataManager::FreeMapScene(DMMapScene*& pScene)
+{
+    if (pScene == nullptr)
+        return 0;
+    {
+        CMAutoMutex guard(m_mtxAccess);
+        if (m_setMapScenes.erase(pScene) == 0)
+        {
+            LOG4CPLUS_ERROR_FMT(Logger(), "FreeMapScene: scene %p is not registered (freed already?); left alone",
+                                static_cast<void*>(pScene));
+            return -1;
+        }
+    }
+    // The scene mutex comes before this manager's, so the scene goes
+    // without it.
+    delete pScene;
+    pScene = nullptr;
+    return 0;
+}
+
+bool DMDataManager::HasMapScene(const DMMapScene* pScene)
+{
+    CMAutoMutex guard(m_mtxAccess);
+    return m_setMapScenes.count(const_cast<DMMapScene*>(pScene)) != 0;
+}
+
+size_t DMDataManager::GetMapSceneCount()
+{
+    CMAutoMutex guard(m_mtxAccess);
+    return m_setMapScenes.size();
 }
 
 int DMDataManager::LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std::map<int, METileStub*>& out)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Common/CMMutex.h"
+#include "Common/CMSize.h"
 #include "MapEngine/DMRegionStore.h"
 #include "MapEngine/MEMapContent.h"
 #include "MapSync/MSInterface.h"
@@ -37,6 +38,20 @@ public:
 
     // True when the map's lane (HAD) database is open.
     bool IsContainsHAD() const;
+
+    // A new scene for the client at the NDS level with the viewport
+    // (degrees), entered in the scene registry; it loads nothing until it
+    // is moved. Never null.
+    DMMapScene* AllocMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport);
+    // Takes the scene out of the registry, then (with this manager's mutex
+    // released, since the scene takes the scene mutex) destroys it, which
+    // returns its stubs, and sets the pointer to null. 0; also 0 for null.
+    // -1, nothing changed, for a scene the registry does not hold (freed
+    // already, or not made by AllocMapScene).
+    int FreeMapScene(DMMapScene*& pScene);
+    // Whether the registry holds the scene; how many it holds.
+    bool HasMapScene(const DMMapScene* pScene);
+    size_t GetMapSceneCount();
 
     // Under the mutex: one new stub per requested tile id that has data,
     // entered into out under its tile id with its application set to app;
@@ -90,7 +105,7 @@ private:
     // Applies every update database of strUpdateDir to its building block.
     void ApplyBuildingBlockUpdates(int nKind, const std::string& strMapPath, const std::string& strUpdateDir);
 
-    // The scene registry (the scenes enter and leave it themselves).
+    // The scene registry: every scene of AllocMapScene not yet freed.
     std::set<DMMapScene*> m_setMapScenes;
     MALMapLoader m_mapLoader;
     CMMutex m_mtxAccess;

@@ -36,6 +36,16 @@ bool DM_IsContainsHAD()
     return GetSingleton4DataManager()->IsContainsHAD();
 }
 
+DMMapScene* DM_AllocMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport)
+{
+    return GetSingleton4DataManager()->AllocMapScene(app, level, viewport);
+}
+
+int DM_FreeMapScene(DMMapScene*& pScene)
+{
+    return GetSingleton4DataManager()->FreeMapScene(pScene);
+}
+
 int DM_LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std::map<int, METileStub*>& out)
 {
     return GetSingleton4DataManager()->LoadTiles(app, ids, out);

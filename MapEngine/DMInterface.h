@@ -3,9 +3,11 @@
 #include <map>
 #include <set>
 
+#include "Common/CMSize.h"
 #include "MapEngine/MEMapContent.h"
 #include "MapSync/MSInterface.h"
 
+class DMMapScene;
 class METileStub;
 
 // The flat interface of the data-manager module: each function reaches the
@@ -28,6 +30,16 @@ int DM_Destroy();
 // True when the map has a lane (HAD) database open: lane data is built and
 // used only then.
 bool DM_IsContainsHAD();
+
+// A new, empty scene for the client at the NDS level with the viewport in
+// degrees, entered in the data manager's registry; never null. Free it with
+// DM_FreeMapScene.
+DMMapScene* DM_AllocMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport);
+
+// Frees the scene: its stubs go back to the data manager, it leaves the
+// registry, it is deleted and the pointer becomes null. 0, also for null;
+// -1, nothing changed, for a scene the registry does not hold.
+int DM_FreeMapScene(DMMapScene*& pScene);
 
 // DMDataManager::LoadTiles: one new stub per requested tile with data, owned
 // by the caller until DM_UnloadTiles. Returns 0.

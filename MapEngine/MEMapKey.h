@@ -121,3 +121,30 @@ struct ME_LANE_LINK_KEY
     ME_LANE_SECTION_KEY m_stSectionKey;
     unsigned char m_ucIndex = 0;
 };
+
+// Key of a boundary element of a lane boundary (and of a grid link, which
+// the lane layers never make): the lane-link key of its boundary, then the
+// element index, set by whoever makes the key.
+struct ME_GRID_LINK_KEY
+{
+    ME_GRID_LINK_KEY() = default;
+    ME_GRID_LINK_KEY(const ME_LANE_LINK_KEY& laneLink, unsigned char element)
+        : m_stLaneLinkKey(laneLink), m_ucElementIndex(element)
+    {
+    }
+
+    bool operator==(const ME_GRID_LINK_KEY& other) const
+    {
+        return m_stLaneLinkKey == other.m_stLaneLinkKey && m_ucElementIndex == other.m_ucElementIndex;
+    }
+    bool operator!=(const ME_GRID_LINK_KEY& other) const { return !(*this == other); }
+    bool operator<(const ME_GRID_LINK_KEY& other) const
+    {
+        if (m_stLaneLinkKey != other.m_stLaneLinkKey)
+            return m_stLaneLinkKey < other.m_stLaneLinkKey;
+        return m_ucElementIndex < other.m_ucElementIndex;
+    }
+
+    ME_LANE_LINK_KEY m_stLaneLinkKey;
+    unsigned char m_ucElementIndex = 0;
+};

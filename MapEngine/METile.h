@@ -147,8 +147,8 @@ public:
     unsigned int GetLastTransformSteps() const { return m_uiLastSteps; }
 
     // Has the data manager load, parse and transform this tile for another
-    // application. The data manager's entry for it is not joined yet: does
-    // nothing and returns 0.
+    // application (DMDataManager::LoadAdditionalData; the caller holds the
+    // scene mutex). 0.
     int LoadAdditionalData(MAP_APPLICATION app);
 
     // The building steps, each 0.

@@ -1,6 +1,17 @@
 #include "MapEngine/METileStub.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "Common/CMMutex.h"
+#include "MapEngine/DMDataManager.h"
+#include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
 #include "MapEngine/METile.h"
+#include "NDSReader/NDSLinkToTile.h"
+#include "NDSReader/NDSNode.h"
+#include "NDSReader/NDSTileImpl.h"
 
 namespace {
 
@@ -76,4 +87,301 @@ bool METileStub::NdsEmpty() const
 {
     const METile* pTile = GetMeTile();
     return pTile == nullptr || pTile->NdsEmpty();
+}
+
+METileStub* METileStub::FindTile(int iTileId) const
+{
+    return m_pMapScene == nullptr ? nullptr : m_pMapScene->FindTile(iTileId);
+}
+
+MENode* METileStub::FindNodeWithInLink(const GeoLineKey& key) const
+{
+    const METile* pTile = GetMeTile();
+    return pTile == nullptr ? nullptr : pTile->FindNodeWithInLink(key);
+}
+
+int METileStub::LoadExternalTiles(MAP_APPLICATION app, const std::set<int>& ids)
+{
+    if (ids.empty())
+        return 0;
+    if (m_pMapScene == nullptr)
+        return -1;
+    CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
+    std::set<int> missing;
+    for (int iTileId : ids)
+    {
+        METileStub* pStub = FindTile(iTileId);
+        if (pStub == nullptr)
+            missing.insert(iTileId);
+        else if (pStub->GetMeTile() != nullptr)
+            pStub->GetMeTile()->LoadAdditionalData(app);
+    }
+    if (missing.empty())
+        return 0;
+    std::map<int, METileStub*> loaded;
+    GetSingleton4DataManager()->LoadTiles(app, missing, loaded);
+    for (const auto& entry : loaded)
+    {
+        entry.second->SetMapScene(m_pMapScene);
+        m_pMapScene->InsertExternalTile(entry.second);
+    }
+    return 0;
+}
+
+int METileStub::LoadConnnectedExternalTiles(MAP_APPLICATION app, const MENode* pNode)
+{
+    const NDSTileImpl* pImpl = GetNdsTile();
+    if (pNode == nullptr || pImpl == nullptr)
+        return -1;
+    const ME_NODE_KEY key = pNode->GetKey();
+    const NDSNode* pNdsNode = pImpl->FindNode(NodeKey(key.m_iTileId, key.m_usIndex));
+    if (pNdsNode == nullptr)
+        return -1;
+    std::set<int> ids;
+    for (const std::vector<LinkKey>* pList : {&pNdsNode->GetIncomingLinks(), &pNdsNode->GetOutgoingLinks()})
+    {
+        for (const LinkKey& linkKey : *pList)
+        {
+            if (linkKey.m_iTileId != GetKey() && FindTile(linkKey.m_iTileId) == nullptr)
+                ids.insert(linkKey.m_iTileId);
+        }
+    }
+    return LoadExternalTiles(app, ids);
+}
+
+int METileStub::LoadConnnectedExternalTiles(MAP_APPLICATION app, const MELink* pLink, bool bLastOnly)
+{
+    if (pLink == nullptr)
+        return -1;
+    const NDSTileImpl* pImpl = GetNdsTile();
+    const GeoLineKey key = pLink->GetKey();
+    const NDSLinkToTile* pCrossed =
+        pImpl == nullptr ? nullptr : pImpl->FindLinkToTile(LinkKey(key.m_iTileId, key.m_usIndex));
+    if (pCrossed == nullptr || pCrossed->GetTileList().empty())
+        return 0;
+    std::set<int> ids;
+    if (bLastOnly)
+        ids.insert(pCrossed->GetLastTileKey());
+    else
+        ids.insert(pCrossed->GetTileList().begin(), pCrossed->GetTileList().end());
+    return LoadExternalTiles(app, ids);
+}
+
+int METileStub::CollectAllCrossedTiles(const MELink* pLink, std::map<int, METile*>& tiles, MAP_APPLICATION app)
+{
+    tiles.clear();
+    if (pLink == nullptr)
+        return -1;
+    if (GetMeTile() != nullptr)
+        tiles.emplace(GetKey(), GetMeTile());
+    LoadConnnectedExternalTiles(app, pLink, false);
+    const NDSTileImpl* pImpl = GetNdsTile();
+    const GeoLineKey key = pLink->GetKey();
+    const NDSLinkToTile* pCrossed =
+        pImpl == nullptr ? nullptr : pImpl->FindLinkToTile(LinkKey(key.m_iTileId, key.m_usIndex));
+    if (pCrossed == nullptr)
+        return 0;
+    for (int iTileId : pCrossed->GetTileList())
+    {
+        const METileStub* pStub = FindTile(iTileId);
+        if (pStub != nullptr && pStub->GetMeTile() != nullptr)
+            tiles.emplace(iTileId, pStub->GetMeTile());
+    }
+    return 0;
+}
+
+namespace {
+
+// The link (tile, index, 0) of a connected-link reference: in this stub's
+// tile when the reference names it, else in the scene's stub of its tile.
+MELink* ReferencedLink(const METileStub& stub, const LinkKey& linkKey)
+{
+    const GeoLineKey key(linkKey.m_iTileId, linkKey.m_usIndex, 0);
+    if (linkKey.m_iTileId == stub.GetKey())
+        return stub.FindLink(key);
+    const METileStub* pOther = stub.FindTile(linkKey.m_iTileId);
+    return pOther == nullptr ? nullptr : pOther->FindLink(key);
+}
+
+}  // namespace
+
+int METileStub::GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>& inLinks,
+                                         std::set<MELink*>& outLinks, std::set<MELink*>& allLinks,
+                                         MAP_APPLICATION app)
+{
+    if (pNode == nullptr)
+        return -1;
+    CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
+
+    if (app == MAP_APP_RC && !pNode->IsVirtual())
+    {
+        // The intersection's own lists name every link, in whichever tile.
+        LoadConnnectedExternalTiles(MAP_APP_RC, pNode);
+        const NDSTileImpl* pImpl = GetNdsTile();
+        const ME_NODE_KEY key = pNode->GetKey();
+        const NDSNode* pNdsNode = pImpl == nullptr ? nullptr : pImpl->FindNode(NodeKey(key.m_iTileId, key.m_usIndex));
+        if (pNdsNode != nullptr)
+        {
+            for (const LinkKey& linkKey : pNdsNode->GetIncomingLinks())
+            {
+                if (MELink* pLink = ReferencedLink(*this, linkKey))
+                    inLinks.insert(pLink);
+            }
+            for (const LinkKey& linkKey : pNdsNode->GetOutgoingLinks())
+            {
+                if (MELink* pLink = ReferencedLink(*this, linkKey))
+                    outLinks.insert(pLink);
+            }
+        }
+    }
+    else
+    {
+        // The links of the node's own tile.
+        const METile* pOwnTile = pNode->GetTile() != nullptr ? pNode->GetTile() : GetMeTile();
+        if (pOwnTile != nullptr)
+        {
+            for (const auto& entry : pOwnTile->GetLinks())
+            {
+                MELink* pLink = entry.second;
+                if (pLink == nullptr)
+                    continue;
+                if (pLink->GetStartNode() == pNode)
+                    outLinks.insert(pLink);
+                if (pLink->GetEndNode() == pNode)
+                    inLinks.insert(pLink);
+            }
+        }
+        if (pNode->IsVirtual())
+            FindPiecesAcrossTiles(pNode, inLinks, outLinks, app);
+    }
+
+    allLinks.insert(inLinks.begin(), inLinks.end());
+    allLinks.insert(outLinks.begin(), outLinks.end());
+    return 0;
+}
+
+void METileStub::FindPiecesAcrossTiles(const MENode* pNode, std::set<MELink*>& inLinks,
+                                       std::set<MELink*>& outLinks, MAP_APPLICATION app)
+{
+    // A virtual node (T, I, K) joins the pieces K - 1 and K of route link (T, I).
+    const ME_NODE_KEY key = pNode->GetKey();
+    const int iRouteTile = key.m_iTileId;
+    const unsigned short usIndex = key.m_usIndex;
+    const unsigned short usOrdinal = key.m_usOrdinal;
+
+    const METile* pRouteTile = nullptr;
+    if (iRouteTile == GetKey())
+    {
+        pRouteTile = GetMeTile();
+    }
+    else
+    {
+        LoadExternalTiles(app, {iRouteTile});
+        const METileStub* pStub = FindTile(iRouteTile);
+        pRouteTile = pStub == nullptr ? nullptr : pStub->GetMeTile();
+    }
+    if (pRouteTile == nullptr)
+        return;
+
+    std::vector<int> tiles;
+    pRouteTile->CollectCrossAllTiles(GeoLineKey(iRouteTile, usIndex, 0), tiles);
+    const auto itOwn = std::find(tiles.begin(), tiles.end(), GetKey());
+    if (itOwn == tiles.end())
+        return;
+    const std::size_t n = tiles.size();
+    const std::size_t p = static_cast<std::size_t>(itOwn - tiles.begin());
+
+    // The first tile met, walking the list cyclically from p in one
+    // direction, that holds the piece; null when none does.
+    auto walk = [&](bool bForward, unsigned short usPiece) -> MELink* {
+        const GeoLineKey pieceKey(iRouteTile, usIndex, usPiece);
+        for (std::size_t step = 1; step < n; ++step)
+        {
+            const std::size_t j = bForward ? (p + step) % n : (p + n - step) % n;
+            const int iTileId = tiles[j];
+            LoadExternalTiles(app, {iTileId});
+            const METileStub* pStub = iTileId == GetKey() ? this : FindTile(iTileId);
+            MELink* pPiece = pStub == nullptr ? nullptr : pStub->FindLink(pieceKey);
+            if (pPiece != nullptr)
+                return pPiece;
+        }
+        return nullptr;
+    };
+
+    // Piece 0 starts the route link: no piece comes before it.
+    if (inLinks.empty() && usOrdinal > 0)
+    {
+        if (MELink* pPiece = walk(false, static_cast<unsigned short>(usOrdinal - 1)))
+            inLinks.insert(pPiece);
+    }
+    if (outLinks.empty())
+    {
+        if (MELink* pPiece = walk(true, usOrdinal))
+            outLinks.insert(pPiece);
+    }
+}
+
+int METileStub::GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd, MAP_APPLICATION app)
+{
+    pStart = nullptr;
+    pEnd = nullptr;
+    if (pLink == nullptr)
+        return -1;
+    pStart = pLink->GetStartNode();
+    pEnd = pLink->GetEndNode();
+    if (app != MAP_APP_RC || (pEnd != nullptr && !pEnd->IsVirtual()))
+        return 0;
+
+    CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
+    LoadConnnectedExternalTiles(MAP_APP_RC, pLink, true);
+    const NDSTileImpl* pImpl = GetNdsTile();
+    const GeoLineKey key = pLink->GetKey();
+    int iEndTile = 0;
+    if (pImpl == nullptr || pImpl->GetEndTileId(LinkKey(key.m_iTileId, key.m_usIndex), iEndTile) != 0)
+        return 0;
+    const METileStub* pEndStub = iEndTile == GetKey() ? this : FindTile(iEndTile);
+    if (pEndStub == nullptr)
+        return 0;
+    MENode* pFound = pEndStub->FindNodeWithInLink(key);
+    if (pFound == nullptr)
+    {
+        std::map<int, METile*> tiles;
+        CollectAllCrossedTiles(pLink, tiles, m_eApplication);
+        for (const auto& entry : tiles)
+        {
+            pFound = entry.second->FindNodeWithInLink(key);
+            if (pFound != nullptr)
+                break;
+        }
+    }
+    // Without a real node the link's own (virtual) end node still leads on.
+    if (pFound != nullptr)
+        pEnd = pFound;
+    return 0;
+}
+
+int METileStub::GetLinkDiffId(const MELink* pLink, MAP_APPLICATION /*app*/)
+{
+    if (pLink == nullptr)
+        return -1;
+    if (pLink->IsBaseLink())
+        return 0;
+    CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
+    std::map<int, METile*> tiles;
+    CollectAllCrossedTiles(pLink, tiles, MAP_APP_LINK_DIFF);
+    const GeoLineKey key = pLink->GetKey();
+    // A key met in several tiles counts once; only presence matters.
+    auto present = [&](unsigned short usOrdinal) {
+        const GeoLineKey piece(key.m_iTileId, key.m_usIndex, usOrdinal);
+        for (const auto& entry : tiles)
+        {
+            if (entry.second->FindLink(piece) != nullptr)
+                return true;
+        }
+        return false;
+    };
+    int iDiffId = -1;
+    for (unsigned int ordinal = 0; ordinal <= 0xFFFF && present(static_cast<unsigned short>(ordinal)); ++ordinal)
+        iDiffId = static_cast<int>(ordinal);
+    return iDiffId;
 }

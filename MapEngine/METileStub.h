@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 
 #include "Common/CMRect.h"
 #include "MapEngine/CMReferencedPointer.h"
@@ -57,10 +58,62 @@ public:
     // The scene that holds the stub, null until set.
     void SetMapScene(DMMapScene* pScene) { m_pMapScene = pScene; }
     DMMapScene* GetMapScene() const { return m_pMapScene; }
+    // The scene's stub for the tile id (window, else external), or null;
+    // null without a scene.
+    METileStub* FindTile(int iTileId) const;
+    // The routing-layer node at which the link (key tile, key index) ends.
+    MENode* FindNodeWithInLink(const GeoLineKey& key) const;
+
+    // Loading across tile borders. These run under the scene mutex (they
+    // take it themselves) and need the stub's scene: without one they load
+    // nothing and give -1, since a stub loaded for no scene would never be
+    // returned.
+    //
+    // Tiles the scene holds are transformed for app as well
+    // (METile::LoadAdditionalData); the others are loaded through the data
+    // manager and join the scene as external tiles. Ids the map lacks are
+    // skipped. 0 (also for an empty set).
+    int LoadExternalTiles(MAP_APPLICATION app, const std::set<int>& ids);
+    // The tiles of the links entering and leaving the NDS node of the node
+    // that the scene lacks. -1 for null or when this tile has no NDS node
+    // under the node's key.
+    int LoadConnnectedExternalTiles(MAP_APPLICATION app, const MENode* pNode);
+    // The tiles the route link (key tile, key index) crosses after this one,
+    // as this tile's crossed-tiles record lists them: the last one only when
+    // bLastOnly. -1 for null; 0 (nothing loaded) without a record.
+    int LoadConnnectedExternalTiles(MAP_APPLICATION app, const MELink* pLink, bool bLastOnly);
+    // tiles = this tile and every crossed tile of the link that the scene
+    // holds after loading them, by tile id. -1 for null (tiles cleared), else 0.
+    int CollectAllCrossedTiles(const MELink* pLink, std::map<int, METile*>& tiles, MAP_APPLICATION app);
+
+    // Connectivity, called by the scene with its application.
+    // Links ending at (in) and starting at (out) the node, and both (all),
+    // added to the sets. Route calculation reads a real node's NDS node and
+    // loads the tiles of its links; any other application (and a virtual
+    // node in route calculation) takes the links of the node's tile and, for
+    // a virtual node, searches the route link's other tiles for the pieces
+    // before and after it. -1 for null, else 0.
+    int GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>& inLinks, std::set<MELink*>& outLinks,
+                                 std::set<MELink*>& allLinks, MAP_APPLICATION app);
+    // Both outputs null first; then the link's start and end node. Route
+    // calculation follows a missing or virtual end node to the node of the
+    // link's last tile that lists the link as incoming (the link's own end
+    // node stays when none does). -1 for null, else 0.
+    int GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd, MAP_APPLICATION app);
+    // 0 for a base link; for a route link, over this tile and its crossed
+    // tiles (loaded for MAP_APP_LINK_DIFF), the highest ordinal k such that
+    // the pieces (key tile, key index, 0 .. k) all exist; -1 when piece 0 is
+    // in none, or for null.
+    int GetLinkDiffId(const MELink* pLink, MAP_APPLICATION app);
 
 private:
     METileStub(const METileStub&) = delete;
     METileStub& operator=(const METileStub&) = delete;
+
+    // The general form's search for a virtual node: the pieces before and
+    // after it in the other tiles of its route link, for the sets still empty.
+    void FindPiecesAcrossTiles(const MENode* pNode, std::set<MELink*>& inLinks, std::set<MELink*>& outLinks,
+                               MAP_APPLICATION app);
 
     CMReferencedPointer<METile> m_refTile;
     MAP_APPLICATION m_eApplication;

@@ -7,10 +7,12 @@
 
 #include "Common/CMPath.h"
 #include "MapEngine/DMDataManager.h"
+#include "MapEngine/DMMapScene.h"
 #include "MapEngine/METile.h"
 #include "MapEngine/METileStub.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/NdsTileFixtures.h"
+#include "tests/support/OutputCapture.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -152,6 +154,42 @@ TEST_F(DMInterfaceTest, MapUpdateReachesNewTilesAndTheClient)
     EXPECT_EQ(DM_MAU_Update(info), 0);
     ASSERT_EQ(client.results.size(), 2u);
     EXPECT_EQ(client.results[1].nNotCompleted, 0);
+}
+
+TEST_F(DMInterfaceTest, ScenesAreRegisteredUntilFreed)
+{
+    NdsTestMap map("small");
+    ASSERT_EQ(DM_Initialize(), 0);
+    DMDataManager* pDm = GetSingleton4DataManager();
+    DMMapScene* pScene = DM_AllocMapScene(MAP_APP_HP, 13, CMSize(0.01, 0.02));
+    ASSERT_NE(pScene, nullptr);
+    EXPECT_TRUE(pDm->HasMapScene(pScene));
+    EXPECT_EQ(pScene->GetMapApplication(), MAP_APP_HP);
+    EXPECT_EQ(pScene->GetLevel(), 13);
+    EXPECT_DOUBLE_EQ(pScene->GetViewport().Height(), 0.02);
+    DMMapScene* pOther = DM_AllocMapScene(MAP_APP_MM, 13, CMSize(0, 0));
+    EXPECT_NE(pOther, pScene);
+    EXPECT_EQ(pDm->GetMapSceneCount(), 2u);
+    {
+        OutputCapture capture;
+        pScene->MoveTo(CMTile(MapTile()).Center());
+    }
+    ASSERT_EQ(pScene->GetTiles().size(), 1u);
+    EXPECT_NE(pDm->GetCachedTile(MapTile()), nullptr);
+
+    // Freeing returns the scene's stubs and clears the caller's pointer.
+    DMMapScene* pCopy = pScene;
+    EXPECT_EQ(DM_FreeMapScene(pScene), 0);
+    EXPECT_EQ(pScene, nullptr);
+    EXPECT_FALSE(pDm->HasMapScene(pCopy));
+    EXPECT_EQ(pDm->GetCachedTile(MapTile()), nullptr);
+    EXPECT_EQ(pDm->GetMapSceneCount(), 1u);
+    // A null pointer, and a scene freed already, change nothing.
+    EXPECT_EQ(DM_FreeMapScene(pScene), 0);
+    EXPECT_EQ(DM_FreeMapScene(pCopy), -1);
+    EXPECT_EQ(pDm->GetMapSceneCount(), 1u);
+    EXPECT_EQ(DM_FreeMapScene(pOther), 0);
+    EXPECT_EQ(pDm->GetMapSceneCount(), 0u);
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ namespace testsupport {
 class RoadMapBuilder
 {
 public:
+    RoadMapBuilder() = default;
+    // Starts from a whole network (for example the generator's grid), so
+    // that its elements are found by their names after Write.
+    explicit RoadMapBuilder(const ndsgen::RoadNetwork& network) : m_network(network) {}
+
     RoadMapBuilder& Node(const std::string& strName, int col, int row, double fx = 0.5, double fy = 0.5,
                          signed char cLevel = 13);
     // A node at a point (degrees).

@@ -1,0 +1,415 @@
+#include "MapEngine/DMMapScene.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "Common/CMPolygon.h"
+#include "Common/CMTile.h"
+#include "Common/log/CMLog.h"
+#include "MapEngine/DMDataManager.h"
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
+#include "MapEngine/METile.h"
+#include "MapEngine/METileStub.h"
+#include "RouteCalculation/RCResult.h"
+
+CMMutex DMMapScene::ms_mtxAccessMapData;
+
+namespace {
+
+// NDS units per degree as the window computation uses it: the integer part
+// of 2^32 / 360.
+constexpr double SCENE_NDS_PER_DEGREE = 11930464.0;
+// Metres per degree for a viewport given in metres.
+constexpr double METRES_PER_DEGREE = 111000.0;
+
+log4cplus::Logger Logger()
+{
+    return GetSubLogger("MapEngine");
+}
+
+// Truncation toward zero to a signed 32-bit integer; a value outside that
+// range, or NaN, becomes -2^31 (as the tile numbering treats coordinates).
+std::int32_t TruncToInt32(double value)
+{
+    if (!(value >= -2147483648.0 && value < 2147483648.0))
+        return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace
+
+DMMapScene::DMMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport)
+    : m_cLevel(static_cast<signed char>(level)),
+      m_szExtention(viewport),
+      m_eApplication(app),
+      m_cBoxLevel(static_cast<signed char>(level))
+{
+}
+
+DMMapScene::~DMMapScene()
+{
+    Free();
+}
+
+void DMMapScene::ReturnStubs(DMStore<int, METileStub>& stubs)
+{
+    if (!stubs.GetData().empty())
+        GetSingleton4DataManager()->UnloadTiles(MAP_APP_NONE, stubs.GetData());
+    stubs.Clear();
+}
+
+int DMMapScene::Free()
+{
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    m_stLinks.Clear();
+    m_stNodes.Clear();
+    m_stLaneSections.Clear();
+    m_stLaneLinks.Clear();
+    m_stLaneNodes.Clear();
+    m_stLaneBoundaries.Clear();
+    m_stGridLinks.Clear();
+    m_stGridBoundaries.Clear();
+    ReturnStubs(m_stExternalTiles);
+    ReturnStubs(m_stTiles);
+    m_rctBox.Init();
+    return 0;
+}
+
+int DMMapScene::SetLevel(signed char level)
+{
+    m_cLevel = level;
+    return 0;
+}
+
+int DMMapScene::SetViewport(const CMSize& viewport)
+{
+    m_szExtention = viewport;
+    return 0;
+}
+
+int DMMapScene::SetViewport(unsigned int width, unsigned int height)
+{
+    m_szExtention = CMSize(width / METRES_PER_DEGREE, height / METRES_PER_DEGREE);
+    return 0;
+}
+
+int DMMapScene::MoveTo(const CMPoint& point)
+{
+    std::string line;
+    {
+        char buffer[160];
+        std::snprintf(buffer, sizeof(buffer), "DMMapScene::MoveTo(%d): pt(%f,%f) m_szExtention(%f, %f) ",
+                      static_cast<int>(m_eApplication), point.getX(), point.getY(), m_szExtention.Width(),
+                      m_szExtention.Height());
+        line = buffer;
+    }
+    if (m_cLevel < 0 || m_cLevel > 15)
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "map scene of application %d: level %d is no NDS level; not moved",
+                            static_cast<int>(m_eApplication), static_cast<int>(m_cLevel));
+        return -1;
+    }
+
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    const double dWidth = m_szExtention.Width() * SCENE_NDS_PER_DEGREE;
+    const double dHeight = m_szExtention.Height() * SCENE_NDS_PER_DEGREE;
+    CMPoint centre(point);
+    centre.WGS2NDS();
+    const double dTileWidth = static_cast<double>(TruncToInt32(GetTileWidthNDS(m_cLevel)));
+    const double dTileHeight = static_cast<double>(TruncToInt32(GetTileHeightNDS(m_cLevel)));
+
+    // Snap the viewport outwards to whole tiles.
+    const double dMinX = TruncToInt32(dTileWidth * std::floor((centre.getX() - dWidth / 2) / dTileWidth));
+    double dMaxX = TruncToInt32(dTileWidth * std::ceil((centre.getX() + dWidth / 2) / dTileWidth));
+    const double dMinY = TruncToInt32(dTileHeight * std::floor((centre.getY() - dHeight / 2) / dTileHeight));
+    double dMaxY = TruncToInt32(dTileHeight * std::ceil((centre.getY() + dHeight / 2) / dTileHeight));
+    if (dMaxX - dMinX == 0)
+        dMaxX = dMinX + dTileWidth;
+    if (dMaxY - dMinY == 0)
+        dMaxY = dMinY + dTileHeight;
+    OGREnvelope envelope;
+    envelope.MinX = dMinX;
+    envelope.MaxX = dMaxX;
+    envelope.MinY = dMinY;
+    envelope.MaxY = dMaxY;
+    const CMRect box(envelope);
+    // A level change reloads even when the snapped box happens to be equal.
+    if (box == m_rctBox && m_cBoxLevel == m_cLevel)
+        return 0;
+
+    char buffer[160];
+    std::snprintf(buffer, sizeof(buffer), "m_rctBox(%f, %f, %f, %f) ", box.Left(), box.Right(), box.Buttom(),
+                  box.Top());
+    line += buffer;
+    const int iCols = static_cast<int>(box.Width() / dTileWidth);
+    const int iRows = static_cast<int>(box.Height() / dTileHeight);
+    std::snprintf(buffer, sizeof(buffer), "uiCol(%d) uiRow(%d) ", iCols, iRows);
+    line += buffer;
+    std::set<int> ids;
+    for (int i = 0; i < iRows; ++i)
+    {
+        for (int j = 0; j < iCols; ++j)
+        {
+            const CMPoint corner(dMinX + j * dTileWidth, dMinY + i * dTileHeight);
+            const int iTileId = corner.GetTileId(m_cLevel);
+            ids.insert(iTileId);
+            std::snprintf(buffer, sizeof(buffer), "tid(%d) ", iTileId);
+            line += buffer;
+        }
+    }
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+
+    m_rctBox = box;
+    m_cBoxLevel = m_cLevel;
+    // External tiles first, then the new window before the old one goes, so
+    // that tiles of both windows stay loaded.
+    ReturnStubs(m_stExternalTiles);
+    DMStore<int, METileStub> fresh;
+    GetSingleton4DataManager()->LoadTiles(m_eApplication, ids, fresh.GetData());
+    m_stTiles.GetData().swap(fresh.GetData());
+    ReturnStubs(fresh);
+    RestatisticsTiles();
+    return 0;
+}
+
+int DMMapScene::LoadTiles(std::set<int>& /*ids*/)
+{
+    return 0;
+}
+
+void DMMapScene::RestatisticsTiles()
+{
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    m_stLinks.Clear();
+    m_stNodes.Clear();
+    m_stLaneSections.Clear();
+    m_stLaneLinks.Clear();
+    m_stLaneNodes.Clear();
+    m_stLaneBoundaries.Clear();
+    m_stGridLinks.Clear();
+    m_stGridBoundaries.Clear();
+    for (const auto& entry : m_stTiles.GetData())
+    {
+        METileStub* pStub = entry.second;
+        if (pStub == nullptr)
+            continue;
+        pStub->SetMapScene(this);
+        const METile* pTile = pStub->GetMeTile();
+        if (pTile == nullptr)
+            continue;
+        m_stLinks.GetData().insert(pTile->GetLinks().begin(), pTile->GetLinks().end());
+        m_stNodes.GetData().insert(pTile->GetNodes().begin(), pTile->GetNodes().end());
+        if (const auto* pSections = pTile->GetLaneSections())
+            m_stLaneSections.GetData().insert(pSections->begin(), pSections->end());
+        if (const auto* pLaneLinks = pTile->GetLaneLinks())
+            m_stLaneLinks.GetData().insert(pLaneLinks->begin(), pLaneLinks->end());
+        if (const auto* pLaneNodes = pTile->GetLaneNodes())
+            m_stLaneNodes.GetData().insert(pLaneNodes->begin(), pLaneNodes->end());
+        if (const auto* pBoundaries = pTile->GetLaneBoundaries())
+            m_stLaneBoundaries.GetData().insert(pBoundaries->begin(), pBoundaries->end());
+        if (const auto* pGridLinks = pTile->GetGridLinks())
+            m_stGridLinks.GetData().insert(pGridLinks->begin(), pGridLinks->end());
+        if (const auto* pGridBoundaries = pTile->GetGridBoundaries())
+            m_stGridBoundaries.GetData().insert(pGridBoundaries->begin(), pGridBoundaries->end());
+    }
+}
+
+METileStub* DMMapScene::FindTile(int id) const
+{
+    if (METileStub* pStub = m_stTiles.Find(id))
+        return pStub;
+    return m_stExternalTiles.Find(id);
+}
+
+METileStub* DMMapScene::FindStubOf(const METile* pTile) const
+{
+    METileStub* pStub = FindTile(pTile->GetKey());
+    return pStub != nullptr && pStub->GetMeTile() == pTile ? pStub : nullptr;
+}
+
+int DMMapScene::InsertExternalTile(METileStub* pStub)
+{
+    if (pStub == nullptr)
+        return -1;
+    const int iTileId = pStub->GetKey();
+    if (pStub->GetMeTile() == nullptr || FindTile(iTileId) != nullptr)
+    {
+        // Kept by nobody otherwise: its reference would hold the tile forever.
+        LOG4CPLUS_ERROR_FMT(Logger(), "map scene: a stub of tile %d that the scene %s is given back", iTileId,
+                            pStub->GetMeTile() == nullptr ? "cannot use" : "already holds");
+        std::map<int, METileStub*> extra{{iTileId, pStub}};
+        GetSingleton4DataManager()->UnloadTiles(MAP_APP_NONE, extra);
+        return -1;
+    }
+    m_stExternalTiles.Insert(iTileId, pStub);
+    return 0;
+}
+
+MELink* DMMapScene::FindLink(const GeoLineKey& key)
+{
+    MELink* pLink = m_stLinks.Find(key);
+    if (pLink == nullptr || !pLink->IsVirtual() || m_eApplication != MAP_APP_RC)
+        return pLink;
+
+    // A piece stands for its whole route link, which may lie outside the
+    // window: the key carries the route link's tile.
+    const GeoLineKey base(key.m_iTileId, key.m_usIndex, 0);
+    if (MELink* pBase = m_stLinks.Find(base))
+        return pBase;
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    auto searchExternal = [&]() -> MELink* {
+        for (const auto& entry : m_stExternalTiles.GetData())
+        {
+            if (MELink* pBase = entry.second->FindLink(base))
+                return pBase;
+        }
+        return nullptr;
+    };
+    if (MELink* pBase = searchExternal())
+        return pBase;
+    METileStub* pOwnStub = pLink->GetTile() == nullptr ? nullptr : FindStubOf(pLink->GetTile());
+    if (pOwnStub != nullptr)
+    {
+        pOwnStub->LoadExternalTiles(m_eApplication, {key.m_iTileId});
+        if (MELink* pBase = searchExternal())
+            return pBase;
+    }
+    return pLink;
+}
+
+int DMMapScene::GetLinksInBox(const CMRect& rect, LinkMap& out) const
+{
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    out.clear();
+    CMPolygon polygon;
+    rect.GetPolygon(polygon);
+    for (const auto& entry : m_stTiles.GetData())
+    {
+        const METileStub* pStub = entry.second;
+        if (pStub == nullptr || pStub->GetMeTile() == nullptr)
+            continue;
+        CMRect tileBox = pStub->GetBox();
+        tileBox.NDS2WGS();
+        if (tileBox.Left() > rect.Right() || tileBox.Right() < rect.Left() || tileBox.Buttom() > rect.Top() ||
+            tileBox.Top() < rect.Buttom())
+            continue;
+        for (const auto& link : pStub->GetLinks())
+        {
+            const CMLine* pShape = link.second == nullptr ? nullptr : link.second->GetShapePoints();
+            if (pShape == nullptr || pShape->getNumPoints() == 0)
+                continue;
+            OGREnvelope envelope;
+            pShape->getEnvelope(&envelope);
+            if (envelope.MinX > rect.Right() || envelope.MaxX < rect.Left() || envelope.MinY > rect.Top() ||
+                envelope.MaxY < rect.Buttom())
+                continue;
+            // A one-point shape is no valid line for the geometry engine.
+            const bool bMeets = pShape->getNumPoints() == 1
+                                    ? rect.Contains(CMPoint(pShape->getX(0), pShape->getY(0)))
+                                    : polygon.Intersects(pShape) != FALSE;
+            if (bMeets)
+                out.emplace(link.first, link.second);
+        }
+    }
+    return 0;
+}
+
+int DMMapScene::GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>& inLinks,
+                                         std::set<MELink*>& outLinks, std::set<MELink*>& allLinks)
+{
+    if (pNode == nullptr)
+        return -1;
+    const METile* pTile = pNode->GetTile();
+    if (pTile == nullptr)
+        return -2;
+    if (m_eApplication != MAP_APP_RC && pTile->GetLevel() != 13)
+        return 0;
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    METileStub* pStub = FindStubOf(pTile);
+    if (pStub == nullptr)
+        return ERR_NOT_IN_SCENE;
+    return pStub->GetLinksConnectedOneNode(pNode, inLinks, outLinks, allLinks, m_eApplication);
+}
+
+int DMMapScene::GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd)
+{
+    if (pLink == nullptr)
+        return -1;
+    const METile* pTile = pLink->GetTile();
+    if (pTile == nullptr)
+        return -2;
+    if (m_eApplication != MAP_APP_RC && pTile->GetLevel() != 13)
+        return 0;
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    METileStub* pStub = FindStubOf(pTile);
+    if (pStub == nullptr)
+        return ERR_NOT_IN_SCENE;
+    return pStub->GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication);
+}
+
+int DMMapScene::GetLinkDiffId(const MELink* pLink)
+{
+    if (pLink == nullptr)
+        return -1;
+    if (pLink->IsBaseLink())
+        return 0;
+    const METile* pTile = pLink->GetTile();
+    if (pTile == nullptr)
+        return -2;
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    METileStub* pStub = FindStubOf(pTile);
+    if (pStub == nullptr)
+        return ERR_NOT_IN_SCENE;
+    return pStub->GetLinkDiffId(pLink, m_eApplication);
+}
+
+int DMMapScene::GetLinkDiffId(const GeoLineKey& key)
+{
+    // Held throughout, so that the link found stays loaded until it is used.
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    auto find = [&]() -> MELink* {
+        if (MELink* pLink = FindLink(key))
+            return pLink;
+        for (const auto& entry : m_stExternalTiles.GetData())
+        {
+            if (MELink* pLink = entry.second->FindLink(key))
+                return pLink;
+        }
+        return nullptr;
+    };
+    MELink* pLink = find();
+    if (pLink == nullptr)
+    {
+        // Move the window to the key's tile and look again.
+        MoveTo(GetBoxViaTileId(key.m_iTileId).Center());
+        pLink = FindLink(key);
+    }
+    return pLink == nullptr ? -1 : GetLinkDiffId(pLink);
+}
+
+int DMMapScene::CalcLinkDiffId(RC_ROUT_CALCULATION_RESULT& result, int iFrom, int iTo)
+{
+    for (RCResult* pLeg : result.m_vecResult)
+        CalcLinkDiffId(pLeg, iFrom, iTo);
+    return 0;
+}
+
+int DMMapScene::CalcLinkDiffId(RCResult* pResult, int /*iFrom*/, int /*iTo*/)
+{
+    if (pResult == nullptr)
+        return 0;
+    for (RCResultLink* pLink : pResult->m_vecLink)
+    {
+        if (pLink == nullptr || pLink->m_ucDiffId != RC_DIFF_ID_UNKNOWN)
+            continue;
+        const int iDiffId = GetLinkDiffId(pLink->m_stKey.m_stKey);
+        if (iDiffId >= 0)
+            pLink->m_ucDiffId = static_cast<unsigned char>(iDiffId & 0xFF);
+    }
+    return 0;
+}

@@ -1,0 +1,191 @@
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "Common/CMMutex.h"
+#include "Common/CMPoint.h"
+#include "Common/CMRect.h"
+#include "Common/CMSize.h"
+#include "MapEngine/DMStore.h"
+#include "MapEngine/MELaneLayer.h"
+#include "MapEngine/MEMapContent.h"
+#include "MapEngine/MEMapKey.h"
+
+class MELink;
+class MENode;
+class METile;
+class METileStub;
+class RCResult;
+struct RC_ROUT_CALCULATION_RESULT;
+
+// One client's window onto the tile cache: the whole tiles of one NDS level
+// that cover a viewport (degrees) around the point the client moves to. The
+// scene holds one stub per window tile, one per external tile that a
+// cross-tile query had to load, and tables of the links, nodes and lane
+// objects of its window tiles, rebuilt after every move. The tables point
+// into the shared tiles and are valid until the next move that changes the
+// window, or Free.
+//
+// Locking: every move, release, box query, connectivity query and diff-id
+// computation of any scene runs under the one recursive scene mutex
+// ms_mtxAccessMapData, which is always taken before the data manager's
+// mutex. Getters and finders take no lock; a client that walks scene data
+// while other threads move their scenes holds ms_mtxAccessMapData itself.
+// A scene is moved, and its level and viewport set, by its owner only.
+//
+// Query results: -1 for a null object (or a link not found), -2 for an
+// object without a tile, ERR_NOT_IN_SCENE for an object whose tile is
+// neither a window nor an external tile of this scene (outputs untouched).
+class DMMapScene
+{
+public:
+    typedef std::map<int, METileStub*> TileStubMap;
+    typedef std::map<GeoLineKey, MELink*> LinkMap;
+    typedef std::map<ME_NODE_KEY, MENode*> NodeMap;
+
+    // The object's tile is not one of the scene's tiles.
+    static constexpr int ERR_NOT_IN_SCENE = -3;
+
+    // Serialises tile loads and releases of all scenes; taken before the
+    // data manager's mutex, never after it.
+    static CMMutex ms_mtxAccessMapData;
+
+    // Stores the client, NDS level and viewport (degrees); empty box, no tile.
+    DMMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport);
+    // Free, then the tables go.
+    ~DMMapScene();
+
+    // Empties the tables, returns the external and then the window stubs to
+    // the data manager and makes the box empty; the next MoveTo loads
+    // afresh. 0.
+    int Free();
+
+    MAP_APPLICATION GetMapApplication() const { return m_eApplication; }
+    signed char GetLevel() const { return m_cLevel; }
+    // Takes effect with the next MoveTo (which reloads even when the snapped
+    // box is the same, since its tiles are of the other level). 0.
+    int SetLevel(signed char level);
+    const CMSize& GetViewport() const { return m_szExtention; }
+    // Viewport in degrees for the next MoveTo. 0.
+    int SetViewport(const CMSize& viewport);
+    // Viewport from metres: width / 111000 and height / 111000 degrees. 0.
+    int SetViewport(unsigned int width, unsigned int height);
+
+    // Moves the window to the point (degrees, or NDS units when it lies
+    // outside the degree box): the viewport around it, snapped outwards to
+    // the level's tile grid. A box equal to the current one changes nothing.
+    // Otherwise prints the move on standard output, returns the external
+    // stubs, takes a stub for every tile of the new window that has data,
+    // then returns the old window stubs (a tile in both windows stays loaded)
+    // and rebuilds the tables. 0; -1, nothing changed, when the level is
+    // outside 0 .. 15.
+    int MoveTo(const CMPoint& point);
+    // Does nothing. 0.
+    int LoadTiles(std::set<int>& ids);
+
+    // The current window in NDS units (empty before the first move and after Free).
+    const CMRect& GetBox() const { return m_rctBox; }
+    // Window stubs and external stubs by tile id.
+    const TileStubMap& GetTiles() const { return m_stTiles.GetData(); }
+    const TileStubMap& GetExternalTiles() const { return m_stExternalTiles.GetData(); }
+
+    // The tables of the window tiles.
+    const LinkMap& GetLinks() const { return m_stLinks.GetData(); }
+    const NodeMap& GetNodes() const { return m_stNodes.GetData(); }
+    const MELaneLayer::LaneSectionMap& GetLaneSections() const { return m_stLaneSections.GetData(); }
+    const MELaneLayer::LaneLinkMap& GetLaneLinks() const { return m_stLaneLinks.GetData(); }
+    const MELaneLayer::LaneNodeMap& GetLaneNodes() const { return m_stLaneNodes.GetData(); }
+    const MELaneLayer::LaneBoundaryMap& GetLaneBoundaries() const { return m_stLaneBoundaries.GetData(); }
+    const MELaneLayer::GridLinkMap& GetGridLinks() const { return m_stGridLinks.GetData(); }
+    const MELaneLayer::GridBoundaryMap& GetGridBoundaries() const { return m_stGridBoundaries.GetData(); }
+
+    // Table lookups (no lock): the object, or null.
+    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
+    MELaneSection* FindLaneSection(const ME_LANE_SECTION_KEY& key) const { return m_stLaneSections.Find(key); }
+    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key) const { return m_stLaneLinks.Find(key); }
+    MELaneNode* FindLaneNode(unsigned int connector) const { return m_stLaneNodes.Find(connector); }
+    MELaneBoundary* FindLaneBoundary(const ME_LANE_LINK_KEY& key) const { return m_stLaneBoundaries.Find(key); }
+    MEGridLink* FindGridLink(const ME_GRID_LINK_KEY& key) const { return m_stGridLinks.Find(key); }
+    MEGridBoundary* FindGridBoundary(const ME_GRID_LINK_KEY& key) const { return m_stGridBoundaries.Find(key); }
+
+    // The window stub of the tile, else its external stub, else null.
+    METileStub* FindTile(int id) const;
+    // Enters a stub (whose scene the caller has set) among the external
+    // tiles under its tile id. 0; -1 for a null stub or a stub without a
+    // tile; -1 when the scene already holds a stub for that tile: the new
+    // stub is then returned to the data manager, so no reference is lost.
+    // The caller holds ms_mtxAccessMapData.
+    int InsertExternalTile(METileStub* pStub);
+
+    // The link of the window tables, or null. In a route-calculation scene a
+    // virtual piece gives way to its whole route link (key tile, index, 0):
+    // from the tables, else from an external tile, else loaded as an
+    // external tile; the piece itself when the whole link is nowhere.
+    MELink* FindLink(const GeoLineKey& key);
+
+    // Every link of the window tiles whose shape (degrees) meets the
+    // rectangle (degrees; touching counts), by key; out is cleared first.
+    // External tiles are not searched. 0.
+    int GetLinksInBox(const CMRect& rect, LinkMap& out) const;
+
+    // The links ending at the node (in), starting at it (out) and both (all),
+    // added to the sets; the tile stub may load neighbouring tiles as
+    // external tiles. -1 null node, -2 node without tile, 0 without looking
+    // in a scene other than route calculation when the node's tile is not of
+    // level 13, ERR_NOT_IN_SCENE, else the stub's result (0).
+    int GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>& inLinks, std::set<MELink*>& outLinks,
+                                 std::set<MELink*>& allLinks);
+    // The link's start and end node (in a route-calculation scene a virtual
+    // end is followed to the real node in the link's last tile). Codes as
+    // above; the outputs are written only when the stub answers.
+    int GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd);
+
+    // The diff id of a link: 0 for a base link; for a route link the highest
+    // ordinal k such that its pieces 0 .. k all exist across its tiles, -1
+    // when piece 0 exists in none. -1 null link, -2 link without tile,
+    // ERR_NOT_IN_SCENE.
+    int GetLinkDiffId(const MELink* pLink);
+    // The diff id of the link under the key (FindLink, then the external
+    // tiles); when the scene holds no such link it moves to the centre of
+    // the key's tile and looks again. -1 when the link is nowhere.
+    int GetLinkDiffId(const GeoLineKey& key);
+    // For every leg of the result, CalcLinkDiffId of the leg. 0.
+    int CalcLinkDiffId(RC_ROUT_CALCULATION_RESULT& result, int, int);
+    // Every link of the leg whose diff id is unknown (0xFF) gets the low 8
+    // bits of GetLinkDiffId(its key) when that is not negative; a link that
+    // is not found keeps 0xFF and is computed again next time. A null leg or
+    // link is skipped. 0.
+    int CalcLinkDiffId(RCResult* pResult, int, int);
+
+    // Rebuilds the tables from the window stubs (tile-id order; the first
+    // object under a key stays) and makes this scene the stubs' scene.
+    void RestatisticsTiles();
+
+private:
+    DMMapScene(const DMMapScene&) = delete;
+    DMMapScene& operator=(const DMMapScene&) = delete;
+
+    // The stub (window, else external) holding exactly this tile; null when
+    // the scene has none.
+    METileStub* FindStubOf(const METile* pTile) const;
+    // Returns every stub of the store to the data manager and empties it.
+    static void ReturnStubs(DMStore<int, METileStub>& stubs);
+
+    signed char m_cLevel;
+    CMSize m_szExtention;
+    CMRect m_rctBox;
+    MAP_APPLICATION m_eApplication;
+    DMStore<int, METileStub> m_stTiles;
+    DMStore<int, METileStub> m_stExternalTiles;
+    DMStore<GeoLineKey, MELink> m_stLinks;
+    DMStore<ME_NODE_KEY, MENode> m_stNodes;
+    DMStore<ME_LANE_SECTION_KEY, MELaneSection> m_stLaneSections;
+    DMStore<ME_LANE_LINK_KEY, MELaneLink> m_stLaneLinks;
+    DMStore<unsigned int, MELaneNode> m_stLaneNodes;
+    DMStore<ME_LANE_LINK_KEY, MELaneBoundary> m_stLaneBoundaries;
+    DMStore<ME_GRID_LINK_KEY, MEGridLink> m_stGridLinks;
+    DMStore<ME_GRID_LINK_KEY, MEGridBoundary> m_stGridBoundaries;
+    // The level the current window's tiles were taken at.
+    signed char m_cBoxLevel;
+};
