@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "NDSReader/kit/datascript/BlobCodec.h"
 #include "NDSReader/kit/nds/AttributeDefinitions.h"
 #include "NDSReader/kit/nds/LandmarkObjects.h"
 #include "NDSReader/kit/nds/LaneAttributes.h"
@@ -411,3 +412,11 @@ struct AttributeMapList
 }  // namespace flexattr
 }  // namespace common
 }  // namespace nds
+
+// The BLOB codec of an attribute map list is compiled once, in
+// AttributeMap.cpp, rather than in every file that reads or writes a record
+// holding one: its many value kinds make it slow to compile.
+extern template void datascript::detail::readField(datascript::BlobReader&,
+                                                   nds::common::flexattr::attrmaps::AttributeMapList&);
+extern template void datascript::detail::writeField(datascript::BlobWriter&,
+                                                    const nds::common::flexattr::attrmaps::AttributeMapList&);
