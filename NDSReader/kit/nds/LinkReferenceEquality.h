@@ -1,7 +1,7 @@
 #pragma once
 
-// Member-wise equality of the link references and tile positions of
-// LinkReference.h, for records that hold them and compare as values.
+// Member-wise equality of the link references of LinkReference.h, for
+// records that hold them and compare as values.
 
 #include <tuple>
 
@@ -28,11 +28,6 @@ inline bool operator==(const ExternalLinkReference& a, const ExternalLinkReferen
 inline bool operator==(const LinkReferenceChoice& a, const LinkReferenceChoice& b)
 {
     return a.reference == b.reference;
-}
-
-inline bool operator==(const Position2D& a, const Position2D& b)
-{
-    return std::tie(a.dx, a.dy) == std::tie(b.dx, b.dy);
 }
 
 }  // namespace common
