@@ -188,6 +188,16 @@ struct AttributeValue
         value;
     // clang-format on
 
+    // Copying, moving, destroying and comparing a value are compiled once,
+    // in AttributeMap.cpp: over so many alternatives they are slow to compile.
+    AttributeValue();
+    AttributeValue(const AttributeValue& other);
+    AttributeValue(AttributeValue&& other) noexcept;
+    AttributeValue& operator=(const AttributeValue& other);
+    AttributeValue& operator=(AttributeValue&& other) noexcept;
+    ~AttributeValue();
+    bool operator==(const AttributeValue& o) const;
+
     Kind kind() const { return static_cast<Kind>(value.index()); }
 
     // The alternative of kind K, or null. (Defined before its users: they
@@ -259,9 +269,12 @@ struct AttributeValue
     template <Kind K, class T>
     static AttributeValue Make(T&& v)
     {
-        AttributeValue a;
-        a.value.template emplace<static_cast<std::size_t>(K)>(std::forward<T>(v));
-        return a;
+        return AttributeValue(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(v));
+    }
+    // The value of alternative I, built in place.
+    template <std::size_t I, class T>
+    AttributeValue(std::in_place_index_t<I> index, T&& v) : value(index, std::forward<T>(v))
+    {
     }
 
     template <class Visitor>
@@ -269,7 +282,6 @@ struct AttributeValue
     {
         v("value", value);
     }
-    bool operator==(const AttributeValue& o) const { return value == o.value; }
 };
 
 // The values of an entry, by position: value k has the map's attribute type
