@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "NDSReader/kit/datascript/BlobCodec.h"
 #include "NDSReader/kit/nds/AttributeDefinitions.h"
 #include "NDSReader/kit/nds/LandmarkObjects.h"
 #include "NDSReader/kit/nds/LaneAttributes.h"
@@ -187,6 +188,16 @@ struct AttributeValue
         value;
     // clang-format on
 
+    // Copying, moving, destroying and comparing a value are compiled once,
+    // in AttributeMap.cpp: over so many alternatives they are slow to compile.
+    AttributeValue();
+    AttributeValue(const AttributeValue& other);
+    AttributeValue(AttributeValue&& other) noexcept;
+    AttributeValue& operator=(const AttributeValue& other);
+    AttributeValue& operator=(AttributeValue&& other) noexcept;
+    ~AttributeValue();
+    bool operator==(const AttributeValue& o) const;
+
     Kind kind() const { return static_cast<Kind>(value.index()); }
 
     // The alternative of kind K, or null. (Defined before its users: they
@@ -258,9 +269,12 @@ struct AttributeValue
     template <Kind K, class T>
     static AttributeValue Make(T&& v)
     {
-        AttributeValue a;
-        a.value.template emplace<static_cast<std::size_t>(K)>(std::forward<T>(v));
-        return a;
+        return AttributeValue(std::in_place_index<static_cast<std::size_t>(K)>, std::forward<T>(v));
+    }
+    // The value of alternative I, built in place.
+    template <std::size_t I, class T>
+    AttributeValue(std::in_place_index_t<I> index, T&& v) : value(index, std::forward<T>(v))
+    {
     }
 
     template <class Visitor>
@@ -268,7 +282,6 @@ struct AttributeValue
     {
         v("value", value);
     }
-    bool operator==(const AttributeValue& o) const { return value == o.value; }
 };
 
 // The values of an entry, by position: value k has the map's attribute type
@@ -411,3 +424,11 @@ struct AttributeMapList
 }  // namespace flexattr
 }  // namespace common
 }  // namespace nds
+
+// The BLOB codec of an attribute map list is compiled once, in
+// AttributeMap.cpp, rather than in every file that reads or writes a record
+// holding one: its many value kinds make it slow to compile.
+extern template void datascript::detail::readField(datascript::BlobReader&,
+                                                   nds::common::flexattr::attrmaps::AttributeMapList&);
+extern template void datascript::detail::writeField(datascript::BlobWriter&,
+                                                    const nds::common::flexattr::attrmaps::AttributeMapList&);

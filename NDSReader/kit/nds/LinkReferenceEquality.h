@@ -1,7 +1,7 @@
 #pragma once
 
-// Member-wise equality of the link references of
-// LinkReference.h, for records that hold them and compare as values.
+// Member-wise equality of the link references of LinkReference.h, for
+// records that hold them and compare as values.
 
 #include <tuple>
 
