@@ -23,8 +23,8 @@
 
 // The routing building block of one tile: reads the kit's RoutingTile record
 // into links, simple intersections (nodes), crossed-tile records, up-link and
-// down-link references and fixed road attribute sets, kept in keyed stores
-// that own their records. Each content is read once per tile, for the first
+// down-link references, fixed road attribute sets and the turn rules of its
+// attribute maps, kept in keyed stores that own their records. Each content is read once per tile, for the first
 // application that wants it. No lock of its own.
 class NDSRoutingTile : public NDSBuildingBlock
 {
