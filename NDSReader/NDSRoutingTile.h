@@ -24,8 +24,9 @@
 // The routing building block of one tile: reads the kit's RoutingTile record
 // into links, simple intersections (nodes), crossed-tile records, up-link and
 // down-link references, fixed road attribute sets and the turn rules of its
-// attribute maps, kept in keyed stores that own their records. Each content is read once per tile, for the first
-// application that wants it. No lock of its own.
+// attribute maps, kept in keyed stores that own their records. Each content
+// is read once per tile, for the first application that wants it. No lock of
+// its own.
 class NDSRoutingTile : public NDSBuildingBlock
 {
 public:
