@@ -37,3 +37,14 @@ MERule::MERule(const RuleTurnAttrKey& key, unsigned long long ullMask, const std
     PackBits(m_bsConditions, 62, terms.m_ucVehicleTypes, 8);
     PackBits(m_bsConditions, 70, terms.m_ucBigVehicles, 7);       // six kinds, inclusive
 }
+
+MERule::MERule(const RuleTurnAttrKey& key, const RULESimple& rule)
+    : MERule(key, rule.m_ullMask, std::vector<RULE_COMPLEX2LINKS>(), rule.m_stTerms)
+{
+}
+
+MERule::MERule(const RuleTurnAttrKey& key, const RULEComplex& rule)
+    : MERule(key, 0, std::vector<RULE_COMPLEX2LINKS>(rule.m_vecToLinks.begin(), rule.m_vecToLinks.end()),
+             rule.m_stTerms)
+{
+}

@@ -34,6 +34,12 @@ public:
     // Packs the terms of a rule: the time range and the condition bits.
     MERule(const RuleTurnAttrKey& key, unsigned long long ullMask, const std::vector<RULE_COMPLEX2LINKS>& toLinks,
            const RULETerms& terms);
+    // The view of a simple rule of a rule record: its mask and terms, no
+    // to-links.
+    MERule(const RuleTurnAttrKey& key, const RULESimple& rule);
+    // The view of a continued turn restriction of a rule record: its to-links
+    // and terms, mask 0.
+    MERule(const RuleTurnAttrKey& key, const RULEComplex& rule);
 
     RuleTurnAttrKey GetKey() const { return m_stKey; }
     unsigned long long GetTransitionMaskVal() const { return m_ullMask; }

@@ -328,13 +328,6 @@ int NDSRoutingTile::ParseFixedRoadAttributes()
     return 0;
 }
 
-int NDSRoutingTile::ParseRuleTurnAttrs()
-{
-    // The routing tile record of this map encoding carries no flexible
-    // attribute maps, so there are no rules to read: as for a tile without them.
-    return -1;
-}
-
 int NDSRoutingTile::GetEndTileId(const LinkKey& key, int& iTile) const
 {
     const NDSLinkToTile* pRecord = m_stLinkToTiles.Find(key);

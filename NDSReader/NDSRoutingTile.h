@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "MapEngine/DMStore.h"
 #include "MapEngine/MEMapContent.h"
@@ -20,9 +23,10 @@
 
 // The routing building block of one tile: reads the kit's RoutingTile record
 // into links, simple intersections (nodes), crossed-tile records, up-link and
-// down-link references and fixed road attribute sets, kept in keyed stores
-// that own their records. Each content is read once per tile, for the first
-// application that wants it. No lock of its own.
+// down-link references, fixed road attribute sets and the turn rules of its
+// attribute maps, kept in keyed stores that own their records. Each content
+// is read once per tile, for the first application that wants it. No lock of
+// its own.
 class NDSRoutingTile : public NDSBuildingBlock
 {
 public:
@@ -81,6 +85,13 @@ public:
     // the raw records. 0. The parsed words stay: nothing is read again.
     int Free();
 
+    // Turns the intermediate down links (code 1040) of the attribute maps
+    // into records of their own (FindIntermediateDownLinkAttr), one per link,
+    // the links of several entries appended in reading order. Parse does not
+    // call it: the rule pass merges the same links into the down-link
+    // references instead. -1 without attribute maps, else 0.
+    int ParseIntermediateDownLinkAttrs();
+
     unsigned int GetParsedContents() const { return m_uiParsedContents; }
     unsigned int GetParsedApplications() const { return m_uiParsedApps; }
 
@@ -96,7 +107,25 @@ private:
     int ParseDownLinks();
     int ParseNodes();
     int ParseFixedRoadAttributes();
+    // Turn rules of the attribute maps into the rule store, merging the
+    // intermediate down links into the down-link references on the way
+    // (NDSRoutingRules.cpp).
     int ParseRuleTurnAttrs();
+    // Calls f(code, link id, intersection index, entry) for every entry of
+    // the attribute maps of type VALUES_TO_ONE_FEATURE whose code, the map's
+    // first attribute type code, is wanted; entries whose feature is not of
+    // the map's reference type are skipped with a log line.
+    void ForEachOneFeatureEntry(
+        const std::function<bool(unsigned short)>& wanted,
+        const std::function<void(unsigned short, unsigned short, unsigned short,
+                                 const nds::common::flexattr::attrmaps::AttrValues4OneFeature&)>& f) const;
+    // Lengthens the down-link reference of the link by the intermediate
+    // down links of one entry.
+    void MergeIntermediateDownLinks(unsigned short usLinkId, const std::vector<DownLink>& vecLinks);
+    // The links of an intermediate down-link value whose external tile index
+    // is in the external tile-id list; counts the others in skipped.
+    std::vector<DownLink> IntermediateDownLinksOf(
+        const nds::common::flexattr::attrdefs::RouteIntermediateDownLinkElement& element, std::size_t& skipped) const;
 
     // The packed tile id of an external tile index; false when the index is
     // not in the external tile-id list.

@@ -256,8 +256,8 @@ TEST(KitDatabaseTest, ForeignContentRaisesCorruptDataNamingTableAndColumn)
         {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'02'",
          "routingTileTable.ndsData of row", readRouting},
         {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'02'", "format version 2", readRouting},
-        // An empty routing tile (version, no links, six absent lists) and one byte more.
-        {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'010000000000000000'",
+        // An empty routing tile (version, no links, seven absent lists) and one byte more.
+        {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'01000000000000000000'",
          "1 bytes left over", readRouting},
         {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'0100'", "truncated", readRouting},
         {"PRODUCT/TAVRIN/ROUTING.NDS", "UPDATE routingTileTable SET ndsData = 'text'", "not a BLOB", readRouting},

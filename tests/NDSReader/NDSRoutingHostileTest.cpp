@@ -88,7 +88,7 @@ bool EndsAt(const std::map<int, std::unique_ptr<NDSTileImpl>>& tiles, int tileId
 
 TEST(NDSRoutingMapTest, GeneratedMapsAreConsistentAcrossTiles)
 {
-    for (const char* scenario : {"small", "grid", "demo"})
+    for (const char* scenario : {"small", "grid", "full", "demo"})
     {
         NdsTestMap map(scenario);
         LogCapture log;

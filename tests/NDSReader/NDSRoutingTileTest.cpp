@@ -460,7 +460,7 @@ TEST(NDSRoutingLevelTest, UpAndDownLinksJoinTheLevels)
     }
     // RQ belongs to no coarse link.
     EXPECT_EQ(tileQ->FindUpLinkAttr(b.LinkKeyOf("RQ")), nullptr);
-    // Nothing fills the intermediate down links yet.
+    // Parse leaves the store of intermediate down-link records empty.
     EXPECT_EQ(tileX->FindIntermediateDownLinkAttr(b.LinkKeyOf("XPXR")), nullptr);
 
     // The down-link record of element i is keyed by link index i, also past

@@ -1,6 +1,7 @@
 #include "tools/ndsgen/Scenarios.h"
 
 #include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/RuleScenarios.h"
 
 namespace ndsgen {
 
@@ -79,6 +80,9 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         // Every content kind the reader understands, on the grid's roads.
         AddBuildingBlock(made, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
         result = AddRoads(GridRoadNetwork(), made);
+        std::string strRuleError;
+        if (result == 0)
+            result = AddFullRules(made, strRuleError);
     }
     else if (strName == "hostile")
     {

@@ -21,7 +21,9 @@ std::vector<std::string> ScenarioNames();
 //   (links crossing tile borders, a coarser level with up and down links);
 // - "full": "grid" plus a lane building block; grows into every content
 //   kind the reader understands (rules, ADAS and guidance attributes, BMD
-//   lines, lanes, landmarks);
+//   lines, lanes, landmarks); its routing tiles are those of
+//   RuleRoadNetwork with the turn rules and intermediate down links of
+//   AddFullRules (RuleScenarios.h);
 // - "hostile": "grid" with damaged routing tiles: a connected link and an up
 //   link naming external tile indexes outside the external tile-id list,
 //   crossed-tile and down-link indexes outside it, repeated link-to-tile and

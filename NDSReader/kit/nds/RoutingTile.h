@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "NDSReader/kit/nds/AttributeMap.h"
 #include "NDSReader/kit/nds/ExternalTileIdList.h"
 #include "NDSReader/kit/nds/LinkReference.h"
 #include "NDSReader/kit/nds/RoadAttributes.h"
@@ -210,6 +211,9 @@ struct RoutingTile
     std::optional<RouteUpLinkList> routeUpLinks;
     std::optional<RouteDownLinkList> routeDownLinks;
     std::optional<std::vector<FixedRoadAttributeSet>> fixedRoadAttributeSetList;
+    // The flexible attributes of the tile's links and simple intersections:
+    // turn rules and intermediate down links.
+    std::optional<nds::common::flexattr::attrmaps::AttributeMapList> attributeMaps;
 
     template <class Visitor>
     void visit(Visitor& v)
@@ -221,6 +225,7 @@ struct RoutingTile
         v("routeUpLinks", routeUpLinks);
         v("routeDownLinks", routeDownLinks);
         v("fixedRoadAttributeSetList", fixedRoadAttributeSetList);
+        v("attributeMaps", attributeMaps);
     }
 };
 
