@@ -1,5 +1,6 @@
 #include "tools/ndsgen/Scenarios.h"
 
+#include "tools/ndsgen/LaneScenarios.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace ndsgen {
@@ -79,16 +80,19 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         // Every content kind the reader understands, on the grid's roads.
         AddBuildingBlock(made, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
         result = AddRoads(GridRoadNetwork(), made);
+        result = result != 0 ? result : AddGridLanes(made);
     }
     else if (strName == "hostile")
     {
         std::string strError;
         result = AddHostileRouting(made, strError);
+        result = result != 0 ? result : AddHostileLanes(made);
     }
     else if (strName == "demo")
     {
         AddBaseTile(made);
         result = AddRoads(DemoRoadNetwork(), made);
+        result = result != 0 ? result : AddDemoLanes(made);
     }
     else
     {

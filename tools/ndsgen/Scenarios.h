@@ -19,16 +19,17 @@ std::vector<std::string> ScenarioNames();
 //   the small road network;
 // - "grid": as "empty" plus the routing tiles of the 5 x 5 tile grid network
 //   (links crossing tile borders, a coarser level with up and down links);
-// - "full": "grid" plus a lane building block; grows into every content
-//   kind the reader understands (rules, ADAS and guidance attributes, BMD
-//   lines, lanes, landmarks);
+// - "full": "grid" plus a lane building block with the grid's lanes
+//   (LaneScenarios.h); grows into every content kind the reader understands
+//   (rules, ADAS and guidance attributes, BMD lines, lanes, landmarks);
 // - "hostile": "grid" with damaged routing tiles: a connected link and an up
 //   link naming external tile indexes outside the external tile-id list,
 //   crossed-tile and down-link indexes outside it, repeated link-to-tile and
 //   up-link entries, counts above the entries held, and the routing tile of
-//   N44's tile cut to 40 bytes;
+//   N44's tile cut to 40 bytes; and damaged lane tiles (LaneScenarios.h);
 // - "demo": the map placed beside the program: the base tile of "small"
-//   with the demo road network (town, motorway, ramps, coarser level).
+//   with the demo road network (town, motorway, ramps, coarser level) and
+//   its lanes.
 // Returns 0; -1 for an unknown name (spec untouched).
 int MakeScenario(const std::string& strName, MapSpec& spec);
 
