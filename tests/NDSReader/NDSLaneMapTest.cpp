@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "tools/ndsgen/LaneScenarios.h"
 #include "tools/ndsgen/LaneWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/Scenarios.h"
 
 namespace {
 
@@ -415,6 +417,136 @@ TEST(NDSLaneMapTest, HostileLaneTilesAreReadWithTheirFaultsSkipped)
         {
             EXPECT_NE(line.find(tile), std::string::npos) << line;
         }
+    }
+}
+
+// Random damage to a lane tile: counts, codes, reference types, external
+// indexes and bit counts set to values the record does not hold.
+void Damage(nds::lane::main::LaneTile& tile, std::mt19937& random)
+{
+    namespace attrmaps = nds::common::flexattr::attrmaps;
+    namespace lane = nds::lane::attrdefs;
+    using Code = nds::common::flexattr::attrdefs::AttributeTypeCode;
+    auto any16 = [&random]() { return static_cast<std::uint16_t>(random() & 0xFFFF); };
+    auto any8 = [&random]() { return static_cast<std::uint8_t>(random() & 0xFF); };
+    attrmaps::AttributeMapList& list = *tile.attributeMaps;
+    const std::size_t m = random() % list.attrMap.size();
+    auto& entries = *std::get_if<0>(&list.attrMap[m].entries);
+    lane::LaneGroup* pGroup = nullptr;
+    for (auto& entry : entries)
+    {
+        for (auto& value : entry.attrValList.values)
+        {
+            if (auto* p = std::get_if<static_cast<std::size_t>(attrmaps::AttributeValue::Kind::LANE_GROUP)>(&value.value))
+                pGroup = p;
+        }
+    }
+    const Code codes[] = {Code::VALIDITY_RANGE, Code::LANE_MARKING,     Code::PHYSICAL_WIDTH_METRIC,
+                          Code::CURVATURE,      Code::SLOPE_ARRAY,      Code::IS_RACE_TRACK,
+                          Code::LANE_GROUP,     Code::LANE_RANGE_MASK,  Code::LANE_GROUP_FEATURE_REFERENCE};
+    switch (random() % 7)
+    {
+    case 0:
+        list.numMaps = any16();
+        list.attrMap[m].numEntries = any16();
+        break;
+    case 1:
+        list.attrTypeRef[m].numAttrCodes = any8();
+        for (auto& code : list.attrTypeRef[m].attributeTypeCodes)
+            code = codes[random() % (sizeof(codes) / sizeof(codes[0]))];
+        break;
+    case 2:
+        list.attrTypeRef[m].referenceType = static_cast<attrmaps::ReferenceType>(random() % 11);
+        break;
+    case 3:
+        if (tile.externalTileIdList)
+            tile.externalTileIdList->tileId.resize(random() % (tile.externalTileIdList->tileId.size() + 1));
+        break;
+    case 4:
+        if (pGroup != nullptr && pGroup->reference)
+        {
+            pGroup->reference->destGuidanceFeatureReference.push_back(lane::GuidanceFeatureReference{
+                nds::common::RoadGeoLineReferenceChoice::External(any16(), any16(), (random() & 1) != 0)});
+            pGroup->reference->sourceGuidanceFeatureReference.push_back(lane::GuidanceFeatureReference{
+                nds::common::LinkReferenceChoice::External(any16(), any16(), (random() & 1) != 0)});
+        }
+        break;
+    case 5:
+        if (pGroup != nullptr && pGroup->boundaryElements)
+        {
+            for (auto& element : *pGroup->boundaryElements)
+            {
+                if (auto* pInternal = std::get_if<lane::LaneBoundaryInternal>(&element.boundary))
+                {
+                    pInternal->numParallelElements = any8();
+                    for (auto& parallel : pInternal->parallelElements)
+                    {
+                        parallel.numSequentialElements = any8();
+                        for (auto& sequential : parallel.sequentialElements)
+                            sequential.laneRange.range = lane::PercentageRange{{any8(), static_cast<std::uint32_t>(random())},
+                                                                               {any8(), static_cast<std::uint32_t>(random())}};
+                    }
+                }
+                else if ((random() & 3) == 0)
+                {
+                    element.boundary = lane::LaneBoundaryInternalShared();
+                }
+            }
+        }
+        break;
+    default:
+        if (pGroup != nullptr && !pGroup->laneConnectivityElements.empty())
+        {
+            auto& path = std::get<0>(pGroup->laneConnectivityElements.front().laneAdvancedGeometry->geometry);
+            path.v0.numXYBits = any8();
+            path.v0.longitude = static_cast<std::int32_t>(random());
+            for (auto& step : path.tail)
+                step.numXYBits = any8();
+        }
+        break;
+    }
+}
+
+TEST(NDSLaneMapTest, RandomlyDamagedLaneTilesAreReadWithoutFault)
+{
+    ndsgen::MapSpec spec;
+    ASSERT_EQ(ndsgen::MakeScenario("full", spec), 0);
+    std::vector<int> ids;
+    for (const auto& entry : spec.mapLaneTiles)
+        ids.push_back(entry.first);
+    std::mt19937 random(20240611);
+    LogCapture log;
+    for (int round = 0; round < 200; ++round)
+    {
+        const int id = ids[random() % ids.size()];
+        nds::lane::main::LaneTile raw = spec.mapLaneTiles.at(id);
+        for (int n = 0; n < 4; ++n)
+            Damage(raw, random);
+        NDSTileImpl tile(id);
+        tile.SetRawData4LaneTile(raw);
+        ASSERT_EQ(tile.GetLaneTile()->Parse(MAP_APP_MM), 0);
+        // Whatever was read names this tile, a tile of its external list or
+        // no tile.
+        std::set<int> known = {id, 0};
+        for (const auto& entry : tile.GetLaneTile()->GetExternalTileIds())
+            known.insert(entry.second);
+        for (const auto& entry : *tile.GetLaneGroups())
+        {
+            EXPECT_EQ(entry.second->GetLinkReference().m_iTileId, id);
+            for (const auto* pList : {&entry.second->GetSourceLinkReference(), &entry.second->GetDestLinkReference()})
+            {
+                for (const DirectedLinkReference& ref : *pList)
+                    EXPECT_EQ(known.count(ref.m_feature.m_iTileId), 1u) << ref.m_feature.m_iTileId;
+            }
+            for (const NDSLaneBoundaryGroup* pBoundary : entry.second->GetLaneBoundaryGroup())
+            {
+                if (pBoundary != nullptr)
+                {
+                    EXPECT_EQ(pBoundary->GetKey().m_groupKey.m_iTileId, id);
+                }
+            }
+        }
+        tile.FreeLaneTile();
     }
 }
 
