@@ -350,8 +350,15 @@ TEST(NDSLaneMapTest, FreedLaneTileIsReadAgainButNotParsedAgain)
     MALMapLoader loader;
     loader.Initailize(map.RootPath());
     const int id = testsupport::MapTile();
+    {
+        // An application that wants no lanes reads no lane row.
+        METile none(id);
+        EXPECT_FALSE(loader.LoadTile(&none, MAP_APP_NONE));
+        EXPECT_EQ(testsupport::RawSet(*none.GetTileImpl()), "");
+    }
     METile tile(id);
     ASSERT_TRUE(loader.LoadTile(&tile, MAP_APP_MM));
+    EXPECT_EQ(testsupport::RawSet(*tile.GetTileImpl()), "rgaul");
     NDSTileImpl& impl = *tile.GetTileImpl();
     impl.Parse(MAP_APP_MM);
     ASSERT_FALSE(impl.GetLaneGroups()->empty());
