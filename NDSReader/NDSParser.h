@@ -14,7 +14,19 @@
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 
+class CMLine;
+class CMPoint;
+class CMTile;
 class METile;
+class NDSCurvature;
+class NDSLaneGroup;
+class NDSLaneMarking;
+class NDSLaneRange;
+class NDSLaneRangeMask;
+class NDSLaneTile;
+class NDSSlope;
+class NDSValidityRange;
+struct LANE_GROUP_FEATURE_REFERENCE;
 
 // Reads the tables of the NDS database set through the schema kit, passing
 // its one parameter listener to every read. A process-wide singleton
@@ -68,6 +80,48 @@ public:
     bool LoadTile(nds::all::LaneDatabase& db, METile* pTile, MAP_APPLICATION app);
 
     nds::all::NdsParameterListener& GetParameterListener() { return m_listener; }
+
+    // Converters of the lane building block and of NDS 3D geometry
+    // (NDSParserLane.cpp). Each returns 0. Vertex numbers count the shape
+    // points of a line from 0; points are NDS coordinates (x, y NDS units,
+    // z the height as the map stores it).
+    //
+    // Start and end vertex numbers of the range.
+    int ParseValidityRange(const nds::common::ValidityRange& in, NDSValidityRange& out);
+    // Type and values of a lane range: vertex numbers for a path range,
+    // percentages 0 .. 100 for a complete or percentage range, 0 .. 0 for
+    // no range and t values. A percentage with 0 bits gives 0 (logged).
+    int ParseLaneRange(const nds::lane::attrdefs::LaneRange& in, NDSLaneRange& out);
+    // The lane-group id when the mask names one, and a new range per range.
+    int ParseLaneRangeMask(const nds::lane::attrdefs::LaneRangeMask& in, NDSLaneRangeMask& out);
+    // The eight arrow flags.
+    int ParseLaneMarking(const nds::common::flexattr::attrdefs::LaneMarking& in, NDSLaneMarking& out);
+    // The feature (link or road geo line of the lane tile or of a tile of
+    // its external tile list) and the lane-group id. An external tile index
+    // the list does not hold leaves the feature at (0, 0xFFFF, 0xFFFF)
+    // (logged).
+    int ParseLaneGroupFeatureReference(const nds::lane::attrdefs::LaneGroupFeatureReference& in,
+                                       struct LANE_GROUP_FEATURE_REFERENCE& out, NDSLaneTile& tile);
+    // Fills a new lane group: id, lane links, boundary list and source and
+    // destination references; files the boundary groups the lane group
+    // defines in the lane tile. Counts above the entries held are bounded
+    // and references to external tiles the lane tile does not list are
+    // dropped, each with a log line.
+    int ParseLaneGroup(const nds::lane::attrdefs::LaneGroup& in, NDSLaneGroup& out, NDSLaneTile& tile);
+    // The vector as an offset from the tile's centre, in steps of the tile's
+    // box size / 2^numXYBits; z = height.
+    int ParseVector3DViaTileCenter(const nds::common::geometry3d::Vector3D& v, CMPoint& out, const CMTile& tile);
+    // The vector as an offset from anchor in the same steps; z = anchor's z
+    // + height.
+    int ParseVector3DViaArchorPoint(const nds::common::geometry3d::Vector3D& v, CMPoint& out, const CMPoint& anchor,
+                                    const CMTile& tile);
+    // Appends the path's vertices to out (not cleared): the first from the
+    // tile's centre, every later one from the vertex before it.
+    int ParsePathVector3D(const nds::common::geometry3d::PathVector3D& path, CMLine& out, const CMTile& tile);
+    // Profiles along a feature: (vertex number, value) of every point in
+    // order; a vertex number met twice keeps its first value.
+    int ParseCurvature(const nds::common::flexattr::attrdefs::CurvaturePointList& list, NDSCurvature& out);
+    int ParseSlope(const nds::common::flexattr::attrdefs::SlopeArray& array, NDSSlope& out);
 
 private:
     NDSParser(const NDSParser&) = delete;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "NDSReader/kit/nds/BuildingBlockType.h"
+#include "NDSReader/kit/nds/LaneTile.h"
 #include "NDSReader/kit/nds/ProductDatabase.h"
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
@@ -66,6 +67,12 @@ struct MapSpec
     // Damaged maps: the routing tile BLOB of these tiles is cut to that many
     // bytes after it is written.
     std::map<int, std::size_t> mapRoutingBlobSizes;
+    // Lane tiles by packed tile id, written as they are (BuildLaneTiles fills
+    // them); a tile of vecTiles with LANE content and no record here gets an
+    // empty lane tile. Damaged maps: the lane tile BLOB of the tiles of
+    // mapLaneBlobSizes is cut to that many bytes.
+    std::map<int, nds::lane::main::LaneTile> mapLaneTiles;
+    std::map<int, std::size_t> mapLaneBlobSizes;
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its

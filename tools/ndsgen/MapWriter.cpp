@@ -21,6 +21,7 @@
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "NDSReader/kit/nds/SharedDatabase.h"
+#include "tools/ndsgen/LaneWriter.h"
 #include "tools/ndsgen/RoutingWriter.h"
 
 namespace fs = std::filesystem;
@@ -128,14 +129,7 @@ void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType,
         break;
     case BuildingBlockType::LANE:
         WriteDatabase<nds::all::LaneDatabase>(strTempPath, [&](nds::all::LaneDatabase& db) {
-            std::vector<nds::all::LaneTileTableRow> rows;
-            for (int id : ids)
-            {
-                nds::all::LaneTileTableRow row;
-                row.id = id;
-                rows.push_back(row);
-            }
-            db.getLaneTileTable().write(rows);
+            WriteLaneTables(db, ids, spec);
         });
         break;
     default:
@@ -179,6 +173,8 @@ bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& 
             return false;
         }
     }
+    if (!ValidateLaneTiles(spec, strError))
+        return false;
     std::set<int> ids;
     for (const TileSpec& tile : spec.vecTiles)
     {

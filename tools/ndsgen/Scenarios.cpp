@@ -1,5 +1,6 @@
 #include "tools/ndsgen/Scenarios.h"
 
+#include "tools/ndsgen/LaneScenarios.h"
 #include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
@@ -83,16 +84,19 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         std::string strRuleError;
         if (result == 0)
             result = AddFullRules(made, strRuleError);
+        result = result != 0 ? result : AddGridLanes(made);
     }
     else if (strName == "hostile")
     {
         std::string strError;
         result = AddHostileRouting(made, strError);
+        result = result != 0 ? result : AddHostileLanes(made);
     }
     else if (strName == "demo")
     {
         AddBaseTile(made);
         result = AddRoads(DemoRoadNetwork(), made);
+        result = result != 0 ? result : AddDemoLanes(made);
     }
     else
     {

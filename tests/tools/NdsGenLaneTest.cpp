@@ -1,0 +1,232 @@
+// The generator's lane tiles: what it writes is what the kit reads back,
+// bad lane networks are refused, and the tiles' external lists and
+// connectors hang together.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Common/CMPoint.h"
+#include "NDSReader/NdsParameterListener.h"
+#include "NDSReader/kit/datascript/DataScriptException.h"
+#include "NDSReader/kit/datascript/SqlStatement.h"
+#include "NDSReader/kit/nds/LaneDatabase.h"
+#include "tests/support/NdsTestMap.h"
+#include "tests/support/TempDir.h"
+#include "tools/ndsgen/LaneScenarios.h"
+#include "tools/ndsgen/LaneWriter.h"
+#include "tools/ndsgen/MapWriter.h"
+#include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/Scenarios.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testsupport::TempDir;
+namespace attrmaps = nds::common::flexattr::attrmaps;
+namespace lane = nds::lane::attrdefs;
+
+// The lane tile rows of a written map, read through the kit one by one;
+// rows the kit refuses are named in *pBroken.
+std::map<int, nds::lane::main::LaneTile> ReadLaneTiles(const std::string& strMapDir, std::set<int>* pBroken)
+{
+    nds::all::LaneDatabase db;
+    db.open(strMapDir + "/PRODUCT/TAVRIN/LANE.NDS", datascript::DB_ACCESS_READONLY);
+    nds::all::NdsParameterListener listener;
+    std::vector<int> ids;
+    {
+        datascript::SqlStatement select(db.getConnection(), "SELECT id FROM laneTileTable ORDER BY id");
+        while (select.step())
+            ids.push_back(static_cast<int>(select.getColumnInt64(0)));
+    }
+    std::map<int, nds::lane::main::LaneTile> tiles;
+    for (int id : ids)
+    {
+        std::vector<nds::all::LaneTileTableRow> rows;
+        try
+        {
+            db.getLaneTileTable().readById(listener, id, rows);
+        }
+        catch (const datascript::CorruptDataException&)
+        {
+            pBroken->insert(id);
+            continue;
+        }
+        tiles[id] = rows.at(0).ndsData;
+    }
+    return tiles;
+}
+
+TEST(NdsGenLaneTest, LaneTilesReadBackAsTheScenarioMadeThem)
+{
+    for (const char* szScenario : {"full", "demo", "hostile"})
+    {
+        ndsgen::MapSpec spec;
+        ASSERT_EQ(ndsgen::MakeScenario(szScenario, spec), 0);
+        ASSERT_FALSE(spec.mapLaneTiles.empty()) << szScenario;
+        TempDir dir;
+        testsupport::WriteNdsMap(dir.Path(), szScenario);
+        std::set<int> broken;
+        const auto tiles = ReadLaneTiles(dir.Path(), &broken);
+        std::set<int> cut;
+        for (const auto& entry : spec.mapLaneBlobSizes)
+            cut.insert(entry.first);
+        EXPECT_EQ(broken, cut) << szScenario;
+        EXPECT_EQ(tiles.size() + broken.size(), spec.mapLaneTiles.size()) << szScenario;
+        for (const auto& entry : tiles)
+            EXPECT_TRUE(entry.second == spec.mapLaneTiles.at(entry.first)) << szScenario << " " << entry.first;
+    }
+}
+
+TEST(NdsGenLaneTest, ExternalTileListsHoldExactlyTheTilesReferencesName)
+{
+    ndsgen::MapSpec spec;
+    ASSERT_EQ(ndsgen::MakeScenario("full", spec), 0);
+    std::size_t external = 0;
+    for (const auto& entry : spec.mapLaneTiles)
+    {
+        const nds::lane::main::LaneTile& tile = entry.second;
+        std::set<std::uint16_t> used;
+        for (const attrmaps::AttributeMap& map : tile.attributeMaps->attrMap)
+        {
+            for (const attrmaps::AttrValues4OneFeature& one : *map.values4OneFeature())
+            {
+                for (const attrmaps::AttributeValue& value : one.attrValList.values)
+                {
+                    const lane::LaneGroup* pGroup = value.laneGroup();
+                    if (pGroup == nullptr)
+                        continue;
+                    for (const auto* pList : {&pGroup->reference->sourceGuidanceFeatureReference,
+                                              &pGroup->reference->destGuidanceFeatureReference})
+                    {
+                        for (const lane::GuidanceFeatureReference& ref : *pList)
+                        {
+                            const nds::common::LinkReferenceChoice& link = *ref.baseLinkReference();
+                            if (link.isExternalLinkReference())
+                                used.insert(link.externalLinkReference().extTileIdx);
+                        }
+                    }
+                }
+            }
+        }
+        const std::size_t listed = tile.externalTileIdList ? tile.externalTileIdList->tileId.size() : 0;
+        EXPECT_EQ(used.size(), listed) << entry.first;
+        if (!used.empty())
+        {
+            EXPECT_EQ(*used.rbegin(), listed - 1) << entry.first;
+        }
+        external += listed;
+    }
+    EXPECT_GT(external, 0u);
+}
+
+TEST(NdsGenLaneTest, EveryConnectorEndsOneLaneAndContinuedLanesStartThere)
+{
+    const ndsgen::RoadNetwork roads = ndsgen::DemoRoadNetwork();
+    const ndsgen::LaneNetwork lanes = ndsgen::DemoLaneNetwork();
+    ndsgen::MapSpec spec;
+    ndsgen::RoadNetworkIds ids;
+    std::string error;
+    ASSERT_EQ(ndsgen::BuildRoutingTiles(roads, spec, &ids, error), 0);
+    std::vector<ndsgen::LaneGroupId> groups;
+    ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, spec, &groups, error), 0) << error;
+    ASSERT_EQ(groups.size(), lanes.vecGroups.size());
+    std::map<std::uint32_t, int> ends;
+    std::map<std::string, std::size_t> byLink;
+    std::map<int, std::set<std::uint16_t>> idsByTile;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+    {
+        for (std::uint32_t connector : groups[i].vecEndConnectors)
+            ++ends[connector];
+        byLink[lanes.vecGroups[i].strLink] = i;
+        EXPECT_TRUE(idsByTile[groups[i].iTileId].insert(groups[i].usLaneGroupId).second);
+    }
+    for (const auto& end : ends)
+        EXPECT_EQ(end.second, 1) << end.first;
+    // Lane-group ids count from 0 in every tile.
+    for (const auto& tile : idsByTile)
+        EXPECT_EQ(*tile.second.rbegin() + 1u, tile.second.size()) << tile.first;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+    {
+        const std::string& before = lanes.vecGroups[i].strContinues;
+        for (std::size_t lane = 0; lane < groups[i].vecStartConnectors.size(); ++lane)
+        {
+            const std::uint32_t start = groups[i].vecStartConnectors[lane];
+            if (before.empty())
+                EXPECT_EQ(ends.count(start), 0u) << lanes.vecGroups[i].strLink;
+            else
+                EXPECT_EQ(start, groups[byLink.at(before)].vecEndConnectors.at(lane)) << lanes.vecGroups[i].strLink;
+        }
+    }
+}
+
+TEST(NdsGenLaneTest, RefusesBadLaneNetworks)
+{
+    struct Case
+    {
+        const char* name;
+        void (*change)(ndsgen::LaneNetwork&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"unknown link", [](ndsgen::LaneNetwork& n) { n.vecGroups[0].strLink = "AZ"; }, "unknown link \"AZ\""},
+        {"no lanes", [](ndsgen::LaneNetwork& n) { n.vecGroups[1].vecLanes.clear(); }, "has no lanes"},
+        {"continues a link without lanes", [](ndsgen::LaneNetwork& n) { n.vecGroups[1].strContinues = "BA"; },
+         "continues link \"BA\", which has no lane group"},
+    };
+    ndsgen::RoadNetwork roads;
+    roads.vecNodes = {{"A", 116.30, 39.9, 13}, {"B", 116.31, 39.9, 13}, {"C", 116.32, 39.9, 13}};
+    roads.vecLinks.resize(3);
+    roads.vecLinks[0].strName = "AB";
+    roads.vecLinks[0].strFrom = "A";
+    roads.vecLinks[0].strTo = "B";
+    roads.vecLinks[1].strName = "BC";
+    roads.vecLinks[1].strFrom = "B";
+    roads.vecLinks[1].strTo = "C";
+    roads.vecLinks[2].strName = "BA";
+    roads.vecLinks[2].strFrom = "B";
+    roads.vecLinks[2].strTo = "A";
+    ndsgen::RoadNetworkIds ids;
+    ndsgen::MapSpec scratch;
+    std::string error;
+    ASSERT_EQ(ndsgen::BuildRoutingTiles(roads, scratch, &ids, error), 0);
+    for (const Case& c : cases)
+    {
+        ndsgen::LaneNetwork lanes;
+        lanes.vecGroups.resize(2);
+        lanes.vecGroups[0].strLink = "AB";
+        lanes.vecGroups[0].vecLanes.resize(2);
+        lanes.vecGroups[1].strLink = "BC";
+        lanes.vecGroups[1].vecLanes.resize(2);
+        lanes.vecGroups[1].strContinues = "AB";
+        ndsgen::MapSpec spec;
+        ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, spec, nullptr, error), 0) << c.name;
+        ASSERT_FALSE(spec.mapLaneTiles.empty());
+        c.change(lanes);
+        spec = ndsgen::MapSpec();
+        error.clear();
+        EXPECT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, spec, nullptr, error), -1) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+        EXPECT_TRUE(spec.mapLaneTiles.empty()) << c.name;
+    }
+}
+
+TEST(NdsGenLaneTest, RefusesLaneTilesOutsideTheMapBox)
+{
+    ndsgen::MapSpec spec;
+    ASSERT_EQ(ndsgen::MakeScenario("full", spec), 0);
+    CMPoint outside(20.0, 10.0);
+    outside.WGS2NDS();
+    spec.mapLaneTiles[outside.GetTileId(13)] = nds::lane::main::LaneTile();
+    TempDir dir;
+    std::string error;
+    EXPECT_EQ(ndsgen::WriteMap(spec, dir / "map", error), -1);
+    EXPECT_NE(error.find("lane tile"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(dir / "map"));
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NDSReader/kit/nds/LaneDatabase.h"
+#include "NDSReader/kit/nds/LaneTile.h"
+#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/RoadNetwork.h"
+
+namespace ndsgen {
+
+// Lanes along the links of a road network, turned into the lane tiles of a
+// map by BuildLaneTiles. Lanes are numbered from the right in the link's
+// direction of travel (lane 0 at the curb) and lie right of the link's line,
+// each LANE_WIDTH_M wide; the boundary between two lanes is one shared
+// boundary group.
+
+constexpr double LANE_WIDTH_M = 3.5;
+
+// Boundary element types and materials the generator writes (the reader
+// keeps them as stored).
+constexpr std::uint8_t BOUNDARY_SOLID = 1;
+constexpr std::uint8_t BOUNDARY_DASHED = 2;
+constexpr std::uint8_t BOUNDARY_CURB = 3;
+constexpr std::uint8_t MATERIAL_PAINT = 1;
+constexpr std::uint8_t MATERIAL_CONCRETE = 2;
+constexpr std::uint16_t MARKING_WIDTH = 15;  // widthMetric of painted lines
+
+// The arrows painted at the end of a lane.
+enum class LaneArrows : std::uint8_t
+{
+    NONE,
+    AHEAD,
+    AHEAD_RIGHT,
+    AHEAD_LEFT,
+    LEFT,
+    RIGHT,
+    U_TURN
+};
+
+struct LaneSpec
+{
+    nds::lane::attrdefs::LaneConnectivityElementType eType =
+        nds::lane::attrdefs::LaneConnectivityElementType::NORMAL_LANE;
+    LaneArrows eArrows = LaneArrows::NONE;
+};
+
+// One lane group on one link of the network. Its lane tile is the link's
+// tile; its lane-group id is its position among the groups of that tile.
+struct LaneGroupSpec
+{
+    std::string strLink;
+    // Lanes from the right (index 0) to the left.
+    std::vector<LaneSpec> vecLanes;
+    // The link whose lane group this one continues: lane i starts at the
+    // connector where lane i of that group ends (lanes beyond its count get
+    // connectors of their own). Empty: every lane starts at a new connector.
+    std::string strContinues;
+    // Curvature and slope codes of every lane (on vertices 0, 2 and 4 of
+    // the lane's centre line), each with a mask of all lanes.
+    std::optional<std::uint16_t> optCurvature;
+    std::optional<std::int8_t> optSlope;
+    // A race-track flag on every lane.
+    bool bRaceTrack = false;
+    // The leftmost boundary is a double line (two parallel boundary lines).
+    bool bDoubleLeftLine = false;
+    // The dashed lines between lanes turn solid on the second half of the
+    // link (no lane change before the junction).
+    bool bSolidBeforeJunction = false;
+    // The value list gives the validity range before the lane group, so the
+    // group keeps (0, 0): a dummy group.
+    bool bDummy = false;
+};
+
+struct LaneNetwork
+{
+    std::vector<LaneGroupSpec> vecGroups;
+};
+
+// Where BuildLaneTiles put a lane group: the lane tile, the lane-group id
+// and the connectors of its lanes.
+struct LaneGroupId
+{
+    int iTileId = 0;
+    std::uint16_t usLaneGroupId = 0;
+    std::vector<std::uint32_t> vecStartConnectors;
+    std::vector<std::uint32_t> vecEndConnectors;
+};
+
+// Adds the lane tiles of the lane network to spec.mapLaneTiles (a tile
+// already there is replaced) and, for every tile, the lane building block's
+// row: per tile the lane groups (map of LANE_GROUP and VALIDITY_RANGE by
+// directed link), their lane-group feature references (by link), the
+// curvature, slope, lane-marking and race-track records each followed by
+// its lane range mask, and the external tile list that source and
+// destination references (every link into the group's start node and out of
+// its end node but the way back) and feature references need. Lane centre
+// lines and boundary lines are paths of five vertices relative to the lane
+// tile's centre in steps of 2^-18 of the tile size. Connector ids count from
+// 1 in group order. ids are the road network's ids (BuildRoutingTiles);
+// pIds, when given, receives the lane groups in network order. Returns 0;
+// -1 with the reason in strError for an unknown link, a group without lanes,
+// a continued link without lane group, or more than 65536 groups in a tile
+// (spec unchanged then).
+int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const LaneNetwork& lanes, MapSpec& spec,
+                   std::vector<LaneGroupId>* pIds, std::string& strError);
+
+// Checks the tile ids of spec.mapLaneTiles: false with the reason for an id
+// that is no tile inside longitude 73.66 .. 135.05, latitude 3.86 .. 53.55.
+bool ValidateLaneTiles(const MapSpec& spec, std::string& strError);
+
+// Writes the laneTileTable of a new lane database: a row for every tile of
+// spec.mapLaneTiles and every id of vecTileIds (an empty lane tile where the
+// spec has no record), in id order; then cuts the BLOBs of
+// spec.mapLaneBlobSizes. Throws the kit's exceptions.
+void WriteLaneTables(nds::all::LaneDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec);
+
+}  // namespace ndsgen
