@@ -1,5 +1,6 @@
 #include "tools/ndsgen/Scenarios.h"
 
+#include "tools/ndsgen/BmdWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace ndsgen {
@@ -50,6 +51,13 @@ int AddRoads(const RoadNetwork& network, MapSpec& spec)
     return BuildRoutingTiles(network, spec, nullptr, strError);
 }
 
+// The map lines of the network's links and a few more (BmdWriter.h).
+int AddBmd(const RoadNetwork& network, MapSpec& spec)
+{
+    std::string strError;
+    return BuildBmdTiles(network, spec, strError);
+}
+
 }  // namespace
 
 std::vector<std::string> ScenarioNames()
@@ -69,6 +77,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
     {
         AddBaseTile(made);
         result = AddRoads(SmallRoadNetwork(), made);
+        result = result != 0 ? result : AddBmd(SmallRoadNetwork(), made);
     }
     else if (strName == "grid")
     {
@@ -79,6 +88,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         // Every content kind the reader understands, on the grid's roads.
         AddBuildingBlock(made, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
         result = AddRoads(GridRoadNetwork(), made);
+        result = result != 0 ? result : AddBmd(GridRoadNetwork(), made);
     }
     else if (strName == "hostile")
     {
@@ -89,6 +99,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
     {
         AddBaseTile(made);
         result = AddRoads(DemoRoadNetwork(), made);
+        result = result != 0 ? result : AddBmd(DemoRoadNetwork(), made);
     }
     else
     {
