@@ -316,8 +316,9 @@ TEST(MEBmdLayerTest, CoordinatesAreDegreesWhicheverApplicationCameFirst)
         {"link diff, then display", {MAP_APP_LINK_DIFF, MAP_APP_DISPLAY}},
     };
     const RoutingTileBuilder b = RowTile();
-    // AB draws line 1 and BC line 2; lines 0, 3, 4 and 5 become links.
-    const RefMap refs = {{0, {{0, 1}}}, {1, {{0, 2}}}};
+    // AB draws line 1 and BC line 0 (whose street set BC's motorway set
+    // outranks); lines 2, 3, 4 and 5 become links.
+    const RefMap refs = {{0, {{0, 1}}}, {1, {{0, 0}}}};
     std::vector<Summary> summaries;
     for (const Order& order : orders)
     {

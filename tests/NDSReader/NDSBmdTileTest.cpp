@@ -20,7 +20,6 @@ using nds::bmd::main::ExtRoutingTileReferences;
 using nds::bmd::main::LineAttrInfo;
 using nds::bmd::main::LineFeature;
 using nds::bmd::main::LineFeatureClassList;
-using nds::bmd::main::LineFeatureData;
 using nds::common::CoordXYDiffEntry;
 using nds::common::Direction;
 using nds::common::LinkType;
