@@ -1,5 +1,82 @@
 #include "NDSReader/NDSBmdTile.h"
 
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "Common/CMTile.h"
+#include "Common/log/CMLog.h"
+
+namespace {
+
+using nds::bmd::main::LineFeature;
+using nds::bmd::main::LineFeatureClassList;
+using nds::bmd::main::LineFeatureData;
+
+log4cplus::Logger Logger()
+{
+    return GetSubLogger("NDSReader");
+}
+
+// Positions in a list become 16-bit ids; entries beyond are not addressable.
+constexpr std::size_t MAX_LIST_POSITIONS = std::numeric_limits<unsigned short>::max() + std::size_t(1);
+
+// NDS coordinates: longitude -2^31 .. 2^31, latitude -2^30 .. 2^30.
+const double NDS_MAX_X = 2147483648.0;
+const double NDS_MAX_Y = 1073741824.0;
+
+// The number of entries a reader may take: the count the record gives,
+// bounded by the entries it holds. A mismatch is logged.
+std::size_t Bounded(std::size_t count, std::size_t entries, int iTile, const char* szWhat)
+{
+    if (count != entries)
+        LOG4CPLUS_WARN_FMT(Logger(), "BMD tile %d: %s gives %zu entries but holds %zu; %zu read", iTile, szWhat,
+                           count, entries, count < entries ? count : entries);
+    return count < entries ? count : entries;
+}
+
+// Inserts the record under its key, or deletes it when the key is taken (the
+// first record stays).
+template <class K, class V>
+void InsertFirst(DMStore<K, V>& store, const K& key, V* pRecord)
+{
+    if (store.Find(key) != nullptr)
+    {
+        delete pRecord;
+        return;
+    }
+    store.Insert(key, pRecord);
+}
+
+CMSize Step(int iTileId, unsigned char ucNumBits, std::int32_t dx, std::int32_t dy)
+{
+    const CMSize unit = GetGridUnitViaTileId(iTileId, ucNumBits);
+    return CMSize(static_cast<double>(dx) * unit.Width(), static_cast<double>(dy) * unit.Height());
+}
+
+// The line's steps (first from the tile centre, then from the point before);
+// false when a point leaves the NDS coordinate range.
+bool MakeSteps(int iTileId, const CMPoint& centre, const nds::common::CoordXYDiffWithStart& coord,
+               std::vector<CMSize>& steps)
+{
+    steps.reserve(coord.offsets.size() + 1);
+    steps.push_back(Step(iTileId, coord.numBits, coord.v0.dx, coord.v0.dy));
+    for (const nds::common::CoordXYDiffEntry& entry : coord.offsets)
+        steps.push_back(Step(iTileId, entry.numBits, entry.dx, entry.dy));
+    double x = centre.getX();
+    double y = centre.getY();
+    for (const CMSize& step : steps)
+    {
+        x += step.Width();
+        y += step.Height();
+        if (!(std::fabs(x) <= NDS_MAX_X && std::fabs(y) <= NDS_MAX_Y))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 NDSBmdTile::NDSBmdTile(NDSTileImpl* pTile) : NDSBuildingBlock(pTile) {}
 
 NDSBmdTile::~NDSBmdTile()
@@ -35,5 +112,95 @@ bool NDSBmdTile::IsLoadBmdTile(MAP_APPLICATION app) const
 
 int NDSBmdTile::Parse(MAP_APPLICATION /*app*/)
 {
+    if (!m_pRawTile)
+        return -1;
+    ParseExternalTiles();
+    if (m_pRawTile->hasLines())
+    {
+        ParseLineAttributes(*m_pRawTile->lines);
+        ParseMaplines(*m_pRawTile->lines);
+    }
     return 0;
+}
+
+void NDSBmdTile::ParseExternalTiles()
+{
+    if (!m_pRawExtRefs || !m_mapExternalTiles.empty())
+        return;
+    const std::vector<std::int32_t>& ids = m_pRawExtRefs->extTileIds;
+    std::size_t n = ids.size();
+    if (n > MAX_LIST_POSITIONS)
+    {
+        LOG4CPLUS_WARN_FMT(Logger(), "BMD tile %d: extTileIds holds %zu entries; only the first %zu have positions",
+                           GetKey(), n, MAX_LIST_POSITIONS);
+        n = MAX_LIST_POSITIONS;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        m_mapExternalTiles.emplace(static_cast<unsigned short>(i), ids[i]);
+}
+
+void NDSBmdTile::ParseLineAttributes(const LineFeatureData& lines)
+{
+    const std::size_t n = Bounded(lines.numLineAttributes, lines.attributes.size(), GetKey(), "numLineAttributes");
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const nds::common::SharedRoadAttributes& shared = lines.attributes[i];
+        const RoadFixedAttrKey key(GetKey(), static_cast<unsigned short>(i));
+        NDSMaplineAttr* pAttr = new NDSMaplineAttr(key);
+        pAttr->SetPriorityRoadClass(shared.priorityRoadClass);
+        pAttr->SetLinkType(static_cast<unsigned char>(shared.linkType));
+        pAttr->SetTravelDirection(static_cast<unsigned char>(shared.travelDirection));
+        pAttr->SetFerry(shared.ferry ? 1 : 0);
+        pAttr->SetTunnel(shared.tunnel ? 1 : 0);
+        pAttr->SetBridge(shared.bridge ? 1 : 0);
+        pAttr->SetToll(static_cast<unsigned char>(shared.toll));
+        pAttr->SetControlledAccess(shared.controlledAccess ? 1 : 0);
+        pAttr->SetServiceArea(shared.serviceArea ? 1 : 0);
+        InsertFirst(m_stMaplineAttrs, key, pAttr);
+    }
+}
+
+void NDSBmdTile::ParseMaplines(const LineFeatureData& lines)
+{
+    const std::size_t nLists =
+        Bounded(lines.numLineFeatureClassLists, lines.lineFeatureClassLists.size(), GetKey(), "numLineFeatureClassLists");
+    const CMPoint centre = Center();
+    std::size_t outside = 0;
+    std::size_t unknownAttr = 0;
+    for (std::size_t c = 0; c < nLists; ++c)
+    {
+        const LineFeatureClassList& list = lines.lineFeatureClassLists[c];
+        const std::size_t n = Bounded(list.numLines, list.lines.size(), GetKey(), "numLines of a line-feature class list");
+        // The position starts again at 0 in every class list: a position an
+        // earlier list took keeps that list's line.
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            const LinkKey key(GetKey(), static_cast<unsigned short>(j));
+            if (m_stMaplines.Find(key) != nullptr)
+                continue;
+            const LineFeature& feature = list.lines[j];
+            NDSMapline* pLine = new NDSMapline(key);
+            if (!MakeSteps(GetKey(), centre, feature.coord, pLine->m_vecSteps))
+            {
+                ++outside;
+                delete pLine;
+                continue;
+            }
+            if (const std::uint16_t* pIndex = feature.attrInfo.bmdAttributeListIndex())
+            {
+                pLine->SetMaplineAttrIndex(*pIndex);
+                if (m_stMaplineAttrs.Find(RoadFixedAttrKey(GetKey(), *pIndex)) == nullptr)
+                    ++unknownAttr;
+            }
+            m_stMaplines.Insert(key, pLine);
+        }
+    }
+    if (outside > 0)
+        LOG4CPLUS_WARN_FMT(Logger(), "BMD tile %d: %zu map lines leave the NDS coordinate range; skipped", GetKey(),
+                           outside);
+    if (unknownAttr > 0)
+        LOG4CPLUS_WARN_FMT(Logger(),
+                           "BMD tile %d: %zu map lines name an attribute set outside the line attribute list; they "
+                           "are drawn without attributes",
+                           GetKey(), unknownAttr);
 }

@@ -14,8 +14,10 @@
 
 // The basic-map-display building block of one tile: the raw BMD tile and its
 // external routing-tile references, and the map lines and map-line attribute
-// sets made from them. This map encoding carries no map lines yet: Parse
-// converts nothing and the stores stay empty.
+// sets made from them. One instance belongs to each tile container, which
+// parses it once, for the first application that wants BMD content; the map
+// model's BMD layer reads the records and clears the external flag of the
+// lines route links use.
 class NDSBmdTile : public NDSBuildingBlock
 {
 public:
@@ -38,8 +40,15 @@ public:
 
     // True while no BMD tile is held and the application wants BMD content.
     bool IsLoadBmdTile(MAP_APPLICATION app) const;
-    // Converts the held BMD tile. 0.
+    // Converts the held BMD tile: the external routing-tile table (when it is
+    // still empty), the line attribute sets and the map lines; a key already
+    // held keeps its record. Counts above the entries held are bounded and
+    // lines whose points leave the NDS coordinate range are skipped, each
+    // with a log line. -1 when no raw BMD tile is held, else 0.
     int Parse(MAP_APPLICATION app);
+
+    // Position in the tile's external routing-tile list -> packed tile id.
+    const std::map<unsigned short, int>& GetExternalTiles() const { return m_mapExternalTiles; }
 
     const std::map<LinkKey, NDSMapline*>& GetMaplines() const { return m_stMaplines.GetData(); }
     NDSMapline* FindMapline(const LinkKey& key) const { return m_stMaplines.Find(key); }
@@ -47,6 +56,10 @@ public:
 
 private:
     NDSBmdTile(const NDSBmdTile&) = delete;
+    void ParseExternalTiles();
+    void ParseLineAttributes(const nds::bmd::main::LineFeatureData& lines);
+    void ParseMaplines(const nds::bmd::main::LineFeatureData& lines);
+
     NDSBmdTile& operator=(const NDSBmdTile&) = delete;
 
     // Position in the external routing-tile list -> packed tile id.

@@ -23,6 +23,9 @@ public:
 
     const LinkKey& GetKey() const { return m_stKey; }
     const std::map<unsigned short, MapLine>& GetMapLines() const { return m_mapMapLines; }
+    // Adds the reference at its position in the collection; a position held
+    // already keeps its reference.
+    void InsertMapLine(unsigned short usPosition, const MapLine& line) { m_mapMapLines.emplace(usPosition, line); }
 
 private:
     LinkKey m_stKey;

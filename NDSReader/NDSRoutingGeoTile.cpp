@@ -100,3 +100,16 @@ const std::map<unsigned short, int>& NDSRoutingGeoTile::GetExternalTiles() const
     static const std::map<unsigned short, int> s_empty;
     return m_pTile == nullptr ? s_empty : m_pTile->GetExternalTiles();
 }
+
+int NDSRoutingGeoTile::InsertLinkToMapLine(NDSLinktoMapLineRef* pRef)
+{
+    if (pRef == nullptr)
+        return -1;
+    if (m_stMapLineRefs.Find(pRef->GetKey()) != nullptr)
+    {
+        delete pRef;
+        return -1;
+    }
+    m_stMapLineRefs.Insert(pRef->GetKey(), pRef);
+    return 0;
+}

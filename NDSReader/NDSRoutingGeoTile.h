@@ -64,6 +64,10 @@ public:
     // The road geo line at that position of the tile's road geo line list, or null.
     NDSGeoLine* FindGeoLine(unsigned short usRoadGeoLineId) const { return m_stRoadGeoLines.Find(usRoadGeoLineId); }
     NDSLinktoMapLineRef* FindLinkToMapLine(const LinkKey& key) const { return m_stMapLineRefs.Find(key); }
+    // Takes the record into the map-line reference store under its key; a key
+    // held already keeps its record and the new one is deleted. -1 for null
+    // or a deleted record, else 0.
+    int InsertLinkToMapLine(NDSLinktoMapLineRef* pRef);
     NDSGuideAttr* FindGuideAttr(const AdasAttrKey& key) const { return m_stGuideAttrs.Find(key); }
     NDSGuideAttrFts* FindGuideAttrFts(const AdasAttrKey& key) const { return m_stGuideAttrFts.Find(key); }
 

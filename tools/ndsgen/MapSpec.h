@@ -10,6 +10,7 @@
 #include "NDSReader/kit/nds/ProductDatabase.h"
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
+#include "tools/ndsgen/BmdSpec.h"
 
 namespace ndsgen {
 
@@ -73,6 +74,10 @@ struct MapSpec
     // mapLaneBlobSizes is cut to that many bytes.
     std::map<int, nds::lane::main::LaneTile> mapLaneTiles;
     std::map<int, std::size_t> mapLaneBlobSizes;
+    // Basic-map-display rows by packed tile id, written as they are
+    // (BuildBmdTiles fills them from a road network). A tile of vecTiles with
+    // BASIC_MAP_DISPLAY content and no record here gets a row without lines.
+    std::map<int, BmdTileSpec> mapBmdTiles;
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its

@@ -22,6 +22,7 @@
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "NDSReader/kit/nds/SharedDatabase.h"
 #include "tools/ndsgen/LaneWriter.h"
+#include "tools/ndsgen/BmdWriter.h"
 #include "tools/ndsgen/RoutingWriter.h"
 
 namespace fs = std::filesystem;
@@ -105,17 +106,8 @@ void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType,
             strTempPath, [&](nds::all::RoutingDatabase& db) { WriteRoutingTables(db, ids, spec); });
         break;
     case BuildingBlockType::BASIC_MAP_DISPLAY:
-        WriteDatabase<nds::all::BmdDatabase>(strTempPath, [&](nds::all::BmdDatabase& db) {
-            std::vector<nds::all::BmdTileTableRow> rows;
-            for (int id : ids)
-            {
-                nds::all::BmdTileTableRow row;
-                row.id = id;
-                row.extRoutingTileRefs.emplace();
-                rows.push_back(row);
-            }
-            db.getBmdTileTable().write(rows);
-        });
+        WriteDatabase<nds::all::BmdDatabase>(
+            strTempPath, [&](nds::all::BmdDatabase& db) { WriteBmdTables(db, ids, spec); });
         break;
     case BuildingBlockType::LANDMARK:
         WriteDatabase<nds::all::LandmarkDatabase>(strTempPath, [&](nds::all::LandmarkDatabase& db) {

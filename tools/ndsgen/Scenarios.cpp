@@ -1,6 +1,7 @@
 #include "tools/ndsgen/Scenarios.h"
 
 #include "tools/ndsgen/LaneScenarios.h"
+#include "tools/ndsgen/BmdWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
@@ -52,6 +53,13 @@ int AddRoads(const RoadNetwork& network, MapSpec& spec)
     return BuildRoutingTiles(network, spec, nullptr, strError);
 }
 
+// The map lines of the network's links and a few more (BmdWriter.h).
+int AddBmd(const RoadNetwork& network, MapSpec& spec)
+{
+    std::string strError;
+    return BuildBmdTiles(network, spec, strError);
+}
+
 }  // namespace
 
 std::vector<std::string> ScenarioNames()
@@ -71,6 +79,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
     {
         AddBaseTile(made);
         result = AddRoads(SmallRoadNetwork(), made);
+        result = result != 0 ? result : AddBmd(SmallRoadNetwork(), made);
     }
     else if (strName == "grid")
     {
@@ -85,6 +94,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         if (result == 0)
             result = AddFullRules(made, strRuleError);
         result = result != 0 ? result : AddGridLanes(made);
+        result = result != 0 ? result : AddBmd(RuleRoadNetwork(), made);
     }
     else if (strName == "hostile")
     {
@@ -97,6 +107,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         AddBaseTile(made);
         result = AddRoads(DemoRoadNetwork(), made);
         result = result != 0 ? result : AddDemoLanes(made);
+        result = result != 0 ? result : AddBmd(DemoRoadNetwork(), made);
     }
     else
     {

@@ -16,10 +16,11 @@ std::vector<std::string> ScenarioNames();
 //   routing, BMD, landmark) with all their tables and no tile;
 // - "small": as "empty" plus one level-13 tile around 116.3 E, 39.9 N with
 //   rows in the routing, BMD and landmark databases; its routing tile holds
-//   the small road network;
+//   the small road network, its BMD tile the network's map lines;
 // - "grid": as "empty" plus the routing tiles of the 5 x 5 tile grid network
 //   (links crossing tile borders, a coarser level with up and down links);
-// - "full": "grid" plus a lane building block; grows into every content
+// - "full": "grid" plus the grid's map lines (BMD tiles) and a lane
+//   building block; grows into every content
 //   kind the reader understands (rules, ADAS and guidance attributes, BMD
 //   lines, lanes, landmarks); its routing tiles are those of
 //   RuleRoadNetwork with the turn rules and intermediate down links of
@@ -32,7 +33,7 @@ std::vector<std::string> ScenarioNames();
 //   N44's tile cut to 40 bytes; and damaged lane tiles (LaneScenarios.h);
 // - "demo": the map placed beside the program: the base tile of "small"
 //   with the demo road network (town, motorway, ramps, coarser level) and
-//   its lanes.
+//   its lanes and map lines.
 // Returns 0; -1 for an unknown name (spec untouched).
 int MakeScenario(const std::string& strName, MapSpec& spec);
 
