@@ -1,6 +1,10 @@
 #include "Common/CMRect.h"
 
+#include "Common/CMEnvelopeUnits.h"
 #include "Common/CMPolygon.h"
+
+using cm_envelope::Divide;
+using cm_envelope::Scale;
 
 CMRect::CMRect(const CMPoint& center, double r)
 {
@@ -40,24 +44,6 @@ CMPoint CMRect::Center() const
 {
     return CMPoint(m_envelope.MinX + Width() / 2, m_envelope.MinY + Height() / 2);
 }
-
-namespace {
-void Scale(OGREnvelope& env, double factor)
-{
-    env.MinX *= factor;
-    env.MaxX *= factor;
-    env.MinY *= factor;
-    env.MaxY *= factor;
-}
-
-void Divide(OGREnvelope& env, double divisor)
-{
-    env.MinX /= divisor;
-    env.MaxX /= divisor;
-    env.MinY /= divisor;
-    env.MaxY /= divisor;
-}
-}  // namespace
 
 void CMRect::WGS2NAVI()
 {

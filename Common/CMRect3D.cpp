@@ -1,26 +1,9 @@
 #include "Common/CMRect3D.h"
 
-namespace {
-void Scale(OGREnvelope3D& env, double factor)
-{
-    env.MinX *= factor;
-    env.MaxX *= factor;
-    env.MinY *= factor;
-    env.MaxY *= factor;
-    env.MinZ *= factor;
-    env.MaxZ *= factor;
-}
+#include "Common/CMEnvelopeUnits.h"
 
-void Divide(OGREnvelope3D& env, double divisor)
-{
-    env.MinX /= divisor;
-    env.MaxX /= divisor;
-    env.MinY /= divisor;
-    env.MaxY /= divisor;
-    env.MinZ /= divisor;
-    env.MaxZ /= divisor;
-}
-}  // namespace
+using cm_envelope::Divide;
+using cm_envelope::Scale;
 
 void CMRect3D::WGS2NDS()
 {

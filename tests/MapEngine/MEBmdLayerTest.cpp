@@ -24,19 +24,13 @@
 #include "tests/MapEngine/RoutingTileBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/ParserCleanup.h"
 #include "tools/ndsgen/BmdWriter.h"
 
 using metest::NodeKeyOf;
 using metest::RoutingTileBuilder;
 
 namespace {
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
 using nds::bmd::main::BmdTile;
 using nds::bmd::main::LineAttrInfo;

@@ -14,29 +14,16 @@
 #include "MapEngine/METile.h"
 #include "NDSReader/NDSRuleTurnAttr.h"
 #include "NDSReader/NDSTileImpl.h"
+#include "tests/support/BuiltMapSuite.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
 namespace {
 
-class FullMapRuleModel : public ::testing::Test
+class FullMapRuleModel : public testsupport::FullRuleMapSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_map = new testsupport::NdsTestMap("full");
-        s_ids = new ndsgen::RoadNetworkIds();
-        ndsgen::MapSpec scratch;
-        std::string strError;
-        ASSERT_EQ(ndsgen::BuildRoutingTiles(ndsgen::RuleRoadNetwork(), scratch, s_ids, strError), 0) << strError;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_ids;
-        delete s_map;
-    }
-
     // The map tile of the tile holding the node, transformed for each
     // application in turn.
     static std::unique_ptr<METile> TileOf(const std::string& strNode, std::initializer_list<MAP_APPLICATION> apps)
@@ -72,12 +59,7 @@ protected:
         const ndsgen::RoadElementId& id = s_ids->mapNodes.at(strNode);
         return RuleTurnAttrKey(id.iTileId, 0xFFFF, id.usIndex);
     }
-
-    static testsupport::NdsTestMap* s_map;
-    static ndsgen::RoadNetworkIds* s_ids;
 };
-testsupport::NdsTestMap* FullMapRuleModel::s_map = nullptr;
-ndsgen::RoadNetworkIds* FullMapRuleModel::s_ids = nullptr;
 
 TEST_F(FullMapRuleModel, RouteCalculationTilesCarryRulesOnNodesAndLinks)
 {

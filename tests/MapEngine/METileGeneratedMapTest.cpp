@@ -9,6 +9,7 @@
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
 #include "NDSReader/NDSTileImpl.h"
+#include "tests/support/BuiltMapSuite.h"
 #include "tests/support/RoadMapBuilder.h"
 
 using testsupport::GridTileId;
@@ -31,25 +32,18 @@ ME_NODE_KEY KeyOf(const NodeKey& key)
 
 // A, B in tile (0, 0), C in (1, 0), E in (3, 0); the road A-B-C-B and the
 // links AE, EA cross tile borders.
-class GeneratedMap : public ::testing::Test
+class GeneratedMap : public testsupport::BuiltMapSuite<GeneratedMap>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void Build(RoadMapBuilder& b)
     {
-        s_builder = new RoadMapBuilder();
-        RoadMapBuilder& b = *s_builder;
         b.Node("A", 0, 0, 0.3, 0.5).Node("B", 0, 0, 0.7, 0.5).Node("C", 1, 0).Node("E", 3, 0, 0.5, 0.6);
         b.Road("A-B-C-B");
         b.Link("A", "E");
         b.Link("E", "A").attributes.sharedAttr.priorityRoadClass = 10;
-        s_map = b.Write().release();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_map;
-        delete s_builder;
     }
 
+protected:
     // The map tile of a tile of the map, parsed and transformed for app.
     static std::unique_ptr<METile> Transformed(int iTileId, MAP_APPLICATION app)
     {
@@ -62,12 +56,7 @@ protected:
         tile->Transform(app);
         return tile;
     }
-
-    static RoadMapBuilder* s_builder;
-    static testsupport::NdsTestMap* s_map;
 };
-RoadMapBuilder* GeneratedMap::s_builder = nullptr;
-testsupport::NdsTestMap* GeneratedMap::s_map = nullptr;
 
 TEST_F(GeneratedMap, TileHoldsItsLinksWithNodesAnglesAndSpeeds)
 {

@@ -15,6 +15,7 @@
 #include "NDSReader/kit/nds/MapPath.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/ParserCleanup.h"
 #include "tests/support/SqliteFixture.h"
 
 namespace fs = std::filesystem;
@@ -25,22 +26,6 @@ using testsupport::ExecSql;
 using nds::common::BuildingBlockType;
 using testsupport::LogCapture;
 using testsupport::NdsTestMap;
-
-// The parser singleton is the data manager's to delete; here the suite does.
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
-
-std::string JoinedErrors(const LogCapture& log)
-{
-    std::string text;
-    for (const std::string& message : log.Messages())
-        text += message + "\n";
-    return text;
-}
 
 // Which databases of the set are open, as letters: R(oot) P(roduct)
 // S(hared) r(outing) b(md) m (landmark) l(ane).
@@ -88,7 +73,7 @@ TEST(MALMapLoaderTest, SmallMapOpensItsSetAndReadsTheRootTables)
     EXPECT_EQ(versions[1].sBuildingBlockId, 1);
     EXPECT_EQ(versions[1].strUri, "TAVRIN/BMD.NDS");
     EXPECT_EQ(versions[3].sBuildingBlockId, 21);
-    EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.Joined();
 }
 
 TEST(MALMapLoaderTest, LaneBuildingBlockWithoutTilesMakesTheMapHad)
@@ -144,7 +129,7 @@ TEST(MALMapLoaderTest, EmptyProductTableLeavesTheUriEmptyAndOpensNoProduct)
     EXPECT_EQ(OpenSet(loader), "R");
     EXPECT_EQ(loader.GetDataModelVersion(), ndsgen::DATA_MODEL_VERSION);
     EXPECT_TRUE(loader.GetBuildingBlocks().empty());
-    EXPECT_EQ(log.Messages().size(), 1u) << JoinedErrors(log);
+    EXPECT_EQ(log.Messages().size(), 1u) << log.Joined();
 }
 
 TEST(MALMapLoaderTest, UriLeavingItsDirectoryIsRefusedAndTheRestOpens)
@@ -179,7 +164,7 @@ TEST(MALMapLoaderTest, UriLeavingItsDirectoryIsRefusedAndTheRestOpens)
         EXPECT_EQ(loader.Initailize(map.RootPath()), 0);
         EXPECT_EQ(OpenSet(loader), c.onProduct ? "R" : "RPSrbm") << c.uri;
         EXPECT_FALSE(loader.IsContainsHAD()) << c.uri;
-        ASSERT_EQ(log.Messages().size(), 1u) << c.uri << "\n" << JoinedErrors(log);
+        ASSERT_EQ(log.Messages().size(), 1u) << c.uri << "\n" << log.Joined();
         EXPECT_NE(log.Messages()[0].find("\"" + c.uri + "\""), std::string::npos) << log.Messages()[0];
         EXPECT_EQ(testsupport::SnapshotFiles(map.ExeDir()), before) << c.uri;
     }
@@ -226,7 +211,7 @@ TEST(MALMapLoaderTest, UnopenableDatabasesAreLoggedAndSkipped)
         MALMapLoader loader;
         EXPECT_NO_THROW(EXPECT_EQ(loader.Initailize(map.RootPath()), 0)) << c.name;
         EXPECT_EQ(OpenSet(loader), c.open) << c.name;
-        ASSERT_EQ(log.Messages().size(), 1u) << c.name << "\n" << JoinedErrors(log);
+        ASSERT_EQ(log.Messages().size(), 1u) << c.name << "\n" << log.Joined();
         EXPECT_NE(log.Messages()[0].find(c.logged), std::string::npos) << c.name << ": " << log.Messages()[0];
     }
     // The first routing block stays the open one.
@@ -250,7 +235,7 @@ TEST(MALMapLoaderTest, EmptyRootTablesLeaveTheFirstValues)
     EXPECT_EQ(loader.GetSupplierId(), 0);
     EXPECT_EQ(loader.GetSupplierName(), "");
     EXPECT_EQ(OpenSet(loader), "RPSrbm");
-    EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.Joined();
 }
 
 TEST(MALMapLoaderTest, UnknownTypesAndOrphanRowsOpenNothing)
@@ -269,7 +254,7 @@ TEST(MALMapLoaderTest, UnknownTypesAndOrphanRowsOpenNothing)
     loader.Initailize(map.RootPath());
     EXPECT_EQ(OpenSet(loader), "RPSrbm");
     EXPECT_EQ(loader.GetUrBuildingBlockVersions().size(), 6u);
-    EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.Joined();
 }
 
 TEST(MALMapLoaderTest, OpeningLeavesEveryMapFileAsItWas)
@@ -298,7 +283,7 @@ TEST(MALMapLoaderTest, DemoMapBesideTheProgramOpens)
         MALMapLoader loader;
         loader.Initailize(bin + "/map/ROOT.NDS");
         EXPECT_TRUE(loader.GetRoutingDatabase().isOpen());
-        EXPECT_TRUE(log.Messages().empty()) << JoinedErrors(log);
+        EXPECT_TRUE(log.Messages().empty()) << log.Joined();
     }
     EXPECT_EQ(testsupport::SnapshotFiles(bin + "/map"), before);
 }

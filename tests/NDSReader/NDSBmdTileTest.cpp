@@ -76,14 +76,6 @@ std::vector<std::pair<double, double>> Steps(const NDSMapline& line)
 
 using StepList = std::vector<std::pair<double, double>>;
 
-std::string Joined(const LogCapture& log)
-{
-    std::string text;
-    for (const std::string& m : log.Messages())
-        text += m + "\n";
-    return text;
-}
-
 TEST(NDSBmdTileTest, MapLinesAndAttributeSetsAsStored)
 {
     const int t = Tile13();
@@ -289,7 +281,7 @@ TEST(NDSBmdTileTest, HostileCountsAndPointsAreSkippedWithALogLine)
         for (unsigned short i = 0; i < 4; ++i)
             attrs += block.FindMaplineAttr(RoadFixedAttrKey(t, i)) != nullptr ? 1 : 0;
         EXPECT_EQ(c.attrs, attrs) << c.name;
-        const std::string text = Joined(log);
+        const std::string text = log.Joined();
         if (*c.log == '\0')
             EXPECT_EQ("", text) << c.name;
         else

@@ -24,6 +24,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/NdsTileFixtures.h"
+#include "tests/support/ParserCleanup.h"
 #include "tools/ndsgen/LaneScenarios.h"
 #include "tools/ndsgen/LaneWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
@@ -33,21 +34,6 @@ namespace {
 
 using testsupport::LogCapture;
 using testsupport::NdsTestMap;
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
-
-std::string Joined(const LogCapture& log)
-{
-    std::string text;
-    for (const std::string& line : log.Messages())
-        text += line + "\n";
-    return text;
-}
 
 std::vector<int> LaneTileIds(const NdsTestMap& map)
 {
@@ -382,7 +368,7 @@ TEST(NDSLaneMapTest, HostileLaneTilesAreReadWithTheirFaultsSkipped)
     std::size_t nCut = 0;
     for (const std::string& line : log.Messages())
         nCut += line.find("laneTileTable") != std::string::npos && line.find(std::to_string(n31)) != std::string::npos;
-    EXPECT_EQ(nCut, 1u) << Joined(log);
+    EXPECT_EQ(nCut, 1u) << log.Joined();
 
     const std::string tile = "lane tile " + std::to_string(n11);
     for (const std::string& line : {
@@ -401,7 +387,7 @@ TEST(NDSLaneMapTest, HostileLaneTilesAreReadWithTheirFaultsSkipped)
                     "tile list does not hold; no feature",
              tile + ": value 0 of entry 0 of attribute map 4 is no CURVATURE value; skipped",
          })
-        EXPECT_GE(log.Count(line), 1u) << line << "\n" << Joined(log);
+        EXPECT_GE(log.Count(line), 1u) << line << "\n" << log.Joined();
 
     const NDSLaneTile& lanes = m.LaneTile(n11);
     const NDSLaneGroup* pFirst = lanes.FindLaneGroup(0);

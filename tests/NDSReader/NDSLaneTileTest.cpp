@@ -18,18 +18,12 @@
 #include "tests/NDSReader/LaneRecordBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTileFixtures.h"
+#include "tests/support/ParserCleanup.h"
 
 namespace {
 
 using namespace lanetest;
 using testsupport::LogCapture;
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
 const int kTile = testsupport::MapTile();
 const int kT5 = testsupport::TileIdAt(116.35, 39.9);
@@ -57,14 +51,6 @@ struct ParsedLaneTile
     NDSTileImpl impl;
     int result = 0;
 };
-
-std::string Joined(const LogCapture& log)
-{
-    std::string text;
-    for (const std::string& line : log.Messages())
-        text += line + "\n";
-    return text;
-}
 
 TEST(NDSLaneTileTest, EntryFeatureGivesTheKeyAndDirectionOfItsRecords)
 {
@@ -256,7 +242,7 @@ TEST(NDSLaneTileTest, SecondLaneGroupWithAnIdTakesTheRestOfItsListAndGoes)
     // Its boundary group took a key no group had.
     EXPECT_NE(tile.Lane().FindLaneBoundaryGroup(NDS_LANE_LINK_KEY(kTile, 5, 0)), nullptr);
     EXPECT_EQ(log.Count("lane tile " + std::to_string(kTile) + ": lane group 5 is given twice; the first stays"), 1u)
-        << Joined(log);
+        << log.Joined();
 }
 
 TEST(NDSLaneTileTest, FeatureReferencesResolveAgainstTheExternalTileList)
@@ -281,7 +267,7 @@ TEST(NDSLaneTileTest, FeatureReferencesResolveAgainstTheExternalTileList)
     EXPECT_EQ(refs.at(AdasAttrKey(kTile, 8, 0xFFFF))->GetFeatureReferences(),
               (std::vector<struct LANE_GROUP_FEATURE_REFERENCE>{{AdasAttrKey(kTile, 0xFFFF, 9), 4}}));
     EXPECT_EQ(refs.at(AdasAttrKey(kTile, 8, 0xFFFF))->GetATC(), LANE_GROUP_FEATURE_REFERENCE);
-    EXPECT_EQ(log.Messages().size(), 1u) << Joined(log);
+    EXPECT_EQ(log.Messages().size(), 1u) << log.Joined();
 }
 
 TEST(NDSLaneTileTest, ExternalTileListIsFilledOnce)
@@ -413,8 +399,8 @@ TEST(NDSLaneTileTest, CountsAboveTheEntriesAndValuesOfAnotherKindAreSkippedWithA
              prefix + "entry 1 of attribute map 1 holds 2 values for 1 type codes; the values without a code are "
                       "skipped",
          })
-        EXPECT_EQ(log.Count(line), 1u) << line << "\n" << Joined(log);
-    EXPECT_EQ(log.Messages().size(), 8u) << Joined(log);
+        EXPECT_EQ(log.Count(line), 1u) << line << "\n" << log.Joined();
+    EXPECT_EQ(log.Messages().size(), 8u) << log.Joined();
 }
 
 // Converters.
@@ -465,7 +451,7 @@ TEST(NDSLaneTileTest, LaneRangesBecomeVertexNumbersOrPercentages)
         EXPECT_EQ(out, c.out) << c.name << ": " << out.GetType() << " " << out.GetStartValue() << " "
                               << out.GetEndValue();
     }
-    EXPECT_EQ(log.Count("lane tile 0: a percentage position with 0 bits; taken as 0"), 1u) << Joined(log);
+    EXPECT_EQ(log.Count("lane tile 0: a percentage position with 0 bits; taken as 0"), 1u) << log.Joined();
 
     NDSLaneRangeMask mask;
     EXPECT_EQ(mask.GetLaneGroupId(), 0xFFFF);

@@ -278,9 +278,7 @@ TEST_F(HostileMap, BadReferencesAreSkippedAndTheRestReadsAsInTheSoundMap)
     EXPECT_EQ(down->GetDownLinks().size(), 4u);
 
     // Each fault left a line in the log.
-    std::string text;
-    for (const std::string& message : log.Messages())
-        text += message + "\n";
+    const std::string text = log.Joined();
     for (const char* expected : {"connected links of simple intersections", "crossed tiles of route links",
                                  "up-link references", "down links", "link2TileList gives", "routeUpLinks gives",
                                  "routeDownLinks gives"})

@@ -12,6 +12,7 @@
 
 #include "NDSReader/NDSRoutingTile.h"
 #include "NDSReader/NDSTileImpl.h"
+#include "tests/support/BuiltMapSuite.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/RuleScenarios.h"
@@ -20,23 +21,9 @@ namespace {
 
 constexpr unsigned short NONE = 0xFFFF;
 
-class FullMapRules : public ::testing::Test
+class FullMapRules : public testsupport::FullRuleMapSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_map = new testsupport::NdsTestMap("full");
-        s_ids = new ndsgen::RoadNetworkIds();
-        ndsgen::MapSpec scratch;
-        std::string strError;
-        ASSERT_EQ(ndsgen::BuildRoutingTiles(ndsgen::RuleRoadNetwork(), scratch, s_ids, strError), 0) << strError;
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_ids;
-        delete s_map;
-    }
-
     static const ndsgen::RoadElementId& NodeId(const std::string& name) { return s_ids->mapNodes.at(name); }
     static const ndsgen::RoadElementId& LinkId(const std::string& name) { return s_ids->mapLinks.at(name); }
     static DownLink Down(const std::string& name)
@@ -70,12 +57,7 @@ protected:
     {
         return tile.FindRuleTurnAttr(RuleTurnAttrKey(LinkId(name).iTileId, LinkId(name).usIndex, NONE));
     }
-
-    static testsupport::NdsTestMap* s_map;
-    static ndsgen::RoadNetworkIds* s_ids;
 };
-testsupport::NdsTestMap* FullMapRules::s_map = nullptr;
-ndsgen::RoadNetworkIds* FullMapRules::s_ids = nullptr;
 
 bool SameLinks(const std::vector<RULEComplexToLinks>& a, const std::vector<RULEComplexToLinks>& b)
 {

@@ -9,6 +9,7 @@
 
 #include "Common/CMPoint.h"
 #include "NDSReader/NDSTileImpl.h"
+#include "tests/support/BuiltMapSuite.h"
 #include "tests/support/RoadMapBuilder.h"
 
 namespace {
@@ -37,13 +38,11 @@ std::vector<LinkKey> Keys(const RoadMapBuilder& b, const std::vector<std::string
 }
 
 // A triangle A-B-C inside the base tile with one link per kind of value.
-class TriangleMap : public ::testing::Test
+class TriangleMap : public testsupport::BuiltMapSuite<TriangleMap>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void Build(RoadMapBuilder& b)
     {
-        s_builder = new RoadMapBuilder();
-        RoadMapBuilder& b = *s_builder;
         b.Node("A", 0, 0, 0.2, 0.2).Node("B", 0, 0, 0.8, 0.2).Node("C", 0, 0, 0.8, 0.8).Node("D", 0, 0, 0.2, 0.8);
         ndsgen::RoadLink& ab = b.Link("A", "B");
         ab.optLength = 123456;
@@ -61,19 +60,8 @@ protected:
         ca.attributes.sharedAttr.toll = nds::routing::main::Direction::IN_NEGATIVE_DIRECTION;
         ca.attributes.routingAttr.functionalRoadClass = 7;
         ca.attributes.routingAttr.pluralJunction = true;
-        s_map = b.Write().release();
     }
-    static void TearDownTestSuite()
-    {
-        delete s_map;
-        delete s_builder;
-    }
-
-    static RoadMapBuilder* s_builder;
-    static testsupport::NdsTestMap* s_map;
 };
-RoadMapBuilder* TriangleMap::s_builder = nullptr;
-testsupport::NdsTestMap* TriangleMap::s_map = nullptr;
 
 TEST_F(TriangleMap, LinksKeepTheValuesAsStored)
 {
@@ -279,30 +267,17 @@ TEST_F(TriangleMap, LoadGateAndFree)
 }
 
 // Links that cross tile borders: A, B in tile (0, 0), C in (1, 0), E in (3, 0).
-class CrossingMap : public ::testing::Test
+class CrossingMap : public testsupport::BuiltMapSuite<CrossingMap>
 {
-protected:
-    static void SetUpTestSuite()
+public:
+    static void Build(RoadMapBuilder& b)
     {
-        s_builder = new RoadMapBuilder();
-        RoadMapBuilder& b = *s_builder;
         b.Node("A", 0, 0, 0.3, 0.5).Node("B", 0, 0, 0.7, 0.5).Node("C", 1, 0).Node("E", 3, 0, 0.5, 0.6);
         b.Road("A-B-C-B");
         b.Link("A", "E");
         b.Link("E", "A");
-        s_map = b.Write().release();
     }
-    static void TearDownTestSuite()
-    {
-        delete s_map;
-        delete s_builder;
-    }
-
-    static RoadMapBuilder* s_builder;
-    static testsupport::NdsTestMap* s_map;
 };
-RoadMapBuilder* CrossingMap::s_builder = nullptr;
-testsupport::NdsTestMap* CrossingMap::s_map = nullptr;
 
 TEST_F(CrossingMap, RouteLinksListTheTilesTheyCrossInOrder)
 {

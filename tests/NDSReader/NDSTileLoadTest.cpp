@@ -13,30 +13,16 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/NdsTileFixtures.h"
+#include "tests/support/ParserCleanup.h"
 #include "tests/support/SqliteFixture.h"
 
 namespace {
 
 using namespace testsupport;
 
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
-
 const int kTile = MapTile();
 const int kLandmarkOnlyTile = LandmarkOnlyTile();
 const int kEmptyTile = EmptyTile();
-
-std::string Joined(const LogCapture& log)
-{
-    std::string text;
-    for (const std::string& message : log.Messages())
-        text += message + "\n";
-    return text;
-}
 
 // A generated map with its loader opened.
 class NDSTileLoadTest : public ::testing::Test
@@ -81,7 +67,7 @@ TEST_F(NDSTileLoadTest, FirstLoadFetchesWhatTheApplicationWants)
         // Loading parses nothing.
         EXPECT_EQ(tile.GetTileImpl()->GetParsedApplications(), 0u) << c.app;
     }
-    EXPECT_TRUE(log.Messages().empty()) << Joined(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.Joined();
 }
 
 TEST_F(NDSTileLoadTest, TileWithoutRowsIsNotDataAndNullTileIsRefused)
@@ -132,7 +118,7 @@ TEST_F(NDSTileLoadTest, SameApplicationTwiceReadsNothing)
     ExecSql(Landmark(), "DROP TABLE landmarkSignTileTable;");
     LogCapture log;
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_HP));
-    EXPECT_TRUE(log.Messages().empty()) << Joined(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.Joined();
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "rgausmtpw");
 }
 
@@ -183,7 +169,7 @@ TEST_F(NDSTileLoadTest, MapMatchingLoadServesTheHorizonWithoutReadingRoutingAgai
     ExecSql(Routing(), "UPDATE routingTileTable SET ndsData = x'02'; UPDATE routingAuxTileTable SET ndsData = x'02';");
     LogCapture log;
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_HP));
-    EXPECT_TRUE(log.Messages().empty()) << Joined(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.Joined();
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "rgausmtpw");
     EXPECT_EQ(tile.GetTileImpl()->GetRoutingGeoTile()->GetRawData4AdasAttr(), pAdas);
 }
@@ -202,7 +188,7 @@ TEST_F(NDSTileLoadTest, LandmarkRowsWithoutSignAndMarkingAreReadByEveryLaterAppl
     ExecSql(Landmark(), "UPDATE landmarkPoleTileTable SET landmarkTile = x'02'");
     LogCapture log;
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_DISPLAY));
-    ASSERT_EQ(log.Messages().size(), 1u) << Joined(log);
+    ASSERT_EQ(log.Messages().size(), 1u) << log.Joined();
     EXPECT_NE(log.Messages()[0].find("landmarkPoleTileTable"), std::string::npos) << log.Messages()[0];
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "rgaubetpw");
 }
@@ -267,7 +253,7 @@ TEST_F(NDSTileLoadTest, BrokenTableIsLoggedAndTheOtherPassesRun)
         EXPECT_NO_THROW(bLoaded = m_loader->LoadTile(&tile, MAP_APP_DISPLAY)) << c.name;
         EXPECT_TRUE(bLoaded) << c.name;
         EXPECT_EQ(RawSet(*tile.GetTileImpl()), c.raw) << c.name;
-        ASSERT_EQ(log.Messages().size(), 1u) << c.name << "\n" << Joined(log);
+        ASSERT_EQ(log.Messages().size(), 1u) << c.name << "\n" << log.Joined();
         const std::string line = log.Messages()[0];
         EXPECT_NE(line.find(c.table), std::string::npos) << line;
         EXPECT_NE(line.find(m_map->BuildingBlockPath(c.file)), std::string::npos) << line;
@@ -287,7 +273,7 @@ TEST_F(NDSTileLoadTest, TileWhoseOnlyRowIsBrokenIsNoData)
     METile tile(kLandmarkOnlyTile);
     EXPECT_FALSE(m_loader->LoadTile(&tile, MAP_APP_HP));
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "");
-    EXPECT_EQ(log.Messages().size(), 5u) << Joined(log);
+    EXPECT_EQ(log.Messages().size(), 5u) << log.Joined();
 }
 
 }  // namespace

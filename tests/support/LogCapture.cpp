@@ -51,6 +51,14 @@ std::vector<std::string> LogCapture::Messages() const
     return m_pCollector->Messages();
 }
 
+std::string LogCapture::Joined() const
+{
+    std::string strText;
+    for (const std::string& strMessage : Messages())
+        strText += strMessage + "\n";
+    return strText;
+}
+
 size_t LogCapture::Count(const std::string& strMessage) const
 {
     const std::vector<std::string> vMessages = Messages();

@@ -22,6 +22,8 @@ public:
 
     // The messages so far, oldest first.
     std::vector<std::string> Messages() const;
+    // The messages so far, oldest first, each ended by a newline.
+    std::string Joined() const;
     // How many messages so far equal strMessage.
     size_t Count(const std::string& strMessage) const;
 

@@ -15,6 +15,8 @@
 #include "NDSReader/kit/nds/LinkReferenceEquality.h"
 #include "NDSReader/kit/nds/RoadGeoLineReference.h"
 
+#include "NDSReader/kit/nds/EmptyChoice.h"
+
 namespace nds {
 namespace lane {
 namespace attrdefs {
@@ -38,30 +40,15 @@ enum class LaneRangeType : std::uint8_t
 };
 
 // The alternatives of a lane range that carry no value the readers take.
-struct NoRange
+struct NoRange : EmptyChoice<NoRange>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const NoRange& /*o*/) const { return true; }
 };
-struct CompleteRange
+struct CompleteRange : EmptyChoice<CompleteRange>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const CompleteRange& /*o*/) const { return true; }
 };
 // The t values of such a range are not read; the kit keeps none.
-struct TValuesRange
+struct TValuesRange : EmptyChoice<TValuesRange>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const TValuesRange& /*o*/) const { return true; }
 };
 
 // A stretch of a geometry between two of its vertex numbers.
@@ -243,13 +230,8 @@ enum class AdvancedGeometryType : std::uint8_t
 
 // A NURB spline geometry. No reader decodes splines; the kit keeps none of
 // its values.
-struct NurbSpline3D
+struct NurbSpline3D : EmptyChoice<NurbSpline3D>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const NurbSpline3D& /*o*/) const { return true; }
 };
 
 // The geometry of a lane or boundary line, as the NDS choice on
@@ -391,29 +373,14 @@ enum class LaneBoundarySource : std::uint8_t
 };
 
 // The alternatives of a boundary element without a value of their own.
-struct LaneBoundaryNone
+struct LaneBoundaryNone : EmptyChoice<LaneBoundaryNone>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const LaneBoundaryNone& /*o*/) const { return true; }
 };
-struct LaneBoundaryExternal
+struct LaneBoundaryExternal : EmptyChoice<LaneBoundaryExternal>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const LaneBoundaryExternal& /*o*/) const { return true; }
 };
-struct LaneBoundaryInternalShared
+struct LaneBoundaryInternalShared : EmptyChoice<LaneBoundaryInternalShared>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const LaneBoundaryInternalShared& /*o*/) const { return true; }
 };
 
 // A boundary group defined in the lane group: its parallel boundary lines.

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <tuple>
 
+#include "NDSReader/kit/nds/EmptyChoice.h"
+
 namespace nds {
 namespace common {
 
@@ -46,13 +48,8 @@ enum class AttrSource : std::uint8_t
 
 // The place of explicitly given line attributes. No reader takes any of
 // them, so the kit stores none: the choice only says they were explicit.
-struct ExplicitAttributes
+struct ExplicitAttributes : EmptyChoice<ExplicitAttributes>
 {
-    template <class Visitor>
-    void visit(Visitor& /*v*/)
-    {
-    }
-    bool operator==(const ExplicitAttributes& /*o*/) const { return true; }
 };
 
 // The display attributes that many lines share.
