@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/CMLine.h"
+#include "Common/CMPoint.h"
+#include "Common/CMTile.h"
 #include "MapEngine/MEMapContent.h"
 #include "NDSReader/BuildingBlockInfo.h"
 #include "NDSReader/NdsParameterListener.h"
@@ -15,6 +18,14 @@
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 
 class METile;
+class NDSLandMarkMarking;
+class NDSLandMarkSign;
+class NDSLandmarkPole;
+class NDSLandmarkTile;
+class NDSLandmarkTrafficLight;
+class NDSLandmarkWall;
+class NDSLaneRange;
+class NDSLaneRangeMask;
 
 // Reads the tables of the NDS database set through the schema kit, passing
 // its one parameter listener to every read. A process-wide singleton
@@ -66,6 +77,46 @@ public:
     bool LoadTile(nds::all::BmdDatabase& db, METile* pTile, MAP_APPLICATION app);
     // Lane: laneTileTable while the lane gate is open.
     bool LoadTile(nds::all::LaneDatabase& db, METile* pTile, MAP_APPLICATION app);
+
+    // 3D geometry of the lane and landmark blocks. Points are NDS units (x
+    // longitude, y latitude); z is the map's height value, unscaled. A
+    // vector's grid step is the tile's box size / 2^numXYBits. Each returns 0.
+    // out = the tile's centre plus the vector in grid steps; z = its height.
+    int ParseVector3DViaTileCenter(const nds::common::geometry3d::Vector3D& v, CMPoint& out, const CMTile& tile);
+    // out = anchor plus the vector in grid steps; z = anchor's z + its height.
+    int ParseVector3DViaArchorPoint(const nds::common::geometry3d::Vector3D& v, CMPoint& out, const CMPoint& anchor,
+                                    const CMTile& tile);
+    // Appends the path's vertices to out (not cleared): the first relative to
+    // the tile centre, each further one relative to the one before it.
+    int ParsePathVector3D(const nds::common::geometry3d::PathVector3D& path, CMLine& out, const CMTile& tile);
+    // A lane range: its type; no range 0, 0; complete 0, 100; a path range its
+    // start and end vertex numbers; a percentage range its two positions in
+    // whole percent (rounded down); t values 0, 0.
+    int ParseLaneRange(const nds::lane::attrdefs::LaneRange& in, NDSLaneRange& out);
+    // The lane-group id when the mask names one, then one new range per
+    // range of the mask, appended in order.
+    int ParseLaneRangeMask(const nds::lane::attrdefs::LaneRangeMask& in, NDSLaneRangeMask& out);
+
+    // Landmark converters: fill the record from the details of the landmark
+    // object (the first object of a landmark); coordinates are NDS units in
+    // the frame of the landmark tile's tile. A converter reads only the
+    // details of its own kind (an object of another kind leaves the record
+    // as it is). Each returns 0.
+    // Sign: shape; sign type from the meaning when given; bounding box of
+    // its outline.
+    int ParseSign(const nds::landmark::main::LandmarkObject& obj, NDSLandMarkSign& sign, NDSLandmarkTile& tile);
+    // Marking: type; colour when given; bounding box of its outline when
+    // given; centre line when given.
+    int ParseMarking(const nds::landmark::main::LandmarkObject& obj, NDSLandMarkMarking& marking,
+                     NDSLandmarkTile& tile);
+    // Traffic light and wall: bounding box of the outline.
+    int ParseTrafficLight(const nds::landmark::main::LandmarkObject& obj, NDSLandmarkTrafficLight& light,
+                          NDSLandmarkTile& tile);
+    int ParseWall(const nds::landmark::main::LandmarkObject& obj, NDSLandmarkWall& wall, NDSLandmarkTile& tile);
+    // Pole: ground position and, when given, top position, each measured from
+    // the pole's position (set before); diameter, top diameter when given,
+    // height, pole type.
+    int ParsePole(const nds::landmark::main::LandmarkObject& obj, NDSLandmarkPole& pole, NDSLandmarkTile& tile);
 
     nds::all::NdsParameterListener& GetParameterListener() { return m_listener; }
 

@@ -9,6 +9,7 @@
 #include "NDSReader/kit/nds/ProductDatabase.h"
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
+#include "tools/ndsgen/LandmarkSpec.h"
 
 namespace ndsgen {
 
@@ -66,6 +67,8 @@ struct MapSpec
     // Damaged maps: the routing tile BLOB of these tiles is cut to that many
     // bytes after it is written.
     std::map<int, std::size_t> mapRoutingBlobSizes;
+    // Landmark tiles by packed tile id (LandmarkWriter.h builds them).
+    std::map<int, LandmarkTiles> mapLandmarkTiles;
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its

@@ -1,5 +1,6 @@
 #include "tools/ndsgen/Scenarios.h"
 
+#include "tools/ndsgen/LandmarkScenarios.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace ndsgen {
@@ -79,6 +80,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         // Every content kind the reader understands, on the grid's roads.
         AddBuildingBlock(made, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
         result = AddRoads(GridRoadNetwork(), made);
+        result = result != 0 ? result : AddGridLandmarks(made);
     }
     else if (strName == "hostile")
     {
@@ -89,6 +91,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
     {
         AddBaseTile(made);
         result = AddRoads(DemoRoadNetwork(), made);
+        result = result != 0 ? result : AddDemoLandmarks(made);
     }
     else
     {

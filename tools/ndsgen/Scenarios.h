@@ -21,14 +21,15 @@ std::vector<std::string> ScenarioNames();
 //   (links crossing tile borders, a coarser level with up and down links);
 // - "full": "grid" plus a lane building block; grows into every content
 //   kind the reader understands (rules, ADAS and guidance attributes, BMD
-//   lines, lanes, landmarks);
+//   lines, lanes, landmarks); its landmarks: AddGridLandmarks;
 // - "hostile": "grid" with damaged routing tiles: a connected link and an up
 //   link naming external tile indexes outside the external tile-id list,
 //   crossed-tile and down-link indexes outside it, repeated link-to-tile and
 //   up-link entries, counts above the entries held, and the routing tile of
 //   N44's tile cut to 40 bytes;
 // - "demo": the map placed beside the program: the base tile of "small"
-//   with the demo road network (town, motorway, ramps, coarser level).
+//   with the demo road network (town, motorway, ramps, coarser level) and
+//   its landmarks (AddDemoLandmarks).
 // Returns 0; -1 for an unknown name (spec untouched).
 int MakeScenario(const std::string& strName, MapSpec& spec);
 
