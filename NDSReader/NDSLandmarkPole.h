@@ -6,10 +6,10 @@
 // One pole of the landmark block (type code LANDMARK_POLE, 1071): besides
 // the shared landmark fields the positions of its foot and, when the map
 // gives it, its top (both measured from the landmark's position, so NDS
-// units like it until NDS2WGS and degrees after; z is the map's height
-// offset, unscaled), its diameter, top diameter and height as the map
-// stores them (0 where the map gives none), and its pole type
-// (LandmarkObjectPoleType, 7 unclassified when not set; cut to 8 bits).
+// units like it until NDS2WGS and degrees after; z is the position's height
+// plus the map's height offset, unscaled), its diameter, top diameter and
+// height as the map stores them (0 where the map gives none), and its pole
+// type (LandmarkObjectPoleType, 7 unclassified when not set; cut to 8 bits).
 class NDSLandmarkPole : public NDSLandmarkRecord<TileFeatureIndex>
 {
 public:

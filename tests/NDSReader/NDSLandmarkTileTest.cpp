@@ -7,6 +7,8 @@
 
 #include "Common/CMSingleton.h"
 #include "Common/log/CMLog.h"
+#include "MapEngine/METile.h"
+#include "NDSReader/MALMapLoader.h"
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/LogCapture.h"
@@ -273,6 +275,36 @@ TEST_F(LandmarkTileWalk, TrafficLightsAloneKeepTheLandmarkGateOpen)
     EXPECT_TRUE(Tile().GetSigns().empty());
 }
 
+// A generated map whose landmark-only tile gives traffic lights alone: every
+// application that wants landmarks reads the landmark tables again (the
+// sign and marking gates stay open), but the traffic-light tile is taken
+// once.
+TEST(LandmarkTileLoad, TrafficLightsOnlyTileIsTakenOnceAndParsed)
+{
+    const int tile = testsupport::LandmarkOnlyTile();
+    LandmarkTileBuilder lights(Code::LANDMARK_TRAFFIC_LIGHT);
+    lights.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(0)).List({At(0), At(1)});
+    testsupport::NdsTestMap map("small", [&](ndsgen::MapSpec& spec) {
+        spec.mapLandmarkTiles[tile].trafficLight = lights.Build();
+    });
+    MALMapLoader loader;
+    loader.Initailize(map.RootPath());
+    METile metile(tile);
+    ASSERT_TRUE(loader.LoadTile(&metile, MAP_APP_HP));
+    NDSTileImpl& impl = *metile.GetTileImpl();
+    EXPECT_EQ("t", testsupport::RawSet(impl));
+    const LandmarkTile* pRaw = impl.GetLandmarkTile()->GetRawData4LandmarkTrafficLightTile();
+    EXPECT_TRUE(impl.IsLoadLandmarkTile(MAP_APP_DISPLAY));
+    ASSERT_TRUE(loader.LoadTile(&metile, MAP_APP_DISPLAY));
+    EXPECT_EQ(pRaw, impl.GetLandmarkTile()->GetRawData4LandmarkTrafficLightTile());
+    EXPECT_TRUE(impl.IsLoadLandmarkTile(MAP_APP_HP));
+
+    impl.Parse(MAP_APP_HP);
+    ASSERT_EQ(2u, impl.GetTrafficLights().size());
+    EXPECT_EQ(AdasAttrKey(tile, 0, 0xFFFF), impl.GetTrafficLights().begin()->second->GetLinkReference());
+    EXPECT_TRUE(impl.GetSigns().empty());
+}
+
 TEST_F(LandmarkTileWalk, DamagedTileIsReadAsFarAsItHoldsAndLogged)
 {
     LandmarkTileBuilder b(Code::LANDMARK_SIGN);
@@ -320,13 +352,19 @@ TEST_F(LandmarkTileWalk, AtMost65536RecordsOfAKindAreStored)
     LandmarkTileBuilder b(Code::LANDMARK_WALL);
     b.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(1))
         .List(std::vector<Landmark>(65535, At(0)))
-        .List({At(1), At(2)});
+        .List({At(1), At(2)})
+        .Mask(Mask(6));
     Tile().SetRawData4LandmarkWallTile(b.Build());
     testsupport::LogCapture log(GetSubLogger("NDSReader"));
     Tile().ParseWall();
     EXPECT_EQ(65536u, Tile().GetWalls().size());
-    EXPECT_EQ(1, StepsEast(*Tile().FindLandmarkWall(TileFeatureIndex(kTile, 65535))));
+    const NDSLandmarkWall* pLast = Tile().FindLandmarkWall(TileFeatureIndex(kTile, 65535));
+    EXPECT_EQ(1, StepsEast(*pLast));
     EXPECT_EQ(0, StepsEast(*Tile().FindLandmarkWall(TileFeatureIndex(kTile, 0))));
+    // The mask after the lists goes to the stored walls only; the unstored
+    // one is gone before it comes.
+    ASSERT_NE(nullptr, pLast->GetLaneRangeMask());
+    EXPECT_EQ(6, pLast->GetLaneRangeMask()->GetLaneGroupId());
     EXPECT_EQ(1u, log.Messages().size()) << Joined(log);
 }
 
