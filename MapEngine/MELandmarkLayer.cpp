@@ -7,7 +7,7 @@
 #include "NDSReader/NDSLandmarkPole.h"
 #include "NDSReader/NDSLandmarkTrafficLight.h"
 #include "NDSReader/NDSLandmarkWall.h"
-#include "NDSReader/NDSLaneRangeMask.h"
+#include "NDSReader/NDSLaneRange.h"
 #include "NDSReader/NDSTileImpl.h"
 
 int MELandmarkLayer::Transform(MAP_APPLICATION app)

@@ -3,7 +3,7 @@
 #include "Common/CMPoint.h"
 #include "MapEngine/DMAttribute.h"
 #include "NDSReader/AdasAttrKey.h"
-#include "NDSReader/NDSLaneRangeMask.h"
+#include "NDSReader/NDSLaneRange.h"
 
 // What every landmark record of the landmark block carries: its key (packed
 // tile id and running index of its kind in the tile), the feature it belongs

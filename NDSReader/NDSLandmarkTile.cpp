@@ -394,12 +394,13 @@ int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMStore<Key, Record>& store)
                         ++faults.wrongValues;
                         continue;
                     }
-                    if (made.empty())
-                        continue;
-                    NDSLaneRangeMask mask;
-                    parser().ParseLaneRangeMask(*pMask, mask);
+                    // Each record takes its own copy of the mask.
                     for (Record* pRecord : made)
-                        pRecord->SetLaneRangeMask(new NDSLaneRangeMask(mask));
+                    {
+                        NDSLaneRangeMask* pCopy = new NDSLaneRangeMask();
+                        parser().ParseLaneRangeMask(*pMask, *pCopy);
+                        pRecord->SetLaneRangeMask(pCopy);
+                    }
                 }
                 else if (code == KitCode::SIGN_POSITION)
                 {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "NDSReader/NDSLaneRangeMask.h"
+#include "NDSReader/NDSLaneRange.h"
 #include "NDSReader/NDSParser.h"
 
 namespace {
@@ -67,23 +67,20 @@ int NDSParser::ParsePathVector3D(const nds::common::geometry3d::PathVector3D& pa
 int NDSParser::ParseLaneRange(const nds::lane::attrdefs::LaneRange& in, NDSLaneRange& out)
 {
     using nds::lane::attrdefs::LaneRangeType;
-    out.SetType(static_cast<unsigned int>(in.type()));
-    out.SetStart(0);
-    out.SetEnd(0);
+    const unsigned int uiType = static_cast<unsigned int>(in.type());
     switch (in.type())
     {
     case LaneRangeType::COMPLETE_RANGE:
-        out.SetEnd(100);
+        out.Set(uiType, 0, 100);
         break;
     case LaneRangeType::PATH_RANGE:
-        out.SetStart(VertexNumber(in.pathRange()->start));
-        out.SetEnd(VertexNumber(in.pathRange()->end));
+        out.Set(uiType, VertexNumber(in.pathRange()->start), VertexNumber(in.pathRange()->end));
         break;
     case LaneRangeType::PERCENTAGE_RANGE:
-        out.SetStart(Percent(in.percentageRange()->startPosition));
-        out.SetEnd(Percent(in.percentageRange()->endPosition));
+        out.Set(uiType, Percent(in.percentageRange()->startPosition), Percent(in.percentageRange()->endPosition));
         break;
     default:
+        out.Set(uiType, 0, 0);
         break;
     }
     return 0;

@@ -16,7 +16,7 @@
 #include "NDSReader/NDSLandmarkPole.h"
 #include "NDSReader/NDSLandmarkTrafficLight.h"
 #include "NDSReader/NDSLandmarkWall.h"
-#include "NDSReader/NDSLaneRangeMask.h"
+#include "NDSReader/NDSLaneRange.h"
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/RoadMapBuilder.h"

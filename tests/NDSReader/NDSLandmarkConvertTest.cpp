@@ -10,7 +10,7 @@
 #include "NDSReader/NDSLandmarkTile.h"
 #include "NDSReader/NDSLandmarkTrafficLight.h"
 #include "NDSReader/NDSLandmarkWall.h"
-#include "NDSReader/NDSLaneRangeMask.h"
+#include "NDSReader/NDSLaneRange.h"
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/NdsTileFixtures.h"
@@ -139,8 +139,8 @@ TEST_F(LandmarkConvert, LaneRangesTakeTheirTypeAndValues)
         NDSLaneRange out(9, 9, 9);
         EXPECT_EQ(0, Parser().ParseLaneRange(c.in, out));
         EXPECT_EQ(c.type, out.GetType()) << c.name;
-        EXPECT_EQ(c.start, out.GetStart()) << c.name;
-        EXPECT_EQ(c.end, out.GetEnd()) << c.name;
+        EXPECT_EQ(c.start, out.GetStartValue()) << c.name;
+        EXPECT_EQ(c.end, out.GetEndValue()) << c.name;
     }
 
     NDSLaneRangeMask mask;
@@ -306,11 +306,13 @@ TEST_F(LandmarkConvert, RecordOwnsItsMaskAndReplacesIt)
     NDSLaneRangeMask* pFirst = new NDSLaneRangeMask();
     pFirst->AppendLaneRange(new NDSLaneRange(1, 0, 100));
     wall.SetLaneRangeMask(pFirst);
-    NDSLaneRangeMask* pCopy = new NDSLaneRangeMask(*pFirst);
-    wall.SetLaneRangeMask(pCopy);  // releases the first (ASan would see a leak or a double free)
-    EXPECT_EQ(pCopy, wall.GetLaneRangeMask());
-    ASSERT_EQ(1u, pCopy->GetLaneRanges().size());
-    EXPECT_EQ(100u, pCopy->GetLaneRanges()[0]->GetEnd());
+    NDSLaneRangeMask* pSecond = new NDSLaneRangeMask();
+    pSecond->AppendLaneRange(new NDSLaneRange(1, 0, 50));
+    wall.SetLaneRangeMask(pSecond);  // releases the first (ASan would see a leak or a double free)
+    EXPECT_EQ(pSecond, wall.GetLaneRangeMask());
+    wall.SetLaneRangeMask(pSecond);  // the same mask again: kept, not released
+    ASSERT_EQ(1u, wall.GetLaneRangeMask()->GetLaneRanges().size());
+    EXPECT_EQ(50u, wall.GetLaneRangeMask()->GetLaneRanges()[0]->GetEndValue());
     // Defaults of the shared fields.
     EXPECT_EQ(1, wall.GetDirection());
     EXPECT_EQ(100, wall.GetConfidenceLevel());
