@@ -169,15 +169,19 @@ int AddGridLandmarks(MapSpec& spec, std::string* pError)
             !ids.Link("N11N10", p, south, strError) || !ids.Link("M11N11", p, fromM, strError) ||
             !ids.Node("N11", p, node, strError))
             return -1;
-        const auto mask = LaneRangeMaskOf(std::uint16_t{1}, {LaneRangeType::NO_RANGE, LaneRangeType::COMPLETE_RANGE,
-                                                             LaneRangeType::COMPLETE_RANGE});
+        // Masks name the lanes of N11N21's lane group: the first group of
+        // this tile in the grid's lane network, two lanes (0 the right one).
+        const std::uint16_t usEastGroup = 0;
+        const auto leftLane = LaneRangeMaskOf(usEastGroup, {LaneRangeType::NO_RANGE, LaneRangeType::COMPLETE_RANGE});
+        const auto bothLanes =
+            LaneRangeMaskOf(usEastGroup, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE});
         KindBuilders k;
         k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
             .List({MakeLandmark(p.At(0.8, 0.49, SIGN_BOTTOM), 90,
                                 SignObject(1, std::uint16_t{3}, p.Plate(0.8, 0.49, 0.0003, SIGN_BOTTOM, SIGN_TOP))),
                    MakeLandmark(p.At(0.9, 0.49, SIGN_BOTTOM), 80,
                                 SignObject(2, std::nullopt, p.Plate(0.9, 0.49, 0.0003, SIGN_BOTTOM, SIGN_TOP)))})
-            .Mask(mask)
+            .Mask(leftLane)
             .SignPosition(SignPosition::OVERHEAD);
         k.signs.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(north))
             .List({MakeLandmark(p.At(0.51, 0.8, SIGN_BOTTOM), 100,
@@ -189,8 +193,7 @@ int AddGridLandmarks(MapSpec& spec, std::string* pError)
             .List({MakeLandmark(p.At(0.95, 0.495), 95,
                                 MarkingObject(LandmarkObjectMarkingType::STOP_LINE, std::uint8_t{0}, std::nullopt,
                                               p.Line(0.95, 0.5, 0.95, 0.49)))})
-            .Mask(LaneRangeMaskOf(std::uint16_t{1}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE,
-                                                     LaneRangeType::NO_RANGE}));
+            .Mask(bothLanes);
         k.markings.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(fromM))
             .List({MakeLandmark(p.At(0.6, 0.4), 85,
                                 MarkingObject(LandmarkObjectMarkingType::ARROW_STRAIGHT, std::nullopt,
@@ -198,7 +201,7 @@ int AddGridLandmarks(MapSpec& spec, std::string* pError)
         k.lights.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
             .List({MakeLandmark(p.At(0.97, 0.48, GANTRY_BOTTOM), 99,
                                 TrafficLightObject(p.Plate(0.97, 0.48, 0.0001, GANTRY_BOTTOM, GANTRY_TOP)))})
-            .Mask(mask);
+            .Mask(bothLanes);
         k.poles.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(north))
             .List({MakeLandmark(p.At(0.52, 0.7), 100,
                                 PoleObject(LandmarkObjectPoleType::LIGHT_POLE, Vector3D{LANDMARK_XY_BITS, 0, 0, 0},
@@ -222,7 +225,10 @@ int AddGridLandmarks(MapSpec& spec, std::string* pError)
             .List({MakeLandmark(p.At(0.7, 0.5, GANTRY_BOTTOM), 100,
                                 SignObject(1, std::uint16_t{120},
                                            p.Plate(0.7, 0.5, 0.0005, GANTRY_BOTTOM, GANTRY_TOP)))})
-            .Mask(LaneRangeMaskOf(std::uint16_t{2}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE}))
+            // N22N32's lane group, the first of this tile: its two right lanes
+            // of three.
+            .Mask(LaneRangeMaskOf(std::uint16_t{0}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE,
+                                                     LaneRangeType::NO_RANGE}))
             .SignPosition(SignPosition::OVERHEAD);
         k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
             .List({MakeLandmark(p.At(0.75, 0.48), 90, WallObject(p.Plate(0.75, 0.48, 0.02, 0, 400)))});
@@ -248,8 +254,10 @@ int AddDemoLandmarks(MapSpec& spec, std::string* pError)
             !ids.Link("T10T11", p, fromSouth, strError) || !ids.Link("T12T11", p, fromNorth, strError) ||
             !ids.Link("T00T10", p, eastT00, strError))
             return -1;
+        // T01T11's lane group: the fourth group of this tile in the demo's
+        // lane network (T00T10, T10T20, T10T00 come first), two lanes.
         const auto twoLanes =
-            LaneRangeMaskOf(std::uint16_t{1}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE});
+            LaneRangeMaskOf(std::uint16_t{3}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE});
         KindBuilders k;
         k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(towardT11))
             .List({MakeLandmark(p.At(0.55, 0.49, SIGN_BOTTOM), 95,
@@ -305,7 +313,8 @@ int AddDemoLandmarks(MapSpec& spec, std::string* pError)
             .List({MakeLandmark(p.At(0.7, 0.40, GANTRY_BOTTOM), 100,
                                 SignObject(1, std::uint16_t{120},
                                            p.Plate(0.7, 0.40, 0.0005, GANTRY_BOTTOM, GANTRY_TOP)))})
-            .Mask(LaneRangeMaskOf(std::uint16_t{1}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE,
+            // E1E2's lane group, the first of this tile: all three lanes.
+            .Mask(LaneRangeMaskOf(std::uint16_t{0}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE,
                                                      LaneRangeType::COMPLETE_RANGE}))
             .SignPosition(SignPosition::OVERHEAD);
         k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
