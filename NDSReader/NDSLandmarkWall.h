@@ -1,11 +1,30 @@
 #pragma once
 
-#include "MapEngine/DMAttribute.h"
+#include "Common/CMRect3D.h"
+#include "NDSReader/LandmarkKey.h"
+#include "NDSReader/NDSLandmarkRecord.h"
 
-// One landmark wall of the landmark block (type code LANDMARK_WALL).
-class NDSLandmarkWall : public DMAttribute
+// One wall perpendicular to the road, from the landmark block (type code
+// LANDMARK_WALL, 1074): besides the shared landmark fields the bounding box of
+// its outline (empty until the converter fills it).
+class NDSLandmarkWall : public NDSLandmarkRecord<TileFeatureIndex>
 {
 public:
-    NDSLandmarkWall() { SetATC(LANDMARK_WALL); }
+    NDSLandmarkWall() : NDSLandmarkRecord<TileFeatureIndex>(LANDMARK_WALL) {}
     ~NDSLandmarkWall() override = default;
+
+    // NDS units until NDS2WGS, then degrees (z divided as well).
+    const CMRect3D& GetBoundingBox() const { return m_rctBoundingBox; }
+    CMRect3D& GetBoundingBox() { return m_rctBoundingBox; }
+
+    // Position and bounding box to degrees, once. 0.
+    int NDS2WGS()
+    {
+        if (BeginNDS2WGS())
+            m_rctBoundingBox.NDS2WGS();
+        return 0;
+    }
+
+private:
+    CMRect3D m_rctBoundingBox;
 };
