@@ -1,5 +1,6 @@
 #include "MapEngine/MELandmarkLayer.h"
 
+#include "Common/log/CMLog.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/METile.h"
 #include "NDSReader/NDSLandMarkMarking.h"
@@ -89,12 +90,21 @@ int MELandmarkLayer::AttachToLaneLinks(DMAttribute* pLandmark, const NDSLaneRang
 std::vector<unsigned char> MELandmarkLayer::CoveredLanes(const NDSLaneRangeMask& mask)
 {
     std::vector<unsigned char> lanes;
+    std::size_t beyond = 0;
     const std::vector<NDSLaneRange*>& ranges = mask.GetLaneRanges();
-    for (std::size_t i = 0; i < ranges.size() && i <= 0xFF; ++i)
+    for (std::size_t i = 0; i < ranges.size(); ++i)
     {
-        if (ranges[i] != nullptr && ranges[i]->GetType() == NDSLaneRange::COMPLETE_RANGE)
+        if (ranges[i] == nullptr || ranges[i]->GetType() != NDSLaneRange::COMPLETE_RANGE)
+            continue;
+        if (i > MAX_LANE_INDEX)
+            ++beyond;
+        else
             lanes.push_back(static_cast<unsigned char>(i));
     }
+    if (beyond > 0)
+        LOG4CPLUS_WARN_FMT(GetSubLogger("MapEngine"),
+                           "lane range mask of lane group %u: %zu complete ranges lie past lane index %u; skipped",
+                           static_cast<unsigned>(mask.GetLaneGroupId()), beyond, MAX_LANE_INDEX);
     return lanes;
 }
 

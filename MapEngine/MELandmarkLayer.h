@@ -42,9 +42,11 @@ public:
     // link hands the landmark on to its road link. Nothing without a mask,
     // without such a lane section or past the section's last lane link. 0.
     int AttachToLaneLinks(DMAttribute* pLandmark, const NDSLaneRangeMask* pMask);
+    // The highest lane-link index a section can be asked for.
+    static constexpr unsigned int MAX_LANE_INDEX = 0xFF;
     // The positions (lane-link indexes, from 0) of the mask's ranges of type
-    // COMPLETE_RANGE, in order. Positions past 255 do not fit a lane index
-    // and are left out.
+    // COMPLETE_RANGE, in order. Positions past MAX_LANE_INDEX do not fit a
+    // lane index: they are left out (logged), never wrapped onto a low lane.
     static std::vector<unsigned char> CoveredLanes(const NDSLaneRangeMask& mask);
 
 private:

@@ -34,8 +34,10 @@ public:
 
     // The centre line has a point.
     bool HasCenterline() const { return m_lnCenterline.getNumPoints() > 0; }
-    // Exactly when there is no centre line, whatever the box holds.
-    bool HasBoundingBox() const { return !HasCenterline(); }
+    // The map gave the marking an outline (the converter built the box from
+    // it), whether or not it gave a centre line as well.
+    bool HasBoundingBox() const { return m_bHasBoundingBox; }
+    void SetHasBoundingBox(bool bHas) { m_bHasBoundingBox = bHas; }
 
     // Position, centre line and bounding box to degrees, once. 0.
     int NDS2WGS()
@@ -53,4 +55,5 @@ private:
     unsigned int m_uiColor = NO_COLOR;
     CMRect3D m_rctBoundingBox;
     CMLine m_lnCenterline;
+    bool m_bHasBoundingBox = false;
 };

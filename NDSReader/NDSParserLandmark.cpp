@@ -52,7 +52,10 @@ int NDSParser::ParseMarking(const nds::landmark::main::LandmarkObject& obj, NDSL
     if (pDetails->hasColor())
         marking.SetColor(Low8(*pDetails->color));
     if (pDetails->hasBoundingBox())
+    {
         ExpandByOutline(*this, *pDetails->boundingBox, marking.GetBoundingBox(), tile);
+        marking.SetHasBoundingBox(true);
+    }
     if (pDetails->hasCenterline())
         ParsePathVector3D(*pDetails->centerline, marking.GetCenterline(), tile);
     return 0;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "Common/CMSingleton.h"
+#include "Common/log/CMLog.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/METile.h"
@@ -19,6 +21,7 @@
 #include "NDSReader/NDSLaneRange.h"
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/LandmarkWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
@@ -225,9 +228,22 @@ TEST_F(LandmarkLayerMap, WithoutLaneDataSignsAndMarkingsHangOnTheirRoadLinks)
     ASSERT_NE(nullptr, pBA);
     ASSERT_NE(nullptr, pBC);
 
-    // Two signs on AB, in key order; BA's sign; the intersection's and the
-    // geo line's signs (no geo lines in this map) on no link.
-    const std::vector<NDSLandMarkSign*> onAB = Listed(pAB->GetLandmarkSigns());
+    // Two signs on AB, in key order; BA's sign; the intersection's sign on
+    // no link; the geo line's sign on the link of road geo line 0, which
+    // the tile finds through its routing geometry (on no link while the
+    // routing-geometry tiles of the map give no road geo lines).
+    ASSERT_EQ(5u, tile->GetSigns().size());
+    NDSLandMarkSign* pGeoSign = tile->GetSigns().at(LandmarkKey(id, 4));
+    EXPECT_EQ(AdasAttrKey(id, 0xFFFF, 0), pGeoSign->GetLinkReference());
+    MELink* pGeoLink = tile->GetReferenceLink(pGeoSign->GetLinkReference());
+    auto withoutGeoSign = [&](std::vector<NDSLandMarkSign*> signs, MELink* pLink) {
+        const auto it = std::find(signs.begin(), signs.end(), pGeoSign);
+        EXPECT_EQ(pLink == pGeoLink, it != signs.end());
+        if (it != signs.end())
+            signs.erase(it);
+        return signs;
+    };
+    const std::vector<NDSLandMarkSign*> onAB = withoutGeoSign(Listed(pAB->GetLandmarkSigns()), pAB);
     ASSERT_EQ(2u, onAB.size());
     EXPECT_EQ(LandmarkKey(id, 0), onAB[0]->GetKey());
     EXPECT_EQ(LandmarkKey(id, 1), onAB[1]->GetKey());
@@ -235,13 +251,19 @@ TEST_F(LandmarkLayerMap, WithoutLaneDataSignsAndMarkingsHangOnTheirRoadLinks)
     EXPECT_EQ(3u, onAB[0]->GetSignType());
     ExpectAt(kSign0, *onAB[0], "sign 0");
     ExpectAt(kSign1, *onAB[1], "sign 1");
-    const std::vector<NDSLandMarkSign*> onBA = Listed(pBA->GetLandmarkSigns());
+    const std::vector<NDSLandMarkSign*> onBA = withoutGeoSign(Listed(pBA->GetLandmarkSigns()), pBA);
     ASSERT_EQ(1u, onBA.size());
     EXPECT_EQ(LandmarkKey(id, 2), onBA[0]->GetKey());
-    EXPECT_EQ(nullptr, pBC->GetLandmarkSigns());
-    EXPECT_EQ(5u, tile->GetSigns().size());
-    ExpectAt(kSign3, *tile->GetSigns().at(LandmarkKey(id, 3)), "intersection sign");
-    ExpectAt(kSign4, *tile->GetSigns().at(LandmarkKey(id, 4)), "geo line sign");
+    EXPECT_TRUE(withoutGeoSign(Listed(pBC->GetLandmarkSigns()), pBC).empty());
+    NDSLandMarkSign* pCrossingSign = tile->GetSigns().at(LandmarkKey(id, 3));
+    EXPECT_EQ(AdasAttrKey(id, 0xFFFF, 0xFFFF), pCrossingSign->GetLinkReference());
+    for (const auto& entry : tile->GetLinks())
+    {
+        const std::vector<NDSLandMarkSign*> signs = Listed(entry.second->GetLandmarkSigns());
+        EXPECT_EQ(signs.end(), std::find(signs.begin(), signs.end(), pCrossingSign));
+    }
+    ExpectAt(kSign3, *pCrossingSign, "intersection sign");
+    ExpectAt(kSign4, *pGeoSign, "geo line sign");
 
     const std::vector<NDSLandMarkMarking*> markings = Listed(pAB->GetLandmarkMarkings());
     ASSERT_EQ(1u, markings.size());
@@ -314,11 +336,16 @@ TEST(LandmarkLayer, CoveredLanesAreTheCompleteRangesByPosition)
             mask.AppendLaneRange(new NDSLaneRange(type, 0, 0));
         EXPECT_EQ(c.lanes, MELandmarkLayer::CoveredLanes(mask));
     }
-    // Positions past 255 are no lane index.
+    // Positions past 255 are no lane index: skipped with a log line, never
+    // wrapped onto lanes 0 and 1.
     NDSLaneRangeMask wide;
     for (int i = 0; i < 300; ++i)
-        wide.AppendLaneRange(new NDSLaneRange(i == 3 || i == 255 || i == 256 ? 1 : 0, 0, 100));
+        wide.AppendLaneRange(new NDSLaneRange(i == 3 || i == 255 || i == 256 || i == 257 ? 1 : 0, 0, 100));
+    testsupport::LogCapture log(GetSubLogger("MapEngine"));
     EXPECT_EQ((std::vector<unsigned char>{3, 255}), MELandmarkLayer::CoveredLanes(wide));
+    ASSERT_EQ(1u, log.Messages().size());
+    EXPECT_NE(std::string::npos, log.Messages()[0].find("2 complete ranges lie past lane index 255"))
+        << log.Messages()[0];
 }
 
 TEST(LandmarkLayer, NoTileImplOrMaskDoesNothing)

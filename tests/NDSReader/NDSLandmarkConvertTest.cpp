@@ -203,6 +203,22 @@ TEST_F(LandmarkConvert, MarkingHasCentreLineOrBoundingBox)
     EXPECT_FALSE(arrow.HasCenterline());
     EXPECT_TRUE(arrow.HasBoundingBox());
     EXPECT_DOUBLE_EQ(Steps(3, 4).getX(), arrow.GetBoundingBox().GetMaxX());
+
+    // The box is there exactly when the map gave an outline: with both, both
+    // are there; with neither, neither.
+    NDSLandMarkMarking both;
+    Parser().ParseMarking(ndsgen::MarkingObject(LandmarkObjectMarkingType::CROSSWALK, std::nullopt,
+                                                Path(V(0, 0), {V(3, 4)}), Path(V(1, 1), {V(0, 6)})),
+                          both, Tile());
+    EXPECT_TRUE(both.HasCenterline());
+    EXPECT_TRUE(both.HasBoundingBox());
+    NDSLandMarkMarking bare;
+    Parser().ParseMarking(
+        ndsgen::MarkingObject(LandmarkObjectMarkingType::TEXT, std::nullopt, std::nullopt, std::nullopt), bare,
+        Tile());
+    EXPECT_FALSE(bare.HasCenterline());
+    EXPECT_FALSE(bare.HasBoundingBox());
+    EXPECT_FALSE(bare.GetBoundingBox().GetEnvelope().IsInit());
 }
 
 TEST_F(LandmarkConvert, TrafficLightAndWallTakeTheirOutlineBox)
@@ -267,7 +283,10 @@ TEST_F(LandmarkConvert, ObjectOfAnotherKindLeavesTheDefaults)
     EXPECT_EQ(15u, marking.GetColor());
     EXPECT_FALSE(marking.HasCenterline());
     EXPECT_FALSE(pole.HasPositionGround());
-    EXPECT_EQ(NDSLandmarkPole::UNCLASSIFIED, pole.GetType());
+    EXPECT_FALSE(pole.HasPositionTop());
+    EXPECT_EQ(CMPoint(), pole.GetPositionTop());
+    EXPECT_EQ(0, pole.GetDiameterTop());
+    EXPECT_EQ(7u, pole.GetType());
     EXPECT_FALSE(light.GetBoundingBox().GetEnvelope().IsInit());
 }
 
@@ -296,6 +315,7 @@ TEST_F(LandmarkConvert, RecordsConvertToDegreesOnce)
     pole.SetPositionGround(position);
     pole.NDS2WGS();
     EXPECT_NEAR(116.3, pole.GetPositionGround().getX(), 1e-9);
+    EXPECT_FALSE(pole.HasPositionTop());
     EXPECT_EQ(CMPoint(), pole.GetPositionTop());
 }
 

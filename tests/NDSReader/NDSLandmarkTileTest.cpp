@@ -190,7 +190,8 @@ TEST_F(LandmarkTileWalk, MaskAndSignPositionGoToTheEntrysEarlierRecords)
     EXPECT_NE(sign(0)->GetLaneRangeMask(), sign(1)->GetLaneRangeMask());  // each its own copy
     EXPECT_EQ(2u, sign(1)->GetLaneRangeMask()->GetLaneRanges().size());
     EXPECT_EQ(2u, sign(0)->GetSignPosition());
-    EXPECT_EQ(NDSLandMarkSign::DEFAULT_SIGN_POSITION, sign(1)->GetSignPosition());
+    EXPECT_EQ(0u, sign(1)->GetSignPosition());  // none given: right side, the fixed default
+    EXPECT_EQ(0u, sign(4)->GetSignPosition());
     EXPECT_EQ(nullptr, sign(2)->GetLaneRangeMask());
     EXPECT_EQ(9, sign(3)->GetLaneRangeMask()->GetLaneGroupId());
     EXPECT_EQ(nullptr, sign(4)->GetLaneRangeMask());
