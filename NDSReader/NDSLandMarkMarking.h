@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Common/CMLine.h"
-#include "Common/CMRect3D.h"
 #include "NDSReader/LandmarkKey.h"
 #include "NDSReader/NDSLandmarkRecord.h"
 
@@ -12,22 +11,19 @@
 // (LaneMarkingColor; 15, no colour, when the map gives none), the bounding
 // box of its outline and its centre line, each empty when the map gives
 // none. Values are the map's, cut to 8 bits.
-class NDSLandMarkMarking : public NDSLandmarkRecord<LandmarkKey>
+class NDSLandMarkMarking : public NDSLandmarkBoxRecord<LandmarkKey>
 {
 public:
     // The colour of a marking without one.
     static constexpr unsigned int NO_COLOR = 15;
 
-    NDSLandMarkMarking() : NDSLandmarkRecord<LandmarkKey>(LANDMARK_MARKING) {}
+    NDSLandMarkMarking() : NDSLandmarkBoxRecord<LandmarkKey>(LANDMARK_MARKING) {}
     ~NDSLandMarkMarking() override = default;
 
     unsigned int GetMarkingType() const { return m_uiMarkingType; }
     void SetMarkingType(unsigned int uiType) { m_uiMarkingType = uiType; }
     unsigned int GetColor() const { return m_uiColor; }
     void SetColor(unsigned int uiColor) { m_uiColor = uiColor; }
-    // NDS units until NDS2WGS, then degrees (z divided as well).
-    const CMRect3D& GetBoundingBox() const { return m_rctBoundingBox; }
-    CMRect3D& GetBoundingBox() { return m_rctBoundingBox; }
     // NDS units until NDS2WGS, then degrees (z kept).
     const CMLine& GetCenterline() const { return m_lnCenterline; }
     CMLine& GetCenterline() { return m_lnCenterline; }
@@ -45,7 +41,7 @@ public:
         if (BeginNDS2WGS())
         {
             m_lnCenterline.NDS2WGS();
-            m_rctBoundingBox.NDS2WGS();
+            GetBoundingBox().NDS2WGS();
         }
         return 0;
     }
@@ -53,7 +49,6 @@ public:
 private:
     unsigned int m_uiMarkingType = 0;
     unsigned int m_uiColor = NO_COLOR;
-    CMRect3D m_rctBoundingBox;
     CMLine m_lnCenterline;
     bool m_bHasBoundingBox = false;
 };

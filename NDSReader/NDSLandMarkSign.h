@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Common/CMRect3D.h"
 #include "NDSReader/LandmarkKey.h"
 #include "NDSReader/NDSLandmarkRecord.h"
 
@@ -10,7 +9,7 @@
 // map gives none), its outline's bounding box (empty until the converter
 // fills it) and its sign position (SignPosition: 0 right side, 1 left side,
 // 2 overhead, 3 road surface; right side when the map gives none).
-class NDSLandMarkSign : public NDSLandmarkRecord<LandmarkKey>
+class NDSLandMarkSign : public NDSLandmarkBoxRecord<LandmarkKey>
 {
 public:
     // The sign position of a sign whose attribute entry gives none.
@@ -18,7 +17,7 @@ public:
     // The sign type of a sign without meaning.
     static constexpr unsigned int NO_SIGN_TYPE = 255;
 
-    NDSLandMarkSign() : NDSLandmarkRecord<LandmarkKey>(LANDMARK_SIGN) {}
+    NDSLandMarkSign() : NDSLandmarkBoxRecord<LandmarkKey>(LANDMARK_SIGN) {}
     ~NDSLandMarkSign() override = default;
 
     unsigned int GetShape() const { return m_uiShape; }
@@ -27,24 +26,12 @@ public:
     void SetSignType(unsigned int uiType) { m_uiSignType = uiType; }
     unsigned short GetDiameter() const { return m_usDiameter; }
     void SetDiameter(unsigned short usDiameter) { m_usDiameter = usDiameter; }
-    // NDS units until NDS2WGS, then degrees (z divided as well).
-    const CMRect3D& GetBoundingBox() const { return m_rctBoundingBox; }
-    CMRect3D& GetBoundingBox() { return m_rctBoundingBox; }
     unsigned int GetSignPosition() const { return m_uiSignPosition; }
     void SetSignPosition(unsigned int uiPosition) { m_uiSignPosition = uiPosition; }
-
-    // Position and bounding box to degrees, once. 0.
-    int NDS2WGS()
-    {
-        if (BeginNDS2WGS())
-            m_rctBoundingBox.NDS2WGS();
-        return 0;
-    }
 
 private:
     unsigned int m_uiShape = 0;
     unsigned int m_uiSignType = NO_SIGN_TYPE;
     unsigned short m_usDiameter = 0;
-    CMRect3D m_rctBoundingBox;
     unsigned int m_uiSignPosition = DEFAULT_SIGN_POSITION;
 };

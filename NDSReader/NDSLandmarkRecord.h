@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Common/CMPoint.h"
+#include "Common/CMRect3D.h"
 #include "MapEngine/DMAttribute.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/NDSLaneRange.h"
@@ -81,4 +82,30 @@ private:
     unsigned char m_ucConfidence = 100;
     NDSLaneRangeMask* m_pLaneRangeMask = nullptr;
     bool m_bWgs = false;
+};
+
+// A landmark record with the bounding box of its outline (signs, markings,
+// traffic lights, walls): empty until the converter extends it by the
+// outline's vertices; NDS units until NDS2WGS, then degrees (z divided as
+// well).
+template <class Key>
+class NDSLandmarkBoxRecord : public NDSLandmarkRecord<Key>
+{
+public:
+    const CMRect3D& GetBoundingBox() const { return m_rctBoundingBox; }
+    CMRect3D& GetBoundingBox() { return m_rctBoundingBox; }
+
+    // Position and bounding box to degrees, once. 0.
+    int NDS2WGS()
+    {
+        if (this->BeginNDS2WGS())
+            m_rctBoundingBox.NDS2WGS();
+        return 0;
+    }
+
+protected:
+    explicit NDSLandmarkBoxRecord(AttributeTypeCode code) : NDSLandmarkRecord<Key>(code) {}
+
+private:
+    CMRect3D m_rctBoundingBox;
 };

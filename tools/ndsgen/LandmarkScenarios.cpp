@@ -151,6 +151,35 @@ struct KindBuilders
     void StoreInto(MapSpec& spec, int iTileId) const { Store(spec, iTileId, signs, markings, lights, poles, walls); }
 };
 
+// A noise wall beside a road: its middle at (fx, fy), half its length, its
+// height.
+struct WallSpec
+{
+    double fx;
+    double fy;
+    double dHalf;
+    std::int32_t iTop;
+};
+
+// The motorway of a tile: an overhead sign (meaning 120) on a gantry at 0.7
+// of the tile's width and fy of its height over the lanes of the link's lane
+// group (the first of the tile) that the mask covers, and a noise wall
+// beside the link.
+void AddGantryAndWall(MapSpec& spec, const Placer& p, std::uint16_t usLink, double fy,
+                      const std::vector<LaneRangeType>& vecLanes, const WallSpec& wall)
+{
+    KindBuilders k;
+    k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(usLink))
+        .List({MakeLandmark(p.At(0.7, fy, GANTRY_BOTTOM), 100,
+                            SignObject(1, std::uint16_t{120}, p.Plate(0.7, fy, 0.0005, GANTRY_BOTTOM, GANTRY_TOP)))})
+        .Mask(LaneRangeMaskOf(std::uint16_t{0}, vecLanes))
+        .SignPosition(SignPosition::OVERHEAD);
+    k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(usLink))
+        .List({MakeLandmark(p.At(wall.fx, wall.fy), 90,
+                            WallObject(p.Plate(wall.fx, wall.fy, wall.dHalf, 0, wall.iTop)))});
+    k.StoreInto(spec, p.Tile());
+}
+
 }  // namespace
 
 int AddGridLandmarks(MapSpec& spec, std::string* pError)
@@ -214,25 +243,16 @@ int AddGridLandmarks(MapSpec& spec, std::string* pError)
         k.StoreInto(spec, p.Tile());
     }
 
-    // The tile of N22: the motorway towards N32.
+    // The tile of N22: the motorway towards N32; N22N32's lane group is the
+    // first of this tile, the sign is over its two right lanes of three.
     {
         const Placer p(2, 2);
         std::uint16_t east = 0;
         if (!ids.Link("N22N32", p, east, strError))
             return -1;
-        KindBuilders k;
-        k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
-            .List({MakeLandmark(p.At(0.7, 0.5, GANTRY_BOTTOM), 100,
-                                SignObject(1, std::uint16_t{120},
-                                           p.Plate(0.7, 0.5, 0.0005, GANTRY_BOTTOM, GANTRY_TOP)))})
-            // N22N32's lane group, the first of this tile: its two right lanes
-            // of three.
-            .Mask(LaneRangeMaskOf(std::uint16_t{0}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE,
-                                                     LaneRangeType::NO_RANGE}))
-            .SignPosition(SignPosition::OVERHEAD);
-        k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
-            .List({MakeLandmark(p.At(0.75, 0.48), 90, WallObject(p.Plate(0.75, 0.48, 0.02, 0, 400)))});
-        k.StoreInto(spec, p.Tile());
+        AddGantryAndWall(spec, p, east, 0.5,
+                         {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE, LaneRangeType::NO_RANGE},
+                         {0.75, 0.48, 0.02, 400});
     }
     return 0;
 }
@@ -302,24 +322,17 @@ int AddDemoLandmarks(MapSpec& spec, std::string* pError)
     }
 
     // The tile of E1: the eastbound motorway E1E2 (at 0.40 of the row-1
-    // tiles' height).
+    // tiles' height); E1E2's lane group is the first of this tile, the sign
+    // is over all three lanes.
     {
         const Placer p(0, 1);
         std::uint16_t east = 0;
         if (!ids.Link("E1E2", p, east, strError))
             return -1;
-        KindBuilders k;
-        k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
-            .List({MakeLandmark(p.At(0.7, 0.40, GANTRY_BOTTOM), 100,
-                                SignObject(1, std::uint16_t{120},
-                                           p.Plate(0.7, 0.40, 0.0005, GANTRY_BOTTOM, GANTRY_TOP)))})
-            // E1E2's lane group, the first of this tile: all three lanes.
-            .Mask(LaneRangeMaskOf(std::uint16_t{0}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE,
-                                                     LaneRangeType::COMPLETE_RANGE}))
-            .SignPosition(SignPosition::OVERHEAD);
-        k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
-            .List({MakeLandmark(p.At(0.8, 0.395), 90, WallObject(p.Plate(0.8, 0.395, 0.05, 0, 450)))});
-        k.StoreInto(spec, p.Tile());
+        AddGantryAndWall(
+            spec, p, east, 0.40,
+            {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE},
+            {0.8, 0.395, 0.05, 450});
     }
     return 0;
 }

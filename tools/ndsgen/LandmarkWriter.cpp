@@ -47,6 +47,15 @@ Vector3D Between(int iTileId, const CMPoint& from, const CMPoint& to, std::int32
     return v;
 }
 
+// A landmark object holding the details of one kind.
+template <class Details>
+LandmarkObject ObjectOf(const Details& details)
+{
+    LandmarkObject obj;
+    obj.details.value = details;
+    return obj;
+}
+
 template <class Row>
 void WriteTable(datascript::SqlTable<Row>& table, const std::set<int>& ids, const std::vector<int>& vecAllKinds,
                 const MapSpec& spec, std::optional<LandmarkTile> LandmarkTiles::*pKind)
@@ -140,9 +149,7 @@ LandmarkObject SignObject(std::uint8_t ucShape, std::optional<std::uint16_t> opt
     sign.signShape = ucShape;
     sign.signMeaning = optMeaning;
     sign.boundingBox = outline;
-    LandmarkObject obj;
-    obj.details.value = sign;
-    return obj;
+    return ObjectOf(sign);
 }
 
 LandmarkObject MarkingObject(nds::landmark::main::LandmarkObjectMarkingType eType, std::optional<std::uint8_t> optColor,
@@ -155,27 +162,21 @@ LandmarkObject MarkingObject(nds::landmark::main::LandmarkObjectMarkingType eTyp
         marking.color = static_cast<nds::lane::attrdefs::LaneMarkingColor>(*optColor);
     marking.boundingBox = optOutline;
     marking.centerline = optCenterline;
-    LandmarkObject obj;
-    obj.details.value = marking;
-    return obj;
+    return ObjectOf(marking);
 }
 
 LandmarkObject TrafficLightObject(const PathVector3D& outline)
 {
     nds::landmark::main::LandmarkObjectTrafficLight light;
     light.trafficLightBoundingBox = outline;
-    LandmarkObject obj;
-    obj.details.value = light;
-    return obj;
+    return ObjectOf(light);
 }
 
 LandmarkObject WallObject(const PathVector3D& outline)
 {
     nds::landmark::main::LandmarkObjectWall wall;
     wall.wallBoundingBox = outline;
-    LandmarkObject obj;
-    obj.details.value = wall;
-    return obj;
+    return ObjectOf(wall);
 }
 
 LandmarkObject PoleObject(nds::landmark::main::LandmarkObjectPoleType eType, const Vector3D& ground,
@@ -189,9 +190,7 @@ LandmarkObject PoleObject(nds::landmark::main::LandmarkObjectPoleType eType, con
     pole.diameterTop = optDiameterTop;
     pole.height = usHeight;
     pole.poleType = eType;
-    LandmarkObject obj;
-    obj.details.value = pole;
-    return obj;
+    return ObjectOf(pole);
 }
 
 nds::landmark::main::Landmark MakeLandmark(const Vector3D& position, std::uint8_t ucConfidence,
