@@ -290,6 +290,33 @@ TEST_F(LandmarkLayerMap, WithoutLaneDataSignsAndMarkingsHangOnTheirRoadLinks)
     ExpectAt(kWall, *tile->GetWalls().begin()->second, "wall");
 }
 
+// The tile transforms landmarks once, whichever applications ask; and a
+// record converts to degrees once even if the layer ran again, its road link
+// listing it once.
+TEST_F(LandmarkLayerMap, LandmarksConvertAndAttachOnce)
+{
+    std::unique_ptr<METile> tile = Transformed(GridTileId(0, 0), false);
+    ASSERT_TRUE(s_loader->LoadTile(tile.get(), MAP_APP_DISPLAY));
+    tile->GetTileImpl()->Parse(MAP_APP_DISPLAY);
+    tile->Transform(MAP_APP_DISPLAY);
+    ASSERT_NE(nullptr, tile->GetLandmarkLayer());
+    EXPECT_EQ(0, tile->GetLandmarkLayer()->Transform(MAP_APP_DISPLAY));
+
+    MELink* pAB = Link(*tile, "AB");
+    ASSERT_NE(nullptr, pAB);
+    // AB's two signs, and the geo line's sign when road geo line 0 is AB.
+    const bool bGeoSignOnAB =
+        tile->GetReferenceLink(tile->GetSigns().at(LandmarkKey(GridTileId(0, 0), 4))->GetLinkReference()) == pAB;
+    EXPECT_EQ(bGeoSignOnAB ? 3u : 2u, Listed(pAB->GetLandmarkSigns()).size());
+    EXPECT_EQ(1u, Listed(pAB->GetLandmarkMarkings()).size());
+    ExpectAt(kSign0, *tile->GetSigns().at(LandmarkKey(GridTileId(0, 0), 0)), "sign 0");
+    ExpectAt(kStop, *tile->GetLandmarks().begin()->second, "stop line");
+    ExpectAt(kLight, *tile->GetTrafficLights().begin()->second, "traffic light");
+    ExpectAt(kPole, *tile->GetPoles().begin()->second, "pole");
+    EXPECT_NEAR(kPole.Lon(), tile->GetPoles().begin()->second->GetPositionTop().getX(), 1e-6);
+    ExpectAt(kWall, *tile->GetWalls().begin()->second, "wall");
+}
+
 TEST_F(LandmarkLayerMap, WithLaneDataNoRoadLinkTakesLandmarksDirectly)
 {
     // The lane model is not built, so no lane section exists for the masks:
