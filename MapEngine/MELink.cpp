@@ -1,5 +1,7 @@
 #include "MapEngine/MELink.h"
 
+#include <algorithm>
+
 #include "Common/log/CMLog.h"
 #include "MapEngine/METile.h"
 #include "NDSReader/NDSCurvature.h"
@@ -253,8 +255,10 @@ int MELink::AppendLandmark(DMAttribute* pAttr)
     DMAttribute* pHeld = m_stAttributes.Find(code);
     if (pHeld != nullptr)
     {
+        // A landmark comes once per link, also when several of the link's
+        // lane links hand the same one on.
         DMAttributeVectorT<T>* pList = dynamic_cast<DMAttributeVectorT<T>*>(pHeld);
-        if (pList != nullptr)
+        if (pList != nullptr && std::find(pList->begin(), pList->end(), pRecord) == pList->end())
             pList->push_back(pRecord);
         return 0;
     }

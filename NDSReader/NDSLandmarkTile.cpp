@@ -1,6 +1,193 @@
 #include "NDSReader/NDSLandmarkTile.h"
 
+#include <cstddef>
+#include <type_traits>
+#include <vector>
+
+#include "Common/log/CMLog.h"
+#include "NDSReader/NDSParser.h"
+
 using nds::landmark::main::LandmarkTile;
+
+namespace {
+
+using nds::common::flexattr::attrmaps::AttributeMapList;
+using nds::common::flexattr::attrmaps::AttributeTypeRef;
+using nds::common::flexattr::attrmaps::AttributeValue;
+using nds::common::flexattr::attrmaps::AttrValues4OneFeature;
+using nds::common::flexattr::attrmaps::FeatureReference;
+using nds::common::flexattr::attrmaps::ReferenceType;
+using nds::landmark::main::LandmarkList;
+using nds::landmark::main::LandmarkObject;
+using KitCode = nds::common::flexattr::attrdefs::AttributeTypeCode;
+
+log4cplus::Logger Logger()
+{
+    return GetSubLogger("NDSReader");
+}
+
+// What sets the five kinds apart in the walk.
+template <class Record>
+struct Kind;
+
+template <>
+struct Kind<NDSLandMarkSign>
+{
+    static constexpr const char* NAME = "sign";
+    static constexpr KitCode CODE = KitCode::LANDMARK_SIGN;
+    static const LandmarkList* List(const AttributeValue& v) { return v.landmarkListSign(); }
+    static void Convert(NDSParser& p, const LandmarkObject& o, NDSLandMarkSign& r, NDSLandmarkTile& t)
+    {
+        p.ParseSign(o, r, t);
+    }
+};
+
+template <>
+struct Kind<NDSLandMarkMarking>
+{
+    static constexpr const char* NAME = "marking";
+    static constexpr KitCode CODE = KitCode::LANDMARK_MARKING;
+    static const LandmarkList* List(const AttributeValue& v) { return v.landmarkListMarking(); }
+    static void Convert(NDSParser& p, const LandmarkObject& o, NDSLandMarkMarking& r, NDSLandmarkTile& t)
+    {
+        p.ParseMarking(o, r, t);
+    }
+};
+
+template <>
+struct Kind<NDSLandmarkTrafficLight>
+{
+    static constexpr const char* NAME = "traffic light";
+    static constexpr KitCode CODE = KitCode::LANDMARK_TRAFFIC_LIGHT;
+    static const LandmarkList* List(const AttributeValue& v) { return v.landmarkListTrafficLight(); }
+    static void Convert(NDSParser& p, const LandmarkObject& o, NDSLandmarkTrafficLight& r, NDSLandmarkTile& t)
+    {
+        p.ParseTrafficLight(o, r, t);
+    }
+};
+
+template <>
+struct Kind<NDSLandmarkPole>
+{
+    static constexpr const char* NAME = "pole";
+    static constexpr KitCode CODE = KitCode::LANDMARK_POLE;
+    static const LandmarkList* List(const AttributeValue& v) { return v.landmarkListPole(); }
+    static void Convert(NDSParser& p, const LandmarkObject& o, NDSLandmarkPole& r, NDSLandmarkTile& t)
+    {
+        p.ParsePole(o, r, t);
+    }
+};
+
+template <>
+struct Kind<NDSLandmarkWall>
+{
+    static constexpr const char* NAME = "wall";
+    static constexpr KitCode CODE = KitCode::LANDMARK_WALL;
+    static const LandmarkList* List(const AttributeValue& v) { return v.landmarkListWall(); }
+    static void Convert(NDSParser& p, const LandmarkObject& o, NDSLandmarkWall& r, NDSLandmarkTile& t)
+    {
+        p.ParseWall(o, r, t);
+    }
+};
+
+// What one walk skipped of a damaged raw tile; logged once per kind of fault
+// when the walk ends.
+struct WalkFaults
+{
+    std::size_t countMismatches = 0;  // a count disagreeing with its list
+    std::size_t features = 0;         // feature references of another kind than the map's
+    std::size_t uncodedValues = 0;    // values without an attribute type code
+    std::size_t wrongValues = 0;      // values of another kind than their code
+    std::size_t unstored = 0;         // records whose key was taken
+
+    void Log(int iTile, const char* szKind) const
+    {
+        if (countMismatches > 0)
+            LOG4CPLUS_WARN_FMT(Logger(),
+                               "landmark tile %d (%s): %zu counts disagree with the lists they count; "
+                               "only the entries present and counted were read",
+                               iTile, szKind, countMismatches);
+        if (features > 0)
+            LOG4CPLUS_WARN_FMT(Logger(),
+                               "landmark tile %d (%s): %zu feature references are not of their map's reference "
+                               "type; their landmarks refer to no link",
+                               iTile, szKind, features);
+        if (uncodedValues > 0)
+            LOG4CPLUS_WARN_FMT(Logger(), "landmark tile %d (%s): %zu values have no attribute type code; skipped",
+                               iTile, szKind, uncodedValues);
+        if (wrongValues > 0)
+            LOG4CPLUS_WARN_FMT(Logger(),
+                               "landmark tile %d (%s): %zu values are not of the kind their attribute type code "
+                               "names; skipped",
+                               iTile, szKind, wrongValues);
+        if (unstored > 0)
+            LOG4CPLUS_WARN_FMT(Logger(),
+                               "landmark tile %d (%s): %zu landmarks found their key taken (more than 65536 of "
+                               "the kind, or parsed twice); not stored",
+                               iTile, szKind, unstored);
+    }
+};
+
+// The number of entries to read: the count the record gives, bounded by the
+// entries it holds; a mismatch is counted.
+std::size_t Bounded(std::size_t count, std::size_t entries, WalkFaults& faults)
+{
+    if (count != entries)
+        ++faults.countMismatches;
+    return count < entries ? count : entries;
+}
+
+// Link id, road geo line id and direction of an entry's feature reference,
+// read as the map's reference type says. A reference of another kind than
+// the type gives no id (and is counted); the types without an id
+// (intersections, display and tile-wide features) give none.
+void ReadFeature(ReferenceType type, const FeatureReference& feature, unsigned short& usLinkId,
+                 unsigned short& usGeoLineId, unsigned char& ucDirection, WalkFaults& faults)
+{
+    usLinkId = 0xFFFF;
+    usGeoLineId = 0xFFFF;
+    ucDirection = 1;
+    bool bMatches = true;
+    switch (type)
+    {
+    case ReferenceType::ROUTING_LINK_DIRECTED:
+        if (const auto* pRef = feature.directedLinkRef())
+        {
+            usLinkId = pRef->linkId;
+            ucDirection = pRef->positiveLinkDirection ? 1 : 0;
+        }
+        else
+            bMatches = false;
+        break;
+    case ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS:
+        if (const auto* pId = feature.linkId())
+            usLinkId = *pId;
+        else
+            bMatches = false;
+        break;
+    case ReferenceType::ROUTING_ROAD_GEO_LINE_DIRECTED:
+        if (const auto* pRef = feature.directedRoadGeoLineRef())
+        {
+            usGeoLineId = pRef->roadGeoLineId;
+            ucDirection = pRef->positiveLinkDirection ? 1 : 0;
+        }
+        else
+            bMatches = false;
+        break;
+    case ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS:
+        if (const auto* pId = feature.roadGeoLineId())
+            usGeoLineId = *pId;
+        else
+            bMatches = false;
+        break;
+    default:
+        break;
+    }
+    if (!bMatches)
+        ++faults.features;
+}
+
+}  // namespace
 
 NDSLandmarkTile::NDSLandmarkTile(NDSTileImpl* pTile) : NDSBuildingBlock(pTile) {}
 
@@ -86,5 +273,152 @@ bool NDSLandmarkTile::IsLoadLandmark(MAP_APPLICATION app) const
 
 int NDSLandmarkTile::Parse(MAP_APPLICATION /*app*/)
 {
+    ParseSign();
+    ParseMarking();
+    ParseTrafficLight();
+    ParsePole();
+    ParseWall();
+    return 0;
+}
+
+int NDSLandmarkTile::ParseSign()
+{
+    return Walk(m_pRawSign.get(), m_stSigns);
+}
+
+int NDSLandmarkTile::ParseMarking()
+{
+    return Walk(m_pRawMarking.get(), m_stMarkings);
+}
+
+int NDSLandmarkTile::ParseTrafficLight()
+{
+    return Walk(m_pRawTrafficLight.get(), m_stTrafficLights);
+}
+
+int NDSLandmarkTile::ParsePole()
+{
+    return Walk(m_pRawPole.get(), m_stPoles);
+}
+
+int NDSLandmarkTile::ParseWall()
+{
+    return Walk(m_pRawWall.get(), m_stWalls);
+}
+
+template <class Record, class Key>
+int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMStore<Key, Record>& store)
+{
+    if (pRaw == nullptr)
+        return -1;
+    const int iTile = GetKey();
+    WalkFaults faults;
+    // The parser is asked for only once there is something to convert.
+    NDSParser* pParser = nullptr;
+    auto parser = [&pParser]() -> NDSParser& {
+        if (pParser == nullptr)
+            pParser = GetSingleton4NDSParser();
+        return *pParser;
+    };
+    unsigned short usNext = 0;  // wraps after 65536 records: later keys are taken
+
+    const AttributeMapList& maps = pRaw->landmarkLayer.attributeMapList;
+    const std::size_t held = maps.attrTypeRef.size() < maps.attrMap.size() ? maps.attrTypeRef.size()
+                                                                             : maps.attrMap.size();
+    const std::size_t numMaps = Bounded(maps.numMaps, held, faults);
+    for (std::size_t i = 0; i < numMaps; ++i)
+    {
+        const AttributeTypeRef& typeRef = maps.attrTypeRef[i];
+        const std::vector<AttrValues4OneFeature>* pEntries = maps.attrMap[i].values4OneFeature();
+        if (pEntries == nullptr)
+            continue;  // values to many or all features: not read
+        const std::size_t numCodes = Bounded(typeRef.numAttrCodes, typeRef.attributeTypeCodes.size(), faults);
+        const std::size_t numEntries = Bounded(maps.attrMap[i].numEntries, pEntries->size(), faults);
+        for (std::size_t j = 0; j < numEntries; ++j)
+        {
+            const AttrValues4OneFeature& entry = (*pEntries)[j];
+            unsigned short usLinkId = 0xFFFF;
+            unsigned short usGeoLineId = 0xFFFF;
+            unsigned char ucDirection = 1;
+            ReadFeature(typeRef.referenceType, entry.feature, usLinkId, usGeoLineId, ucDirection, faults);
+            const AdasAttrKey linkReference(iTile, usLinkId, usGeoLineId);
+
+            // The records this entry made so far; masks and sign positions
+            // later in the entry go to them.
+            std::vector<Record*> made;
+            const std::vector<AttributeValue>& values = entry.attrValList.values;
+            if (values.size() > numCodes)
+                faults.uncodedValues += values.size() - numCodes;
+            for (std::size_t k = 0; k < values.size() && k < numCodes; ++k)
+            {
+                const KitCode code = typeRef.attributeTypeCodes[k];
+                const AttributeValue& value = values[k];
+                if (code == Kind<Record>::CODE)
+                {
+                    const LandmarkList* pList = Kind<Record>::List(value);
+                    if (pList == nullptr)
+                    {
+                        ++faults.wrongValues;
+                        continue;
+                    }
+                    const std::size_t numLandmarks = Bounded(pList->numLandmarks, pList->landmarks.size(), faults);
+                    for (std::size_t l = 0; l < numLandmarks; ++l)
+                    {
+                        const nds::landmark::main::Landmark& landmark = pList->landmarks[l];
+                        const Key key(iTile, usNext);
+                        if (store.Find(key) != nullptr)
+                        {
+                            ++faults.unstored;
+                            continue;
+                        }
+                        Record* pRecord = new Record();
+                        pRecord->SetKey(key);
+                        pRecord->SetLinkReference(linkReference);
+                        pRecord->SetDirection(ucDirection);
+                        CMPoint position;
+                        parser().ParseVector3DViaTileCenter(landmark.position, position, *this);
+                        pRecord->SetPosition(position);
+                        if (!landmark.details.empty())
+                            Kind<Record>::Convert(parser(), landmark.details.front(), *pRecord, *this);
+                        store.Insert(key, pRecord);
+                        ++usNext;
+                        pRecord->SetConfidenceLevel(landmark.confidenceLevel);
+                        made.push_back(pRecord);
+                    }
+                }
+                else if (code == KitCode::LANE_RANGE_MASK)
+                {
+                    const nds::lane::attrdefs::LaneRangeMask* pMask = value.laneRangeMask();
+                    if (pMask == nullptr)
+                    {
+                        ++faults.wrongValues;
+                        continue;
+                    }
+                    // Each record takes its own copy of the mask.
+                    for (Record* pRecord : made)
+                    {
+                        NDSLaneRangeMask* pCopy = new NDSLaneRangeMask();
+                        parser().ParseLaneRangeMask(*pMask, *pCopy);
+                        pRecord->SetLaneRangeMask(pCopy);
+                    }
+                }
+                else if (code == KitCode::SIGN_POSITION)
+                {
+                    if constexpr (std::is_same<Record, NDSLandMarkSign>::value)
+                    {
+                        const auto* pPosition = value.signPosition();
+                        if (pPosition == nullptr)
+                        {
+                            ++faults.wrongValues;
+                            continue;
+                        }
+                        for (Record* pRecord : made)
+                            pRecord->SetSignPosition(static_cast<unsigned int>(*pPosition) & 0xFFu);
+                    }
+                }
+            }
+        }
+    }
+    faults.Log(iTile, Kind<Record>::NAME);
     return 0;
 }

@@ -16,8 +16,14 @@
 
 // The landmark building block of one tile: up to five raw landmark tiles (one
 // per kind: sign, marking, traffic light, pole, wall) and the landmark
-// records made from them, one keyed store per kind. This map encoding carries
-// no landmarks yet: Parse converts nothing and the stores stay empty.
+// records made from them, one keyed store per kind, owning its records.
+// Parsing walks a raw tile's attribute maps: every landmark of the kind's
+// landmark lists becomes a record keyed (this tile, n), n counting 0, 1, 2
+// ... per kind in walk order, referring to the entry's link or road geo line
+// of this tile, its position in NDS units; a lane range mask (and, for signs,
+// a sign position) of the entry goes to the records the entry made before it.
+// Damaged counts are bounded by the lists they count and values of the wrong
+// kind are skipped; each walk logs what it skipped. No lock of its own.
 class NDSLandmarkTile : public NDSBuildingBlock
 {
 public:
@@ -51,8 +57,17 @@ public:
     // The sign gate or the marking gate.
     bool IsLoadLandmark(MAP_APPLICATION app) const;
 
-    // Converts the held raw tiles. 0.
+    // ParseSign, ParseMarking, ParseTrafficLight, ParsePole, ParseWall in
+    // this order; the application is not used. 0.
     int Parse(MAP_APPLICATION app);
+    // The walk of one kind's raw tile into its store: -1 without the kind's
+    // raw tile, else 0. A record whose key is taken (a second walk, or more
+    // than 65536 records of a kind) is not stored.
+    int ParseSign();
+    int ParseMarking();
+    int ParseTrafficLight();
+    int ParsePole();
+    int ParseWall();
 
     const std::map<LandmarkKey, NDSLandMarkSign*>& GetSigns() const { return m_stSigns.GetData(); }
     // The road markings.
@@ -77,6 +92,9 @@ public:
 private:
     NDSLandmarkTile(const NDSLandmarkTile&) = delete;
     NDSLandmarkTile& operator=(const NDSLandmarkTile&) = delete;
+
+    template <class Record, class Key>
+    int Walk(const nds::landmark::main::LandmarkTile* pRaw, DMStore<Key, Record>& store);
 
     DMStore<LandmarkKey, NDSLandMarkSign> m_stSigns;
     DMStore<LandmarkKey, NDSLandMarkMarking> m_stMarkings;

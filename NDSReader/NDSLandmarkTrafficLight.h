@@ -1,11 +1,14 @@
 #pragma once
 
-#include "MapEngine/DMAttribute.h"
+#include "NDSReader/LandmarkKey.h"
+#include "NDSReader/NDSLandmarkRecord.h"
 
-// One landmark traffic light of the landmark block (type code LANDMARK_TRAFFIC_LIGHT).
-class NDSLandmarkTrafficLight : public DMAttribute
+// One traffic light of the landmark block (type code LANDMARK_TRAFFIC_LIGHT,
+// 1073): besides the shared landmark fields the bounding box of its outline
+// (empty until the converter fills it).
+class NDSLandmarkTrafficLight : public NDSLandmarkBoxRecord<TileFeatureIndex>
 {
 public:
-    NDSLandmarkTrafficLight() { SetATC(LANDMARK_TRAFFIC_LIGHT); }
+    NDSLandmarkTrafficLight() : NDSLandmarkBoxRecord<TileFeatureIndex>(LANDMARK_TRAFFIC_LIGHT) {}
     ~NDSLandmarkTrafficLight() override = default;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
-#include "MapEngine/DMAttribute.h"
+#include "NDSReader/LandmarkKey.h"
+#include "NDSReader/NDSLandmarkRecord.h"
 
-// One landmark wall of the landmark block (type code LANDMARK_WALL).
-class NDSLandmarkWall : public DMAttribute
+// One wall perpendicular to the road, from the landmark block (type code
+// LANDMARK_WALL, 1074): besides the shared landmark fields the bounding box of
+// its outline (empty until the converter fills it).
+class NDSLandmarkWall : public NDSLandmarkBoxRecord<TileFeatureIndex>
 {
 public:
-    NDSLandmarkWall() { SetATC(LANDMARK_WALL); }
+    NDSLandmarkWall() : NDSLandmarkBoxRecord<TileFeatureIndex>(LANDMARK_WALL) {}
     ~NDSLandmarkWall() override = default;
 };

@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "Common/CMLine.h"
+#include "Common/CMPoint.h"
+#include "Common/CMTile.h"
 #include "MapEngine/MEMapContent.h"
 #include "NDSReader/BuildingBlockInfo.h"
 #include "NDSReader/NdsParameterListener.h"
@@ -19,6 +22,12 @@ class CMPoint;
 class CMTile;
 class METile;
 class NDSCurvature;
+class NDSLandMarkMarking;
+class NDSLandMarkSign;
+class NDSLandmarkPole;
+class NDSLandmarkTile;
+class NDSLandmarkTrafficLight;
+class NDSLandmarkWall;
 class NDSLaneGroup;
 class NDSLaneMarking;
 class NDSLaneRange;
@@ -78,6 +87,27 @@ public:
     bool LoadTile(nds::all::BmdDatabase& db, METile* pTile, MAP_APPLICATION app);
     // Lane: laneTileTable while the lane gate is open.
     bool LoadTile(nds::all::LaneDatabase& db, METile* pTile, MAP_APPLICATION app);
+
+    // Landmark converters: fill the record from the details of the landmark
+    // object (the first object of a landmark); coordinates are NDS units in
+    // the frame of the landmark tile's tile. A converter reads only the
+    // details of its own kind (an object of another kind leaves the record
+    // as it is). Each returns 0.
+    // Sign: shape; sign type from the meaning when given; bounding box of
+    // its outline.
+    int ParseSign(const nds::landmark::main::LandmarkObject& obj, NDSLandMarkSign& sign, NDSLandmarkTile& tile);
+    // Marking: type; colour when given; bounding box of its outline when
+    // given; centre line when given.
+    int ParseMarking(const nds::landmark::main::LandmarkObject& obj, NDSLandMarkMarking& marking,
+                     NDSLandmarkTile& tile);
+    // Traffic light and wall: bounding box of the outline.
+    int ParseTrafficLight(const nds::landmark::main::LandmarkObject& obj, NDSLandmarkTrafficLight& light,
+                          NDSLandmarkTile& tile);
+    int ParseWall(const nds::landmark::main::LandmarkObject& obj, NDSLandmarkWall& wall, NDSLandmarkTile& tile);
+    // Pole: ground position and, when given, top position, each measured from
+    // the pole's position (set before); diameter, top diameter when given,
+    // height, pole type.
+    int ParsePole(const nds::landmark::main::LandmarkObject& obj, NDSLandmarkPole& pole, NDSLandmarkTile& tile);
 
     nds::all::NdsParameterListener& GetParameterListener() { return m_listener; }
 

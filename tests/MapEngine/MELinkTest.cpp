@@ -12,6 +12,7 @@
 #include "NDSReader/NDSCurvature.h"
 #include "NDSReader/NDSGuideAttr.h"
 #include "NDSReader/NDSGuideAttrFts.h"
+#include "NDSReader/NDSLandMarkMarking.h"
 #include "NDSReader/NDSLandMarkSign.h"
 #include "NDSReader/NDSLandmarkPole.h"
 #include "NDSReader/NDSLink.h"
@@ -233,6 +234,23 @@ TEST(MELinkTest, LandmarksGatherInOneListPerKindOwnedByTheLink)
     }
     EXPECT_EQ(LANDMARK_SIGN, first.GetATC());
     EXPECT_EQ(LANDMARK_POLE, pole.GetATC());
+}
+
+// Every lane link a landmark covers hands it on to the road link: the road
+// link lists it once, in the order of first arrival.
+TEST(MELinkTest, ALandmarkHandedOnTwiceIsListedOnce)
+{
+    NDSLandMarkSign first;
+    NDSLandMarkSign second;
+    NDSLandMarkMarking marking;
+    MELink link;
+    for (DMAttribute* pAttr : std::vector<DMAttribute*>{&first, &marking, &second, &first, &marking, &second})
+        EXPECT_EQ(0, link.InsertAttributeElement(pAttr));
+    ASSERT_NE(nullptr, link.GetLandmarkSigns());
+    EXPECT_EQ((std::vector<NDSLandMarkSign*>{&first, &second}),
+              static_cast<const std::vector<NDSLandMarkSign*>&>(*link.GetLandmarkSigns()));
+    ASSERT_NE(nullptr, link.GetLandmarkMarkings());
+    EXPECT_EQ(1u, link.GetLandmarkMarkings()->size());
 }
 
 TEST(MELinkTest, LengthForRouteCalculationIsTheWholeNdsLink)

@@ -11,6 +11,7 @@
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
 #include "tools/ndsgen/BmdSpec.h"
+#include "tools/ndsgen/LandmarkSpec.h"
 
 namespace ndsgen {
 
@@ -78,6 +79,8 @@ struct MapSpec
     // (BuildBmdTiles fills them from a road network). A tile of vecTiles with
     // BASIC_MAP_DISPLAY content and no record here gets a row without lines.
     std::map<int, BmdTileSpec> mapBmdTiles;
+    // Landmark tiles by packed tile id (LandmarkWriter.h builds them).
+    std::map<int, LandmarkTiles> mapLandmarkTiles;
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its

@@ -23,6 +23,7 @@
 #include "NDSReader/kit/nds/SharedDatabase.h"
 #include "tools/ndsgen/LaneWriter.h"
 #include "tools/ndsgen/BmdWriter.h"
+#include "tools/ndsgen/LandmarkWriter.h"
 #include "tools/ndsgen/RoutingWriter.h"
 
 namespace fs = std::filesystem;
@@ -57,21 +58,6 @@ std::vector<int> TileIdsWith(const std::vector<PlacedTile>& tiles, BuildingBlock
             ids.push_back(tile.iTileId);
     }
     return ids;
-}
-
-template <class Row>
-std::vector<Row> LandmarkRows(const std::vector<int>& ids)
-{
-    std::vector<Row> rows;
-    for (int id : ids)
-    {
-        Row row;
-        row.id = id;
-        row.versionId = 1;
-        row.lastConfirmedVersionId = 1;
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 // Creates strTempPath afresh with the settings every file shares, lets fill
@@ -110,14 +96,8 @@ void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType,
             strTempPath, [&](nds::all::BmdDatabase& db) { WriteBmdTables(db, ids, spec); });
         break;
     case BuildingBlockType::LANDMARK:
-        WriteDatabase<nds::all::LandmarkDatabase>(strTempPath, [&](nds::all::LandmarkDatabase& db) {
-            db.getLandmarkSignTileTable().write(LandmarkRows<nds::all::LandmarkSignTileTableRow>(ids));
-            db.getLandmarkMarkingTileTable().write(LandmarkRows<nds::all::LandmarkMarkingTileTableRow>(ids));
-            db.getLandmarkTrafficLightTileTable().write(
-                LandmarkRows<nds::all::LandmarkTrafficLightTileTableRow>(ids));
-            db.getLandmarkPoleTileTable().write(LandmarkRows<nds::all::LandmarkPoleTileTableRow>(ids));
-            db.getLandmarkWallTileTable().write(LandmarkRows<nds::all::LandmarkWallTileTableRow>(ids));
-        });
+        WriteDatabase<nds::all::LandmarkDatabase>(
+            strTempPath, [&](nds::all::LandmarkDatabase& db) { WriteLandmarkTables(db, ids, spec); });
         break;
     case BuildingBlockType::LANE:
         WriteDatabase<nds::all::LaneDatabase>(strTempPath, [&](nds::all::LaneDatabase& db) {

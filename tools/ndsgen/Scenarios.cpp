@@ -2,6 +2,7 @@
 
 #include "tools/ndsgen/LaneScenarios.h"
 #include "tools/ndsgen/BmdWriter.h"
+#include "tools/ndsgen/LandmarkScenarios.h"
 #include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
@@ -95,6 +96,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
             result = AddFullRules(made, strRuleError);
         result = result != 0 ? result : AddGridLanes(made);
         result = result != 0 ? result : AddBmd(RuleRoadNetwork(), made);
+        result = result != 0 ? result : AddGridLandmarks(made);
     }
     else if (strName == "hostile")
     {
@@ -108,6 +110,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         result = AddRoads(DemoRoadNetwork(), made);
         result = result != 0 ? result : AddDemoLanes(made);
         result = result != 0 ? result : AddBmd(DemoRoadNetwork(), made);
+        result = result != 0 ? result : AddDemoLandmarks(made);
     }
     else
     {

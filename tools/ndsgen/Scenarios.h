@@ -25,7 +25,8 @@ std::vector<std::string> ScenarioNames();
 //   lines, lanes, landmarks); its routing tiles are those of
 //   RuleRoadNetwork with the turn rules and intermediate down links of
 //   AddFullRules (RuleScenarios.h), its lanes those of the grid
-//   (LaneScenarios.h);
+//   (LaneScenarios.h), its landmarks those of AddGridLandmarks
+//   (LandmarkScenarios.h);
 // - "hostile": "grid" with damaged routing tiles: a connected link and an up
 //   link naming external tile indexes outside the external tile-id list,
 //   crossed-tile and down-link indexes outside it, repeated link-to-tile and
@@ -33,7 +34,7 @@ std::vector<std::string> ScenarioNames();
 //   N44's tile cut to 40 bytes; and damaged lane tiles (LaneScenarios.h);
 // - "demo": the map placed beside the program: the base tile of "small"
 //   with the demo road network (town, motorway, ramps, coarser level) and
-//   its lanes and map lines.
+//   its lanes, map lines and landmarks (AddDemoLandmarks).
 // Returns 0; -1 for an unknown name (spec untouched).
 int MakeScenario(const std::string& strName, MapSpec& spec);
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "tools/ndsgen/MapSpec.h"
+
+namespace ndsgen {
+
+// The landmarks of the scenarios, on the road networks of RoadScenarios.h;
+// each returns 0, or -1 (with the reason in *pError when given) when its
+// road network is refused.
+
+// Lane range masks name the lane groups that the scenario's lane network
+// gives the links (LaneScenarios.h: a lane group's id is its position among
+// the groups of its tile).
+
+// On the grid network: in the tile of N11 signs (two on N11N21 with a mask
+// of its left lane and an overhead sign position, one on N11N12, one at the
+// intersection N11), markings (a stop line with a centre line on N11N21 over
+// both its lanes; an arrow with an outline on M11N11), a traffic light on
+// N11N21 (both lanes), two poles on N11N12 (one with a top) and a wall on
+// N11N10; in the tile of N22 an overhead sign over the two right lanes of
+// the motorway link N22N32 and a wall beside it.
+int AddGridLandmarks(MapSpec& spec, std::string* pError = nullptr);
+
+// On the demo network: in the base tile (which has rows in every landmark
+// table) signs, stop lines, a crosswalk, traffic lights and street lights
+// around the town junction T11; in the tile of E1 an overhead sign and a
+// noise wall on the eastbound motorway link E1E2.
+int AddDemoLandmarks(MapSpec& spec, std::string* pError = nullptr);
+
+}  // namespace ndsgen
