@@ -177,9 +177,17 @@ public:
     // kind, making the list on the first one; records of other codes, or
     // whose kind does not match their code, are not taken. 0.
     int InsertAttributeElement(DMAttribute* pAttr);
+    // True when the link's landmark list of the record's kind holds this
+    // very record.
+    bool HasAttributeElement(const DMAttribute* pAttr) const;
 
+    // Files the lane section under the positive or the opposite sections by
+    // its direction flag, after every section that does not order after it
+    // (MELaneSection::operator<), so each list stays sorted and equal
+    // sections keep their insertion order. Null does nothing. 0.
+    int InsertLaneSection(MELaneSection* pSection);
     // Lane sections laid on the link in its positive / opposite direction,
-    // each list kept in section order by the lane layer.
+    // in section order.
     const std::vector<MELaneSection*>& GetPositiveLaneSections() const { return m_vecPositiveSections; }
     const std::vector<MELaneSection*>& GetOppositeLaneSections() const { return m_vecOppositeSections; }
 
@@ -222,8 +230,6 @@ private:
     {
         return dynamic_cast<T*>(m_stAttributes.Find(code));
     }
-    template <class T>
-    int AppendLandmark(DMAttribute* pAttr);
 
     GeoLineKey m_stKey;
     bool m_bVirtual;
