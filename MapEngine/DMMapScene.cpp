@@ -348,8 +348,9 @@ int DMMapScene::GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>&
 
 int DMMapScene::GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd)
 {
-    return AskStubOf(pLink,
-                     [&](METileStub& stub) { return stub.GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication); });
+    return AskStubOf(pLink, [&](METileStub& stub) {
+        return stub.GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication);
+    });
 }
 
 int DMMapScene::GetLinksConnectedOneNode(const MELaneNode* pNode, std::set<MELaneLink*>& inLinks,
@@ -362,8 +363,9 @@ int DMMapScene::GetLinksConnectedOneNode(const MELaneNode* pNode, std::set<MELan
 
 int DMMapScene::GetNodesConnectedOneLink(const MELaneLink* pLink, MELaneNode*& pStart, MELaneNode*& pEnd)
 {
-    return AskStubOf(pLink,
-                     [&](METileStub& stub) { return stub.GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication); });
+    return AskStubOf(pLink, [&](METileStub& stub) {
+        return stub.GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication);
+    });
 }
 
 int DMMapScene::GetLinkDiffId(const MELink* pLink)

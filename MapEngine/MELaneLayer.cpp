@@ -69,6 +69,7 @@ int MELaneLayer::Transform(MAP_APPLICATION app)
         TransformLaneMarking();
         TransformDumyLink();
         BuildTopology();
+        m_bBuilt = true;
     }
     // On a lane map the road links take their curvature and slope from the
     // lane block too (the ADAS step of the tile). That step ran before this

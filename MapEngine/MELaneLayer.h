@@ -70,13 +70,14 @@ public:
     // start node and the in-links of its end node. 0.
     int BuildTopology();
 
-    // The stores, for iteration (never null).
-    const LaneSectionMap* GetLaneSections() const { return &m_stLaneSections.GetData(); }
-    const LaneLinkMap* GetLaneLinks() const { return &m_stLaneLinks.GetData(); }
-    const LaneNodeMap* GetLaneNodes() const { return &m_stLaneNodes.GetData(); }
-    const LaneBoundaryMap* GetLaneBoundaries() const { return &m_stLaneBoundaries.GetData(); }
-    const GridLinkMap* GetGridLinks() const { return &m_stGridLinks.GetData(); }
-    const GridBoundaryMap* GetGridBoundaries() const { return &m_stGridBoundaries.GetData(); }
+    // The stores, for iteration; null until Transform has built the lane
+    // model (which may be empty).
+    const LaneSectionMap* GetLaneSections() const { return Built(m_stLaneSections); }
+    const LaneLinkMap* GetLaneLinks() const { return Built(m_stLaneLinks); }
+    const LaneNodeMap* GetLaneNodes() const { return Built(m_stLaneNodes); }
+    const LaneBoundaryMap* GetLaneBoundaries() const { return Built(m_stLaneBoundaries); }
+    const GridLinkMap* GetGridLinks() const { return Built(m_stGridLinks); }
+    const GridBoundaryMap* GetGridBoundaries() const { return Built(m_stGridBoundaries); }
 
     // The object, or null.
     MELaneSection* FindLaneSection(const ME_LANE_SECTION_KEY& key) const { return m_stLaneSections.Find(key); }
@@ -93,6 +94,11 @@ private:
     MELaneLayer(const MELaneLayer&) = delete;
     MELaneLayer& operator=(const MELaneLayer&) = delete;
 
+    template <class K, class V>
+    const std::map<K, V*>* Built(const DMStore<K, V>& store) const
+    {
+        return m_bBuilt ? &store.GetData() : nullptr;
+    }
     // The road-link key of a lane group (see the class comment).
     GeoLineKey RoadLinkKeyOf(const NDSLaneGroup& group) const;
     // The section of one lane group with its lanes, nodes and boundaries.
@@ -107,6 +113,8 @@ private:
     template <class T, class Attach>
     int TransferToLanes(const std::map<AdasAttrKey, DMAttributeVector*>* pStore, Attach attach);
 
+    // Set once Transform has run the building steps.
+    bool m_bBuilt = false;
     // Owners of everything made, in the order made.
     std::vector<std::unique_ptr<MELaneSection>> m_vecSections;
     std::vector<std::unique_ptr<MELaneLink>> m_vecLaneLinks;

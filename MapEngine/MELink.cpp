@@ -237,7 +237,8 @@ int MELink::InsertAttributeElement(DMAttribute* pAttr)
     if (melandmark::Append(m_stAttributes, m_ucOwnedLandmarkLists, pAttr) == melandmark::WRONG_KIND)
         LOG4CPLUS_WARN_FMT(Logger(), "link (%d, %u, %u): a record with landmark code %d is not a landmark of that kind; "
                                      "not attached",
-                           m_stKey.m_iTileId, m_stKey.m_usIndex, m_stKey.m_usOrdinal, static_cast<int>(pAttr->GetATC()));
+                           m_stKey.m_iTileId, m_stKey.m_usIndex, m_stKey.m_usOrdinal,
+                           static_cast<int>(pAttr->GetATC()));
     return 0;
 }
 

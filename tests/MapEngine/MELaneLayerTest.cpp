@@ -104,30 +104,36 @@ public:
     MELaneLayer& Layer() { return *m_tile->GetLaneLayer(); }
     NDSTileImpl& Impl() { return *m_tile->GetTileImpl(); }
     MELink* Link(unsigned short i) { return m_tile->FindLink(GeoLineKey(kTile, i, 0)); }
+    MELaneSection* Section(unsigned short laneGroupId) { return Layer().FindLaneSection(laneGroupId); }
 
 private:
     std::unique_ptr<METile> m_tile;
 };
 
-MapListBuilder& GroupMap(MapListBuilder& b,
-                         std::vector<std::pair<attrmaps::FeatureReference, std::vector<Value>>> entries,
-                         RefType eType = RefType::ROUTING_LINK_DIRECTED)
+typedef std::vector<std::pair<attrmaps::FeatureReference, std::vector<Value>>> Entries;
+
+MapListBuilder& GroupMap(MapListBuilder& b, Entries entries, RefType eType = RefType::ROUTING_LINK_DIRECTED)
 {
     return b.Map({Code::LANE_GROUP, Code::VALIDITY_RANGE}, eType, std::move(entries));
 }
 
-TEST(MELaneLayerTest, SectionAndLaneKeysFollowLinkAndLaneGroup)
+// A lane tile holding only the lane-group map.
+nds::lane::main::LaneTile GroupsOnly(Entries entries, RefType eType = RefType::ROUTING_LINK_DIRECTED)
 {
     MapListBuilder b;
-    GroupMap(b, {On(OnLink(5), Group(9, {Lane(1, 2), Lane(3, 4), Lane(5, 6)})),
-                 On(OnLink(5, false), Group(10, {Lane(7, 8)})), On(OnLink(6), Group(11, {Lane(9, 10)}))});
-    LaneTile t(b.Tile());
+    return GroupMap(b, std::move(entries), eType).Tile();
+}
+
+TEST(MELaneLayerTest, SectionAndLaneKeysFollowLinkAndLaneGroup)
+{
+    LaneTile t(GroupsOnly({On(OnLink(5), Group(9, {Lane(1, 2), Lane(3, 4), Lane(5, 6)})),
+                           On(OnLink(5, false), Group(10, {Lane(7, 8)})), On(OnLink(6), Group(11, {Lane(9, 10)}))}));
     ASSERT_EQ(t.Layer().Transform(MAP_APP_MM), 0);
 
     const ME_LANE_SECTION_KEY key(GeoLineKey(kTile, 5, 0), 9);
     MELaneSection* pSection = t.Layer().FindLaneSection(key);
     ASSERT_NE(pSection, nullptr);
-    EXPECT_EQ(t.Layer().FindLaneSection(static_cast<unsigned short>(9)), pSection);
+    EXPECT_EQ(t.Section(9), pSection);
     EXPECT_EQ(t.Tile().FindLaneSection(key), pSection);
     EXPECT_EQ(pSection->GetKey(), key);
     EXPECT_TRUE(pSection->GetPositiveLinkDirection());
@@ -154,13 +160,13 @@ TEST(MELaneLayerTest, SectionAndLaneKeysFollowLinkAndLaneGroup)
     EXPECT_EQ(pSection->GetTile(), &t.Tile());
     EXPECT_EQ(pSection->GetLaneLink(0)->GetLink(), pLink);
     EXPECT_EQ(pLink->GetPositiveLaneSections(), std::vector<MELaneSection*>{pSection});
-    MELaneSection* pOpposite = t.Layer().FindLaneSection(static_cast<unsigned short>(10));
+    MELaneSection* pOpposite = t.Section(10);
     ASSERT_NE(pOpposite, nullptr);
     EXPECT_FALSE(pOpposite->GetPositiveLinkDirection());
     EXPECT_EQ(pLink->GetOppositeLaneSections(), std::vector<MELaneSection*>{pOpposite});
 
     // A section whose road link the tile lacks has none.
-    MELaneSection* pOrphan = t.Layer().FindLaneSection(static_cast<unsigned short>(11));
+    MELaneSection* pOrphan = t.Section(11);
     ASSERT_NE(pOrphan, nullptr);
     EXPECT_EQ(pOrphan->GetKey(), ME_LANE_SECTION_KEY(GeoLineKey(kTile, 6, 0), 11));
     EXPECT_EQ(pOrphan->GetLink(), nullptr);
@@ -168,17 +174,15 @@ TEST(MELaneLayerTest, SectionAndLaneKeysFollowLinkAndLaneGroup)
 
     EXPECT_EQ(t.Layer().GetLaneSections()->size(), 3u);
     EXPECT_EQ(t.Layer().GetLaneLinks()->size(), 5u);
-    EXPECT_EQ(t.Layer().FindLaneSection(static_cast<unsigned short>(12)), nullptr);
+    EXPECT_EQ(t.Section(12), nullptr);
 }
 
 TEST(MELaneLayerTest, LaneGroupOnAnUnknownRoadGeoLineHasNoRoadLink)
 {
-    MapListBuilder b;
-    GroupMap(b, {On(attrmaps::FeatureReference::DirectedRoadGeoLineRef(3, true), Group(4, {Lane(1, 2)}))},
-             RefType::ROUTING_ROAD_GEO_LINE_DIRECTED);
-    LaneTile t(b.Tile());
+    LaneTile t(GroupsOnly({On(attrmaps::FeatureReference::DirectedRoadGeoLineRef(3, true), Group(4, {Lane(1, 2)}))},
+                          RefType::ROUTING_ROAD_GEO_LINE_DIRECTED));
     t.Layer().Transform(MAP_APP_MM);
-    MELaneSection* pSection = t.Layer().FindLaneSection(static_cast<unsigned short>(4));
+    MELaneSection* pSection = t.Section(4);
     ASSERT_NE(pSection, nullptr);
     EXPECT_EQ(pSection->GetKey(), ME_LANE_SECTION_KEY(GeoLineKey(0, 0, 0), 4));
     EXPECT_EQ(pSection->GetLink(), nullptr);
@@ -209,7 +213,7 @@ TEST(MELaneLayerTest, LaneGroupOnARoadGeoLineTakesThePiecesKey)
     pPiece->SetTile(&t.Tile());
     t.Tile().InsertLink(pPiece);
     t.Layer().Transform(MAP_APP_MM);
-    MELaneSection* pSection = t.Layer().FindLaneSection(static_cast<unsigned short>(4));
+    MELaneSection* pSection = t.Section(4);
     ASSERT_NE(pSection, nullptr);
     EXPECT_EQ(pSection->GetKey(), ME_LANE_SECTION_KEY(GeoLineKey(kTile, 40, 1), 4));
     EXPECT_EQ(pSection->GetLink(), pPiece);
@@ -218,14 +222,13 @@ TEST(MELaneLayerTest, LaneGroupOnARoadGeoLineTakesThePiecesKey)
 
 TEST(MELaneLayerTest, LanesSharingAConnectorShareOneNode)
 {
-    MapListBuilder b;
     // Group 1 ends at connector 20, where group 2 starts.
-    GroupMap(b, {On(OnLink(5), Group(1, {Lane(10, 20)})), On(OnLink(6), Group(2, {Lane(20, 30, 100)}))});
-    LaneTile t(b.Tile(), {5, 6});
+    LaneTile t(GroupsOnly({On(OnLink(5), Group(1, {Lane(10, 20)})), On(OnLink(6), Group(2, {Lane(20, 30, 100)}))}),
+               {5, 6});
     t.Layer().Transform(MAP_APP_MM);
 
-    MELaneLink* pFirst = t.Layer().FindLaneSection(static_cast<unsigned short>(1))->GetLaneLink(0);
-    MELaneLink* pSecond = t.Layer().FindLaneSection(static_cast<unsigned short>(2))->GetLaneLink(0);
+    MELaneLink* pFirst = t.Section(1)->GetLaneLink(0);
+    MELaneLink* pSecond = t.Section(2)->GetLaneLink(0);
     MELaneNode* pShared = t.Layer().FindLaneNode(20);
     ASSERT_NE(pShared, nullptr);
     EXPECT_EQ(pFirst->GetEndNode(), pShared);
@@ -251,9 +254,9 @@ TEST(MELaneLayerTest, LanesSharingAConnectorShareOneNode)
 // they must not all meet in one node.
 TEST(MELaneLayerTest, LanesWithoutConnectorsMeetNoOtherLane)
 {
-    MapListBuilder b;
-    GroupMap(b, {On(OnLink(5), Group(1, {Lane(0, 0), Lane(0, 0, 50)})), On(OnLink(6), Group(2, {Lane(0, 0)}))});
-    LaneTile t(b.Tile(), {5, 6});
+    LaneTile t(
+        GroupsOnly({On(OnLink(5), Group(1, {Lane(0, 0), Lane(0, 0, 50)})), On(OnLink(6), Group(2, {Lane(0, 0)}))}),
+        {5, 6});
     t.Layer().Transform(MAP_APP_MM);
 
     std::set<MELaneNode*> nodes;
@@ -279,7 +282,7 @@ TEST(MELaneLayerTest, LanesWithoutConnectorsMeetNoOtherLane)
 // (i, i + 1).
 lane::LaneBoundaryElement Boundary(std::vector<std::tuple<std::uint8_t, bool, bool>> elements)
 {
-    lane::LaneBoundaryParallelElement parallel;
+    std::vector<lane::LaneBoundarySequentialElement> sequence;
     std::uint8_t vertex = 0;
     for (const auto& e : elements)
     {
@@ -294,21 +297,13 @@ lane::LaneBoundaryElement Boundary(std::vector<std::tuple<std::uint8_t, bool, bo
         range.start.numVx4 = vertex;
         range.end.numVx4 = static_cast<std::uint8_t>(vertex + 1);
         element.laneRange.range = range;
-        parallel.sequentialElements.push_back(element);
+        sequence.push_back(element);
         ++vertex;
     }
-    parallel.numSequentialElements = static_cast<std::uint8_t>(parallel.sequentialElements.size());
     geometry3d::PathVector3D path;
     path.v0 = Vec(0, 10);
     path.tail = {Vec(100, 0)};
-    parallel.laneBoundaryGeometry.emplace();
-    parallel.laneBoundaryGeometry->laneAdvancedGeometry = lane::LaneAdvancedGeometry{path};
-    lane::LaneBoundaryInternal internal;
-    internal.numParallelElements = 1;
-    internal.parallelElements = {parallel};
-    lane::LaneBoundaryElement out;
-    out.boundary = internal;
-    return out;
+    return InternalBoundary(std::move(sequence), &path);
 }
 
 lane::LaneBoundaryElement Shared()
@@ -325,12 +320,10 @@ TEST(MELaneLayerTest, SharedBoundaryIsOneGroupOfBothLanes)
     group.boundaryElements = std::vector<lane::LaneBoundaryElement>{
         Boundary({{3, false, false}}), Shared(), Boundary({{2, true, true}, {1, false, false}}),
         Boundary({{1, false, false}})};
-    MapListBuilder b;
-    GroupMap(b, {On(OnLink(5), group)});
-    LaneTile t(b.Tile());
+    LaneTile t(GroupsOnly({On(OnLink(5), group)}));
     t.Layer().Transform(MAP_APP_MM);
 
-    MELaneSection* pSection = t.Layer().FindLaneSection(static_cast<unsigned short>(3));
+    MELaneSection* pSection = t.Section(3);
     ASSERT_NE(pSection, nullptr);
     MELaneLink* pLane0 = pSection->GetLaneLink(0);
     MELaneLink* pLane1 = pSection->GetLaneLink(1);
@@ -386,11 +379,9 @@ TEST(MELaneLayerTest, BoundaryEntriesBeyondTheLanesAndNullEntriesAttachNothing)
     lane::LaneGroup group = Group(3, {Lane(1, 2)});
     group.boundaryElements =
         std::vector<lane::LaneBoundaryElement>{none, Boundary({{1, false, false}}), Boundary({{1, false, false}})};
-    MapListBuilder b;
-    GroupMap(b, {On(OnLink(5), group)});
-    LaneTile t(b.Tile());
+    LaneTile t(GroupsOnly({On(OnLink(5), group)}));
     t.Layer().Transform(MAP_APP_MM);
-    MELaneSection* pSection = t.Layer().FindLaneSection(static_cast<unsigned short>(3));
+    MELaneSection* pSection = t.Section(3);
     ASSERT_NE(pSection, nullptr);
     EXPECT_EQ(pSection->GetLaneLink(0)->GetRightBoundaryGroup(), nullptr);
     EXPECT_NE(pSection->GetLaneLink(0)->GetLeftBoundaryGroup(), nullptr);
@@ -412,7 +403,8 @@ TEST(MELaneLayerTest, RecordsLandOnTheLanesTheirMasksCoverWhole)
                               {CurvatureValue({{0, 8}}), MaskValue(2, {Complete()})},
                               // A mask of a lane group the tile lacks, and one past the lanes.
                               {CurvatureValue({{0, 9}}), MaskValue(77, {NoRange(), Complete()})},
-                              {CurvatureValue({{0, 10}}), MaskValue(2, {NoRange(), NoRange(), NoRange(), Complete()})}});
+                              {CurvatureValue({{0, 10}}),
+                               MaskValue(2, {NoRange(), NoRange(), NoRange(), Complete()})}});
     records(Code::SLOPE_ARRAY, {{SlopeValue({{0, -3}}), MaskValue(2, {NoRange(), Complete()})}});
     records(Code::LANE_MARKING, {{MarkingValue(true), MaskValue(2, {NoRange(), NoRange(), Complete()})},
                                  {MarkingValue(false, true), MaskValue(2, {NoRange(), NoRange(), Complete()})}});
@@ -423,7 +415,7 @@ TEST(MELaneLayerTest, RecordsLandOnTheLanesTheirMasksCoverWhole)
     ASSERT_EQ(t.Impl().GetLaneMarkings()->begin()->second->size(), 2u);
     t.Layer().Transform(MAP_APP_MM);
 
-    MELaneSection* pSection = t.Layer().FindLaneSection(static_cast<unsigned short>(2));
+    MELaneSection* pSection = t.Section(2);
     ASSERT_NE(pSection, nullptr);
     EXPECT_TRUE(pSection->IsDummy());
     MELaneLink* lanes[] = {pSection->GetLaneLink(0), pSection->GetLaneLink(1), pSection->GetLaneLink(2)};
@@ -474,7 +466,7 @@ TEST(MELaneLayerTest, CurvatureAndSlopeStoresStayUntilTheAdasStep)
         EXPECT_EQ(impl.GetCurvatures(true)->size(), 1u);
         EXPECT_EQ(impl.GetSlops(true)->size(), 1u);
         // The lane model answers without the lane block.
-        EXPECT_NE(t.Layer().FindLaneSection(static_cast<unsigned short>(2))->GetLaneLink(0)->GetCurvature(), nullptr);
+        EXPECT_NE(t.Section(2)->GetLaneLink(0)->GetCurvature(), nullptr);
 
         ASSERT_EQ(t.Tile().Transform(MAP_APP_HP), 0);
         EXPECT_EQ(t.Tile().GetLastTransformSteps() & (1u << 14), 0u);
@@ -505,7 +497,7 @@ TEST(MELaneLayerTest, WithoutTileOrLaneGroups)
     EXPECT_EQ(orphan.TransformLaneMarking(), -1);
     EXPECT_EQ(orphan.TransformDumyLink(), -1);
     EXPECT_EQ(orphan.BuildTopology(), 0);
-    EXPECT_TRUE(orphan.GetLaneSections()->empty());
+    EXPECT_EQ(orphan.GetLaneSections(), nullptr);
 
     MapListBuilder b;
     b.Entry({Code::CURVATURE, Code::LANE_RANGE_MASK}, {CurvatureValue({{0, 7}}), MaskValue(2, {Complete()})});

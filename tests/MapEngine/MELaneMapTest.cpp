@@ -116,24 +116,41 @@ protected:
     std::vector<DMMapScene*> m_vecScenes;
 };
 
-class LaneFullMapTest : public LaneSceneTest
+// The scenes' tests over one map written once per suite: the full scenario
+// with the lanes of Map::Lanes() (Map::bOwnLanes: in place of the grid's).
+template <class Map>
+class LaneMapTest : public LaneSceneTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_pMap = new NdsTestMap("full");
-        s_pLanes = new GridLanes(ndsgen::GridLaneNetwork());
+        s_pLanes = new GridLanes(Map::Lanes());
+        s_pMap = new NdsTestMap("full", [](ndsgen::MapSpec& spec) {
+            if (!Map::bOwnLanes)
+                return;
+            spec.mapLaneTiles.clear();
+            ndsgen::RoadNetworkIds ids;
+            std::string strError;
+            ndsgen::MapSpec scratch;
+            ndsgen::BuildRoutingTiles(ndsgen::GridRoadNetwork(), scratch, &ids, strError);
+            ndsgen::BuildLaneTiles(ndsgen::GridRoadNetwork(), ids, Map::Lanes(), spec, nullptr, strError);
+        });
     }
     static void TearDownTestSuite()
     {
-        delete s_pLanes;
         delete s_pMap;
+        delete s_pLanes;
     }
-    static NdsTestMap* s_pMap;
-    static GridLanes* s_pLanes;
+    static inline NdsTestMap* s_pMap = nullptr;
+    static inline GridLanes* s_pLanes = nullptr;
 };
-NdsTestMap* LaneFullMapTest::s_pMap = nullptr;
-GridLanes* LaneFullMapTest::s_pLanes = nullptr;
+
+struct FullLanes
+{
+    static constexpr bool bOwnLanes = false;
+    static ndsgen::LaneNetwork Lanes() { return ndsgen::GridLaneNetwork(); }
+};
+using LaneFullMapTest = LaneMapTest<FullLanes>;
 
 TEST_F(LaneFullMapTest, SceneTablesHoldTheWindowTilesLaneModel)
 {
@@ -300,44 +317,23 @@ TEST_F(LaneFullMapTest, RoadLinkCurvatureAndSlopeDoNotDependOnTheFirstClient)
 // A lane network of two lane groups only: N00N10 (tile (0, 0)) and N11N21
 // (tile (1, 1)), the second continuing the first, so that the connector
 // between them is shared only by diagonal neighbours.
-ndsgen::LaneNetwork DiagonalLanes()
+struct DiagonalLanes
 {
-    ndsgen::LaneNetwork lanes;
-    ndsgen::LaneGroupSpec first;
-    first.strLink = "N00N10";
-    first.vecLanes.resize(1);
-    ndsgen::LaneGroupSpec second = first;
-    second.strLink = "N11N21";
-    second.strContinues = "N00N10";
-    lanes.vecGroups = {first, second};
-    return lanes;
-}
-
-class LaneDiagonalMapTest : public LaneSceneTest
-{
-protected:
-    static void SetUpTestSuite()
+    static constexpr bool bOwnLanes = true;
+    static ndsgen::LaneNetwork Lanes()
     {
-        s_pLanes = new GridLanes(DiagonalLanes());
-        s_pMap = new NdsTestMap("full", [](ndsgen::MapSpec& spec) {
-            spec.mapLaneTiles.clear();
-            ndsgen::RoadNetworkIds ids;
-            std::string strError;
-            ndsgen::MapSpec scratch;
-            ndsgen::BuildRoutingTiles(ndsgen::GridRoadNetwork(), scratch, &ids, strError);
-            ndsgen::BuildLaneTiles(ndsgen::GridRoadNetwork(), ids, DiagonalLanes(), spec, nullptr, strError);
-        });
+        ndsgen::LaneNetwork lanes;
+        ndsgen::LaneGroupSpec first;
+        first.strLink = "N00N10";
+        first.vecLanes.resize(1);
+        ndsgen::LaneGroupSpec second = first;
+        second.strLink = "N11N21";
+        second.strContinues = "N00N10";
+        lanes.vecGroups = {first, second};
+        return lanes;
     }
-    static void TearDownTestSuite()
-    {
-        delete s_pMap;
-        delete s_pLanes;
-    }
-    static NdsTestMap* s_pMap;
-    static GridLanes* s_pLanes;
 };
-NdsTestMap* LaneDiagonalMapTest::s_pMap = nullptr;
-GridLanes* LaneDiagonalMapTest::s_pLanes = nullptr;
+using LaneDiagonalMapTest = LaneMapTest<DiagonalLanes>;
 
 TEST_F(LaneDiagonalMapTest, PartnerOnlyInADiagonalNeighbourIsFoundByTheEightNeighbourSearch)
 {
