@@ -27,7 +27,10 @@ AppendResult AppendAs(AttributeStore& store, unsigned char& ucOwned, DMAttribute
     if (DMAttribute* pHeld = store.Find(code))
     {
         // Another record under a landmark code is no list of ours: leave it.
-        if (auto* pList = dynamic_cast<DMAttributeVectorT<T>*>(pHeld))
+        // A record the list holds already stays once (the lane links of one
+        // road link each hand the same landmark on to it).
+        auto* pList = dynamic_cast<DMAttributeVectorT<T>*>(pHeld);
+        if (pList != nullptr && std::find(pList->begin(), pList->end(), pRecord) == pList->end())
             pList->push_back(pRecord);
         return APPENDED;
     }
@@ -37,13 +40,6 @@ AppendResult AppendAs(AttributeStore& store, unsigned char& ucOwned, DMAttribute
     store.Insert(code, pList);
     ucOwned = static_cast<unsigned char>(ucOwned | (1u << (code - LANDMARK_SIGN)));
     return APPENDED;
-}
-
-template <class T>
-bool HoldsAs(const AttributeStore& store, const DMAttribute* pAttr)
-{
-    const auto* pList = dynamic_cast<const DMAttributeVectorT<T>*>(store.Find(pAttr->GetATC()));
-    return pList != nullptr && std::find(pList->begin(), pList->end(), pAttr) != pList->end();
 }
 
 }  // namespace
@@ -64,27 +60,6 @@ AppendResult Append(AttributeStore& store, unsigned char& ucOwned, DMAttribute* 
             return AppendAs<NDSLandmarkTrafficLight>(store, ucOwned, pAttr);
         default:
             return AppendAs<NDSLandmarkWall>(store, ucOwned, pAttr);
-    }
-}
-
-bool Holds(const AttributeStore& store, const DMAttribute* pAttr)
-{
-    if (pAttr == nullptr)
-        return false;
-    switch (pAttr->GetATC())
-    {
-        case LANDMARK_SIGN:
-            return HoldsAs<NDSLandMarkSign>(store, pAttr);
-        case LANDMARK_POLE:
-            return HoldsAs<NDSLandmarkPole>(store, pAttr);
-        case LANDMARK_MARKING:
-            return HoldsAs<NDSLandMarkMarking>(store, pAttr);
-        case LANDMARK_TRAFFIC_LIGHT:
-            return HoldsAs<NDSLandmarkTrafficLight>(store, pAttr);
-        case LANDMARK_WALL:
-            return HoldsAs<NDSLandmarkWall>(store, pAttr);
-        default:
-            return false;
     }
 }
 

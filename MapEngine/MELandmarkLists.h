@@ -22,11 +22,9 @@ enum AppendResult
 };
 
 // Appends the landmark to the store's list of its kind, making the list
-// (and setting its bit in ucOwned) when the store has none under the code.
+// (and setting its bit in ucOwned) when the store has none under the code;
+// a record the list holds already is not appended again.
 AppendResult Append(AttributeStore& store, unsigned char& ucOwned, DMAttribute* pAttr);
-
-// True when the store's list of the record's kind holds exactly this record.
-bool Holds(const AttributeStore& store, const DMAttribute* pAttr);
 
 // Deletes the lists whose bit is set in ucOwned and empties the store.
 void FreeOwned(AttributeStore& store, unsigned char ucOwned);

@@ -66,7 +66,8 @@ int MELaneLink::InsertAttribute(DMAttribute* pAttr)
 
 int MELaneLink::InsertAttributeElement(DMAttribute* pAttr, bool bHandToLink)
 {
-    if (melandmark::Append(m_stAttributes, m_ucOwnedLandmarkLists, pAttr) == melandmark::WRONG_KIND)
+    const melandmark::AppendResult result = melandmark::Append(m_stAttributes, m_ucOwnedLandmarkLists, pAttr);
+    if (result == melandmark::WRONG_KIND)
     {
         const ME_LANE_SECTION_KEY& section = m_stKey.m_stSectionKey;
         LOG4CPLUS_WARN_FMT(GetSubLogger("MapEngine"),
@@ -77,7 +78,7 @@ int MELaneLink::InsertAttributeElement(DMAttribute* pAttr, bool bHandToLink)
                            static_cast<int>(pAttr->GetATC()));
     }
     MELink* pLink = GetLink();
-    if (bHandToLink && pAttr != nullptr && pLink != nullptr && !pLink->HasAttributeElement(pAttr))
+    if (bHandToLink && result == melandmark::APPENDED && pLink != nullptr)
         pLink->InsertAttributeElement(pAttr);
     return 0;
 }

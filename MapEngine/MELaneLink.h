@@ -95,11 +95,11 @@ public:
     // already (the first stays). -1 for null, else 0.
     int InsertAttribute(DMAttribute* pAttr);
     // Collects a landmark (codes 1070 .. 1074) into the lane's list of its
-    // kind, making the list on the first one; other codes are not kept.
-    // With bHandToLink the landmark is also handed to the section's road
-    // link (MELink::InsertAttributeElement), unless that link lists this
-    // very record already: a landmark covering several lanes of one road
-    // link reaches the road link once. 0.
+    // kind, making the list on the first one (a record it lists already
+    // stays once); other codes are not kept. With bHandToLink the landmark
+    // is also handed to the section's road link
+    // (MELink::InsertAttributeElement), which lists a record once: a
+    // landmark covering several lanes of one road link reaches it once. 0.
     int InsertAttributeElement(DMAttribute* pAttr, bool bHandToLink = true);
     // The attribute of the code, or null.
     DMAttribute* GetAttribute(AttributeTypeCode code) const { return m_stAttributes.Find(code); }

@@ -242,11 +242,6 @@ int MELink::InsertAttributeElement(DMAttribute* pAttr)
     return 0;
 }
 
-bool MELink::HasAttributeElement(const DMAttribute* pAttr) const
-{
-    return melandmark::Holds(m_stAttributes, pAttr);
-}
-
 int MELink::InsertLaneSection(MELaneSection* pSection)
 {
     if (pSection == nullptr)

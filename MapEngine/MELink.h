@@ -174,12 +174,11 @@ public:
     // record stays). -1 for null, else 0.
     int InsertAttribute(DMAttribute* pAttr);
     // Appends a landmark record (codes 1070 .. 1074) to the link's list of its
-    // kind, making the list on the first one; records of other codes, or
-    // whose kind does not match their code, are not taken. 0.
+    // kind, making the list on the first one; a record the list holds
+    // already is not appended again (each lane link of the landmark hands it
+    // on to its road link). Records of other codes, or whose kind does not
+    // match their code, are not taken. 0.
     int InsertAttributeElement(DMAttribute* pAttr);
-    // True when the link's landmark list of the record's kind holds this
-    // very record.
-    bool HasAttributeElement(const DMAttribute* pAttr) const;
 
     // Files the lane section under the positive or the opposite sections by
     // its direction flag, after every section that does not order after it

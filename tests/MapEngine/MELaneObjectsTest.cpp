@@ -239,8 +239,10 @@ TEST(MELaneLinkTest, LandmarksGoToTheLaneAndOnceToItsRoadLink)
     ASSERT_NE(f.link.GetLandmarkSigns(), nullptr);
     EXPECT_EQ(*f.link.GetLandmarkSigns(), (std::vector<NDSLandMarkSign*>{&sign1, &sign2}));
     EXPECT_EQ(*f.link.GetLandmarkPoles(), std::vector<NDSLandmarkPole*>{&pole});
-    EXPECT_TRUE(f.link.HasAttributeElement(&sign1));
-    EXPECT_FALSE(f.link.HasAttributeElement(nullptr));
+    // Inserting again changes nothing.
+    f.lanes[0].InsertAttributeElement(&sign1);
+    EXPECT_EQ(*f.lanes[0].GetLandmarkSigns(), (std::vector<NDSLandMarkSign*>{&sign1, &sign2}));
+    EXPECT_EQ(f.link.GetLandmarkSigns()->size(), 2u);
 }
 
 TEST(MELaneLinkTest, LandmarkKeptOnTheLaneOnlyWhenNotHandedOn)
@@ -250,7 +252,6 @@ TEST(MELaneLinkTest, LandmarkKeptOnTheLaneOnlyWhenNotHandedOn)
     EXPECT_EQ(f.lanes[0].InsertAttributeElement(&sign, false), 0);
     EXPECT_EQ(*f.lanes[0].GetLandmarkSigns(), std::vector<NDSLandMarkSign*>{&sign});
     EXPECT_EQ(f.link.GetLandmarkSigns(), nullptr);
-    EXPECT_FALSE(f.link.HasAttributeElement(&sign));
 }
 
 TEST(MELaneLinkTest, OtherRecordsAreNoLandmarks)
