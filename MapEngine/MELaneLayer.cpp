@@ -167,7 +167,8 @@ MELaneNode* MELaneLayer::NodeAt(unsigned int uiConnector, const CMLine& centreLi
     // Such lanes do not meet one another: each such lane end gets a node of
     // its own (key 0, outside the node store, so no finder and no search
     // across tile edges reaches it). The lane keeps a node, with the
-    // position of its end, and joins nothing.
+    // position of its end, and joins nothing. A lane without centre line
+    // leaves a new node at the default point.
     MELaneNode* pNode = uiConnector == 0 ? nullptr : m_stLaneNodes.Find(uiConnector);
     if (pNode != nullptr)
         return pNode;

@@ -10,6 +10,7 @@
 #include "MapEngine/MEMapLayer.h"
 #include "NDSReader/AdasAttrKey.h"
 
+class CMLine;
 class DMAttributeVector;
 class MEGridBoundary;
 class MEGridLink;
@@ -19,7 +20,6 @@ class MELaneLink;
 class MELaneNode;
 class MELaneSection;
 class NDSLaneGroup;
-class CMLine;
 
 // The lane layer of a map tile: the lane model built from the tile's parsed
 // lane block. One lane section per lane group, keyed (road-link key,

@@ -5,6 +5,7 @@
 // transforms a tile first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -362,6 +363,73 @@ TEST_F(LaneDiagonalMapTest, PartnerOnlyInADiagonalNeighbourIsFoundByTheEightNeig
     EXPECT_EQ(pScene->GetLinksConnectedOneNode(pLane->GetStartNode(), in2, out2, all2), 0);
     EXPECT_TRUE(in2.empty());
     EXPECT_EQ(out2, LaneSet{pLane});
+}
+
+}  // namespace
+
+namespace {
+
+// Every lane of the demo map, and of the hostile map's damaged lane tiles,
+// comes out wired: its section lists it, its nodes list it, its section's
+// road link lists the section, and every node answers the connectivity
+// query.
+TEST(LaneModelSweepTest, EveryLaneOfTheDemoAndHostileMapsIsWired)
+{
+    const struct
+    {
+        const char* scenario;
+        int col, row;
+        double tiles;
+        bool forks;  // the exit lanes fork into their ramps
+    } cases[] = {{"demo", 1, 1, 4.0, true}, {"hostile", 2, 2, 5.0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.scenario);
+        NdsTestMap map(c.scenario);
+        ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0);
+        const double tileDeg = GetTileWidth(13);
+        DMMapScene* pScene = DM_AllocMapScene(MAP_APP_MM, 13, CMSize(c.tiles * tileDeg, c.tiles * tileDeg));
+        {
+            OutputCapture capture;
+            pScene->MoveTo(CMTile(GridTileId(c.col, c.row)).Center());
+        }
+        EXPECT_FALSE(pScene->GetLaneSections().empty());
+        for (const auto& entry : pScene->GetLaneSections())
+        {
+            MELaneSection* pSection = entry.second;
+            if (MELink* pLink = pSection->GetLink())
+            {
+                const std::vector<MELaneSection*>& listed = pSection->GetPositiveLinkDirection()
+                                                                ? pLink->GetPositiveLaneSections()
+                                                                : pLink->GetOppositeLaneSections();
+                EXPECT_EQ(std::count(listed.begin(), listed.end(), pSection), 1);
+            }
+            for (MELaneLink* pLane : pSection->GetLaneLinks())
+            {
+                EXPECT_EQ(pLane->GetLaneSection(), pSection);
+                ASSERT_NE(pLane->GetStartNode(), nullptr);
+                ASSERT_NE(pLane->GetEndNode(), nullptr);
+                const std::vector<MELaneLink*>& out = pLane->GetStartNode()->GetOutLinks();
+                const std::vector<MELaneLink*>& in = pLane->GetEndNode()->GetInLinks();
+                EXPECT_EQ(std::count(out.begin(), out.end(), pLane), 1);
+                EXPECT_EQ(std::count(in.begin(), in.end(), pLane), 1);
+            }
+        }
+        const auto forks = std::count_if(pScene->GetLaneNodes().begin(), pScene->GetLaneNodes().end(),
+                                         [](const auto& entry) { return entry.second->GetOutLinks().size() > 1; });
+        EXPECT_EQ(forks > 0, c.forks);
+        for (const auto& entry : pScene->GetLaneNodes())
+        {
+            LaneSet in, out, all;
+            EXPECT_EQ(pScene->GetLinksConnectedOneNode(entry.second, in, out, all), 0);
+            for (MELaneLink* pLane : entry.second->GetInLinks())
+                EXPECT_EQ(in.count(pLane), 1u);
+            for (MELaneLink* pLane : entry.second->GetOutLinks())
+                EXPECT_EQ(out.count(pLane), 1u);
+        }
+        DM_FreeMapScene(pScene);
+        DM_Destroy();
+    }
 }
 
 }  // namespace
