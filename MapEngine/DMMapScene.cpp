@@ -9,6 +9,8 @@
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
 #include "MapEngine/DMDataManager.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneNode.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
 #include "MapEngine/METile.h"
@@ -319,12 +321,12 @@ int DMMapScene::GetLinksInBox(const CMRect& rect, LinkMap& out) const
     return 0;
 }
 
-int DMMapScene::GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>& inLinks,
-                                         std::set<MELink*>& outLinks, std::set<MELink*>& allLinks)
+template <class Object, class Ask>
+int DMMapScene::AskStubOf(const Object* pObject, Ask ask)
 {
-    if (pNode == nullptr)
+    if (pObject == nullptr)
         return -1;
-    const METile* pTile = pNode->GetTile();
+    const METile* pTile = pObject->GetTile();
     if (pTile == nullptr)
         return -2;
     if (m_eApplication != MAP_APP_RC && pTile->GetLevel() != 13)
@@ -333,23 +335,37 @@ int DMMapScene::GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>&
     METileStub* pStub = FindStubOf(pTile);
     if (pStub == nullptr)
         return ERR_NOT_IN_SCENE;
-    return pStub->GetLinksConnectedOneNode(pNode, inLinks, outLinks, allLinks, m_eApplication);
+    return ask(*pStub);
+}
+
+int DMMapScene::GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>& inLinks,
+                                         std::set<MELink*>& outLinks, std::set<MELink*>& allLinks)
+{
+    return AskStubOf(pNode, [&](METileStub& stub) {
+        return stub.GetLinksConnectedOneNode(pNode, inLinks, outLinks, allLinks, m_eApplication);
+    });
 }
 
 int DMMapScene::GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd)
 {
-    if (pLink == nullptr)
-        return -1;
-    const METile* pTile = pLink->GetTile();
-    if (pTile == nullptr)
-        return -2;
-    if (m_eApplication != MAP_APP_RC && pTile->GetLevel() != 13)
-        return 0;
-    CMAutoMutex guard(ms_mtxAccessMapData);
-    METileStub* pStub = FindStubOf(pTile);
-    if (pStub == nullptr)
-        return ERR_NOT_IN_SCENE;
-    return pStub->GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication);
+    return AskStubOf(pLink, [&](METileStub& stub) {
+        return stub.GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication);
+    });
+}
+
+int DMMapScene::GetLinksConnectedOneNode(const MELaneNode* pNode, std::set<MELaneLink*>& inLinks,
+                                         std::set<MELaneLink*>& outLinks, std::set<MELaneLink*>& allLinks)
+{
+    return AskStubOf(pNode, [&](METileStub& stub) {
+        return stub.GetLinksConnectedOneNode(pNode, inLinks, outLinks, allLinks, m_eApplication);
+    });
+}
+
+int DMMapScene::GetNodesConnectedOneLink(const MELaneLink* pLink, MELaneNode*& pStart, MELaneNode*& pEnd)
+{
+    return AskStubOf(pLink, [&](METileStub& stub) {
+        return stub.GetNodesConnectedOneLink(pLink, pStart, pEnd, m_eApplication);
+    });
 }
 
 int DMMapScene::GetLinkDiffId(const MELink* pLink)

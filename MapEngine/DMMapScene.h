@@ -141,6 +141,16 @@ public:
     // above; the outputs are written only when the stub answers.
     int GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd);
 
+    // Lane level, the same codes: the lane links ending at the lane node
+    // (in), starting at it (out) and both (all), added to the sets; the
+    // stub looks for the node's partner of the same connector id in the
+    // neighbouring tiles (loading them as external tiles) when in or out is
+    // still empty. A lane link's tile is that of its section's road link.
+    int GetLinksConnectedOneNode(const MELaneNode* pNode, std::set<MELaneLink*>& inLinks,
+                                 std::set<MELaneLink*>& outLinks, std::set<MELaneLink*>& allLinks);
+    // The lane link's start and end lane node.
+    int GetNodesConnectedOneLink(const MELaneLink* pLink, MELaneNode*& pStart, MELaneNode*& pEnd);
+
     // The diff id of a link: 0 for a base link; for a route link the highest
     // ordinal k such that its pieces 0 .. k all exist across its tiles, -1
     // when piece 0 exists in none. -1 null link, -2 link without tile,
@@ -169,6 +179,12 @@ private:
     // The stub (window, else external) holding exactly this tile; null when
     // the scene has none.
     METileStub* FindStubOf(const METile* pTile) const;
+    // The shape of every connectivity query: -1 for a null object, -2 for
+    // one without tile, 0 outside route calculation for a tile not of level
+    // 13, ERR_NOT_IN_SCENE without a stub; else ask(stub) under the scene
+    // mutex.
+    template <class Object, class Ask>
+    int AskStubOf(const Object* pObject, Ask ask);
     // Returns every stub of the store to the data manager and empties it.
     static void ReturnStubs(DMStore<int, METileStub>& stubs);
 

@@ -1,6 +1,9 @@
 #include "MapEngine/MELandmarkLayer.h"
 
 #include "Common/log/CMLog.h"
+#include "MapEngine/MELaneLayer.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneSection.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/METile.h"
 #include "NDSReader/NDSLandMarkMarking.h"
@@ -82,34 +85,15 @@ int MELandmarkLayer::AttachToLaneLinks(DMAttribute* pLandmark, const NDSLaneRang
     MELaneSection* pSection = m_pTile->FindLaneSection(pMask->GetLaneGroupId());
     if (pSection == nullptr)
         return 0;
-    for (unsigned char ucLane : CoveredLanes(*pMask))
+    for (unsigned char ucLane : MELaneLayer::CoveredLanes(*pMask))
         InsertIntoLaneLink(pSection, ucLane, pLandmark);
     return 0;
 }
 
-std::vector<unsigned char> MELandmarkLayer::CoveredLanes(const NDSLaneRangeMask& mask)
+int MELandmarkLayer::InsertIntoLaneLink(MELaneSection* pSection, unsigned char ucLane, DMAttribute* pLandmark)
 {
-    std::vector<unsigned char> lanes;
-    std::size_t beyond = 0;
-    const std::vector<NDSLaneRange*>& ranges = mask.GetLaneRanges();
-    for (std::size_t i = 0; i < ranges.size(); ++i)
-    {
-        if (ranges[i] == nullptr || ranges[i]->GetType() != NDSLaneRange::COMPLETE_RANGE)
-            continue;
-        if (i > MAX_LANE_INDEX)
-            ++beyond;
-        else
-            lanes.push_back(static_cast<unsigned char>(i));
-    }
-    if (beyond > 0)
-        LOG4CPLUS_WARN_FMT(GetSubLogger("MapEngine"),
-                           "lane range mask of lane group %u: %zu complete ranges lie past lane index %u; skipped",
-                           static_cast<unsigned>(mask.GetLaneGroupId()), beyond, MAX_LANE_INDEX);
-    return lanes;
-}
-
-int MELandmarkLayer::InsertIntoLaneLink(MELaneSection* /*pSection*/, unsigned char /*ucLane*/,
-                                        DMAttribute* /*pLandmark*/)
-{
+    MELaneLink* pLane = pSection == nullptr ? nullptr : pSection->GetLaneLink(ucLane);
+    if (pLane != nullptr)
+        pLane->InsertAttributeElement(pLandmark);
     return 0;
 }

@@ -38,17 +38,11 @@ public:
 
     // The lane-level path: attaches the landmark to the lane links of this
     // tile that its mask covers whole (the lane section of the mask's lane
-    // group, its lane link at each position CoveredLanes gives); each lane
-    // link hands the landmark on to its road link, which lists it once
-    // (MELink::InsertAttributeElement). Nothing without a mask, without such
+    // group, its lane link at each position MELaneLayer::CoveredLanes
+    // gives); each lane link hands the landmark on to its road link, which
+    // lists it once (MELink::InsertAttributeElement). Nothing without a mask, without such
     // a lane section or past the section's last lane link. 0.
     int AttachToLaneLinks(DMAttribute* pLandmark, const NDSLaneRangeMask* pMask);
-    // The highest lane-link index a section can be asked for.
-    static constexpr unsigned int MAX_LANE_INDEX = 0xFF;
-    // The positions (lane-link indexes, from 0) of the mask's ranges of type
-    // COMPLETE_RANGE, in order. Positions past MAX_LANE_INDEX do not fit a
-    // lane index: they are left out (logged), never wrapped onto a low lane.
-    static std::vector<unsigned char> CoveredLanes(const NDSLaneRangeMask& mask);
 
 private:
     MELandmarkLayer(const MELandmarkLayer&) = delete;
@@ -59,11 +53,7 @@ private:
     template <class Key, class Record>
     int TransformKind(const std::map<Key, Record*>& records, bool bOnRoadLink);
     // The one place where the lane model takes a landmark: inserts it into
-    // lane link ucLane of the section. The lane model (lane sections and
-    // lane links) is not built yet, so there is no lane link to insert into:
-    // does nothing. The lane model completes it with the section's
-    // GetLaneLink(ucLane) and, when that is not null, the lane link's
-    // InsertAttributeElement (which hands the landmark on to the road link).
-    // 0.
+    // lane link ucLane of the section, when there is one (the lane link
+    // hands it on to its road link). 0.
     int InsertIntoLaneLink(MELaneSection* pSection, unsigned char ucLane, DMAttribute* pLandmark);
 };

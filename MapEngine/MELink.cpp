@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Common/log/CMLog.h"
+#include "MapEngine/MELandmarkLists.h"
+#include "MapEngine/MELaneSection.h"
 #include "MapEngine/METile.h"
 #include "NDSReader/NDSCurvature.h"
 #include "NDSReader/NDSDownLinkRef.h"
@@ -25,11 +27,6 @@ namespace {
 log4cplus::Logger Logger()
 {
     return GetSubLogger("MapEngine");
-}
-
-bool IsLandmarkCode(AttributeTypeCode code)
-{
-    return code >= LANDMARK_SIGN && code <= LANDMARK_WALL;
 }
 
 // Default travel direction: no attribute set applied yet.
@@ -60,12 +57,7 @@ MELink::MELink()
 
 MELink::~MELink()
 {
-    for (int code = LANDMARK_SIGN; code <= LANDMARK_WALL; ++code)
-    {
-        if ((m_ucOwnedLandmarkLists & (1u << (code - LANDMARK_SIGN))) != 0)
-            delete m_stAttributes.Find(static_cast<AttributeTypeCode>(code));
-    }
-    m_stAttributes.Clear();
+    melandmark::FreeOwned(m_stAttributes, m_ucOwnedLandmarkLists);
 }
 
 unsigned char MELink::GetLevel() const
@@ -240,55 +232,25 @@ int MELink::InsertAttribute(DMAttribute* pAttr)
     return m_stAttributes.Insert(pAttr->GetATC(), pAttr);
 }
 
-template <class T>
-int MELink::AppendLandmark(DMAttribute* pAttr)
+int MELink::InsertAttributeElement(DMAttribute* pAttr)
 {
-    T* pRecord = dynamic_cast<T*>(pAttr);
-    const AttributeTypeCode code = pAttr->GetATC();
-    if (pRecord == nullptr)
-    {
+    if (melandmark::Append(m_stAttributes, m_ucOwnedLandmarkLists, pAttr) == melandmark::WRONG_KIND)
         LOG4CPLUS_WARN_FMT(Logger(), "link (%d, %u, %u): a record with landmark code %d is not a landmark of that kind; "
                                      "not attached",
-                           m_stKey.m_iTileId, m_stKey.m_usIndex, m_stKey.m_usOrdinal, static_cast<int>(code));
-        return 0;
-    }
-    DMAttribute* pHeld = m_stAttributes.Find(code);
-    if (pHeld != nullptr)
-    {
-        // A landmark comes once per link, also when several of the link's
-        // lane links hand the same one on.
-        DMAttributeVectorT<T>* pList = dynamic_cast<DMAttributeVectorT<T>*>(pHeld);
-        if (pList != nullptr && std::find(pList->begin(), pList->end(), pRecord) == pList->end())
-            pList->push_back(pRecord);
-        return 0;
-    }
-    DMAttributeVectorT<T>* pList = new DMAttributeVectorT<T>();
-    pList->SetATC(code);
-    pList->push_back(pRecord);
-    m_stAttributes.Insert(code, pList);
-    m_ucOwnedLandmarkLists |= static_cast<unsigned char>(1u << (code - LANDMARK_SIGN));
+                           m_stKey.m_iTileId, m_stKey.m_usIndex, m_stKey.m_usOrdinal,
+                           static_cast<int>(pAttr->GetATC()));
     return 0;
 }
 
-int MELink::InsertAttributeElement(DMAttribute* pAttr)
+int MELink::InsertLaneSection(MELaneSection* pSection)
 {
-    if (pAttr == nullptr || !IsLandmarkCode(pAttr->GetATC()))
+    if (pSection == nullptr)
         return 0;
-    switch (pAttr->GetATC())
-    {
-        case LANDMARK_SIGN:
-            return AppendLandmark<NDSLandMarkSign>(pAttr);
-        case LANDMARK_POLE:
-            return AppendLandmark<NDSLandmarkPole>(pAttr);
-        case LANDMARK_MARKING:
-            return AppendLandmark<NDSLandMarkMarking>(pAttr);
-        case LANDMARK_TRAFFIC_LIGHT:
-            return AppendLandmark<NDSLandmarkTrafficLight>(pAttr);
-        case LANDMARK_WALL:
-            return AppendLandmark<NDSLandmarkWall>(pAttr);
-        default:
-            return 0;
-    }
+    std::vector<MELaneSection*>& sections =
+        pSection->GetPositiveLinkDirection() ? m_vecPositiveSections : m_vecOppositeSections;
+    sections.insert(std::upper_bound(sections.begin(), sections.end(), pSection, MELaneSectionPointerLess()),
+                    pSection);
+    return 0;
 }
 
 // Level references.

@@ -174,14 +174,19 @@ public:
     // record stays). -1 for null, else 0.
     int InsertAttribute(DMAttribute* pAttr);
     // Appends a landmark record (codes 1070 .. 1074) to the link's list of its
-    // kind, making the list on the first one; a record the list holds already
-    // is not appended again (each lane link of the landmark hands it on to
-    // its road link). Records of other codes, or whose kind does not match
-    // their code, are not taken. 0.
+    // kind, making the list on the first one; a record the list holds
+    // already is not appended again (each lane link of the landmark hands it
+    // on to its road link). Records of other codes, or whose kind does not
+    // match their code, are not taken. 0.
     int InsertAttributeElement(DMAttribute* pAttr);
 
+    // Files the lane section under the positive or the opposite sections by
+    // its direction flag, after every section that does not order after it
+    // (MELaneSection::operator<), so each list stays sorted and equal
+    // sections keep their insertion order. Null does nothing. 0.
+    int InsertLaneSection(MELaneSection* pSection);
     // Lane sections laid on the link in its positive / opposite direction,
-    // each list kept in section order by the lane layer.
+    // in section order.
     const std::vector<MELaneSection*>& GetPositiveLaneSections() const { return m_vecPositiveSections; }
     const std::vector<MELaneSection*>& GetOppositeLaneSections() const { return m_vecOppositeSections; }
 
@@ -224,8 +229,6 @@ private:
     {
         return dynamic_cast<T*>(m_stAttributes.Find(code));
     }
-    template <class T>
-    int AppendLandmark(DMAttribute* pAttr);
 
     GeoLineKey m_stKey;
     bool m_bVirtual;

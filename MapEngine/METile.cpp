@@ -453,6 +453,10 @@ int METile::Transform(MAP_APPLICATION app)
     if (bAdas)
     {
         m_pRoutingGeoLayer->TransAdasAttr();
+        // A lane model built by an earlier transform kept the lane block's
+        // curvature and slope stores for this step: nothing reads them now.
+        if (HasTransform(MAP_CONTENT_LANE))
+            GetTileImpl()->FreeLaneTile();
         ran(10);
     }
     if (bGuide)

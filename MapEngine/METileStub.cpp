@@ -6,6 +6,8 @@
 #include "Common/CMMutex.h"
 #include "MapEngine/DMDataManager.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneNode.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
 #include "MapEngine/METile.h"
@@ -20,6 +22,13 @@ const Map& EmptyMap()
 {
     static const Map s_empty;
     return s_empty;
+}
+
+// f(tile) for a stub with a tile, else null.
+template <class F>
+auto OnTile(const METile* pTile, F f) -> decltype(f(*pTile))
+{
+    return pTile == nullptr ? nullptr : f(*pTile);
 }
 
 }  // namespace
@@ -75,6 +84,66 @@ MENode* METileStub::FindNode(const ME_NODE_KEY& key) const
 {
     const METile* pTile = GetMeTile();
     return pTile == nullptr ? nullptr : pTile->FindNode(key);
+}
+
+const MELaneLayer::LaneSectionMap* METileStub::GetLaneSections() const
+{
+    return OnTile(GetMeTile(), [](const METile& t) { return t.GetLaneSections(); });
+}
+
+const MELaneLayer::LaneLinkMap* METileStub::GetLaneLinks() const
+{
+    return OnTile(GetMeTile(), [](const METile& t) { return t.GetLaneLinks(); });
+}
+
+const MELaneLayer::LaneNodeMap* METileStub::GetLaneNodes() const
+{
+    return OnTile(GetMeTile(), [](const METile& t) { return t.GetLaneNodes(); });
+}
+
+const MELaneLayer::LaneBoundaryMap* METileStub::GetLaneBoundaries() const
+{
+    return OnTile(GetMeTile(), [](const METile& t) { return t.GetLaneBoundaries(); });
+}
+
+const MELaneLayer::GridLinkMap* METileStub::GetGridLinks() const
+{
+    return OnTile(GetMeTile(), [](const METile& t) { return t.GetGridLinks(); });
+}
+
+const MELaneLayer::GridBoundaryMap* METileStub::GetGridBoundaries() const
+{
+    return OnTile(GetMeTile(), [](const METile& t) { return t.GetGridBoundaries(); });
+}
+
+MELaneSection* METileStub::FindLaneSection(const ME_LANE_SECTION_KEY& key) const
+{
+    return OnTile(GetMeTile(), [&](const METile& t) { return t.FindLaneSection(key); });
+}
+
+MELaneLink* METileStub::FindLaneLink(const ME_LANE_LINK_KEY& key) const
+{
+    return OnTile(GetMeTile(), [&](const METile& t) { return t.FindLaneLink(key); });
+}
+
+MELaneNode* METileStub::FindLaneNode(unsigned int connectorId) const
+{
+    return OnTile(GetMeTile(), [&](const METile& t) { return t.FindLaneNode(connectorId); });
+}
+
+MELaneBoundary* METileStub::FindLaneBoundary(const ME_LANE_LINK_KEY& key) const
+{
+    return OnTile(GetMeTile(), [&](const METile& t) { return t.FindLaneBoundary(key); });
+}
+
+MEGridLink* METileStub::FindGridLink(const ME_GRID_LINK_KEY& key) const
+{
+    return OnTile(GetMeTile(), [&](const METile& t) { return t.FindGridLink(key); });
+}
+
+MEGridBoundary* METileStub::FindGridBoundary(const ME_GRID_LINK_KEY& key) const
+{
+    return OnTile(GetMeTile(), [&](const METile& t) { return t.FindGridBoundary(key); });
 }
 
 bool METileStub::Empty() const
@@ -357,6 +426,75 @@ int METileStub::GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, M
     // Without a real node the link's own (virtual) end node still leads on.
     if (pFound != nullptr)
         pEnd = pFound;
+    return 0;
+}
+
+int METileStub::GetLinksConnectedOneNode(const MELaneNode* pNode, std::set<MELaneLink*>& inLinks,
+                                         std::set<MELaneLink*>& outLinks, std::set<MELaneLink*>& allLinks,
+                                         MAP_APPLICATION app)
+{
+    if (pNode == nullptr)
+        return -1;
+    CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
+    inLinks.insert(pNode->GetInLinks().begin(), pNode->GetInLinks().end());
+    outLinks.insert(pNode->GetOutLinks().begin(), pNode->GetOutLinks().end());
+    // A node without connector stands for one lane end only (see the lane
+    // layer): no other tile shares it.
+    if ((inLinks.empty() || outLinks.empty()) && pNode->GetKey() != 0)
+        FindLaneNodeAcrossTiles(pNode, inLinks, outLinks, app);
+    allLinks.insert(inLinks.begin(), inLinks.end());
+    allLinks.insert(outLinks.begin(), outLinks.end());
+    return 0;
+}
+
+void METileStub::FindLaneNodeAcrossTiles(const MELaneNode* pNode, std::set<MELaneLink*>& inLinks,
+                                         std::set<MELaneLink*>& outLinks, MAP_APPLICATION app)
+{
+    const METile* pOwnTile = GetMeTile();
+    if (pOwnTile == nullptr)
+        return;
+    const unsigned int uiConnector = pNode->GetKey();
+    // The partner's lanes join the sets; false when the stub's tile has no
+    // node of the connector.
+    auto takePartner = [&](const METileStub* pStub) {
+        const MELaneNode* pPartner = pStub == nullptr || pStub == this ? nullptr : pStub->FindLaneNode(uiConnector);
+        if (pPartner == nullptr)
+            return false;
+        inLinks.insert(pPartner->GetInLinks().begin(), pPartner->GetInLinks().end());
+        outLinks.insert(pPartner->GetOutLinks().begin(), pPartner->GetOutLinks().end());
+        return true;
+    };
+
+    // The neighbour across the edge nearest to the node.
+    const int iEdgeTile = pOwnTile->GetNeighborTileId(pNode->GetPosition());
+    if (FindTile(iEdgeTile) == nullptr)
+        LoadExternalTiles(app, {iEdgeTile});
+    takePartner(FindTile(iEdgeTile));
+    if (!inLinks.empty() && !outLinks.empty())
+        return;
+
+    // Then the others of the eight: the first in tile-id order that has the
+    // connector. The edge neighbour was asked already; finding its node
+    // again would add nothing and end the search.
+    std::set<int> neighbours;
+    pOwnTile->GetNeighborTiles(neighbours);
+    LoadExternalTiles(app, neighbours);
+    for (int iTileId : neighbours)
+    {
+        if (iTileId != iEdgeTile && takePartner(FindTile(iTileId)))
+            break;
+    }
+}
+
+int METileStub::GetNodesConnectedOneLink(const MELaneLink* pLink, MELaneNode*& pStart, MELaneNode*& pEnd,
+                                         MAP_APPLICATION /*app*/)
+{
+    pStart = nullptr;
+    pEnd = nullptr;
+    if (pLink == nullptr)
+        return -1;
+    pStart = pLink->GetStartNode();
+    pEnd = pLink->GetEndNode();
     return 0;
 }
 

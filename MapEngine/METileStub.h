@@ -5,10 +5,13 @@
 
 #include "Common/CMRect.h"
 #include "MapEngine/CMReferencedPointer.h"
+#include "MapEngine/MELaneLayer.h"
 #include "MapEngine/MEMapContent.h"
 #include "MapEngine/MEMapKey.h"
 
 class DMMapScene;
+class MELaneLink;
+class MELaneNode;
 class MELink;
 class MENode;
 class METile;
@@ -47,6 +50,20 @@ public:
     const std::map<ME_NODE_KEY, MENode*>& GetNodes() const;
     MELink* FindLink(const GeoLineKey& key) const;
     MENode* FindNode(const ME_NODE_KEY& key) const;
+    // The tile's lane model (null maps without a tile), and the object with
+    // a key or null.
+    const MELaneLayer::LaneSectionMap* GetLaneSections() const;
+    const MELaneLayer::LaneLinkMap* GetLaneLinks() const;
+    const MELaneLayer::LaneNodeMap* GetLaneNodes() const;
+    const MELaneLayer::LaneBoundaryMap* GetLaneBoundaries() const;
+    const MELaneLayer::GridLinkMap* GetGridLinks() const;
+    const MELaneLayer::GridBoundaryMap* GetGridBoundaries() const;
+    MELaneSection* FindLaneSection(const ME_LANE_SECTION_KEY& key) const;
+    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key) const;
+    MELaneNode* FindLaneNode(unsigned int connectorId) const;
+    MELaneBoundary* FindLaneBoundary(const ME_LANE_LINK_KEY& key) const;
+    MEGridLink* FindGridLink(const ME_GRID_LINK_KEY& key) const;
+    MEGridBoundary* FindGridBoundary(const ME_GRID_LINK_KEY& key) const;
     // No content transformed yet / NDS tile loaded for no application;
     // both true without a tile.
     bool Empty() const;
@@ -100,6 +117,20 @@ public:
     // link's last tile that lists the link as incoming (the link's own end
     // node stays when none does). -1 for null, else 0.
     int GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd, MAP_APPLICATION app);
+    // Lane links ending at (in) and starting at (out) the lane node, and both
+    // (all), added to the sets. When in or out is still empty afterwards,
+    // the node's partner of the same connector id is looked for in the
+    // neighbour tile across the edge nearest to the node, then in the first
+    // of the eight neighbours (tile-id order) that has it; tiles the scene
+    // lacks are loaded as external tiles. A node without connector (key 0)
+    // has no partner. -1 for null, else 0.
+    int GetLinksConnectedOneNode(const MELaneNode* pNode, std::set<MELaneLink*>& inLinks,
+                                 std::set<MELaneLink*>& outLinks, std::set<MELaneLink*>& allLinks,
+                                 MAP_APPLICATION app);
+    // Both outputs null first; then the lane link's start and end node. -1
+    // for null, else 0.
+    int GetNodesConnectedOneLink(const MELaneLink* pLink, MELaneNode*& pStart, MELaneNode*& pEnd,
+                                 MAP_APPLICATION app);
     // 0 for a base link; for a route link, over this tile and its crossed
     // tiles (loaded for MAP_APP_LINK_DIFF), the highest ordinal k such that
     // the pieces (key tile, key index, 0 .. k) all exist; -1 when piece 0 is
@@ -114,6 +145,11 @@ private:
     // after it in the other tiles of its route link, for the sets still empty.
     void FindPiecesAcrossTiles(const MENode* pNode, std::set<MELink*>& inLinks, std::set<MELink*>& outLinks,
                                MAP_APPLICATION app);
+
+    // The lane node's partner across the tile edges (see
+    // GetLinksConnectedOneNode) adds its lanes to the sets.
+    void FindLaneNodeAcrossTiles(const MELaneNode* pNode, std::set<MELaneLink*>& inLinks,
+                                 std::set<MELaneLink*>& outLinks, MAP_APPLICATION app);
 
     CMReferencedPointer<METile> m_refTile;
     MAP_APPLICATION m_eApplication;

@@ -122,7 +122,7 @@ NDSLaneTile::~NDSLaneTile()
     Free();
 }
 
-int NDSLaneTile::Free()
+int NDSLaneTile::Free(bool bKeepCurvatureSlope)
 {
     m_mapExternalTiles.clear();
     m_stLaneGroups.Free();
@@ -130,8 +130,11 @@ int NDSLaneTile::Free()
     m_vecUnfiledBoundaryGroups.clear();
     m_stFeatureReferences.Free();
     // The vectors go; the records in them stay in m_vecRecords.
-    m_stCurvatures.Free();
-    m_stSlopes.Free();
+    if (!bKeepCurvatureSlope)
+    {
+        m_stCurvatures.Free();
+        m_stSlopes.Free();
+    }
     m_stLaneMarkings.Free();
     m_stDummyLaneLinks.Free();
     m_pRawTile.reset();

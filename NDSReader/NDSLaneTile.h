@@ -38,8 +38,9 @@ public:
 
     // Releases the lane groups, boundary groups, feature references, the
     // attribute vectors (not the records in them) and the raw lane tile,
-    // and empties every store. 0.
-    int Free();
+    // and empties every store; with bKeepCurvatureSlope the curvature and
+    // slope stores stay (the road links of a lane map read them). 0.
+    int Free(bool bKeepCurvatureSlope = false);
 
     // Keeps a copy of the raw lane tile (replacing one held before). 0.
     int SetRawData4LaneTile(const nds::lane::main::LaneTile& tile);

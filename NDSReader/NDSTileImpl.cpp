@@ -229,9 +229,9 @@ int NDSTileImpl::FreeBMDTile()
     return m_pBmdTile->Free();
 }
 
-int NDSTileImpl::FreeLaneTile()
+int NDSTileImpl::FreeLaneTile(bool bKeepCurvatureSlope)
 {
-    m_pLaneTile->Free();
+    m_pLaneTile->Free(bKeepCurvatureSlope);
     return 0;
 }
 

@@ -120,8 +120,9 @@ public:
     int FreeRoutingAuxTile();
     int FreeBMDTile();
     // Free of the lane block (the lane layer calls it once it has built its
-    // model). 0.
-    int FreeLaneTile();
+    // model); with bKeepCurvatureSlope its curvature and slope stores stay
+    // for the road links' ADAS step of a later transform. 0.
+    int FreeLaneTile(bool bKeepCurvatureSlope = false);
 
     // Adds every entry to the link or node view; a key already present keeps
     // its entry. The routing block calls them after reading links or nodes.

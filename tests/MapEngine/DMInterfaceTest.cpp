@@ -66,7 +66,10 @@ TEST_F(DMInterfaceTest, LoadAndUnloadGoThroughTheDataManager)
     StubMap out;
     EXPECT_EQ(DM_LoadTiles(MAP_APP_MM, {MapTile(), EmptyTile()}, out), 0);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(RawSet(*out.at(MapTile())->GetNdsTile()), "rgaul");
+    // The lane row was read and, once the lane model was built from it,
+    // released by the lane layer.
+    EXPECT_EQ(RawSet(*out.at(MapTile())->GetNdsTile()), "rgau");
+    EXPECT_NE(out.at(MapTile())->GetLaneSections(), nullptr);
     EXPECT_EQ(GetSingleton4DataManager()->GetTileStubCount(MapTile()), 1u);
     EXPECT_EQ(DM_UnloadTiles(MAP_APP_MM, out), 0);
     EXPECT_EQ(GetSingleton4DataManager()->GetCachedTile(MapTile()), nullptr);

@@ -22,6 +22,7 @@
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/ParserCleanup.h"
 #include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/LandmarkWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
@@ -38,13 +39,6 @@ using ndsgen::LandmarkTileBuilder;
 using testsupport::GridTileId;
 using testsupport::RoadMapBuilder;
 using Code = LandmarkTileBuilder::Code;
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
 bool NoLaneData()
 {
@@ -319,8 +313,9 @@ TEST_F(LandmarkLayerMap, LandmarksConvertAndAttachOnce)
 
 TEST_F(LandmarkLayerMap, WithLaneDataNoRoadLinkTakesLandmarksDirectly)
 {
-    // The lane model is not built, so no lane section exists for the masks:
-    // the landmarks are converted and attached nowhere.
+    // This map has no lane block, so no lane section exists for the masks:
+    // the landmarks are converted and attached nowhere (the lane map's
+    // landmarks are checked with the lane model).
     std::unique_ptr<METile> tile = Transformed(GridTileId(0, 0), true);
     for (const auto& entry : tile->GetLinks())
     {
@@ -361,7 +356,7 @@ TEST(LandmarkLayer, CoveredLanesAreTheCompleteRangesByPosition)
         NDSLaneRangeMask mask;
         for (unsigned type : c.types)
             mask.AppendLaneRange(new NDSLaneRange(type, 0, 0));
-        EXPECT_EQ(c.lanes, MELandmarkLayer::CoveredLanes(mask));
+        EXPECT_EQ(c.lanes, MELaneLayer::CoveredLanes(mask));
     }
     // Positions past 255 are no lane index: skipped with a log line, never
     // wrapped onto lanes 0 and 1.
@@ -369,7 +364,7 @@ TEST(LandmarkLayer, CoveredLanesAreTheCompleteRangesByPosition)
     for (int i = 0; i < 300; ++i)
         wide.AppendLaneRange(new NDSLaneRange(i == 3 || i == 255 || i == 256 || i == 257 ? 1 : 0, 0, 100));
     testsupport::LogCapture log(GetSubLogger("MapEngine"));
-    EXPECT_EQ((std::vector<unsigned char>{3, 255}), MELandmarkLayer::CoveredLanes(wide));
+    EXPECT_EQ((std::vector<unsigned char>{3, 255}), MELaneLayer::CoveredLanes(wide));
     ASSERT_EQ(1u, log.Messages().size());
     EXPECT_NE(std::string::npos, log.Messages()[0].find("2 complete ranges lie past lane index 255"))
         << log.Messages()[0];

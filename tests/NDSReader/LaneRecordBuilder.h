@@ -143,6 +143,27 @@ inline geometry3d::Vector3D Vec(std::int32_t lon, std::int32_t lat, std::int32_t
     return v;
 }
 
+// An internally defined boundary group of one line made of the elements,
+// with the line's own geometry when pPath is given.
+inline lane::LaneBoundaryElement InternalBoundary(std::vector<lane::LaneBoundarySequentialElement> elements,
+                                                  const geometry3d::PathVector3D* pPath = nullptr)
+{
+    lane::LaneBoundaryParallelElement parallel;
+    parallel.numSequentialElements = static_cast<std::uint8_t>(elements.size());
+    parallel.sequentialElements = std::move(elements);
+    if (pPath != nullptr)
+    {
+        parallel.laneBoundaryGeometry.emplace();
+        parallel.laneBoundaryGeometry->laneAdvancedGeometry = lane::LaneAdvancedGeometry{*pPath};
+    }
+    lane::LaneBoundaryInternal internal;
+    internal.numParallelElements = 1;
+    internal.parallelElements = {parallel};
+    lane::LaneBoundaryElement out;
+    out.boundary = internal;
+    return out;
+}
+
 // Attribute maps of one lane tile.
 class MapListBuilder
 {

@@ -14,6 +14,7 @@
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/NdsTileFixtures.h"
+#include "tests/support/ParserCleanup.h"
 #include "tools/ndsgen/LandmarkWriter.h"
 
 namespace {
@@ -23,13 +24,6 @@ using nds::common::geometry3d::Vector3D;
 using nds::landmark::main::LandmarkObjectMarkingType;
 using nds::landmark::main::LandmarkObjectPoleType;
 using nds::lane::attrdefs::LaneRangeType;
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
 const int kTile = testsupport::MapTile();
 

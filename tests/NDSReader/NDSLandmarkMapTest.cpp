@@ -19,16 +19,10 @@
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/ParserCleanup.h"
 #include "tools/ndsgen/Scenarios.h"
 
 namespace {
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
 struct Tally
 {

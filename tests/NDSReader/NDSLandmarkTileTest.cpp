@@ -13,6 +13,7 @@
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTileFixtures.h"
+#include "tests/support/ParserCleanup.h"
 #include "tools/ndsgen/LandmarkWriter.h"
 
 namespace {
@@ -27,13 +28,6 @@ using nds::landmark::main::LandmarkTile;
 using nds::lane::attrdefs::LaneRangeType;
 using ndsgen::LandmarkTileBuilder;
 using Code = LandmarkTileBuilder::Code;
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
 const int kTile = testsupport::MapTile();
 

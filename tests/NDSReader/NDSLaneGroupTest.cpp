@@ -63,15 +63,7 @@ lane::LaneBoundaryElement Internal(std::uint8_t type)
 {
     lane::LaneBoundarySequentialElement element;
     element.type = type;
-    lane::LaneBoundaryParallelElement parallel;
-    parallel.numSequentialElements = 1;
-    parallel.sequentialElements = {element};
-    lane::LaneBoundaryInternal internal;
-    internal.numParallelElements = 1;
-    internal.parallelElements = {parallel};
-    lane::LaneBoundaryElement out;
-    out.boundary = internal;
-    return out;
+    return InternalBoundary({element});
 }
 
 lane::LaneBoundaryElement Source(lane::LaneBoundarySource eSource)
