@@ -23,6 +23,7 @@ public:
 
     const LinkKey& GetKey() const { return m_stKey; }
     const std::map<unsigned short, MapLine>& GetMapLines() const { return m_mapMapLines; }
+    std::map<unsigned short, MapLine>& GetMapLines() { return m_mapMapLines; }
 
 private:
     LinkKey m_stKey;

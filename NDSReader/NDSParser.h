@@ -15,6 +15,9 @@
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 
 class METile;
+class NDSCurvature;
+class NDSLaneWidth;
+class NDSSlope;
 
 // Reads the tables of the NDS database set through the schema kit, passing
 // its one parameter listener to every read. A process-wide singleton
@@ -68,6 +71,21 @@ public:
     bool LoadTile(nds::all::LaneDatabase& db, METile* pTile, MAP_APPLICATION app);
 
     nds::all::NdsParameterListener& GetParameterListener() { return m_listener; }
+
+    // Profile converters of the ADAS attributes (the lane reader uses the
+    // curvature and slope ones too). Each point goes into the record's map
+    // under its vertex number with the value the map stores; a vertex number
+    // met again keeps its first value; a point whose position gives no
+    // vertex number is skipped with a log line. Lane widths: one new map per
+    // profile, appended to the lanes, the right exit lanes or the left exit
+    // lanes in list order. Return 0.
+    static int ParseCurvature(const nds::common::flexattr::attrdefs::CurvaturePointList& list, NDSCurvature& out);
+    static int ParseSlope(const nds::common::flexattr::attrdefs::SlopeArray& array, NDSSlope& out);
+    static int ParseLaneWidth(const nds::common::flexattr::attrdefs::LaneWidthArray& array, NDSLaneWidth& out);
+    // The vertex number (shape point from 0) of a line position: numVx4, or
+    // numVx8 when numVx4 is 15, or numVx16 when numVx8 is 255 as well. False,
+    // usVertex untouched, when the longer form it calls for is absent.
+    static bool GetVertexNumber(const nds::common::LinePosition& position, unsigned short& usVertex);
 
 private:
     NDSParser(const NDSParser&) = delete;

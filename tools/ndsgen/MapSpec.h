@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "NDSReader/kit/nds/AttributeLayer.h"
 #include "NDSReader/kit/nds/BuildingBlockType.h"
 #include "NDSReader/kit/nds/ProductDatabase.h"
 #include "NDSReader/kit/nds/RootDatabase.h"
+#include "NDSReader/kit/nds/RoutingGeoTile.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
 
 namespace ndsgen {
@@ -66,6 +68,13 @@ struct MapSpec
     // Damaged maps: the routing tile BLOB of these tiles is cut to that many
     // bytes after it is written.
     std::map<int, std::size_t> mapRoutingBlobSizes;
+    // The routingAuxTileTable rows by packed tile id, written as they are
+    // (RoutingGeoBuilder.h fills them from a road network): the routing
+    // geometry, the ADAS layer and the guidance layer. A routing tile
+    // without an entry gets an empty geometry tile and empty layers.
+    std::map<int, nds::routing::main::RoutingGeoTile> mapRoutingGeoTiles;
+    std::map<int, nds::common::flexattr::attrmaps::AttributeLayer> mapAdasLayers;
+    std::map<int, nds::common::flexattr::attrmaps::AttributeLayer> mapGuidanceLayers;
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its

@@ -1,6 +1,7 @@
 #include "tools/ndsgen/Scenarios.h"
 
 #include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/RoutingGeoBuilder.h"
 
 namespace ndsgen {
 
@@ -44,10 +45,13 @@ void AddBaseTile(MapSpec& spec)
     spec.vecTiles.push_back(tile);
 }
 
+// The routing tiles of the network and their geometry.
 int AddRoads(const RoadNetwork& network, MapSpec& spec)
 {
     std::string strError;
-    return BuildRoutingTiles(network, spec, nullptr, strError);
+    if (BuildRoutingTiles(network, spec, nullptr, strError) != 0)
+        return -1;
+    return AddRoutingGeometry(network, spec, false);
 }
 
 }  // namespace
@@ -79,16 +83,19 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         // Every content kind the reader understands, on the grid's roads.
         AddBuildingBlock(made, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
         result = AddRoads(GridRoadNetwork(), made);
+        BuildAttributeLayers(made);
     }
     else if (strName == "hostile")
     {
         std::string strError;
         result = AddHostileRouting(made, strError);
+        result = result != 0 ? result : AddHostileRoutingGeometry(made);
     }
     else if (strName == "demo")
     {
         AddBaseTile(made);
         result = AddRoads(DemoRoadNetwork(), made);
+        BuildAttributeLayers(made);
     }
     else
     {
