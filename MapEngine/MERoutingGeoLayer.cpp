@@ -98,11 +98,10 @@ MELink* MERoutingGeoLayer::MakePiece(const NDSGeoLine& line)
     pLink->SetVirtual(true);
     pLink->SetRoutLink(true);
     pLink->SetKey(key);
-    if (key.m_iTileId == m_pTile->GetKey())
-    {
-        pLink->SetInternalLink(true);
+    const bool bInternal = key.m_iTileId == m_pTile->GetKey();
+    pLink->SetInternalLink(bInternal);
+    if (bInternal)
         pLink->SetNDSLink(pImpl->FindLink(LinkKey(key.m_iTileId, key.m_usIndex)));
-    }
     pLink->SetLength(static_cast<float>(static_cast<double>(line.GetLength()) / 100.0));
     m_pTile->InsertLink(pLink);
     return pLink;

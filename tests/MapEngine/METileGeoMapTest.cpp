@@ -121,6 +121,7 @@ TEST(METileGeoMapTest, EveryLinkHasAShapeInDegreesBetweenItsNodes)
         LogCapture log;
         std::size_t links = 0;
         std::size_t pieces = 0;
+        std::size_t coarse = 0;
         for (int id : RoutingTileIds(loaded.map))
         {
             std::unique_ptr<METile> tile = loaded.Tile(id, MAP_APP_MM);
@@ -134,22 +135,33 @@ TEST(METileGeoMapTest, EveryLinkHasAShapeInDegreesBetweenItsNodes)
                 pieces += link.IsVirtual() ? 1 : 0;
                 ASSERT_GE(link.GetShapePoints()->getNumPoints(), 2) << what;
                 EXPECT_TRUE(link.GetShapePoints()->IsWgsSrs()) << what;
-                ASSERT_NE(nullptr, link.GetStartNode()) << what;
-                ASSERT_NE(nullptr, link.GetEndNode()) << what;
-                ExpectSamePoint(First(link), link.GetStartNode()->GetPosition()->getX(),
-                                link.GetStartNode()->GetPosition()->getY(), what + " start");
-                ExpectSamePoint(Last(link), link.GetEndNode()->GetPosition()->getX(),
-                                link.GetEndNode()->GetPosition()->getY(), what + " end");
+                // Nodes at both ends; on coarser levels, where no virtual
+                // nodes are made, the real ones only.
+                const bool bLevel13 = tile->GetLevel() == 13;
+                if (bLevel13 || !link.IsRoutLink())
+                {
+                    ASSERT_NE(nullptr, link.GetStartNode()) << what;
+                    ASSERT_NE(nullptr, link.GetEndNode()) << what;
+                }
+                if (link.GetStartNode() != nullptr)
+                    ExpectSamePoint(First(link), link.GetStartNode()->GetPosition()->getX(),
+                                    link.GetStartNode()->GetPosition()->getY(), what + " start");
+                if (link.GetEndNode() != nullptr)
+                    ExpectSamePoint(Last(link), link.GetEndNode()->GetPosition()->getX(),
+                                    link.GetEndNode()->GetPosition()->getY(), what + " end");
+                coarse += bLevel13 ? 0 : 1;
                 // Straight links: the stored length is the shape's (to the
-                // centimetre and the grid).
+                // centimetre and the grid). A node on a tile border gives
+                // pieces of length 0 (the demo's T20).
                 EXPECT_NEAR(link.GetShapePoints()->GetLength(), link.GetLength(), 0.5) << what;
-                EXPECT_GT(link.GetLength(), 0.0f) << what;
+                EXPECT_TRUE(link.GetLength() > 0.0f || link.IsRoutLink()) << what;
             }
         }
         EXPECT_GT(links, 0u) << scenario;
         if (std::string(scenario) != "small")
         {
             EXPECT_GT(pieces, 0u) << scenario;
+            EXPECT_GT(coarse, 0u) << scenario;
         }
         EXPECT_TRUE(log.Messages().empty()) << scenario << ": " << log.Messages().front();
     }
@@ -274,14 +286,12 @@ TEST(METileGeoMapTest, HostileGeometryIsSkippedWithLogLines)
     LoadedMap loaded("hostile");
     LogCapture log;
     const int id = TileOf("N22");
-    std::unique_ptr<METile> tile;
+    std::unique_ptr<METile> tile(new METile(id));
     for (MAP_APPLICATION app : {MAP_APP_DISPLAY, MAP_APP_MM, MAP_APP_RC, MAP_APP_HP, MAP_APP_SIMULATION})
     {
-        std::unique_ptr<METile> next(new METile(id));
-        loaded.loader.LoadTile(next.get(), app);
-        next->GetTileImpl()->Parse(app);
-        next->Transform(app);
-        tile = std::move(next);
+        loaded.loader.LoadTile(tile.get(), app);
+        tile->GetTileImpl()->Parse(app);
+        tile->Transform(app);
     }
     EXPECT_GE(log.Messages().size(), 8u);
     // The piece of the unknown tile made no link; the tile's own links keep

@@ -108,10 +108,18 @@ const NDSNode* NodeOf(const ParsedMap& parsed, const LinkKey& link, bool bStart)
     return nullptr;
 }
 
-TEST(RoutingGeoBuilderTest, RouteLinkPiecesJoinTheirNodesWithoutGaps)
+class RoutingGeoBuilderMapTest : public ::testing::TestWithParam<const char*>
 {
-    NdsTestMap map("grid");
-    ParsedMap parsed(map, "grid");
+};
+
+// The demo's T20 lies on a tile border: its links start and end with a
+// piece of no length on its side.
+INSTANTIATE_TEST_SUITE_P(Scenarios, RoutingGeoBuilderMapTest, ::testing::Values("grid", "demo"));
+
+TEST_P(RoutingGeoBuilderMapTest, RouteLinkPiecesJoinTheirNodesWithoutGaps)
+{
+    NdsTestMap map(GetParam());
+    ParsedMap parsed(map, GetParam());
     std::size_t routeLinks = 0;
     for (const auto& tile : parsed.m_tiles)
     {
@@ -171,8 +179,8 @@ TEST(RoutingGeoBuilderTest, RouteLinkPiecesJoinTheirNodesWithoutGaps)
             }
         }
     }
-    // The grid's links between tiles, and the express and coarse links.
-    EXPECT_GT(routeLinks, 80u);
+    // The links between tiles, and the coarse ones.
+    EXPECT_GT(routeLinks, std::string(GetParam()) == "grid" ? 80u : 10u);
 }
 
 TEST(RoutingGeoBuilderTest, RefusesLinksThatWereNotPlaced)

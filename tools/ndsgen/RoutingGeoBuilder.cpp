@@ -504,7 +504,13 @@ int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, 
             continue;
         }
         shapes[usIndex].shapePointType = ShapePointType::ROUTE_LINK;
-        const std::vector<Piece> pieces = Split(a, b, cLevel);
+        // Piece 0 lies in the link's tile and the last piece in the end
+        // node's: a node on a tile border gets a piece of no length there.
+        std::vector<Piece> pieces = Split(a, b, cLevel);
+        if (pieces.empty() || pieces.front().iTileId != iTile)
+            pieces.insert(pieces.begin(), Piece{iTile, a, a});
+        if (pieces.back().iTileId != to->second.iTileId)
+            pieces.push_back(Piece{to->second.iTileId, b, b});
         for (std::size_t k = 0; k < pieces.size(); ++k)
         {
             const Piece& piece = pieces[k];

@@ -26,7 +26,9 @@ namespace ndsgen {
 //   tile). Each piece carries its points (one every GEO_VERTEX_SPACING
 //   metres as well), its length in centimetres and the link's attribute set
 //   (indexed in the piece's tile, added there when missing; EXPLICIT when
-//   the link's is). A tile a piece lies in without a routing tile gets an
+//   the link's is). Piece 0 is always in the link's tile and the last piece
+//   in the end node's: a node lying on a tile border gets a piece of length
+//   0 on its side. A tile a piece lies in without a routing tile gets an
 //   empty one.
 // Returns 0; -1 with the reason in strError for a link or node the ids do
 // not name (spec.mapRoutingGeoTiles is then unchanged).
