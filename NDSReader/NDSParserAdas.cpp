@@ -88,9 +88,8 @@ int NDSParser::ParseCurvature(const nds::common::flexattr::attrdefs::CurvaturePo
 
 int NDSParser::ParseSlope(const nds::common::flexattr::attrdefs::SlopeArray& array, NDSSlope& out)
 {
-    LogSkippedPoints(
-        InsertPoints(array.slopePoint, out.GetSlopePoints(), [](const auto& p) { return static_cast<signed char>(p.slope); }),
-        "slope");
+    auto slopeOf = [](const auto& p) { return static_cast<signed char>(p.slope); };
+    LogSkippedPoints(InsertPoints(array.slopePoint, out.GetSlopePoints(), slopeOf), "slope");
     return 0;
 }
 

@@ -182,8 +182,8 @@ void WalkLayer(const AttributeLayer& layer, int iTile, bool bDirected, bool bLog
         if (nCodes == 0)
         {
             if (bLogMaps)
-                LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %s map %zu names no attribute type code; skipped",
-                               iTile, szLayer, i);
+                LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %s map %zu names no type code; skipped", iTile,
+                                   szLayer, i);
             continue;
         }
         what = std::string(szLayer) + " map " + std::to_string(i);
@@ -388,7 +388,7 @@ int NDSRoutingGeoTile::ParseGeoLines()
         }
         LogSkipped(unknownTypes, iTile, "shape entries of an unknown shape point type");
         if (missingPoints > 0)
-            LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries with geometry hold no shape points",
+            LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries with geometry hold no points",
                                iTile, missingPoints);
         if (missingLinks > 0)
             LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries name no link of the routing tile",
@@ -436,7 +436,8 @@ int NDSRoutingGeoTile::ParseGeoLines()
         // A repeated key keeps its first line; the position then names that one.
         m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), InsertFirst(m_stGeoLines, key, pLine));
     }
-    LogSkipped(unknownTiles, iTile, "road geo lines name an external tile index outside the external tile-id list (kept under tile 0)");
+    LogSkipped(unknownTiles, iTile,
+               "road geo lines name an external tile index outside the external tile-id list (kept under tile 0)");
     return 0;
 }
 

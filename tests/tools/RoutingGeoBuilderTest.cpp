@@ -97,8 +97,7 @@ const NDSNode* NodeOf(const ParsedMap& parsed, const LinkKey& link, bool bStart)
     {
         for (const auto& node : tile.second->GetNodes())
         {
-            const std::vector<LinkKey>& links = bStart ? node.second->GetOutgoingLinks() : node.second->GetIncomingLinks();
-            for (const LinkKey& key : links)
+            for (const LinkKey& key : bStart ? node.second->GetOutgoingLinks() : node.second->GetIncomingLinks())
             {
                 if (key == link)
                     return node.second;
@@ -126,14 +125,15 @@ TEST_P(RoutingGeoBuilderMapTest, RouteLinkPiecesJoinTheirNodesWithoutGaps)
         for (const auto& entry : tile.second->GetLinks())
         {
             const NDSLink& link = *entry.second;
-            const std::string what = std::to_string(entry.first.m_iTileId) + "/" + std::to_string(entry.first.m_usIndex);
+            const LinkKey& key = entry.first;
+            const std::string what = std::to_string(key.m_iTileId) + "/" + std::to_string(key.m_usIndex);
             const NDSNode* pStart = NodeOf(parsed, entry.first, true);
             const NDSNode* pEnd = NodeOf(parsed, entry.first, false);
             ASSERT_NE(nullptr, pStart) << what;
             ASSERT_NE(nullptr, pEnd) << what;
             if (link.IsBaseLink())
             {
-                const NDSGeoLine* pLine = tile.second->FindGeoLine(GeoLineKey(entry.first.m_iTileId, entry.first.m_usIndex, 0));
+                const NDSGeoLine* pLine = tile.second->FindGeoLine(GeoLineKey(key.m_iTileId, key.m_usIndex, 0));
                 ASSERT_NE(nullptr, pLine) << what;
                 // Straight: every shape point lies on the line between the nodes.
                 Pt p = PositionOf(*pStart);
@@ -169,11 +169,13 @@ TEST_P(RoutingGeoBuilderMapTest, RouteLinkPiecesJoinTheirNodesWithoutGaps)
                 EXPECT_NE(pieces[k]->iTile, pieces[k + 1]->iTile) << what;
             }
             // Each piece carries the link's attribute set in its own tile.
-            const auto* pLinkSet = tile.second->FindRoadFixedAttr(RoadFixedAttrKey(entry.first.m_iTileId, link.GetFixedRoadAttrIndex()));
+            const NDSRoadFixedAttr* pLinkSet =
+                tile.second->FindRoadFixedAttr(RoadFixedAttrKey(key.m_iTileId, link.GetFixedRoadAttrIndex()));
             for (const ParsedMap::Piece* pPiece : pieces)
             {
-                const auto* pSet =
-                    parsed.m_tiles.at(pPiece->iTile)->FindRoadFixedAttr(RoadFixedAttrKey(pPiece->iTile, pPiece->usAttrIndex));
+                const NDSTileImpl& pieceTile = *parsed.m_tiles.at(pPiece->iTile);
+                const NDSRoadFixedAttr* pSet =
+                    pieceTile.FindRoadFixedAttr(RoadFixedAttrKey(pPiece->iTile, pPiece->usAttrIndex));
                 ASSERT_NE(nullptr, pSet) << what;
                 EXPECT_EQ(pLinkSet->GetPriorityRoadClass(), pSet->GetPriorityRoadClass()) << what;
             }

@@ -330,7 +330,10 @@ attrdefs::SlopeArray Slopes(std::size_t nVertices)
 {
     attrdefs::SlopeArray array;
     for (std::size_t v = 0; v < nVertices; ++v)
-        array.slopePoint.push_back(attrdefs::SlopePoint{Position(v), static_cast<std::int8_t>(static_cast<int>(v % 3) - 1)});
+    {
+        const auto slope = static_cast<std::int8_t>(static_cast<int>(v % 3) - 1);
+        array.slopePoint.push_back(attrdefs::SlopePoint{Position(v), slope});
+    }
     return array;
 }
 
@@ -394,7 +397,8 @@ void BuildTileLayers(const RoutingGeoTile& geo, const RoutingTile& routing, attr
     MapBuilder laneWidths({AttributeTypeCode::LANE_WIDTH_ARRAY}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS);
     for (const Feature& f : baseLinks)
     {
-        curvatureLinks.Add(FeatureReference::LinkId(f.usId), {Value<Kind::CURVATURE_POINT_LIST>(Curvatures(f.nVertices))});
+        curvatureLinks.Add(FeatureReference::LinkId(f.usId),
+                           {Value<Kind::CURVATURE_POINT_LIST>(Curvatures(f.nVertices))});
         slopeLinks.Add(FeatureReference::LinkId(f.usId), {Value<Kind::SLOPE_ARRAY>(Slopes(f.nVertices))});
     }
     for (const Feature& f : geoLines)
