@@ -6,6 +6,7 @@
 #include "NDSReader/NdsParameterListener.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "tools/ndsgen/RoadNetwork.h"
+#include "tools/ndsgen/RoutingGeoBuilder.h"
 
 namespace testsupport {
 
@@ -81,7 +82,8 @@ std::unique_ptr<NdsTestMap> RoadMapBuilder::Write(const NdsTestMap::Tweak& tweak
     m_ids = ndsgen::RoadNetworkIds();
     return std::make_unique<NdsTestMap>("empty", [&](ndsgen::MapSpec& spec) {
         std::string strError;
-        if (ndsgen::BuildRoutingTiles(m_network, spec, &m_ids, strError) != 0)
+        if (ndsgen::BuildRoutingTiles(m_network, spec, &m_ids, strError) != 0 ||
+            ndsgen::BuildRoutingGeoTiles(m_network, m_ids, spec, strError) != 0)
             throw std::runtime_error("road network refused: " + strError);
         if (tweak)
             tweak(spec);
@@ -123,6 +125,26 @@ std::optional<nds::routing::main::RoutingTile> ReadRoutingTile(const NdsTestMap&
     if (rows.empty())
         return std::nullopt;
     return rows.front().ndsData;
+}
+
+std::optional<nds::all::RoutingAuxTileTableRow> ReadRoutingAuxRow(const NdsTestMap& map, int iTileId)
+{
+    nds::all::RoutingDatabase db;
+    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
+    nds::all::NdsParameterListener listener;
+    std::vector<nds::all::RoutingAuxTileTableRow> rows;
+    db.getRoutingAuxTileTable().readById(listener, iTileId, rows);
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+std::optional<nds::routing::main::RoutingGeoTile> ReadRoutingGeoTile(const NdsTestMap& map, int iTileId)
+{
+    const std::optional<nds::all::RoutingAuxTileTableRow> row = ReadRoutingAuxRow(map, iTileId);
+    if (!row)
+        return std::nullopt;
+    return row->ndsData;
 }
 
 }  // namespace testsupport

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NDSReader/NDSKeys.h"
+#include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
 #include "tests/support/NdsTestMap.h"
 #include "tools/ndsgen/RoadNetwork.h"
@@ -14,7 +15,8 @@ namespace testsupport {
 
 // Builds a small road map from named nodes and links and writes it as a real
 // NDS database set (the "empty" scenario plus the routing tiles of the
-// network), so that tests read by name:
+// network and their geometry, RoutingGeoBuilder.h), so that tests read by
+// name:
 //
 //     RoadMapBuilder b;
 //     b.Node("A", 0, 0).Node("B", 1, 0).Node("C", 1, 1);
@@ -70,5 +72,8 @@ int GridTileId(int col, int row);
 // no row. Throws the kit's exceptions (a damaged BLOB raises
 // datascript::CorruptDataException).
 std::optional<nds::routing::main::RoutingTile> ReadRoutingTile(const NdsTestMap& map, int iTileId);
+// The same for the tile's routingAuxTileTable row and its geometry tile.
+std::optional<nds::all::RoutingAuxTileTableRow> ReadRoutingAuxRow(const NdsTestMap& map, int iTileId);
+std::optional<nds::routing::main::RoutingGeoTile> ReadRoutingGeoTile(const NdsTestMap& map, int iTileId);
 
 }  // namespace testsupport

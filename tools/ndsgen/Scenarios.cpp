@@ -3,6 +3,7 @@
 #include "tools/ndsgen/LaneScenarios.h"
 #include "tools/ndsgen/BmdWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/RoutingGeoBuilder.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
 namespace ndsgen {
@@ -47,6 +48,7 @@ void AddBaseTile(MapSpec& spec)
     spec.vecTiles.push_back(tile);
 }
 
+// The routing tiles of the network (RoadNetwork.h).
 int AddRoads(const RoadNetwork& network, MapSpec& spec)
 {
     std::string strError;
@@ -80,10 +82,12 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         AddBaseTile(made);
         result = AddRoads(SmallRoadNetwork(), made);
         result = result != 0 ? result : AddBmd(SmallRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(SmallRoadNetwork(), made, false);
     }
     else if (strName == "grid")
     {
         result = AddRoads(GridRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(GridRoadNetwork(), made, false);
     }
     else if (strName == "full")
     {
@@ -95,12 +99,14 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
             result = AddFullRules(made, strRuleError);
         result = result != 0 ? result : AddGridLanes(made);
         result = result != 0 ? result : AddBmd(RuleRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(RuleRoadNetwork(), made, true);
     }
     else if (strName == "hostile")
     {
         std::string strError;
         result = AddHostileRouting(made, strError);
         result = result != 0 ? result : AddHostileLanes(made);
+        result = result != 0 ? result : AddHostileRoutingGeometry(made);
     }
     else if (strName == "demo")
     {
@@ -108,6 +114,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         result = AddRoads(DemoRoadNetwork(), made);
         result = result != 0 ? result : AddDemoLanes(made);
         result = result != 0 ? result : AddBmd(DemoRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(DemoRoadNetwork(), made, true);
     }
     else
     {
