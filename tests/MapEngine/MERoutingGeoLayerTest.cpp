@@ -220,13 +220,13 @@ TEST(MERoutingGeoLayerTest, ShapesInNdsUnitsAndVirtualPieces)
     EXPECT_FLOAT_EQ(20.0f, pExternal->GetLength());
 
     // Piece 0 of link 6 lands on the routing layer's link; the piece of an
-    // unknown tile makes no link.
+    // unknown tile was left out by the reader and makes no link.
     const MELink* pSix = tile->FindLink(GeoLineKey(kTile, 6, 0));
     EXPECT_FALSE(pSix->IsVirtual());
     EXPECT_EQ(2, pSix->GetShapePoints()->getNumPoints());
     EXPECT_EQ(nullptr, tile->FindLink(GeoLineKey(0, 4, 1)));
     EXPECT_EQ(2u, tile->GetRoutingGeoLayer()->GetLinks().size());
-    EXPECT_EQ(1u, log.Messages().size());
+    EXPECT_TRUE(log.Messages().empty());
 }
 
 TEST(MERoutingGeoLayerTest, TransformGivesDegreesNodesAndAngles)

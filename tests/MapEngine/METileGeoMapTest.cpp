@@ -302,14 +302,16 @@ TEST(METileGeoMapTest, HostileGeometryIsSkippedWithLogLines)
         EXPECT_GE(entry.second->GetShapePoints()->getNumPoints(), 2);
     }
     EXPECT_NE(nullptr, tile->FindLink(Key("N22N23"))->GetCurvature());
-    // The repeated road geo line keeps the first piece's shape.
-    const NDSTileImpl& impl = *tile->GetTileImpl();
+    // The last two road geo lines: the piece of an unknown tile, left out
+    // with its position, and a repetition of the first one's key, whose
+    // position names the first piece.
+    NDSTileImpl& impl = *tile->GetTileImpl();
     const NDSGeoLine* pFirst = impl.FindGeoLine(static_cast<unsigned short>(0));
     ASSERT_NE(nullptr, pFirst);
-    unsigned short last = 0;
-    while (impl.FindGeoLine(static_cast<unsigned short>(last + 1)) != nullptr)
-        ++last;
-    EXPECT_EQ(pFirst, impl.FindGeoLine(last));
+    const std::size_t n = impl.GetRoutingGeoTile()->GetRawData4GeoTile()->roadGeoLine.roadGeoLine.size();
+    ASSERT_GE(n, 3u);
+    EXPECT_EQ(nullptr, impl.FindGeoLine(static_cast<unsigned short>(n - 2)));
+    EXPECT_EQ(pFirst, impl.FindGeoLine(static_cast<unsigned short>(n - 1)));
 }
 
 }  // namespace

@@ -626,11 +626,18 @@ void BuildMapLineReferences(MapSpec& spec)
                 nMapLines = std::max(nMapLines, list.lines.size());
         }
         const std::vector<nds::routing::main::Link>& links = routing->second.links.link;
+        const auto geo = spec.mapRoutingGeoTiles.find(entry.first);
+        auto isBaseLink = [&](std::size_t i) {
+            if (geo == spec.mapRoutingGeoTiles.end() || !geo->second.roadShapes)
+                return true;
+            const std::vector<nds::routing::main::ShapePointInfo>& shapes = geo->second.roadShapes->shapePointInfo;
+            return i >= shapes.size() || shapes[i].shapePointType != ShapePointType::ROUTE_LINK;
+        };
         nds::routing::main::RouteLinkMapLineReferenceList refs;
         for (std::size_t i = 0; i < links.size(); ++i)
         {
             nds::routing::main::MapLineReferenceCollection collection;
-            if (i < nMapLines)
+            if (i < nMapLines && isBaseLink(i))
             {
                 nds::routing::main::MapLineReference ref;
                 ref.referenceMode.forwardSegmentSeq = true;

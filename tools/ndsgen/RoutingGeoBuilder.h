@@ -81,10 +81,14 @@ void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapSpec& spec);
 
 // The links' references to their map lines (the routeLinkMapLineReference
 // list of spec.mapRoutingGeoTiles) in every tile that has both a BMD tile
-// (BuildBmdTiles, BmdWriter.h) and a routing tile: entry i names map line i
-// of the same tile, the line BuildBmdTiles drew for link i, read forwards,
-// with the link's length; an entry past the tile's map lines names none.
-// The BMD tile's lines after the links' (BMD_EXTRA_LINES) stay unnamed.
+// (BuildBmdTiles, BmdWriter.h) and a routing tile: one entry per link of the
+// routing tile; entry i of a link that ends in its own tile names map line
+// i of the same tile, the line BuildBmdTiles drew for it, read forwards,
+// with the link's length. The entry of a link with road geo lines names
+// none: the model would append the line after the link's first piece and
+// place the virtual node of the piece's end at the line's end (in the end
+// node's tile), so its line is drawn as a virtual map-line link, like the
+// BMD tile's lines after the links' (BMD_EXTRA_LINES).
 void BuildMapLineReferences(MapSpec& spec);
 
 // The scenarios' entry points. AddRoutingGeometry: the geometry of a network
