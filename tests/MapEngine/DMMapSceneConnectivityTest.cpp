@@ -44,7 +44,9 @@ private:
 // across its east border. AE crosses (1, 0), (2, 0) and (3, 0); CG ends in
 // (2, 0), whose junction G has lost its link list (so no node there knows
 // CG). H in (0, 1) and J in (2, 1): HJ crosses (1, 1). P and Q are junctions
-// of one level-12 tile, joined by PQ.
+// of one level-12 tile, joined by PQ. Far to the east, W and K at 39.9 N on
+// either side of the tile border at 117.0044 E, next to the central meridian
+// of UTM zone 50 (117 E), where UTM north is true north.
 //
 // The map carries the links' geometry: a route link has a piece in every
 // tile it passes (virtual links keyed by the route link with ordinal 1, 2,
@@ -61,11 +63,13 @@ protected:
         b.Node("A", 0, 0, 0.3, 0.5).Node("B", 0, 0, 0.7, 0.5).Node("C", 1, 0).Node("G", 2, 0, 0.5, 0.2);
         b.Node("E", 3, 0, 0.5, 0.6);
         b.Node("H", 0, 1).Node("J", 2, 1);
+        b.NodeAt("W", 116.995, 39.9).NodeAt("K", 117.010, 39.9);
         b.Node("P", 0, 3, 0.2, 0.5, 12).Node("Q", 0, 3, 0.8, 0.5, 12);
         b.Road("A-B-C-B");
         b.Road("A-E");
         b.Road("C-G");
         b.Road("H-J");
+        b.Road("W-K");
         b.Road("P-Q");
         s_map = b.Write([](ndsgen::MapSpec& spec) {
                      auto& tile = spec.mapRoutingTiles[s_builder->TileOf("G")];
@@ -505,6 +509,24 @@ TEST_F(DMMapSceneConnectivityTest, PieceKeyFindsItsWholeRouteLinkInRouteCalculat
     EXPECT_TRUE(pMm->GetExternalTiles().empty());
     for (DMMapScene* pScene : {pRc, pMm})
         EXPECT_EQ(pScene->FindLink(Key("AE", 5)), nullptr);
+}
+
+// The piece of WK in K's tile is not internal there: its angles come from
+// its own shape, a straight line east (degrees clockwise from north).
+TEST_F(DMMapSceneConnectivityTest, PieceOfAnotherTilesLinkTakesTheAnglesOfItsShape)
+{
+    ASSERT_NE(TileOf("W"), TileOf("K"));
+    DMMapScene* pScene = SceneAt(MAP_APP_MM, "K");
+    const MELink* pPiece = pScene->FindLink(Key("WK", 1));
+    ASSERT_NE(pPiece, nullptr);
+    EXPECT_TRUE(pPiece->IsVirtual());
+    EXPECT_FALSE(pPiece->IsInternalLink());
+    EXPECT_EQ(pPiece->GetNDSLink(), nullptr);
+    EXPECT_NEAR(pPiece->GetStartAngle(), 90.0, 0.01);
+    EXPECT_NEAR(pPiece->GetEndAngle(), 90.0, 0.01);
+    // It ends at K, which closes the route link.
+    ASSERT_NE(pPiece->GetEndNode(), nullptr);
+    EXPECT_EQ(pPiece->GetEndNode()->GetKey(), NodeKey("K"));
 }
 
 TEST_F(DMMapSceneConnectivityTest, SceneKeepsOneStubPerTile)

@@ -18,7 +18,9 @@
 #include "NDSReader/NDSGeoLine.h"
 #include "NDSReader/NDSLaneWidth.h"
 #include "NDSReader/NDSLink.h"
+#include "NDSReader/NDSMapline.h"
 #include "NDSReader/NDSParser.h"
+#include "NDSReader/NDSRoutingGeoTile.h"
 #include "NDSReader/NDSSlope.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "NDSReader/kit/datascript/SqlStatement.h"
@@ -279,6 +281,57 @@ TEST(METileGeoMapTest, AttributesAreFoundOnLinksByCode)
         EXPECT_EQ(impl.FindGeoLine(j)->GetKey(), pLink->GetKey()) << j;
     }
     EXPECT_EQ(tile->FindLink(Key("N22N32")), tile->GetReferenceLink(Key("N22N32").m_usIndex, 0xFFFF));
+}
+
+// On the demo's base tile drawn for the display, a link that ends in the
+// tile keeps its geometry and gets its map line's points after it; a route
+// link names no map line and keeps its first piece, whose end is the
+// virtual node to the next piece; its map line is drawn on its own.
+TEST(METileGeoMapTest, DemoLinksEndingInTheirTileAreDrawnWithTheirMapLines)
+{
+    LoadedMap loaded("demo");
+    CMPoint base(116.3, 39.9);
+    base.WGS2NDS();
+    const int id = base.GetTileId(13);
+    std::unique_ptr<METile> tile = loaded.Tile(id, MAP_APP_DISPLAY);
+    const NDSTileImpl& impl = *tile->GetTileImpl();
+    std::size_t drawn = 0;
+    std::size_t standAlone = 0;
+    for (const auto& entry : impl.GetRoutingLinks())
+    {
+        const unsigned short i = entry.first.m_usIndex;
+        const std::string what = "link " + std::to_string(i);
+        const NDSMapline* pLine = impl.FindMapline(LinkKey(id, i));
+        ASSERT_NE(nullptr, pLine) << what;
+        const MELink* pLink = tile->FindLink(GeoLineKey(id, i, 0));
+        ASSERT_NE(nullptr, pLink) << what;
+        const CMLine& shape = *pLink->GetShapePoints();
+        const GeoLineKey lineLink(id, 0xFFFF, i);
+        if (entry.second->IsBaseLink())
+        {
+            ++drawn;
+            EXPECT_FALSE(pLine->IsExternal()) << what;
+            EXPECT_EQ(nullptr, tile->FindLink(lineLink)) << what;
+            const NDSGeoLine* pGeo = impl.FindGeoLine(GeoLineKey(id, i, 0));
+            ASSERT_NE(nullptr, pGeo) << what;
+            EXPECT_EQ(static_cast<int>(2 + pGeo->m_vecSteps.size() + pLine->m_vecSteps.size()), shape.getNumPoints())
+                << what;
+            continue;
+        }
+        ++standAlone;
+        EXPECT_TRUE(pLine->IsExternal()) << what;
+        EXPECT_NE(nullptr, tile->FindLink(lineLink)) << what;
+        const NDSGeoLine* pPiece = impl.FindGeoLine(GeoLineKey(id, i, 0));
+        ASSERT_NE(nullptr, pPiece) << what;
+        EXPECT_EQ(static_cast<int>(pPiece->m_vecSteps.size()), shape.getNumPoints()) << what;
+        const MENode* pEnd = pLink->GetEndNode();
+        ASSERT_NE(nullptr, pEnd) << what;
+        EXPECT_TRUE(pEnd->IsVirtual()) << what;
+        ExpectSamePoint(*pEnd->GetPosition(), shape.getX(shape.getNumPoints() - 1),
+                        shape.getY(shape.getNumPoints() - 1), what);
+    }
+    EXPECT_GT(drawn, 0u);
+    EXPECT_GT(standAlone, 0u);
 }
 
 TEST(METileGeoMapTest, HostileGeometryIsSkippedWithLogLines)

@@ -47,8 +47,9 @@ public:
     RoadMapBuilder& Road(const std::string& strPath);
 
     // Writes the map into a new temporary executable directory; tweak, when
-    // given, changes the spec after the routing tiles are built (to damage
-    // them). Throws std::runtime_error when the network or the map is refused.
+    // given, changes the spec after the routing tiles and their geometry are
+    // built (to damage them). Throws std::runtime_error when the network or
+    // the map is refused.
     std::unique_ptr<NdsTestMap> Write(const NdsTestMap::Tweak& tweak = NdsTestMap::Tweak());
 
     // Where Write put the named element; throw std::out_of_range for an

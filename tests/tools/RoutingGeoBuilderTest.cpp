@@ -18,6 +18,7 @@
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/RoadMapBuilder.h"
+#include "tools/ndsgen/BmdWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/Scenarios.h"
 
@@ -112,8 +113,9 @@ class RoutingGeoBuilderMapTest : public ::testing::TestWithParam<const char*>
 };
 
 // The demo's T20 lies on a tile border: its links start and end with a
-// piece of no length on its side.
-INSTANTIATE_TEST_SUITE_P(Scenarios, RoutingGeoBuilderMapTest, ::testing::Values("grid", "demo"));
+// piece of no length on its side. The full map's geometry is that of the
+// rule network, made after its rules.
+INSTANTIATE_TEST_SUITE_P(Scenarios, RoutingGeoBuilderMapTest, ::testing::Values("grid", "full", "demo"));
 
 TEST_P(RoutingGeoBuilderMapTest, RouteLinkPiecesJoinTheirNodesWithoutGaps)
 {
@@ -182,7 +184,63 @@ TEST_P(RoutingGeoBuilderMapTest, RouteLinkPiecesJoinTheirNodesWithoutGaps)
         }
     }
     // The links between tiles, and the coarse ones.
-    EXPECT_GT(routeLinks, std::string(GetParam()) == "grid" ? 80u : 10u);
+    EXPECT_GT(routeLinks, std::string(GetParam()) == "demo" ? 10u : 80u);
+}
+
+// Every scenario with BMD tiles: entry i of a tile's reference list names
+// map line i of the same tile for a link that ends in its tile, nothing for
+// a link with road geo lines; the lines after the links' stay unnamed.
+TEST(RoutingGeoBuilderTest, LinksEndingInTheirTileNameTheMapLineOfTheirId)
+{
+    for (const char* scenario : {"small", "full", "demo"})
+    {
+        ndsgen::MapSpec spec;
+        ASSERT_EQ(0, ndsgen::MakeScenario(scenario, spec));
+        ASSERT_FALSE(spec.mapBmdTiles.empty()) << scenario;
+        std::size_t named = 0;
+        std::size_t unnamed = 0;
+        for (const auto& entry : spec.mapBmdTiles)
+        {
+            const std::string what = std::string(scenario) + " tile " + std::to_string(entry.first);
+            const nds::routing::main::RoutingTile& routing = spec.mapRoutingTiles.at(entry.first);
+            const nds::routing::main::RoutingGeoTile& geo = spec.mapRoutingGeoTiles.at(entry.first);
+            ASSERT_TRUE(geo.routeLinkMapLineReferenceList.has_value()) << what;
+            const nds::routing::main::RouteLinkMapLineReferenceList& refs = *geo.routeLinkMapLineReferenceList;
+            const std::size_t nLinks = routing.links.link.size();
+            ASSERT_EQ(nLinks, refs.numLinks) << what;
+            ASSERT_EQ(nLinks, refs.routeLinkMapLineReference.size()) << what;
+            const std::size_t nLines = entry.second.tile.lines->lineFeatureClassLists.back().lines.size();
+            EXPECT_EQ(nLinks + ndsgen::BMD_EXTRA_LINES, nLines) << what;
+            for (std::size_t i = 0; i < nLinks; ++i)
+            {
+                const nds::routing::main::MapLineReferenceCollection& collection = refs.routeLinkMapLineReference[i];
+                ASSERT_EQ(collection.numMapLineReferences, collection.mapLineReference.size()) << what;
+                const bool bRouteLink = geo.roadShapes->shapePointInfo.at(i).shapePointType ==
+                                        nds::routing::main::ShapePointType::ROUTE_LINK;
+                if (bRouteLink)
+                {
+                    EXPECT_TRUE(collection.mapLineReference.empty()) << what << " link " << i;
+                    ++unnamed;
+                    continue;
+                }
+                ASSERT_EQ(1u, collection.mapLineReference.size()) << what << " link " << i;
+                const nds::routing::main::MapLineReference& ref = collection.mapLineReference[0];
+                EXPECT_FALSE(ref.referenceMode.extTileReferenceOfRouteLink) << what;
+                EXPECT_TRUE(ref.referenceMode.forwardSegmentSeq) << what;
+                EXPECT_EQ(i, ref.roadMapLineId) << what;
+                EXPECT_EQ(static_cast<std::int32_t>(routing.links.link[i].length), ref.mapLineLength) << what;
+                ++named;
+            }
+        }
+        EXPECT_GT(named, 0u) << scenario;
+        // The small map's links all end in its one tile.
+        EXPECT_EQ(std::string(scenario) == "small", unnamed == 0) << scenario;
+    }
+    // Without BMD tiles, no reference list.
+    ndsgen::MapSpec grid;
+    ASSERT_EQ(0, ndsgen::MakeScenario("grid", grid));
+    for (const auto& entry : grid.mapRoutingGeoTiles)
+        EXPECT_FALSE(entry.second.routeLinkMapLineReferenceList.has_value()) << entry.first;
 }
 
 TEST(RoutingGeoBuilderTest, RefusesLinksThatWereNotPlaced)
