@@ -65,6 +65,19 @@ void AttachAll(METile& tile, const NDSTileImpl::AttributeVectorMap& store)
     }
 }
 
+// Attaches the records of kind T of the store storeOf gives of the tile
+// container (none: nothing); -1 without a tile or tile container, else 0.
+template <class T, class StoreOf>
+int AttachKind(METile* pTile, const NDSTileImpl* pImpl, StoreOf storeOf)
+{
+    if (pTile == nullptr || pImpl == nullptr)
+        return -1;
+    const NDSTileImpl::AttributeVectorMap* pStore = storeOf(*pImpl);
+    if (pStore != nullptr)
+        AttachAll<T>(*pTile, *pStore);
+    return 0;
+}
+
 }  // namespace
 
 MERoutingGeoLayer::MERoutingGeoLayer(METile* pTile) : MEMapLayer(pTile) {}
@@ -168,35 +181,21 @@ int MERoutingGeoLayer::TransAdasAttr()
 
 int MERoutingGeoLayer::TransformCurvature()
 {
-    const NDSTileImpl* pImpl = GetTileImpl();
-    if (m_pTile == nullptr || pImpl == nullptr)
-        return -1;
-    const NDSTileImpl::AttributeVectorMap* pStore = pImpl->GetCurvatures(METile::IsContainsHAD());
-    if (pStore != nullptr)
-        AttachAll<NDSCurvature>(*m_pTile, *pStore);
-    return 0;
+    return AttachKind<NDSCurvature>(m_pTile, GetTileImpl(), [](const NDSTileImpl& impl) {
+        return impl.GetCurvatures(METile::IsContainsHAD());
+    });
 }
 
 int MERoutingGeoLayer::TransformSlope()
 {
-    const NDSTileImpl* pImpl = GetTileImpl();
-    if (m_pTile == nullptr || pImpl == nullptr)
-        return -1;
-    const NDSTileImpl::AttributeVectorMap* pStore = pImpl->GetSlops(METile::IsContainsHAD());
-    if (pStore != nullptr)
-        AttachAll<NDSSlope>(*m_pTile, *pStore);
-    return 0;
+    return AttachKind<NDSSlope>(m_pTile, GetTileImpl(),
+                                [](const NDSTileImpl& impl) { return impl.GetSlops(METile::IsContainsHAD()); });
 }
 
 int MERoutingGeoLayer::TransformLaneWidth()
 {
-    const NDSTileImpl* pImpl = GetTileImpl();
-    if (m_pTile == nullptr || pImpl == nullptr)
-        return -1;
-    const NDSTileImpl::AttributeVectorMap* pStore = pImpl->GetLaneWidths();
-    if (pStore != nullptr)
-        AttachAll<NDSLaneWidth>(*m_pTile, *pStore);
-    return 0;
+    return AttachKind<NDSLaneWidth>(m_pTile, GetTileImpl(),
+                                    [](const NDSTileImpl& impl) { return impl.GetLaneWidths(); });
 }
 
 int MERoutingGeoLayer::TransGuideAttr()

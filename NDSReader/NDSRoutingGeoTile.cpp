@@ -107,6 +107,20 @@ void Append(DMStore<AdasAttrKey, DMAttributeVector>& store, const AdasAttrKey& k
     pVector->push_back(pRecord);
 }
 
+// A new record of type R filled by parse from the value, appended under the
+// key; false, nothing made, when the value is not of the kind parse reads.
+template <class R, class In>
+bool AppendProfile(const In* pIn, int (*parse)(const In&, R&), DMStore<AdasAttrKey, DMAttributeVector>& store,
+                   const AdasAttrKey& key)
+{
+    if (pIn == nullptr)
+        return false;
+    R* pRecord = new R();
+    parse(*pIn, *pRecord);
+    Append(store, key, pRecord);
+    return true;
+}
+
 // Deletes the records in every vector, then the vectors.
 void FreeAttributeVectors(DMStore<AdasAttrKey, DMAttributeVector>& store)
 {
@@ -499,39 +513,25 @@ int NDSRoutingGeoTile::ParseAdasLayer()
         if (entry.pValues->empty())
             return;
         const AttributeValue& value = entry.pValues->front();
+        bool bMade = false;
         switch (entry.iCode)
         {
             case CURVATURE:
-                if (const attrdefs::CurvaturePointList* pList = value.curvaturePointList())
-                {
-                    NDSCurvature* pRecord = new NDSCurvature();
-                    NDSParser::ParseCurvature(*pList, *pRecord);
-                    Append(m_stCurvatures, entry.key, pRecord);
-                    return;
-                }
+                bMade = AppendProfile<NDSCurvature>(value.curvaturePointList(), NDSParser::ParseCurvature,
+                                                    m_stCurvatures, entry.key);
                 break;
             case SLOPE_ARRAY:
-                if (const attrdefs::SlopeArray* pArray = value.slopeArray())
-                {
-                    NDSSlope* pRecord = new NDSSlope();
-                    NDSParser::ParseSlope(*pArray, *pRecord);
-                    Append(m_stSlopes, entry.key, pRecord);
-                    return;
-                }
+                bMade = AppendProfile<NDSSlope>(value.slopeArray(), NDSParser::ParseSlope, m_stSlopes, entry.key);
                 break;
             case LANE_WIDTH_ARRAY:
-                if (const attrdefs::LaneWidthArray* pArray = value.laneWidthArray())
-                {
-                    NDSLaneWidth* pRecord = new NDSLaneWidth();
-                    NDSParser::ParseLaneWidth(*pArray, *pRecord);
-                    Append(m_stLaneWidths, entry.key, pRecord);
-                    return;
-                }
+                bMade = AppendProfile<NDSLaneWidth>(value.laneWidthArray(), NDSParser::ParseLaneWidth, m_stLaneWidths,
+                                                    entry.key);
                 break;
             default:
                 return;
         }
-        ++wrongKinds;
+        if (!bMade)
+            ++wrongKinds;
     });
     LogSkipped(wrongKinds, iTile, "ADAS entries whose value is not of their type code's kind");
     return 0;

@@ -13,6 +13,7 @@
 #include "NDSReader/NDSGuideAttr.h"
 #include "NDSReader/NDSSlope.h"
 #include "NDSReader/NDSTileImpl.h"
+#include "tests/NDSReader/LaneRecordBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RoadMapBuilder.h"
 
@@ -113,28 +114,16 @@ struct MapOf
 
 attrmaps::AttributeLayer LayerOf(const std::vector<MapOf>& maps)
 {
-    attrmaps::AttributeLayer layer;
+    lanetest::MapListBuilder list;
     for (const MapOf& spec : maps)
     {
-        attrmaps::AttributeTypeRef ref;
-        ref.numAttrCodes = 1;
-        ref.attributeTypeCodes = {spec.code};
-        ref.referenceType = spec.type;
-        std::vector<attrmaps::AttrValues4OneFeature> entries;
+        std::vector<std::pair<FeatureReference, std::vector<AttributeValue>>> entries;
         for (const auto& e : spec.entries)
-        {
-            attrmaps::AttrValues4OneFeature entry;
-            entry.feature = e.first;
-            entry.attrValList.values = {e.second};
-            entries.push_back(entry);
-        }
-        attrmaps::AttributeMap map;
-        map.numEntries = static_cast<std::uint16_t>(entries.size());
-        map.entries = entries;
-        layer.attributeMapList.attrTypeRef.push_back(ref);
-        layer.attributeMapList.attrMap.push_back(map);
+            entries.push_back({e.first, {e.second}});
+        list.Map({spec.code}, spec.type, entries);
     }
-    layer.attributeMapList.numMaps = static_cast<std::uint16_t>(maps.size());
+    attrmaps::AttributeLayer layer;
+    layer.attributeMapList = list.List();
     return layer;
 }
 

@@ -23,15 +23,16 @@
 #include "NDSReader/NDSRoutingGeoTile.h"
 #include "NDSReader/NDSSlope.h"
 #include "NDSReader/NDSTileImpl.h"
-#include "NDSReader/kit/datascript/SqlStatement.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace {
 
 using testsupport::LogCapture;
 using testsupport::NdsTestMap;
+using testsupport::RoutingTileIds;
 
 class Cleanup : public ::testing::Environment
 {
@@ -44,16 +45,6 @@ public:
 };
 const ::testing::Environment* const g_cleanup = ::testing::AddGlobalTestEnvironment(new Cleanup);
 
-std::vector<int> RoutingTileIds(const NdsTestMap& map)
-{
-    nds::all::RoutingDatabase db;
-    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
-    datascript::SqlStatement select(db.getConnection(), "SELECT id FROM routingTileTable ORDER BY id");
-    std::vector<int> ids;
-    while (select.step())
-        ids.push_back(static_cast<int>(select.getColumnInt64(0)));
-    return ids;
-}
 
 // A map with its loader.
 struct LoadedMap

@@ -11,6 +11,7 @@
 #include "NDSReader/NDSRoutingGeoTile.h"
 #include "NDSReader/NDSSlope.h"
 #include "NDSReader/NDSTileImpl.h"
+#include "tests/NDSReader/LaneRecordBuilder.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/RoadMapBuilder.h"
 
@@ -24,26 +25,11 @@ using attrmaps::FeatureReference;
 using attrmaps::ReferenceType;
 using Kind = AttributeValue::Kind;
 using nds::common::LinePosition;
+using lanetest::Vx;
 using testsupport::LogCapture;
 
 const int kTile = testsupport::GridTileId(0, 0);
 const unsigned short NO_ID = 0xFFFF;
-
-LinePosition Vx(unsigned vertex)
-{
-    LinePosition position;
-    if (vertex < 15)
-    {
-        position.numVx4 = static_cast<std::uint8_t>(vertex);
-        return position;
-    }
-    position.numVx4 = 15;
-    position.extNumVx.emplace();
-    position.extNumVx->numVx8 = static_cast<std::uint8_t>(vertex < 255 ? vertex : 255);
-    if (vertex >= 255)
-        position.extNumVx->numVx16 = static_cast<std::uint16_t>(vertex);
-    return position;
-}
 
 template <Kind K, class T>
 AttributeValue Value(T v)
@@ -85,37 +71,33 @@ attrdefs::NumLanes Counts(std::uint8_t normal, std::uint8_t right, std::uint8_t 
     return lanes;
 }
 
-// An attribute layer built map by map.
+// An attribute layer built map by map, the entries of a map one by one.
 class Layer
 {
 public:
     Layer& Map(std::vector<AttributeTypeCode> codes, ReferenceType type)
     {
-        attrmaps::AttributeTypeRef ref;
-        ref.numAttrCodes = static_cast<std::uint8_t>(codes.size());
-        ref.attributeTypeCodes = codes;
-        ref.referenceType = type;
-        m_layer.attributeMapList.attrTypeRef.push_back(ref);
-        attrmaps::AttributeMap map;
-        map.entries = std::vector<attrmaps::AttrValues4OneFeature>();
-        m_layer.attributeMapList.attrMap.push_back(map);
-        m_layer.attributeMapList.numMaps = static_cast<std::uint16_t>(m_layer.attributeMapList.attrMap.size());
+        m_maps.Map(std::move(codes), type, {});
         return *this;
     }
     Layer& Entry(const FeatureReference& feature, std::vector<AttributeValue> values)
     {
-        attrmaps::AttributeMap& map = m_layer.attributeMapList.attrMap.back();
-        attrmaps::AttrValues4OneFeature entry;
-        entry.feature = feature;
-        entry.attrValList.values = std::move(values);
-        std::get<0>(map.entries).push_back(entry);
-        map.numEntries = static_cast<std::uint16_t>(std::get<0>(map.entries).size());
+        attrmaps::AttributeMap& map = List().attrMap.back();
+        std::vector<attrmaps::AttrValues4OneFeature>& entries = std::get<0>(map.entries);
+        entries.push_back(attrmaps::AttrValues4OneFeature{feature, attrmaps::AttributeValueList{std::move(values)}});
+        map.numEntries = static_cast<std::uint16_t>(entries.size());
         return *this;
     }
-    attrmaps::AttributeLayer& Get() { return m_layer; }
+    attrmaps::AttributeMapList& List() { return m_maps.List(); }
+    attrmaps::AttributeLayer Get()
+    {
+        attrmaps::AttributeLayer layer;
+        layer.attributeMapList = List();
+        return layer;
+    }
 
 private:
-    attrmaps::AttributeLayer m_layer;
+    lanetest::MapListBuilder m_maps;
 };
 
 // A tile whose geometry block converted the layers (for the horizon, which
@@ -220,8 +202,8 @@ TEST(NDSAdasLayerTest, ProfilesGoUnderTheirFeatureByTheMapsFirstCode)
         .Entry(FeatureReference::LinkId(4), {Value<Kind::SPEED_LIMIT>(std::uint8_t{50})});
     // A map of values for many features is not read.
     adas.Map({AttributeTypeCode::CURVATURE}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS);
-    adas.Get().attributeMapList.attrMap.back().entries = std::vector<attrmaps::AttrValues4ManyFeatures>(1);
-    adas.Get().attributeMapList.attrMap.back().numEntries = 1;
+    adas.List().attrMap.back().entries = std::vector<attrmaps::AttrValues4ManyFeatures>(1);
+    adas.List().attrMap.back().numEntries = 1;
     LogCapture log;
     auto tile = Converted(adas.Get(), attrmaps::AttributeLayer());
     NDSRoutingGeoTile& block = *tile->GetRoutingGeoTile();
@@ -247,9 +229,9 @@ TEST(NDSAdasLayerTest, BadCountsReferencesAndValuesAreSkippedWithALogLine)
         .Entry(FeatureReference::RoadGeoLineId(1), {Curvatures({{0, 1}})})  // not a link id
         .Entry(FeatureReference::LinkId(2), {Slopes({{0, 1}})})             // not a curvature
         .Entry(FeatureReference::LinkId(3), {Curvatures({{0, 3}})});
-    adas.Get().attributeMapList.attrMap.back().numEntries = 7;
+    adas.List().attrMap.back().numEntries = 7;
     adas.Map({}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS).Entry(FeatureReference::LinkId(4), {Curvatures({})});
-    adas.Get().attributeMapList.numMaps = 5;
+    adas.List().numMaps = 5;
     LogCapture log;
     auto tile = Converted(adas.Get(), attrmaps::AttributeLayer());
     const NDSRoutingGeoTile& block = *tile->GetRoutingGeoTile();

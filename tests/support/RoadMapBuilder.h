@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "NDSReader/NDSKeys.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
@@ -76,5 +77,7 @@ std::optional<nds::routing::main::RoutingTile> ReadRoutingTile(const NdsTestMap&
 // The same for the tile's routingAuxTileTable row and its geometry tile.
 std::optional<nds::all::RoutingAuxTileTableRow> ReadRoutingAuxRow(const NdsTestMap& map, int iTileId);
 std::optional<nds::routing::main::RoutingGeoTile> ReadRoutingGeoTile(const NdsTestMap& map, int iTileId);
+// The ids of the map's routingTileTable rows, ascending.
+std::vector<int> RoutingTileIds(const NdsTestMap& map);
 
 }  // namespace testsupport

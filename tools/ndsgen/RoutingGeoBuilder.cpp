@@ -9,6 +9,7 @@
 #include "Common/CMTile.h"
 #include "NDSReader/kit/datascript/BlobCodec.h"
 #include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/RuleWriter.h"
 
 namespace ndsgen {
 
@@ -44,17 +45,11 @@ GridPt Snap(double x, double y, double unit)
     return GridPt{std::round(x / unit) * unit, std::round(y / unit) * unit};
 }
 
-// The node's position as its routing tile gives it: the tile centre plus
-// whole grid units.
-GridPt NodePoint(const RoadNode& node, int iTileId)
+// The node's position as its routing tile gives it (RoadNetwork.h).
+GridPt NodeGridPoint(const RoadNode& node, int iTileId)
 {
-    const CMTile tile(iTileId);
-    CMPoint p(node.dLon, node.dLat);
-    p.WGS2NDS();
-    const CMPoint centre = tile.Center();
-    const CMSize unit = tile.GetGridUnit();
-    return GridPt{centre.getX() + std::round((p.getX() - centre.getX()) / unit.Width()) * unit.Width(),
-                  centre.getY() + std::round((p.getY() - centre.getY()) / unit.Height()) * unit.Height()};
+    const CMPoint p = NodePoint(node, iTileId);
+    return GridPt{p.getX(), p.getY()};
 }
 
 double Metres(const GridPt& a, const GridPt& b)
@@ -157,18 +152,6 @@ std::vector<Piece> Split(const GridPt& a, const GridPt& b, signed char cLevel)
         pieces.push_back(Piece{tile, p0, p1});
     }
     return pieces;
-}
-
-std::uint16_t ExternalIndex(RoutingTile& tile, int iTileId)
-{
-    if (!tile.externalTileIdList)
-        tile.externalTileIdList.emplace();
-    std::vector<std::int32_t>& ids = tile.externalTileIdList->tileId;
-    const auto it = std::find(ids.begin(), ids.end(), iTileId);
-    if (it != ids.end())
-        return static_cast<std::uint16_t>(it - ids.begin());
-    ids.push_back(iTileId);
-    return static_cast<std::uint16_t>(ids.size() - 1);
 }
 
 std::uint16_t AttributeSetIndex(RoutingTile& tile, const FixedRoadAttributeSet& set)
@@ -492,8 +475,8 @@ int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, 
         const RoadNode& start = *nodes[link.strFrom];
         const signed char cLevel = start.cLevel;
         const double unit = GridUnit(cLevel);
-        const GridPt a = NodePoint(start, from->second.iTileId);
-        const GridPt b = NodePoint(*nodes[link.strTo], to->second.iTileId);
+        const GridPt a = NodeGridPoint(start, from->second.iTileId);
+        const GridPt b = NodeGridPoint(*nodes[link.strTo], to->second.iTileId);
 
         RoutingGeoTile& own = geo[iTile];
         if (!own.roadShapes)
@@ -523,7 +506,7 @@ int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, 
             line.routeLinkFeatureId.linkReferenceChoice =
                 piece.iTileId == iTile
                     ? nds::routing::main::LinkIdReferenceChoice::Internal(usIndex)
-                    : nds::routing::main::LinkIdReferenceChoice::External(ExternalIndex(pieceTile, iTile), usIndex);
+                    : nds::routing::main::LinkIdReferenceChoice::External(ExternalTileIndex(pieceTile, iTile), usIndex);
             line.ordinalNumber = static_cast<std::uint16_t>(k);
             line.attrInfo = link.bExplicitAttributes ? nds::routing::main::RoadGeoLineAttrInfo::Explicit()
                                                      : nds::routing::main::RoadGeoLineAttrInfo::Indexed(
@@ -653,13 +636,25 @@ void BuildMapLineReferences(MapSpec& spec)
     }
 }
 
-int AddRoutingGeometry(const RoadNetwork& network, MapSpec& spec, bool bLayers)
+namespace {
+
+// The geometry of a network whose routing tiles are in spec, with the ids
+// BuildRoutingTiles gives it (placed again on a scratch spec).
+int AddGeometryOf(const RoadNetwork& network, MapSpec& spec, RoadNetworkIds& ids)
 {
     MapSpec scratch;
-    RoadNetworkIds ids;
     std::string strError;
-    if (BuildRoutingTiles(network, scratch, &ids, strError) != 0 ||
-        BuildRoutingGeoTiles(network, ids, spec, strError) != 0)
+    if (BuildRoutingTiles(network, scratch, &ids, strError) != 0)
+        return -1;
+    return BuildRoutingGeoTiles(network, ids, spec, strError);
+}
+
+}  // namespace
+
+int AddRoutingGeometry(const RoadNetwork& network, MapSpec& spec, bool bLayers)
+{
+    RoadNetworkIds ids;
+    if (AddGeometryOf(network, spec, ids) != 0)
         return -1;
     BuildMapLineReferences(spec);
     if (bLayers)
@@ -669,12 +664,8 @@ int AddRoutingGeometry(const RoadNetwork& network, MapSpec& spec, bool bLayers)
 
 int AddHostileRoutingGeometry(MapSpec& spec)
 {
-    const RoadNetwork network = GridRoadNetwork();
-    MapSpec scratch;
     RoadNetworkIds ids;
-    std::string strError;
-    if (BuildRoutingTiles(network, scratch, &ids, strError) != 0 ||
-        BuildRoutingGeoTiles(network, ids, spec, strError) != 0)
+    if (AddGeometryOf(GridRoadNetwork(), spec, ids) != 0)
         return -1;
     BuildAttributeLayers(spec);
     AddHostileRoutingGeo(ids, spec);
