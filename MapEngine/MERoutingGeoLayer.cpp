@@ -1,7 +1,84 @@
 #include "MapEngine/MERoutingGeoLayer.h"
 
+#include "Common/log/CMLog.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
+#include "MapEngine/METile.h"
+#include "NDSReader/NDSCurvature.h"
+#include "NDSReader/NDSGeoLine.h"
+#include "NDSReader/NDSGuideAttr.h"
+#include "NDSReader/NDSGuideAttrFts.h"
+#include "NDSReader/NDSLaneWidth.h"
+#include "NDSReader/NDSLink.h"
+#include "NDSReader/NDSNode.h"
+#include "NDSReader/NDSSlope.h"
+#include "NDSReader/NDSTileImpl.h"
+
+namespace {
+
+log4cplus::Logger Logger()
+{
+    return GetSubLogger("MapEngine");
+}
+
+// Appends the position of the node's NDS node (NDS units); false, nothing
+// appended, for a missing node or one without an NDS node.
+bool AppendNode(CMLine& shape, const MENode* pNode, CMPoint& last)
+{
+    const NDSNode* pNdsNode = pNode == nullptr ? nullptr : pNode->GetNDSNode();
+    if (pNdsNode == nullptr)
+        return false;
+    last = pNdsNode->GetPosition();
+    shape.addPoint(last.getX(), last.getY());
+    return true;
+}
+
+// Appends, from `from` on, each step added to the point before it.
+void AppendSteps(CMLine& shape, CMPoint from, const std::vector<CMSize>& steps)
+{
+    double x = from.getX();
+    double y = from.getY();
+    for (const CMSize& step : steps)
+    {
+        x += step.Width();
+        y += step.Height();
+        shape.addPoint(x, y);
+    }
+}
+
+// Attaches every record of kind T in the vectors to the link its key names.
+template <class T>
+void AttachAll(METile& tile, const NDSTileImpl::AttributeVectorMap& store)
+{
+    for (const auto& entry : store)
+    {
+        if (entry.second == nullptr)
+            continue;
+        MELink* pLink = tile.GetReferenceLink(entry.first);
+        if (pLink == nullptr)
+            continue;
+        for (DMAttribute* pAttr : *entry.second)
+        {
+            if (dynamic_cast<T*>(pAttr) != nullptr)
+                pLink->InsertAttribute(pAttr);
+        }
+    }
+}
+
+// Attaches the records of kind T of the store storeOf gives of the tile
+// container (none: nothing); -1 without a tile or tile container, else 0.
+template <class T, class StoreOf>
+int AttachKind(METile* pTile, const NDSTileImpl* pImpl, StoreOf storeOf)
+{
+    if (pTile == nullptr || pImpl == nullptr)
+        return -1;
+    const NDSTileImpl::AttributeVectorMap* pStore = storeOf(*pImpl);
+    if (pStore != nullptr)
+        AttachAll<T>(*pTile, *pStore);
+    return 0;
+}
+
+}  // namespace
 
 MERoutingGeoLayer::MERoutingGeoLayer(METile* pTile) : MEMapLayer(pTile) {}
 
@@ -25,9 +102,72 @@ int MERoutingGeoLayer::InsertNode(MENode* pNode)
     return m_stNodes.Insert(pNode->GetKey(), pNode);
 }
 
-// The tile's geo lines are not read into shapes yet.
+MELink* MERoutingGeoLayer::MakePiece(const NDSGeoLine& line)
+{
+    NDSTileImpl* pImpl = GetTileImpl();
+    const GeoLineKey& key = line.GetKey();
+    MELink* pLink = new MELink();
+    pLink->SetTile(m_pTile);
+    pLink->SetVirtual(true);
+    pLink->SetRoutLink(true);
+    pLink->SetKey(key);
+    const bool bInternal = key.m_iTileId == m_pTile->GetKey();
+    pLink->SetInternalLink(bInternal);
+    if (bInternal)
+        pLink->SetNDSLink(pImpl->FindLink(LinkKey(key.m_iTileId, key.m_usIndex)));
+    pLink->SetLength(static_cast<float>(static_cast<double>(line.GetLength()) / 100.0));
+    m_pTile->InsertLink(pLink);
+    return pLink;
+}
+
 int MERoutingGeoLayer::TransformShape()
 {
+    NDSTileImpl* pImpl = GetTileImpl();
+    if (m_pTile == nullptr || pImpl == nullptr)
+        return 0;
+    const CMPoint centre = pImpl->Center();
+    std::size_t withoutLink = 0;
+    for (const auto& entry : pImpl->GetGeoLines())
+    {
+        const NDSGeoLine* pLine = entry.second;
+        if (pLine == nullptr)
+            continue;
+        const unsigned char ucType = pLine->m_ucShapePointType;
+        MELink* pLink = m_pTile->FindLink(pLine->GetKey());
+        if (pLink == nullptr)
+        {
+            // Only route-link pieces make links; the shape of a base link
+            // whose link is missing has nothing to go on.
+            if (ucType != ROUTE_LINK)
+            {
+                ++withoutLink;
+                continue;
+            }
+            pLink = MakePiece(*pLine);
+        }
+        CMLine& shape = *pLink->GetShapePoints();
+        CMPoint last;
+        switch (ucType)
+        {
+            case BASE_LINK_NO_GEOMETRY:
+                AppendNode(shape, pLink->GetStartNode(), last);
+                AppendNode(shape, pLink->GetEndNode(), last);
+                break;
+            case BASE_LINK_WITH_GEOMETRY:
+                if (AppendNode(shape, pLink->GetStartNode(), last))
+                    AppendSteps(shape, last, pLine->m_vecSteps);
+                AppendNode(shape, pLink->GetEndNode(), last);
+                break;
+            case ROUTE_LINK:
+                AppendSteps(shape, centre, pLine->m_vecSteps);
+                break;
+            default:
+                break;
+        }
+    }
+    if (withoutLink > 0)
+        LOG4CPLUS_WARN_FMT(Logger(), "tile %d: %zu base-link shapes name no link of the tile; skipped",
+                           m_pTile->GetKey(), withoutLink);
     return 0;
 }
 
@@ -41,20 +181,39 @@ int MERoutingGeoLayer::TransAdasAttr()
 
 int MERoutingGeoLayer::TransformCurvature()
 {
-    return GetTileImpl() == nullptr ? -1 : 0;
+    return AttachKind<NDSCurvature>(m_pTile, GetTileImpl(), [](const NDSTileImpl& impl) {
+        return impl.GetCurvatures(METile::IsContainsHAD());
+    });
 }
 
 int MERoutingGeoLayer::TransformSlope()
 {
-    return GetTileImpl() == nullptr ? -1 : 0;
+    return AttachKind<NDSSlope>(m_pTile, GetTileImpl(),
+                                [](const NDSTileImpl& impl) { return impl.GetSlops(METile::IsContainsHAD()); });
 }
 
 int MERoutingGeoLayer::TransformLaneWidth()
 {
-    return GetTileImpl() == nullptr ? -1 : 0;
+    return AttachKind<NDSLaneWidth>(m_pTile, GetTileImpl(),
+                                    [](const NDSTileImpl& impl) { return impl.GetLaneWidths(); });
 }
 
 int MERoutingGeoLayer::TransGuideAttr()
 {
+    const NDSTileImpl* pImpl = GetTileImpl();
+    if (m_pTile == nullptr || pImpl == nullptr)
+        return 0;
+    for (const auto& entry : pImpl->GetGuideAttr())
+    {
+        MELink* pLink = m_pTile->GetReferenceLink(entry.first);
+        if (pLink != nullptr)
+            pLink->InsertAttribute(entry.second);
+    }
+    for (const auto& entry : pImpl->GetGuideAttrFts())
+    {
+        MELink* pLink = m_pTile->GetReferenceLink(entry.first);
+        if (pLink != nullptr)
+            pLink->InsertAttribute(entry.second);
+    }
     return 0;
 }

@@ -8,12 +8,16 @@
 
 class MELink;
 class MENode;
+class NDSGeoLine;
 
 // The layer of a map tile that brings the routing-geometry content into the
-// road model and holds the tile's virtual links and nodes: the map tile
-// registers every virtual link and node here, and the layer deletes them
-// with itself. Shapes, route-link pieces and the ADAS and guidance
-// attributes are not brought in yet: those steps do nothing.
+// road model: it gives every link its shape (NDS units; the tile converts
+// them to degrees afterwards), makes a virtual link for every piece of a
+// route link the tile has no link for, attaches the ADAS (curvature, slope,
+// lane width) and guidance records to the links their keys name, and holds
+// the tile's virtual links and nodes: the map tile registers every virtual
+// link and node here, and the layer deletes them with itself. Attribute
+// records stay the NDS tile's.
 class MERoutingGeoLayer : public MEMapLayer
 {
 public:
@@ -32,18 +36,30 @@ public:
     MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
     MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
 
-    // Link shapes and route-link pieces. 0.
+    // Link shapes and route-link pieces, in the key order of the NDS tile's
+    // geo lines: base links get start node, steps, end node; route-link
+    // pieces the steps from the tile centre, on a virtual link (internal
+    // when the route link is this tile's) when the tile has no link with the
+    // piece's key. Points are appended to what a shape holds. Base-link
+    // shapes without their link are skipped with a log line. 0.
     int TransformShape();
     // Curvature, slope and lane width, in this order. 0.
     int TransAdasAttr();
-    // Each attaches one kind of ADAS record; -1 without a tile or NDS tile, else 0.
+    // Each attaches one kind of ADAS record to the link its key names (a link
+    // keeps the first record of a type code); -1 without a tile or NDS tile,
+    // else 0. Curvatures and slopes come from the lane block on a map with
+    // lane data.
     int TransformCurvature();
     int TransformSlope();
     int TransformLaneWidth();
-    // Guidance records, then guidance records with ranges. 0.
+    // Guidance records, then guidance records with ranges, each to the link
+    // its key names; records naming no link are left. 0.
     int TransGuideAttr();
 
 private:
+    // A new virtual link for a route-link piece, registered with the tile.
+    MELink* MakePiece(const NDSGeoLine& line);
+
     MERoutingGeoLayer(const MERoutingGeoLayer&) = delete;
     MERoutingGeoLayer& operator=(const MERoutingGeoLayer&) = delete;
 

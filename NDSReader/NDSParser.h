@@ -33,6 +33,7 @@ class NDSLaneMarking;
 class NDSLaneRange;
 class NDSLaneRangeMask;
 class NDSLaneTile;
+class NDSLaneWidth;
 class NDSSlope;
 class NDSValidityRange;
 struct LANE_GROUP_FEATURE_REFERENCE;
@@ -148,10 +149,22 @@ public:
     // Appends the path's vertices to out (not cleared): the first from the
     // tile's centre, every later one from the vertex before it.
     int ParsePathVector3D(const nds::common::geometry3d::PathVector3D& path, CMLine& out, const CMTile& tile);
-    // Profiles along a feature: (vertex number, value) of every point in
-    // order; a vertex number met twice keeps its first value.
-    int ParseCurvature(const nds::common::flexattr::attrdefs::CurvaturePointList& list, NDSCurvature& out);
-    int ParseSlope(const nds::common::flexattr::attrdefs::SlopeArray& array, NDSSlope& out);
+
+    // Profile converters of the ADAS attributes and of the lane attributes
+    // (NDSParserAdas.cpp). Each point goes into the record's map under its
+    // vertex number with the value the map stores; a vertex number met again
+    // keeps its first value; a point whose position gives no vertex number
+    // is skipped with a log line. Lane widths: one new map per profile,
+    // appended to the lanes, the right exit lanes or the left exit lanes in
+    // list order. Return 0.
+    static int ParseCurvature(const nds::common::flexattr::attrdefs::CurvaturePointList& list, NDSCurvature& out);
+    static int ParseSlope(const nds::common::flexattr::attrdefs::SlopeArray& array, NDSSlope& out);
+    static int ParseLaneWidth(const nds::common::flexattr::attrdefs::LaneWidthArray& array, NDSLaneWidth& out);
+    // The vertex number (shape point from 0) of a line position: numVx4, or
+    // numVx8 when numVx4 is 15, or numVx16 when numVx8 is 255 as well. False
+    // when the longer form it calls for is absent; usVertex then holds the
+    // longest form the position has (15, or 255).
+    static bool GetVertexNumber(const nds::common::LinePosition& position, unsigned short& usVertex);
 
 private:
     NDSParser(const NDSParser&) = delete;

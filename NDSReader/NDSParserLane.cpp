@@ -1,6 +1,7 @@
 // The converters of the lane building block: lane ranges and masks, lane
 // markings, feature references, lane groups with their lanes and
-// boundaries, the curvature and slope profiles, and NDS 3D geometry.
+// boundaries, and NDS 3D geometry (the curvature and slope profiles are in
+// NDSParserAdas.cpp).
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,13 +12,11 @@
 #include "Common/CMSize.h"
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
-#include "NDSReader/NDSCurvature.h"
 #include "NDSReader/NDSLaneAttributes.h"
 #include "NDSReader/NDSLaneGroup.h"
 #include "NDSReader/NDSLaneRange.h"
 #include "NDSReader/NDSLaneTile.h"
 #include "NDSReader/NDSParser.h"
-#include "NDSReader/NDSSlope.h"
 #include "NDSReader/NDSValidityRange.h"
 
 namespace {
@@ -30,16 +29,13 @@ log4cplus::Logger Logger()
     return GetSubLogger("NDSReader");
 }
 
-// Vertex number of a position on a feature's shape: numVx4, numVx8 when
-// numVx4 is 15, numVx16 when numVx8 is 255 too. A longer form the position
-// lacks leaves the shorter one.
+// Vertex number of a position on a feature's shape; a longer form the
+// position lacks leaves the shorter one.
 unsigned short VertexNumber(const nds::common::LinePosition& position)
 {
-    if (position.numVx4 != 15 || !position.extNumVx)
-        return position.numVx4;
-    if (position.extNumVx->numVx8 != 255 || !position.extNumVx->numVx16)
-        return position.extNumVx->numVx8;
-    return *position.extNumVx->numVx16;
+    unsigned short usVertex = 0;
+    NDSParser::GetVertexNumber(position, usVertex);
+    return usVertex;
 }
 
 // Vertex number of a position on a 3D path: numVx16 when the extension has
@@ -374,19 +370,5 @@ int NDSParser::ParsePathVector3D(const nds::common::geometry3d::PathVector3D& pa
         ParseVector3DViaArchorPoint(step, vertex, anchor, tile);
         out.addPoint(vertex.getX(), vertex.getY(), vertex.getZ());
     }
-    return 0;
-}
-
-int NDSParser::ParseCurvature(const nds::common::flexattr::attrdefs::CurvaturePointList& list, NDSCurvature& out)
-{
-    for (const nds::common::flexattr::attrdefs::CurvaturePoint& point : list.curvaturePoint)
-        out.GetCurvaturePoints().insert(std::make_pair(VertexNumber(point.point), point.curvature));
-    return 0;
-}
-
-int NDSParser::ParseSlope(const nds::common::flexattr::attrdefs::SlopeArray& array, NDSSlope& out)
-{
-    for (const nds::common::flexattr::attrdefs::SlopePoint& point : array.slopePoint)
-        out.GetSlopePoints().insert(std::make_pair(VertexNumber(point.point), static_cast<signed char>(point.slope)));
     return 0;
 }

@@ -22,10 +22,12 @@
 // The routing-geometry building block of one tile: the raw routing-geometry
 // tile and the ADAS and guidance attribute layers of the tile's auxiliary
 // row, and the geo lines, map-line references and attribute records made
-// from them. Its gates ask for links (MAP_CONTENT_LINK), so every application
-// that loads the routing tile fetches the auxiliary row too. This map
-// encoding carries no geometry yet: Parse converts nothing and the stores
-// stay empty.
+// from them. Its load gates ask for links (MAP_CONTENT_LINK), so every
+// application that loads the routing tile fetches the auxiliary row too;
+// Parse converts, content by content, only what no earlier application
+// wanted. Geo line steps are NDS units; attribute values and vertex numbers
+// stay as the map stores them. Bad counts and references are bounded or
+// skipped with a log line.
 class NDSRoutingGeoTile : public NDSBuildingBlock
 {
 public:
@@ -55,13 +57,28 @@ public:
     // True when the content is not yet converted and the application wants it.
     bool IsParse(MAP_APPLICATION app, MAP_CONTENT content) const;
 
-    // Converts what the application needs. 0.
+    // Converts what the application needs: geo lines (MAP_CONTENT_GEO_LINE),
+    // map-line references (MAP_CONTENT_BMD), the ADAS layer
+    // (MAP_CONTENT_ADAS_ATTR) and the guidance layer
+    // (MAP_CONTENT_GUIDANCE_ATTR), each when no earlier application had it
+    // converted and its raw object is held. 0.
     int Parse(MAP_APPLICATION app);
+    // The single conversions (Parse calls them). -1 when the raw object they
+    // read is not held (map-line references: also when the tile has no
+    // map-line reference list), else 0.
+    int ParseGeoLines();
+    int ParseMapLineReferences();
+    int ParseAdasLayer();
+    // Guidance records, then guidance records with ranges.
+    int ParseGuidanceLayer();
 
     // The routing link of the tile (through the container), or null.
     NDSLink* FindLink(const LinkKey& key) const;
     NDSGeoLine* FindGeoLine(const GeoLineKey& key) const { return m_stGeoLines.Find(key); }
-    // The road geo line at that position of the tile's road geo line list, or null.
+    // The road geo line at that position of the tile's road geo line list, or
+    // null. A road geo line naming an external tile index the routing tile
+    // does not list is skipped (logged) and leaves its position empty; a
+    // repeated key keeps the first line, which then answers both positions.
     NDSGeoLine* FindGeoLine(unsigned short usRoadGeoLineId) const { return m_stRoadGeoLines.Find(usRoadGeoLineId); }
     NDSLinktoMapLineRef* FindLinkToMapLine(const LinkKey& key) const { return m_stMapLineRefs.Find(key); }
     // Takes the record into the map-line reference store under its key; a key
@@ -87,6 +104,10 @@ public:
     const AttributeVectorMap& GetCurvatures() const { return m_stCurvatures.GetData(); }
     const AttributeVectorMap& GetSlops() const { return m_stSlopes.GetData(); }
     const AttributeVectorMap& GetLaneWidths() const { return m_stLaneWidths.GetData(); }
+
+    // The parsed-contents and parsed-applications words.
+    unsigned int GetParsedContents() const { return m_uiParsedContents; }
+    unsigned int GetParsedApplications() const { return m_uiParsedApps; }
 
 private:
     NDSRoutingGeoTile(const NDSRoutingGeoTile&) = delete;

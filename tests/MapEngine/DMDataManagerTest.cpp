@@ -17,6 +17,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/NdsTileFixtures.h"
+#include "tests/support/RoadMapBuilder.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -75,17 +76,6 @@ protected:
 };
 
 const int kTile = MapTile();
-
-std::set<int> RoutingTileIds(const NdsTestMap& map)
-{
-    nds::all::RoutingDatabase db;
-    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
-    datascript::SqlStatement select(db.getConnection(), "SELECT id FROM routingTileTable");
-    std::set<int> ids;
-    while (select.step())
-        ids.insert(static_cast<int>(select.getColumnInt64(0)));
-    return ids;
-}
 
 TEST_F(DMDataManagerTest, InitializeWithoutRootDatabaseOpensNothing)
 {
@@ -270,7 +260,8 @@ TEST_F(DMDataManagerTest, EveryTileOfTheGeneratedMapsLoadsForEveryApplication)
         m_map = std::make_unique<NdsTestMap>(szScenario);
         m_pDm = GetSingleton4DataManager();
         ASSERT_EQ(m_pDm->Initialize(), 0);
-        std::set<int> ids = RoutingTileIds(*m_map);
+        const std::vector<int> routingIds = RoutingTileIds(*m_map);
+        std::set<int> ids(routingIds.begin(), routingIds.end());
         ASSERT_FALSE(ids.empty()) << szScenario;
         const size_t nExpected = ids.size() - (bHostile ? 1 : 0);
         ids.insert(EmptyTile() + 1000);

@@ -43,12 +43,16 @@ private:
 // (2, 0), E in (3, 0). The road A-B-C-B: AB inside tile (0, 0), BC and CB
 // across its east border. AE crosses (1, 0), (2, 0) and (3, 0); CG ends in
 // (2, 0), whose junction G has lost its link list (so no node there knows
-// CG). P and Q are junctions of one level-12 tile, joined by PQ.
+// CG). H in (0, 1) and J in (2, 1): HJ crosses (1, 1). P and Q are junctions
+// of one level-12 tile, joined by PQ. Far to the east, W and K at 39.9 N on
+// either side of the tile border at 117.0044 E, next to the central meridian
+// of UTM zone 50 (117 E), where UTM north is true north.
 //
-// Route-link pieces (virtual links keyed by their route link with ordinal
-// 1, 2, ...) come from the geo-line layer, which does not exist yet: the
-// tests add them by hand to tiles they hold (HeldTiles), and the tiles
-// delete them when they go.
+// The map carries the links' geometry: a route link has a piece in every
+// tile it passes (virtual links keyed by the route link with ordinal 1, 2,
+// ...; ordinal 0 is the link itself), with virtual nodes between them. A few
+// tests add pieces and nodes the map lacks by hand to tiles they hold
+// (HeldTiles); the tiles delete them when they go.
 class DMMapSceneConnectivityTest : public ::testing::Test
 {
 protected:
@@ -58,10 +62,14 @@ protected:
         RoadMapBuilder& b = *s_builder;
         b.Node("A", 0, 0, 0.3, 0.5).Node("B", 0, 0, 0.7, 0.5).Node("C", 1, 0).Node("G", 2, 0, 0.5, 0.2);
         b.Node("E", 3, 0, 0.5, 0.6);
+        b.Node("H", 0, 1).Node("J", 2, 1);
+        b.NodeAt("W", 116.995, 39.9).NodeAt("K", 117.010, 39.9);
         b.Node("P", 0, 3, 0.2, 0.5, 12).Node("Q", 0, 3, 0.8, 0.5, 12);
         b.Road("A-B-C-B");
         b.Road("A-E");
         b.Road("C-G");
+        b.Road("H-J");
+        b.Road("W-K");
         b.Road("P-Q");
         s_map = b.Write([](ndsgen::MapSpec& spec) {
                      auto& tile = spec.mapRoutingTiles[s_builder->TileOf("G")];
@@ -83,7 +91,10 @@ protected:
         for (DMMapScene*& pScene : m_vecScenes)
             DM_FreeMapScene(pScene);
         for (int col = 0; col < 4; ++col)
-            EXPECT_EQ(m_pDm->GetCachedTile(GridTileId(col, 0)), nullptr) << col;
+        {
+            for (int row = 0; row < 2; ++row)
+                EXPECT_EQ(m_pDm->GetCachedTile(GridTileId(col, row)), nullptr) << col << "," << row;
+        }
         EXPECT_EQ(m_pDm->GetCachedTile(s_builder->TileOf("P")), nullptr);
         DM_Destroy();
     }
@@ -218,9 +229,10 @@ TEST_F(DMMapSceneConnectivityTest, OtherApplicationsTakeTheLinksOfTheJunctionsTi
     LinkSet out;
     LinkSet all;
     EXPECT_EQ(pScene->GetLinksConnectedOneNode(pB, in, out, all), 0);
-    EXPECT_EQ(Keys(in), (std::set<GeoLineKey>{Key("AB")}));
+    // CB comes in through its last piece, which lies in B's tile.
+    EXPECT_EQ(Keys(in), (std::set<GeoLineKey>{Key("AB"), Key("CB", 1)}));
     EXPECT_EQ(Keys(out), (std::set<GeoLineKey>{Key("BC")}));
-    EXPECT_EQ(Keys(all), (std::set<GeoLineKey>{Key("AB"), Key("BC")}));
+    EXPECT_EQ(Keys(all), (std::set<GeoLineKey>{Key("AB"), Key("CB", 1), Key("BC")}));
     EXPECT_TRUE(pScene->GetExternalTiles().empty());
 }
 
@@ -352,25 +364,30 @@ TEST_F(DMMapSceneConnectivityTest, QueriesOutsideRouteCalculationStopAtTilesOthe
 // at it in G's tile, piece 1 lies in C's tile, which the scene does not hold.
 TEST_F(DMMapSceneConnectivityTest, VirtualNodeFindsThePieceBeforeItInAnotherTileOfItsRouteLink)
 {
-    HeldTiles held{TileOf("C")};
     const GeoLineKey ae = Key("AE");
-    MELink* pPiece1 = AddPiece(held.Tile(TileOf("C")), Key("AE", 1));
     for (MAP_APPLICATION app : {MAP_APP_MM, MAP_APP_RC})
     {
         DMMapScene* pScene = SceneAt(app, "G");
-        METile* pTileG = pScene->GetTiles().at(TileOf("G"))->GetMeTile();
-        MENode* pNode = AddVirtualNode(pTileG, NodeKey(ae.m_iTileId, ae.m_usIndex, 2));
-        MELink* pPiece2 = AddPiece(pTileG, Key("AE", 2), pNode);
+        const METileStub* pStubG = pScene->GetTiles().at(TileOf("G"));
+        MENode* pNode = pStubG->FindNode(NodeKey(ae.m_iTileId, ae.m_usIndex, 2));
+        ASSERT_NE(pNode, nullptr) << app;
+        EXPECT_TRUE(pNode->IsVirtual());
+        MELink* pPiece2 = pStubG->FindLink(Key("AE", 2));
+        ASSERT_NE(pPiece2, nullptr) << app;
+        EXPECT_EQ(pPiece2->GetStartNode(), pNode);
         LinkSet in;
         LinkSet out;
         LinkSet all;
         EXPECT_EQ(pScene->GetLinksConnectedOneNode(pNode, in, out, all), 0) << app;
+        // AE's own tile (for its tile list) and C's tile, met on the way back.
+        EXPECT_EQ(ExternalIds(*pScene), (std::set<int>{TileOf("A"), TileOf("C")})) << app;
+        const METileStub* pStubC = pScene->FindTile(TileOf("C"));
+        ASSERT_NE(pStubC, nullptr) << app;
+        MELink* pPiece1 = pStubC->FindLink(Key("AE", 1));
+        ASSERT_NE(pPiece1, nullptr) << app;
         EXPECT_EQ(in, LinkSet{pPiece1}) << app;
         EXPECT_EQ(out, LinkSet{pPiece2}) << app;
         EXPECT_EQ(all, (LinkSet{pPiece1, pPiece2})) << app;
-        // AE's own tile (for its tile list) and C's tile, met on the way back.
-        EXPECT_EQ(ExternalIds(*pScene), (std::set<int>{TileOf("A"), TileOf("C")})) << app;
-        EXPECT_EQ(pScene->FindTile(TileOf("C"))->GetMeTile(), held.Tile(TileOf("C")));
         DM_FreeMapScene(m_vecScenes.back());
     }
 }
@@ -395,37 +412,41 @@ TEST_F(DMMapSceneConnectivityTest, VirtualNodeOutsideItsRouteLinksTilesKeepsItsO
 TEST_F(DMMapSceneConnectivityTest, DiffIdOfARouteLinkIsItsLastPieceInARow)
 {
     HeldTiles held{TileOf("C"), TileOf("G")};
-    AddPiece(held.Tile(TileOf("C")), Key("AE", 1));
-    AddPiece(held.Tile(TileOf("G")), Key("AE", 2));
-    AddPiece(held.Tile(TileOf("G")), Key("CG", 2));
-    // A piece whose route link (C's tile, link 77) has no piece 0 anywhere.
+    // CG with a piece 3 but no piece 2; a piece whose route link (C's tile,
+    // link 77) has no piece 0 anywhere.
+    AddPiece(held.Tile(TileOf("G")), Key("CG", 3));
     MELink* pOrphan = AddPiece(held.Tile(TileOf("C")), GeoLineKey(TileOf("C"), 77, 1));
 
     DMMapScene* pScene = SceneAt(MAP_APP_RC, "A");
     MELink* pAE = pScene->FindLink(Key("AE"));
     ASSERT_NE(pAE, nullptr);
-    EXPECT_EQ(pScene->GetLinkDiffId(pAE), 2);
+    EXPECT_EQ(pScene->GetLinkDiffId(pAE), 3);  // a piece in each of its four tiles
     // The crossed tiles joined the scene, loaded for the diff-id computation.
     EXPECT_EQ(ExternalIds(*pScene), (std::set<int>{TileOf("C"), TileOf("G"), TileOf("E")}));
     EXPECT_EQ(pScene->GetExternalTiles().at(TileOf("E"))->GetMapAppication(), MAP_APP_LINK_DIFF);
     EXPECT_TRUE(pScene->GetExternalTiles().at(TileOf("E"))->GetMeTile()->HasTransform(MAP_APP_LINK_DIFF));
 
     EXPECT_EQ(pScene->GetLinkDiffId(pScene->FindLink(Key("AB"))), 0);  // a base link
-    EXPECT_EQ(pScene->GetLinkDiffId(pScene->FindLink(Key("BC"))), 0);  // a route link without pieces
+    EXPECT_EQ(pScene->GetLinkDiffId(pScene->FindLink(Key("BC"))), 1);  // one border crossed
     EXPECT_EQ(pScene->GetLinkDiffId(pOrphan), -1);
-    // Piece 2 without piece 1 does not count.
-    EXPECT_EQ(pScene->GetLinkDiffId(LinkIn(*pScene, Key("CG"))), 0);
+    // Piece 3 without piece 2 does not count.
+    EXPECT_EQ(pScene->GetLinkDiffId(LinkIn(*pScene, Key("CG"))), 1);
+
+    // HJ: pieces 0, 1 and 2, in H's, the middle and J's tile.
+    DMMapScene* pAtH = SceneAt(MAP_APP_RC, "H");
+    MELink* pHJ = pAtH->FindLink(Key("HJ"));
+    ASSERT_NE(pHJ, nullptr);
+    EXPECT_EQ(pAtH->GetLinkDiffId(pHJ), 2);
+    EXPECT_EQ(ExternalIds(*pAtH), (std::set<int>{GridTileId(1, 1), TileOf("J")}));
 }
 
 TEST_F(DMMapSceneConnectivityTest, DiffIdOfAKeyMovesTheSceneToTheKeysTile)
 {
-    HeldTiles held{TileOf("C")};
-    AddPiece(held.Tile(TileOf("C")), Key("AE", 1));
     DMMapScene* pScene = SceneAt(MAP_APP_RC, "E");
     ASSERT_EQ(pScene->FindLink(Key("AE")), nullptr);
 
     OutputCapture capture;
-    EXPECT_EQ(pScene->GetLinkDiffId(Key("AE")), 1);
+    EXPECT_EQ(pScene->GetLinkDiffId(Key("AE")), 3);
     EXPECT_TRUE(pScene->GetBox() == CMTile(TileOf("A")).GetBox());
     EXPECT_NE(pScene->FindLink(Key("AE")), nullptr);
 
@@ -437,9 +458,6 @@ TEST_F(DMMapSceneConnectivityTest, DiffIdOfAKeyMovesTheSceneToTheKeysTile)
 
 TEST_F(DMMapSceneConnectivityTest, CalcLinkDiffIdFillsTheUnknownDiffIdsOfARoute)
 {
-    HeldTiles held{TileOf("C"), TileOf("G")};
-    AddPiece(held.Tile(TileOf("C")), Key("AE", 1));
-    AddPiece(held.Tile(TileOf("G")), Key("AE", 2));
     DMMapScene* pScene = SceneAt(MAP_APP_RC, "A");
 
     auto link = [](const GeoLineKey& key, unsigned char diffId = RC_DIFF_ID_UNKNOWN) {
@@ -459,7 +477,7 @@ TEST_F(DMMapSceneConnectivityTest, CalcLinkDiffIdFillsTheUnknownDiffIdsOfARoute)
     OutputCapture capture;
     EXPECT_EQ(pScene->CalcLinkDiffId(result, 0, 0), 0);
     capture.Stop();
-    EXPECT_EQ(first[0]->m_ucDiffId, 2);
+    EXPECT_EQ(first[0]->m_ucDiffId, 3);
     EXPECT_EQ(first[1]->m_ucDiffId, 0);
     // Not found: stays unknown, to be computed again next time.
     EXPECT_EQ(first[3]->m_ucDiffId, RC_DIFF_ID_UNKNOWN);
@@ -467,19 +485,21 @@ TEST_F(DMMapSceneConnectivityTest, CalcLinkDiffIdFillsTheUnknownDiffIdsOfARoute)
     EXPECT_EQ(result.m_vecResult[2]->m_vecLink[0]->m_ucDiffId, 7);
     // CG lies outside the window, in C's tile, which AE's diff id loaded as
     // an external tile: found there, without a move.
-    EXPECT_EQ(result.m_vecResult[2]->m_vecLink[1]->m_ucDiffId, 0);
+    EXPECT_EQ(result.m_vecResult[2]->m_vecLink[1]->m_ucDiffId, 1);
     EXPECT_TRUE(pScene->GetBox() == CMTile(TileOf("A")).GetBox());
     EXPECT_EQ(pScene->CalcLinkDiffId(nullptr, 0, 0), 0);
     result.clear();
 }
 
+// Route calculation works on whole route links, the other applications on
+// their pieces.
 TEST_F(DMMapSceneConnectivityTest, PieceKeyFindsItsWholeRouteLinkInRouteCalculation)
 {
-    HeldTiles held{TileOf("G")};
-    MELink* pPiece = AddPiece(held.Tile(TileOf("G")), Key("AE", 2));
     DMMapScene* pRc = SceneAt(MAP_APP_RC, "G");
     DMMapScene* pMm = SceneAt(MAP_APP_MM, "G");
-    ASSERT_EQ(pMm->GetLinks().at(Key("AE", 2)), pPiece);
+    MELink* pPiece = pMm->GetLinks().at(Key("AE", 2));
+    ASSERT_NE(pPiece, nullptr);
+    EXPECT_TRUE(pPiece->IsVirtual());
 
     MELink* pWhole = pRc->FindLink(Key("AE", 2));
     ASSERT_NE(pWhole, nullptr);
@@ -489,6 +509,24 @@ TEST_F(DMMapSceneConnectivityTest, PieceKeyFindsItsWholeRouteLinkInRouteCalculat
     EXPECT_TRUE(pMm->GetExternalTiles().empty());
     for (DMMapScene* pScene : {pRc, pMm})
         EXPECT_EQ(pScene->FindLink(Key("AE", 5)), nullptr);
+}
+
+// The piece of WK in K's tile is not internal there: its angles come from
+// its own shape, a straight line east (degrees clockwise from north).
+TEST_F(DMMapSceneConnectivityTest, PieceOfAnotherTilesLinkTakesTheAnglesOfItsShape)
+{
+    ASSERT_NE(TileOf("W"), TileOf("K"));
+    DMMapScene* pScene = SceneAt(MAP_APP_MM, "K");
+    const MELink* pPiece = pScene->FindLink(Key("WK", 1));
+    ASSERT_NE(pPiece, nullptr);
+    EXPECT_TRUE(pPiece->IsVirtual());
+    EXPECT_FALSE(pPiece->IsInternalLink());
+    EXPECT_EQ(pPiece->GetNDSLink(), nullptr);
+    EXPECT_NEAR(pPiece->GetStartAngle(), 90.0, 0.01);
+    EXPECT_NEAR(pPiece->GetEndAngle(), 90.0, 0.01);
+    // It ends at K, which closes the route link.
+    ASSERT_NE(pPiece->GetEndNode(), nullptr);
+    EXPECT_EQ(pPiece->GetEndNode()->GetKey(), NodeKey("K"));
 }
 
 TEST_F(DMMapSceneConnectivityTest, SceneKeepsOneStubPerTile)

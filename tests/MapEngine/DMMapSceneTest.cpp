@@ -387,9 +387,8 @@ TEST_F(DMMapSceneTest, SceneOutsideTheMapHoldsNothing)
     EXPECT_TRUE(out.empty());
 }
 
-// Links have no shapes until the geo-line layer exists; the box query is
-// shown on straight shapes (degrees) from each link's start to its end
-// junction, set by hand on the shared tiles (they go with the tiles).
+// The box query over the links' shapes (degrees): straight lines between
+// their junctions, a route link's cut at the tile borders into its pieces.
 TEST_F(DMMapSceneTest, LinksInBoxAreThoseWhoseShapeMeetsTheBox)
 {
     DMMapScene* pScene = Scene(MAP_APP_DISPLAY, 2);
@@ -397,17 +396,8 @@ TEST_F(DMMapSceneTest, LinksInBoxAreThoseWhoseShapeMeetsTheBox)
     std::map<std::string, CMPoint> junctions;
     for (const ndsgen::RoadNode& node : s_builder->Network().vecNodes)
         junctions[node.strName] = CMPoint(node.dLon, node.dLat);
-    for (const ndsgen::RoadLink& road : s_builder->Network().vecLinks)
-    {
-        MELink* pLink = pScene->FindLink(Link(road.strName));
-        if (pLink == nullptr)
-            continue;
-        ASSERT_TRUE(pLink->GetShapePoints()->IsEmpty());
-        const CMPoint& from = junctions.at(road.strFrom);
-        const CMPoint& to = junctions.at(road.strTo);
-        pLink->GetShapePoints()->addPoint(from.getX(), from.getY());
-        pLink->GetShapePoints()->addPoint(to.getX(), to.getY());
-    }
+    for (const auto& entry : pScene->GetLinks())
+        ASSERT_GE(entry.second->GetShapePoints()->getNumPoints(), 2) << entry.first.m_usIndex;
 
     auto keys = [&](const CMRect& rect) {
         DMMapScene::LinkMap out;
@@ -420,34 +410,44 @@ TEST_F(DMMapSceneTest, LinksInBoxAreThoseWhoseShapeMeetsTheBox)
         }
         return result;
     };
+    // Links by name, a piece by name and ordinal ("N12N22/1").
     auto links = [](std::initializer_list<const char*> names) {
         std::set<GeoLineKey> result;
-        for (const char* name : names)
-            result.insert(Link(name));
+        for (const std::string name : names)
+        {
+            const std::size_t slash = name.find('/');
+            GeoLineKey key = Link(name.substr(0, slash));
+            if (slash != std::string::npos)
+                key.m_usOrdinal = static_cast<unsigned short>(std::stoi(name.substr(slash + 1)));
+            result.insert(key);
+        }
         return result;
     };
     const CMPoint& n22 = junctions.at("N22");
     const CMPoint& n32 = junctions.at("N32");
     // A small box on N22's junction, inside tile (2, 2): the links of that
-    // tile that start or end there. Links of other tiles are searched only
-    // where their tile's box meets the box (once the geo-line layer exists,
-    // a route link reaches into a neighbour tile only through its pieces
-    // held there).
-    EXPECT_EQ(keys(CMRect(n22, kTileDeg / 100)), links({"N22N32", "N22N12", "N22N23", "N22N21", "N22M22", "M22N22"}));
+    // tile that start or end there, among them the last pieces of the links
+    // that come from the neighbour tiles.
+    EXPECT_EQ(keys(CMRect(n22, kTileDeg / 100)),
+              links({"N22N32", "N22N12", "N22N23", "N22N21", "N22M22", "M22N22", "N32N22/1", "N12N22/1",
+                     "N23N22/1", "N21N22/1"}));
     // Half-way to N32, on the border of tiles (2, 2) and (3, 2): the two
-    // directions of the motorway, each from the tile it starts in.
+    // directions of the motorway, each with its piece on either side.
     const CMPoint half((n22.getX() + n32.getX()) / 2, n22.getY());
-    EXPECT_EQ(keys(CMRect(half, kTileDeg / 100)), links({"N22N32", "N32N22"}));
+    EXPECT_EQ(keys(CMRect(half, kTileDeg / 100)), links({"N22N32", "N22N32/1", "N32N22", "N32N22/1"}));
     // Touching counts: a box in tile (3, 2) just north of the motorway, then
-    // one whose south edge lies on it.
+    // one whose south edge lies on it. Links of other tiles are searched
+    // only where their tile's box meets the box: N22N32 is found through
+    // its piece held in tile (3, 2).
+    const double motorway = pScene->FindLink(Link("N32N22"))->GetShapePoints()->getY(0);
     OGREnvelope north;
     north.MinX = n32.getX() - kTileDeg / 4;
     north.MaxX = n32.getX() - kTileDeg / 8;
-    north.MinY = n32.getY() + kTileDeg / 20;
-    north.MaxY = n32.getY() + kTileDeg / 10;
+    north.MinY = motorway + kTileDeg / 20;
+    north.MaxY = motorway + kTileDeg / 10;
     EXPECT_TRUE(keys(CMRect(north)).empty());
-    north.MinY = n32.getY();
-    EXPECT_EQ(keys(CMRect(north)), links({"N32N22"}));
+    north.MinY = motorway;
+    EXPECT_EQ(keys(CMRect(north)), links({"N32N22", "N22N32/1"}));
     // Outside the window's tiles: nothing, although the map has roads there.
     EXPECT_TRUE(keys(CMRect(junctions.at("N00"), kTileDeg / 4)).empty());
     // A link without a shape is never in a box.
@@ -493,7 +493,9 @@ TEST_F(DMMapSceneTest, ThreadsMoveTheirOwnScenesOverTheSameTiles)
                     if (pScene->GetTiles().count(entry.second->GetTile()->GetKey()) == 0)
                         ++failures;
                 }
-                if (apps[k] == MAP_APP_RC && pScene->GetLinkDiffId(express) != 0)
+                // The express link has a piece in each of the four tiles it
+                // passes.
+                if (apps[k] == MAP_APP_RC && pScene->GetLinkDiffId(express) != 3)
                     ++failures;
             }
         });

@@ -24,20 +24,11 @@ namespace {
 
 using testsupport::LogCapture;
 using testsupport::NdsTestMap;
+using testsupport::RoutingTileIds;
 
 const MAP_APPLICATION APPS[] = {MAP_APP_DISPLAY, MAP_APP_MM, MAP_APP_RC, MAP_APP_HP, MAP_APP_SIMULATION,
                                 MAP_APP_LINK_DIFF};
 
-std::vector<int> RoutingTileIds(const NdsTestMap& map)
-{
-    nds::all::RoutingDatabase db;
-    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
-    datascript::SqlStatement select(db.getConnection(), "SELECT id FROM routingTileTable ORDER BY id");
-    std::vector<int> ids;
-    while (select.step())
-        ids.push_back(static_cast<int>(select.getColumnInt64(0)));
-    return ids;
-}
 
 // Every tile of the map, parsed for every application; tiles whose row
 // cannot be decoded are left out and named in *pBroken.

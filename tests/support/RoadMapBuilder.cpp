@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "NDSReader/NdsParameterListener.h"
+#include "NDSReader/kit/datascript/SqlStatement.h"
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "tools/ndsgen/RoadNetwork.h"
+#include "tools/ndsgen/RoutingGeoBuilder.h"
 
 namespace testsupport {
 
@@ -81,7 +83,8 @@ std::unique_ptr<NdsTestMap> RoadMapBuilder::Write(const NdsTestMap::Tweak& tweak
     m_ids = ndsgen::RoadNetworkIds();
     return std::make_unique<NdsTestMap>("empty", [&](ndsgen::MapSpec& spec) {
         std::string strError;
-        if (ndsgen::BuildRoutingTiles(m_network, spec, &m_ids, strError) != 0)
+        if (ndsgen::BuildRoutingTiles(m_network, spec, &m_ids, strError) != 0 ||
+            ndsgen::BuildRoutingGeoTiles(m_network, m_ids, spec, strError) != 0)
             throw std::runtime_error("road network refused: " + strError);
         if (tweak)
             tweak(spec);
@@ -113,16 +116,56 @@ int GridTileId(int col, int row)
     return ndsgen::TileIdAt(lon, lat, 13);
 }
 
-std::optional<nds::routing::main::RoutingTile> ReadRoutingTile(const NdsTestMap& map, int iTileId)
+namespace {
+
+// The tile's row of a table of the map's routing database, or none.
+template <class Row, class Table>
+std::optional<Row> ReadRoutingRow(const NdsTestMap& map, int iTileId, Table& (nds::all::RoutingDatabase::*table)())
 {
     nds::all::RoutingDatabase db;
     db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
     nds::all::NdsParameterListener listener;
-    std::vector<nds::all::RoutingTileTableRow> rows;
-    db.getRoutingTileTable().readById(listener, iTileId, rows);
+    std::vector<Row> rows;
+    (db.*table)().readById(listener, iTileId, rows);
     if (rows.empty())
         return std::nullopt;
-    return rows.front().ndsData;
+    return rows.front();
+}
+
+}  // namespace
+
+std::optional<nds::routing::main::RoutingTile> ReadRoutingTile(const NdsTestMap& map, int iTileId)
+{
+    const auto row =
+        ReadRoutingRow<nds::all::RoutingTileTableRow>(map, iTileId, &nds::all::RoutingDatabase::getRoutingTileTable);
+    if (!row)
+        return std::nullopt;
+    return row->ndsData;
+}
+
+std::optional<nds::all::RoutingAuxTileTableRow> ReadRoutingAuxRow(const NdsTestMap& map, int iTileId)
+{
+    return ReadRoutingRow<nds::all::RoutingAuxTileTableRow>(map, iTileId,
+                                                            &nds::all::RoutingDatabase::getRoutingAuxTileTable);
+}
+
+std::vector<int> RoutingTileIds(const NdsTestMap& map)
+{
+    nds::all::RoutingDatabase db;
+    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
+    datascript::SqlStatement select(db.getConnection(), "SELECT id FROM routingTileTable ORDER BY id");
+    std::vector<int> ids;
+    while (select.step())
+        ids.push_back(static_cast<int>(select.getColumnInt64(0)));
+    return ids;
+}
+
+std::optional<nds::routing::main::RoutingGeoTile> ReadRoutingGeoTile(const NdsTestMap& map, int iTileId)
+{
+    const std::optional<nds::all::RoutingAuxTileTableRow> row = ReadRoutingAuxRow(map, iTileId);
+    if (!row)
+        return std::nullopt;
+    return row->ndsData;
 }
 
 }  // namespace testsupport

@@ -4,8 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "NDSReader/NDSKeys.h"
+#include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
 #include "tests/support/NdsTestMap.h"
 #include "tools/ndsgen/RoadNetwork.h"
@@ -14,7 +16,8 @@ namespace testsupport {
 
 // Builds a small road map from named nodes and links and writes it as a real
 // NDS database set (the "empty" scenario plus the routing tiles of the
-// network), so that tests read by name:
+// network and their geometry, RoutingGeoBuilder.h), so that tests read by
+// name:
 //
 //     RoadMapBuilder b;
 //     b.Node("A", 0, 0).Node("B", 1, 0).Node("C", 1, 1);
@@ -45,8 +48,9 @@ public:
     RoadMapBuilder& Road(const std::string& strPath);
 
     // Writes the map into a new temporary executable directory; tweak, when
-    // given, changes the spec after the routing tiles are built (to damage
-    // them). Throws std::runtime_error when the network or the map is refused.
+    // given, changes the spec after the routing tiles and their geometry are
+    // built (to damage them). Throws std::runtime_error when the network or
+    // the map is refused.
     std::unique_ptr<NdsTestMap> Write(const NdsTestMap::Tweak& tweak = NdsTestMap::Tweak());
 
     // Where Write put the named element; throw std::out_of_range for an
@@ -70,5 +74,10 @@ int GridTileId(int col, int row);
 // no row. Throws the kit's exceptions (a damaged BLOB raises
 // datascript::CorruptDataException).
 std::optional<nds::routing::main::RoutingTile> ReadRoutingTile(const NdsTestMap& map, int iTileId);
+// The same for the tile's routingAuxTileTable row and its geometry tile.
+std::optional<nds::all::RoutingAuxTileTableRow> ReadRoutingAuxRow(const NdsTestMap& map, int iTileId);
+std::optional<nds::routing::main::RoutingGeoTile> ReadRoutingGeoTile(const NdsTestMap& map, int iTileId);
+// The ids of the map's routingTileTable rows, ascending.
+std::vector<int> RoutingTileIds(const NdsTestMap& map);
 
 }  // namespace testsupport

@@ -34,19 +34,12 @@ struct Point
     double y = 0.0;
 };
 
-// A node's position in NDS units as its routing tile gives it: the nearest
-// step of the tile's coordinate grid.
+// A node's position in NDS units as its routing tile gives it
+// (RoadNetwork.h).
 Point NodePosition(const RoadNode& node, int iTileId)
 {
-    const CMTile tile(iTileId);
-    CMPoint p(node.dLon, node.dLat);
-    p.WGS2NDS();
-    const CMPoint centre = tile.Center();
-    const CMSize unit = tile.GetGridUnit();
-    Point out;
-    out.x = centre.getX() + std::round((p.getX() - centre.getX()) / unit.Width()) * unit.Width();
-    out.y = centre.getY() + std::round((p.getY() - centre.getY()) / unit.Height()) * unit.Height();
-    return out;
+    const CMPoint p = NodePoint(node, iTileId);
+    return Point{p.getX(), p.getY()};
 }
 
 // Bits for which one grid step of the tile is one NDS unit.

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "NDSReader/kit/nds/AttributeLayer.h"
 #include "NDSReader/kit/nds/BuildingBlockType.h"
 #include "NDSReader/kit/nds/LaneTile.h"
 #include "NDSReader/kit/nds/ProductDatabase.h"
 #include "NDSReader/kit/nds/RootDatabase.h"
+#include "NDSReader/kit/nds/RoutingGeoTile.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
 #include "tools/ndsgen/BmdSpec.h"
 #include "tools/ndsgen/LandmarkSpec.h"
@@ -81,6 +83,13 @@ struct MapSpec
     std::map<int, BmdTileSpec> mapBmdTiles;
     // Landmark tiles by packed tile id (LandmarkWriter.h builds them).
     std::map<int, LandmarkTiles> mapLandmarkTiles;
+    // The routingAuxTileTable rows by packed tile id, written as they are
+    // (RoutingGeoBuilder.h fills them from a road network): the routing
+    // geometry, the ADAS layer and the guidance layer. A routing tile
+    // without an entry gets an empty geometry tile and empty layers.
+    std::map<int, nds::routing::main::RoutingGeoTile> mapRoutingGeoTiles;
+    std::map<int, nds::common::flexattr::attrmaps::AttributeLayer> mapAdasLayers;
+    std::map<int, nds::common::flexattr::attrmaps::AttributeLayer> mapGuidanceLayers;
 };
 
 // Adds a building block to the product: its buildingBlockTable row, its

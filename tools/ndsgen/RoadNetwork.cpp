@@ -152,6 +152,15 @@ nds::common::Position2D Position(const RoadNode& node, int iTileId)
 
 }  // namespace
 
+CMPoint NodePoint(const RoadNode& node, int iTileId)
+{
+    const CMTile tile(iTileId);
+    const nds::common::Position2D steps = Position(node, iTileId);
+    const CMPoint centre = tile.Center();
+    const CMSize unit = tile.GetGridUnit();
+    return CMPoint(centre.getX() + steps.dx * unit.Width(), centre.getY() + steps.dy * unit.Height());
+}
+
 FixedRoadAttributeSet MotorwayAttributes()
 {
     FixedRoadAttributeSet set;

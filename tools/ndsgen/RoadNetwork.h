@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/CMPoint.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
 #include "tools/ndsgen/MapSpec.h"
 
@@ -89,6 +90,10 @@ nds::routing::main::FixedRoadAttributeSet RampAttributes();
 int TileIdAt(double dLon, double dLat, signed char cLevel);
 void GridPoint(double dBaseLon, double dBaseLat, int col, int row, double fx, double fy, double& dLon,
                double& dLat);
+
+// The node's position as the routing tile iTileId gives it (NDS units): the
+// tile's centre plus whole steps of the tile's coordinate grid.
+CMPoint NodePoint(const RoadNode& node, int iTileId);
 
 // Adds the routing tiles of the network to spec.mapRoutingTiles (a tile
 // already there is replaced): per tile the links in network order with

@@ -6,6 +6,8 @@
 
 namespace ndsgen {
 
+using nds::common::flexattr::attrmaps::AttributeLayer;
+
 void WriteRoutingTables(nds::all::RoutingDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec)
 {
     std::set<int> ids(vecTileIds.begin(), vecTileIds.end());
@@ -24,8 +26,13 @@ void WriteRoutingTables(nds::all::RoutingDatabase& db, const std::vector<int>& v
         routing.push_back(row);
         nds::all::RoutingAuxTileTableRow auxRow;
         auxRow.id = id;
-        auxRow.adasAttributeLayer.emplace();
-        auxRow.guidanceAttributeLayer.emplace();
+        const auto geo = spec.mapRoutingGeoTiles.find(id);
+        if (geo != spec.mapRoutingGeoTiles.end())
+            auxRow.ndsData = geo->second;
+        const auto adas = spec.mapAdasLayers.find(id);
+        auxRow.adasAttributeLayer = adas != spec.mapAdasLayers.end() ? adas->second : AttributeLayer();
+        const auto guidance = spec.mapGuidanceLayers.find(id);
+        auxRow.guidanceAttributeLayer = guidance != spec.mapGuidanceLayers.end() ? guidance->second : AttributeLayer();
         aux.push_back(auxRow);
     }
     db.getRoutingTileTable().write(routing);

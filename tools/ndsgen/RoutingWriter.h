@@ -10,7 +10,8 @@ namespace ndsgen {
 // Writes the routing tables of a new routing database: a routingTileTable
 // row for every tile of spec.mapRoutingTiles and every id of vecTileIds (an
 // empty routing tile where the spec has no record), in id order, each with a
-// routingAuxTileTable row carrying both attribute layers; then cuts the BLOBs
+// routingAuxTileTable row carrying the spec's geometry tile and attribute
+// layers (empty ones where it has none); then cuts the BLOBs
 // of spec.mapRoutingBlobSizes. Throws the kit's exceptions.
 void WriteRoutingTables(nds::all::RoutingDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec);
 

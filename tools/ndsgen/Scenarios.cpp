@@ -4,6 +4,7 @@
 #include "tools/ndsgen/BmdWriter.h"
 #include "tools/ndsgen/LandmarkScenarios.h"
 #include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/RoutingGeoBuilder.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
 namespace ndsgen {
@@ -48,6 +49,7 @@ void AddBaseTile(MapSpec& spec)
     spec.vecTiles.push_back(tile);
 }
 
+// The routing tiles of the network (RoadNetwork.h).
 int AddRoads(const RoadNetwork& network, MapSpec& spec)
 {
     std::string strError;
@@ -81,10 +83,12 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         AddBaseTile(made);
         result = AddRoads(SmallRoadNetwork(), made);
         result = result != 0 ? result : AddBmd(SmallRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(SmallRoadNetwork(), made, false);
     }
     else if (strName == "grid")
     {
         result = AddRoads(GridRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(GridRoadNetwork(), made, false);
     }
     else if (strName == "full")
     {
@@ -96,6 +100,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
             result = AddFullRules(made, strRuleError);
         result = result != 0 ? result : AddGridLanes(made);
         result = result != 0 ? result : AddBmd(RuleRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(RuleRoadNetwork(), made, true);
         result = result != 0 ? result : AddGridLandmarks(made);
     }
     else if (strName == "hostile")
@@ -103,6 +108,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         std::string strError;
         result = AddHostileRouting(made, strError);
         result = result != 0 ? result : AddHostileLanes(made);
+        result = result != 0 ? result : AddHostileRoutingGeometry(made);
     }
     else if (strName == "demo")
     {
@@ -110,6 +116,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
         result = AddRoads(DemoRoadNetwork(), made);
         result = result != 0 ? result : AddDemoLanes(made);
         result = result != 0 ? result : AddBmd(DemoRoadNetwork(), made);
+        result = result != 0 ? result : AddRoutingGeometry(DemoRoadNetwork(), made, true);
         result = result != 0 ? result : AddDemoLandmarks(made);
     }
     else

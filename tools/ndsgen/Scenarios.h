@@ -11,7 +11,9 @@ namespace ndsgen {
 std::vector<std::string> ScenarioNames();
 
 // Fills spec (replacing its content) with the named scenario; the road
-// networks are in RoadScenarios.h:
+// networks are in RoadScenarios.h, their geometry (every scenario with
+// roads), the links' references to their map lines (every scenario with BMD
+// tiles) and the attribute layers in RoutingGeoBuilder.h:
 // - "empty": the root, product and building-block databases (shared,
 //   routing, BMD, landmark) with all their tables and no tile;
 // - "small": as "empty" plus one level-13 tile around 116.3 E, 39.9 N with
@@ -19,10 +21,10 @@ std::vector<std::string> ScenarioNames();
 //   the small road network, its BMD tile the network's map lines;
 // - "grid": as "empty" plus the routing tiles of the 5 x 5 tile grid network
 //   (links crossing tile borders, a coarser level with up and down links);
-// - "full": "grid" plus the grid's map lines (BMD tiles) and a lane
-//   building block; grows into every content
-//   kind the reader understands (rules, ADAS and guidance attributes, BMD
-//   lines, lanes, landmarks); its routing tiles are those of
+// - "full": "grid" plus the grid's map lines (BMD tiles), a lane building
+//   block and the ADAS and guidance layers; grows into every content kind
+//   the reader understands (rules, ADAS and guidance attributes, BMD lines,
+//   lanes, landmarks); its routing tiles and geometry are those of
 //   RuleRoadNetwork with the turn rules and intermediate down links of
 //   AddFullRules (RuleScenarios.h), its lanes those of the grid
 //   (LaneScenarios.h), its landmarks those of AddGridLandmarks
@@ -31,10 +33,13 @@ std::vector<std::string> ScenarioNames();
 //   link naming external tile indexes outside the external tile-id list,
 //   crossed-tile and down-link indexes outside it, repeated link-to-tile and
 //   up-link entries, counts above the entries held, and the routing tile of
-//   N44's tile cut to 40 bytes; and damaged lane tiles (LaneScenarios.h);
+//   N44's tile cut to 40 bytes; damaged lane tiles (LaneScenarios.h); the
+//   grid's geometry and attribute layers with the faults of
+//   AddHostileRoutingGeo in N22's tile;
 // - "demo": the map placed beside the program: the base tile of "small"
-//   with the demo road network (town, motorway, ramps, coarser level) and
-//   its lanes, map lines and landmarks (AddDemoLandmarks).
+//   with the demo road network (town, motorway, ramps, coarser level), its
+//   lanes, map lines and landmarks (AddDemoLandmarks) and the ADAS and
+//   guidance layers.
 // Returns 0; -1 for an unknown name (spec untouched).
 int MakeScenario(const std::string& strName, MapSpec& spec);
 
