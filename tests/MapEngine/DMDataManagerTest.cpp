@@ -378,11 +378,11 @@ TEST_F(DMDataManagerTest, UpdateWithoutUpdateDatabasesOrDirectoryAppliesNothing)
 
 TEST_F(DMDataManagerTest, UpdateRefusesBuildingBlocksOutsideTheProduct)
 {
-    Open([](ndsgen::MapSpec& spec) {
+    Open([](ndsgen::MapPlan& plan) {
         nds::all::UrBuildingBlockVersionTableRow escape;
         escape.buildingBlockId = 2;
         escape.uri = "../ESCAPE.NDS";
-        spec.vecUrVersions.push_back(escape);
+        plan.vecUrVersions.push_back(escape);
     });
     // A real target and a real update for it wait where the uri points.
     TempDir updates;

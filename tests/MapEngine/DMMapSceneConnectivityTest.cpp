@@ -71,8 +71,8 @@ protected:
         b.Road("H-J");
         b.Road("W-K");
         b.Road("P-Q");
-        s_map = b.Write([](ndsgen::MapSpec& spec) {
-                     auto& tile = spec.mapRoutingTiles[s_builder->TileOf("G")];
+        s_map = b.Write([](ndsgen::MapPlan& plan) {
+                     auto& tile = plan.mapRoutingTiles[s_builder->TileOf("G")];
                      (*tile.simpleIntersection)[s_builder->NodeKeyOf("G").m_usIndex].connectedLinks.clear();
                  }).release();
     }

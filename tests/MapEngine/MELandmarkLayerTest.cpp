@@ -98,7 +98,7 @@ protected:
         RoadMapBuilder& b = *s_builder;
         b.Node("A", 0, 0, 0.3, 0.5).Node("B", 0, 0, 0.7, 0.5).Node("C", 1, 0);
         b.Road("A-B-C").Road("B-A");
-        s_map = b.Write([](ndsgen::MapSpec& spec) {
+        s_map = b.Write([](ndsgen::MapPlan& plan) {
                      const RoadMapBuilder& b = *s_builder;
                      const auto mask = ndsgen::LaneRangeMaskOf(
                          std::uint16_t{1},
@@ -137,7 +137,7 @@ protected:
                      LandmarkTileBuilder walls(Code::LANDMARK_WALL);
                      walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, DirectedTo(b.LinkKeyOf("BA")))
                          .List({At(kWall, std::nullopt)});
-                     ndsgen::LandmarkTiles& tiles = spec.mapLandmarkTiles[tile];
+                     ndsgen::LandmarkTiles& tiles = plan.mapLandmarkTiles[tile];
                      tiles.sign = signs.Build();
                      tiles.marking = markings.Build();
                      tiles.trafficLight = lights.Build();
@@ -152,8 +152,8 @@ protected:
                      LandmarkTileBuilder loneLight(Code::LANDMARK_TRAFFIC_LIGHT);
                      loneLight.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(0))
                          .List({At(kLoneLight, std::nullopt)});
-                     spec.mapLandmarkTiles[GridTileId(2, 2)].sign = lone.Build();
-                     spec.mapLandmarkTiles[GridTileId(2, 2)].trafficLight = loneLight.Build();
+                     plan.mapLandmarkTiles[GridTileId(2, 2)].sign = lone.Build();
+                     plan.mapLandmarkTiles[GridTileId(2, 2)].trafficLight = loneLight.Build();
                  })
                     .release();
         s_loader = new MALMapLoader();
@@ -388,7 +388,7 @@ TEST(LandmarkLayerDemo, DemoLandmarksHangOnTheirLinks)
     testsupport::NdsTestMap map("demo");
     MALMapLoader loader;
     loader.Initailize(map.RootPath());
-    ndsgen::MapSpec scratch;
+    ndsgen::MapPlan scratch;
     ndsgen::RoadNetworkIds ids;
     std::string strError;
     ASSERT_EQ(0, ndsgen::BuildRoutingTiles(ndsgen::DemoRoadNetwork(), scratch, &ids, strError)) << strError;

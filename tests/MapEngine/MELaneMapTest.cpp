@@ -50,7 +50,7 @@ class GridLanes
 public:
     explicit GridLanes(const ndsgen::LaneNetwork& lanes) : m_lanes(lanes)
     {
-        ndsgen::MapSpec scratch;
+        ndsgen::MapPlan scratch;
         std::string strError;
         const ndsgen::RoadNetwork roads = ndsgen::GridRoadNetwork();
         if (ndsgen::BuildRoutingTiles(roads, scratch, &m_ids, strError) != 0 ||
@@ -129,15 +129,15 @@ protected:
     static void SetUpTestSuite()
     {
         s_pLanes = new GridLanes(Map::Lanes());
-        s_pMap = new NdsTestMap("full", [](ndsgen::MapSpec& spec) {
+        s_pMap = new NdsTestMap("full", [](ndsgen::MapPlan& plan) {
             if (!Map::bOwnLanes)
                 return;
-            spec.mapLaneTiles.clear();
+            plan.mapLaneTiles.clear();
             ndsgen::RoadNetworkIds ids;
             std::string strError;
-            ndsgen::MapSpec scratch;
+            ndsgen::MapPlan scratch;
             ndsgen::BuildRoutingTiles(ndsgen::GridRoadNetwork(), scratch, &ids, strError);
-            ndsgen::BuildLaneTiles(ndsgen::GridRoadNetwork(), ids, Map::Lanes(), spec, nullptr, strError);
+            ndsgen::BuildLaneTiles(ndsgen::GridRoadNetwork(), ids, Map::Lanes(), plan, nullptr, strError);
         });
     }
     static void TearDownTestSuite()
@@ -378,10 +378,10 @@ struct DiagonalLanes
     static ndsgen::LaneNetwork Lanes()
     {
         ndsgen::LaneNetwork lanes;
-        ndsgen::LaneGroupSpec first;
+        ndsgen::LaneGroupPlan first;
         first.strLink = "N00N10";
         first.vecLanes.resize(1);
-        ndsgen::LaneGroupSpec second = first;
+        ndsgen::LaneGroupPlan second = first;
         second.strLink = "N11N21";
         second.strContinues = "N00N10";
         lanes.vecGroups = {first, second};

@@ -115,12 +115,12 @@ struct MapOf
 attrmaps::AttributeLayer LayerOf(const std::vector<MapOf>& maps)
 {
     lanetest::MapListBuilder list;
-    for (const MapOf& spec : maps)
+    for (const MapOf& plan : maps)
     {
         std::vector<std::pair<FeatureReference, std::vector<AttributeValue>>> entries;
-        for (const auto& e : spec.entries)
+        for (const auto& e : plan.entries)
             entries.push_back({e.first, {e.second}});
-        list.Map({spec.code}, spec.type, entries);
+        list.Map({plan.code}, plan.type, entries);
     }
     attrmaps::AttributeLayer layer;
     layer.attributeMapList = list.List();

@@ -71,7 +71,7 @@ const ndsgen::RoadNetworkIds& GridIds()
     static ndsgen::RoadNetworkIds s_ids;
     if (s_ids.mapLinks.empty())
     {
-        ndsgen::MapSpec scratch;
+        ndsgen::MapPlan scratch;
         std::string strError;
         ndsgen::BuildRoutingTiles(ndsgen::GridRoadNetwork(), scratch, &s_ids, strError);
     }

@@ -51,7 +51,7 @@ inline ME_NODE_KEY NodeKeyOf(int iTile, unsigned short usIndex, unsigned short u
     return key;
 }
 
-struct LinkSpec
+struct LinkPlan
 {
     std::uint32_t uiLengthCm = 10000;
     std::uint8_t ucStartAngle = 0;
@@ -85,13 +85,13 @@ public:
     // A link of this tile from one node to another ("" for none: the link
     // then starts or ends outside the tile's node lists).
     RoutingTileBuilder& Link(const std::string& name, const std::string& from, const std::string& to,
-                             const LinkSpec& spec = LinkSpec())
+                             const LinkPlan& plan = LinkPlan())
     {
         nds::routing::main::Link link;
-        link.length = spec.uiLengthCm;
-        link.startAngle = spec.ucStartAngle;
-        link.endAngle = spec.ucEndAngle;
-        link.attrInfo.fixedRoadAttributeSetListIndex = spec.usFixedSet;
+        link.length = plan.uiLengthCm;
+        link.startAngle = plan.ucStartAngle;
+        link.endAngle = plan.ucEndAngle;
+        link.attrInfo.fixedRoadAttributeSetListIndex = plan.usFixedSet;
         const std::uint16_t id = static_cast<std::uint16_t>(m_raw.links.link.size());
         m_links[name] = id;
         m_raw.links.link.push_back(link);

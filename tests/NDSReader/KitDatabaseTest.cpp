@@ -186,8 +186,8 @@ TEST(KitDatabaseTest, WrittenRowsReadBackWithNullColumnsInOrder)
 
 TEST(KitDatabaseTest, TileTablesDeclareIntegerPrimaryKeys)
 {
-    testsupport::NdsTestMap map("small", [](ndsgen::MapSpec& spec) {
-        ndsgen::AddBuildingBlock(spec, 18, "Lane", nds::common::BuildingBlockType::LANE, "LANE.NDS");
+    testsupport::NdsTestMap map("small", [](ndsgen::MapPlan& plan) {
+        ndsgen::AddBuildingBlock(plan, 18, "Lane", nds::common::BuildingBlockType::LANE, "LANE.NDS");
     });
     struct Case
     {

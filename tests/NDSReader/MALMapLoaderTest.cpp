@@ -42,9 +42,9 @@ std::string OpenSet(MALMapLoader& loader)
     return open;
 }
 
-void AddLane(ndsgen::MapSpec& spec)
+void AddLane(ndsgen::MapPlan& plan)
 {
-    ndsgen::AddBuildingBlock(spec, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
+    ndsgen::AddBuildingBlock(plan, 18, "Lane", BuildingBlockType::LANE, "LANE.NDS");
 }
 
 TEST(MALMapLoaderTest, SmallMapOpensItsSetAndReadsTheRootTables)
@@ -103,12 +103,12 @@ TEST(MALMapLoaderTest, FirstBuildingBlockRowOfAnIdDecides)
     };
     for (const Case& c : cases)
     {
-        NdsTestMap map("small", [&](ndsgen::MapSpec& spec) {
+        NdsTestMap map("small", [&](ndsgen::MapPlan& plan) {
             nds::all::BuildingBlockTableRow lane;
             lane.buildingBlockId = 2;
             lane.buildingBlockName = "Lane under the routing id";
             lane.buildingBlockType = BuildingBlockType::LANE;
-            auto& blocks = spec.vecBuildingBlocks;
+            auto& blocks = plan.vecBuildingBlocks;
             blocks.insert(c.duplicateFirst ? blocks.begin() : blocks.end(), lane);
         });
         MALMapLoader loader;
@@ -121,7 +121,7 @@ TEST(MALMapLoaderTest, FirstBuildingBlockRowOfAnIdDecides)
 
 TEST(MALMapLoaderTest, EmptyProductTableLeavesTheUriEmptyAndOpensNoProduct)
 {
-    NdsTestMap map("small", [](ndsgen::MapSpec& spec) { spec.vecProductDbs.clear(); });
+    NdsTestMap map("small", [](ndsgen::MapPlan& plan) { plan.vecProductDbs.clear(); });
     LogCapture log;
     MALMapLoader loader;
     EXPECT_EQ(loader.Initailize(map.RootPath()), 0);
@@ -147,12 +147,12 @@ TEST(MALMapLoaderTest, UriLeavingItsDirectoryIsRefusedAndTheRestOpens)
     };
     for (const Case& c : cases)
     {
-        NdsTestMap map("small", [&](ndsgen::MapSpec& spec) {
-            AddLane(spec);
+        NdsTestMap map("small", [&](ndsgen::MapPlan& plan) {
+            AddLane(plan);
             if (c.onProduct)
-                spec.vecProductDbs[0].uri = c.uri;
+                plan.vecProductDbs[0].uri = c.uri;
             else
-                spec.vecUrVersions.back().uri = c.uri;
+                plan.vecUrVersions.back().uri = c.uri;
         });
         // Real databases wait at the places the uris point to.
         fs::copy_file(map.BuildingBlockPath("LANE.NDS"), map.MapDir() + "/evil.db");
@@ -192,8 +192,8 @@ TEST(MALMapLoaderTest, UnopenableDatabasesAreLoggedAndSkipped)
         {"missing root database", nullptr, [](const NdsTestMap& map) { fs::remove(map.RootPath()); }, "",
          "ROOT.NDS"},
         {"second routing building block",
-         [](ndsgen::MapSpec& spec) {
-             ndsgen::AddBuildingBlock(spec, 3, "Routing again", BuildingBlockType::ROUTING, "ROUTING2.NDS");
+         [](ndsgen::MapPlan& plan) {
+             ndsgen::AddBuildingBlock(plan, 3, "Routing again", BuildingBlockType::ROUTING, "ROUTING2.NDS");
          },
          nullptr, "RPSrbm", "ROUTING2.NDS"},
         {"root table with a value out of range", nullptr,
@@ -223,9 +223,9 @@ TEST(MALMapLoaderTest, UnopenableDatabasesAreLoggedAndSkipped)
 
 TEST(MALMapLoaderTest, EmptyRootTablesLeaveTheFirstValues)
 {
-    NdsTestMap map("small", [](ndsgen::MapSpec& spec) {
-        spec.vecOverallMetadata.clear();
-        spec.vecSuppliers.clear();
+    NdsTestMap map("small", [](ndsgen::MapPlan& plan) {
+        plan.vecOverallMetadata.clear();
+        plan.vecSuppliers.clear();
     });
     LogCapture log;
     MALMapLoader loader;
@@ -240,14 +240,14 @@ TEST(MALMapLoaderTest, EmptyRootTablesLeaveTheFirstValues)
 
 TEST(MALMapLoaderTest, UnknownTypesAndOrphanRowsOpenNothing)
 {
-    NdsTestMap map("small", [](ndsgen::MapSpec& spec) {
-        ndsgen::AddBuildingBlock(spec, 7, "Names", static_cast<BuildingBlockType>(7), "NAME.NDS");
+    NdsTestMap map("small", [](ndsgen::MapPlan& plan) {
+        ndsgen::AddBuildingBlock(plan, 7, "Names", static_cast<BuildingBlockType>(7), "NAME.NDS");
         nds::all::UrBuildingBlockVersionTableRow orphan;
         orphan.buildingBlockId = 99;
         orphan.uri = "TAVRIN/LANE.NDS";
-        spec.vecUrVersions.push_back(orphan);
+        plan.vecUrVersions.push_back(orphan);
         ndsgen::BuildingBlockFile lane{"TAVRIN/LANE.NDS", BuildingBlockType::LANE};
-        spec.vecFiles.push_back(lane);
+        plan.vecFiles.push_back(lane);
     });
     LogCapture log;
     MALMapLoader loader;

@@ -60,13 +60,13 @@ TEST(LandmarkMap, FullAndDemoLandmarksNameTheLinksAndLaneGroupsOfTheirTiles)
 {
     for (const char* szScenario : {"full", "demo"})
     {
-        ndsgen::MapSpec spec;
-        ASSERT_EQ(0, ndsgen::MakeScenario(szScenario, spec));
+        ndsgen::MapPlan plan;
+        ASSERT_EQ(0, ndsgen::MakeScenario(szScenario, plan));
         testsupport::NdsTestMap map(szScenario);
         MALMapLoader loader;
         loader.Initailize(map.RootPath());
         Tally tally;
-        for (const auto& landmarkTiles : spec.mapLandmarkTiles)
+        for (const auto& landmarkTiles : plan.mapLandmarkTiles)
         {
             METile tile(landmarkTiles.first);
             ASSERT_TRUE(loader.LoadTile(&tile, MAP_APP_HP)) << szScenario;

@@ -279,8 +279,8 @@ TEST(LandmarkTileLoad, TrafficLightsOnlyTileIsTakenOnceAndParsed)
     const int tile = testsupport::LandmarkOnlyTile();
     LandmarkTileBuilder lights(Code::LANDMARK_TRAFFIC_LIGHT);
     lights.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(0)).List({At(0), At(1)});
-    testsupport::NdsTestMap map("small", [&](ndsgen::MapSpec& spec) {
-        spec.mapLandmarkTiles[tile].trafficLight = lights.Build();
+    testsupport::NdsTestMap map("small", [&](ndsgen::MapPlan& plan) {
+        plan.mapLandmarkTiles[tile].trafficLight = lights.Build();
     });
     MALMapLoader loader;
     loader.Initailize(map.RootPath());

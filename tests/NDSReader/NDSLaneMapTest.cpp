@@ -53,7 +53,7 @@ struct LoadedLaneMap
     LoadedLaneMap(const std::string& strScenario, const ndsgen::RoadNetwork& roads, const ndsgen::LaneNetwork& lanes)
         : map(strScenario), network(roads), laneNetwork(lanes)
     {
-        ndsgen::MapSpec scratch;
+        ndsgen::MapPlan scratch;
         std::string strError;
         EXPECT_EQ(ndsgen::BuildRoutingTiles(network, scratch, &ids, strError), 0) << strError;
         EXPECT_EQ(ndsgen::BuildLaneTiles(network, ids, laneNetwork, scratch, &groupIds, strError), 0) << strError;
@@ -143,27 +143,27 @@ TEST_F(NDSLaneFullMapTest, EveryLinkCarriesItsLaneGroupWithTheGeneratorsConnecto
     EXPECT_EQ(groups, m.laneNetwork.vecGroups.size());
     for (std::size_t i = 0; i < m.laneNetwork.vecGroups.size(); ++i)
     {
-        const ndsgen::LaneGroupSpec& spec = m.laneNetwork.vecGroups[i];
-        const NDSLaneGroup& group = m.GroupOn(spec.strLink);
-        EXPECT_EQ(group.GetLinkReference(), m.LinkOf(spec.strLink)) << spec.strLink;
-        EXPECT_EQ(group.GetPositiveLinkDirection(), 1) << spec.strLink;
-        EXPECT_EQ(group.GetValidityRange(), spec.bDummy ? NDSValidityRange(0, 0) : NDSValidityRange(0, 1))
-            << spec.strLink;
-        ASSERT_EQ(group.GetLaneLinks().size(), spec.vecLanes.size()) << spec.strLink;
-        for (std::size_t lane = 0; lane < spec.vecLanes.size(); ++lane)
+        const ndsgen::LaneGroupPlan& plan = m.laneNetwork.vecGroups[i];
+        const NDSLaneGroup& group = m.GroupOn(plan.strLink);
+        EXPECT_EQ(group.GetLinkReference(), m.LinkOf(plan.strLink)) << plan.strLink;
+        EXPECT_EQ(group.GetPositiveLinkDirection(), 1) << plan.strLink;
+        EXPECT_EQ(group.GetValidityRange(), plan.bDummy ? NDSValidityRange(0, 0) : NDSValidityRange(0, 1))
+            << plan.strLink;
+        ASSERT_EQ(group.GetLaneLinks().size(), plan.vecLanes.size()) << plan.strLink;
+        for (std::size_t lane = 0; lane < plan.vecLanes.size(); ++lane)
         {
             const NDSLaneLink& link = *group.GetLaneLinks()[lane];
-            EXPECT_EQ(link.GetSourceLaneConnectorId(), m.groupIds[i].vecStartConnectors[lane]) << spec.strLink;
-            EXPECT_EQ(link.GetDestLaneConnectorId(), m.groupIds[i].vecEndConnectors[lane]) << spec.strLink;
-            EXPECT_EQ(link.GetCenterLine().getNumPoints(), 5) << spec.strLink;
+            EXPECT_EQ(link.GetSourceLaneConnectorId(), m.groupIds[i].vecStartConnectors[lane]) << plan.strLink;
+            EXPECT_EQ(link.GetDestLaneConnectorId(), m.groupIds[i].vecEndConnectors[lane]) << plan.strLink;
+            EXPECT_EQ(link.GetCenterLine().getNumPoints(), 5) << plan.strLink;
         }
         // Two entries per lane; the lines between lanes are shared.
         const std::vector<NDSLaneBoundaryGroup*> boundaries = group.GetLaneBoundaryGroup();
-        ASSERT_EQ(boundaries.size(), 2 * spec.vecLanes.size()) << spec.strLink;
+        ASSERT_EQ(boundaries.size(), 2 * plan.vecLanes.size()) << plan.strLink;
         for (std::size_t e = 1; e + 1 < boundaries.size(); e += 2)
-            EXPECT_EQ(boundaries[e], boundaries[e + 1]) << spec.strLink << " " << e;
+            EXPECT_EQ(boundaries[e], boundaries[e + 1]) << plan.strLink << " " << e;
         for (const NDSLaneBoundaryGroup* pBoundary : boundaries)
-            ASSERT_NE(pBoundary, nullptr) << spec.strLink;
+            ASSERT_NE(pBoundary, nullptr) << plan.strLink;
     }
 }
 
@@ -502,17 +502,17 @@ void Damage(nds::lane::main::LaneTile& tile, std::mt19937& random)
 
 TEST(NDSLaneMapTest, RandomlyDamagedLaneTilesAreReadWithoutFault)
 {
-    ndsgen::MapSpec spec;
-    ASSERT_EQ(ndsgen::MakeScenario("full", spec), 0);
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("full", plan), 0);
     std::vector<int> ids;
-    for (const auto& entry : spec.mapLaneTiles)
+    for (const auto& entry : plan.mapLaneTiles)
         ids.push_back(entry.first);
     std::mt19937 random(20240611);
     LogCapture log;
     for (int round = 0; round < 200; ++round)
     {
         const int id = ids[random() % ids.size()];
-        nds::lane::main::LaneTile raw = spec.mapLaneTiles.at(id);
+        nds::lane::main::LaneTile raw = plan.mapLaneTiles.at(id);
         for (int n = 0; n < 4; ++n)
             Damage(raw, random);
         NDSTileImpl tile(id);

@@ -178,7 +178,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_ids = new ndsgen::RoadNetworkIds();
-        ndsgen::MapSpec scratch;
+        ndsgen::MapPlan scratch;
         std::string error;
         ASSERT_EQ(ndsgen::BuildRoutingTiles(ndsgen::GridRoadNetwork(), scratch, s_ids, error), 0) << error;
         s_grid = new NdsTestMap("grid");

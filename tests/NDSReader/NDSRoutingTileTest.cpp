@@ -187,14 +187,14 @@ TEST_F(TriangleMap, NodesListLinksStartingAsOutgoingAndEndingAsIncoming)
 
     // Positions are NDS units, within one grid step of the node's point.
     const double step = tile->GetGridUnit().Width();
-    for (const ndsgen::RoadNode& spec : b.Network().vecNodes)
+    for (const ndsgen::RoadNode& plan : b.Network().vecNodes)
     {
-        CMPoint expected(spec.dLon, spec.dLat);
+        CMPoint expected(plan.dLon, plan.dLat);
         expected.WGS2NDS();
-        const CMPoint position = tile->FindNode(b.NodeKeyOf(spec.strName))->GetPosition();
-        EXPECT_TRUE(position.IsNdsSrs()) << spec.strName;
-        EXPECT_LE(std::fabs(position.getX() - expected.getX()), step) << spec.strName;
-        EXPECT_LE(std::fabs(position.getY() - expected.getY()), step) << spec.strName;
+        const CMPoint position = tile->FindNode(b.NodeKeyOf(plan.strName))->GetPosition();
+        EXPECT_TRUE(position.IsNdsSrs()) << plan.strName;
+        EXPECT_LE(std::fabs(position.getX() - expected.getX()), step) << plan.strName;
+        EXPECT_LE(std::fabs(position.getY() - expected.getY()), step) << plan.strName;
     }
 }
 

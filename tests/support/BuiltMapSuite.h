@@ -6,7 +6,7 @@
 
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/RoadMapBuilder.h"
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/RoadNetwork.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
@@ -54,7 +54,7 @@ protected:
     {
         s_map = new NdsTestMap("full");
         s_ids = new ndsgen::RoadNetworkIds();
-        ndsgen::MapSpec scratch;
+        ndsgen::MapPlan scratch;
         std::string strError;
         ASSERT_EQ(ndsgen::BuildRoutingTiles(ndsgen::RuleRoadNetwork(), scratch, s_ids, strError), 0) << strError;
     }

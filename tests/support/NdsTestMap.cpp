@@ -13,13 +13,13 @@ namespace testsupport {
 
 void WriteNdsMap(const std::string& strDir, const std::string& strScenario, const NdsTestMap::Tweak& tweak)
 {
-    ndsgen::MapSpec spec;
-    if (ndsgen::MakeScenario(strScenario, spec) != 0)
+    ndsgen::MapPlan plan;
+    if (ndsgen::MakeScenario(strScenario, plan) != 0)
         throw std::runtime_error("unknown map scenario " + strScenario);
     if (tweak)
-        tweak(spec);
+        tweak(plan);
     std::string strError;
-    if (ndsgen::WriteMap(spec, strDir, strError) != 0)
+    if (ndsgen::WriteMap(plan, strDir, strError) != 0)
         throw std::runtime_error("cannot write the map: " + strError);
 }
 

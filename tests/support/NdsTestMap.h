@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/TempDir.h"
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 
 namespace testsupport {
 
@@ -17,7 +17,7 @@ namespace testsupport {
 class NdsTestMap
 {
 public:
-    using Tweak = std::function<void(ndsgen::MapSpec&)>;
+    using Tweak = std::function<void(ndsgen::MapPlan&)>;
 
     // Writes the scenario, first changed by tweak when given. Throws
     // std::runtime_error when the scenario is unknown or cannot be written.

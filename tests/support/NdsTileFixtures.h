@@ -42,19 +42,19 @@ inline int EmptyTile()
     return TileIdAt(116.4, 39.9);
 }
 
-inline void AddLandmarkOnlyTile(ndsgen::MapSpec& spec)
+inline void AddLandmarkOnlyTile(ndsgen::MapPlan& plan)
 {
-    ndsgen::TileSpec tile;
+    ndsgen::TilePlan tile;
     tile.dLon = 116.35;
     tile.dLat = 39.9;
     tile.vecContents = {nds::common::BuildingBlockType::LANDMARK};
-    spec.vecTiles.push_back(tile);
+    plan.vecTiles.push_back(tile);
 }
 
-inline void AddLane(ndsgen::MapSpec& spec)
+inline void AddLane(ndsgen::MapPlan& plan)
 {
-    ndsgen::AddBuildingBlock(spec, 18, "Lane", nds::common::BuildingBlockType::LANE, "LANE.NDS");
-    spec.vecTiles[0].vecContents.push_back(nds::common::BuildingBlockType::LANE);
+    ndsgen::AddBuildingBlock(plan, 18, "Lane", nds::common::BuildingBlockType::LANE, "LANE.NDS");
+    plan.vecTiles[0].vecContents.push_back(nds::common::BuildingBlockType::LANE);
 }
 
 // SQL that gives tile iTo copies of tile iFrom's routing rows.

@@ -81,13 +81,13 @@ RoadMapBuilder& RoadMapBuilder::Road(const std::string& strPath)
 std::unique_ptr<NdsTestMap> RoadMapBuilder::Write(const NdsTestMap::Tweak& tweak)
 {
     m_ids = ndsgen::RoadNetworkIds();
-    return std::make_unique<NdsTestMap>("empty", [&](ndsgen::MapSpec& spec) {
+    return std::make_unique<NdsTestMap>("empty", [&](ndsgen::MapPlan& plan) {
         std::string strError;
-        if (ndsgen::BuildRoutingTiles(m_network, spec, &m_ids, strError) != 0 ||
-            ndsgen::BuildRoutingGeoTiles(m_network, m_ids, spec, strError) != 0)
+        if (ndsgen::BuildRoutingTiles(m_network, plan, &m_ids, strError) != 0 ||
+            ndsgen::BuildRoutingGeoTiles(m_network, m_ids, plan, strError) != 0)
             throw std::runtime_error("road network refused: " + strError);
         if (tweak)
-            tweak(spec);
+            tweak(plan);
     });
 }
 

@@ -48,7 +48,7 @@ public:
     RoadMapBuilder& Road(const std::string& strPath);
 
     // Writes the map into a new temporary executable directory; tweak, when
-    // given, changes the spec after the routing tiles and their geometry are
+    // given, changes the plan after the routing tiles and their geometry are
     // built (to damage them). Throws std::runtime_error when the network or
     // the map is refused.
     std::unique_ptr<NdsTestMap> Write(const NdsTestMap::Tweak& tweak = NdsTestMap::Tweak());

@@ -199,17 +199,17 @@ TEST_P(BmdWriterTest, EveryLinkIsDrawnByTheMapLineOfItsId)
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, BmdWriterTest, ::testing::Values("small", "demo", "full"));
 
-TEST(BmdWriterTestRefusal, RefusedNetworkLeavesTheSpecUnchanged)
+TEST(BmdWriterTestRefusal, RefusedNetworkLeavesThePlanUnchanged)
 {
-    ndsgen::MapSpec spec;
-    ASSERT_EQ(0, ndsgen::MakeScenario("small", spec));
-    const std::size_t before = spec.mapBmdTiles.size();
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(0, ndsgen::MakeScenario("small", plan));
+    const std::size_t before = plan.mapBmdTiles.size();
     ndsgen::RoadNetwork network = ndsgen::SmallRoadNetwork();
     network.vecLinks.back().strTo = "nowhere";
     std::string strError;
-    EXPECT_EQ(-1, ndsgen::BuildBmdTiles(network, spec, strError));
+    EXPECT_EQ(-1, ndsgen::BuildBmdTiles(network, plan, strError));
     EXPECT_NE(std::string::npos, strError.find("unknown node")) << strError;
-    EXPECT_EQ(before, spec.mapBmdTiles.size());
+    EXPECT_EQ(before, plan.mapBmdTiles.size());
     EXPECT_EQ(1u, before);
 }
 

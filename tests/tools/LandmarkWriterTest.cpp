@@ -152,7 +152,7 @@ TEST(LandmarkWriter, BuilderGroupsEntriesIntoMapsByReferenceTypeAndCodes)
     EXPECT_EQ(5, *std::get<0>(maps.attrMap[2].entries)[0].attrValList.values[1].laneRangeMask()->laneGroupId);
 }
 
-TEST(LandmarkWriter, TablesHoldTheSpecsTilesAndEmptyRowsForLandmarkTiles)
+TEST(LandmarkWriter, TablesHoldThePlansTilesAndEmptyRowsForLandmarkTiles)
 {
     // The small map's tile has LANDMARK content (a row in every table); a
     // second tile gives poles only.
@@ -164,9 +164,9 @@ TEST(LandmarkWriter, TablesHoldTheSpecsTilesAndEmptyRowsForLandmarkTiles)
     walls.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(1))
         .List({ndsgen::MakeLandmark({16, 5, 5, 0}, 90, std::nullopt)});
     TempDir dir;
-    testsupport::WriteNdsMap(dir.Path(), "small", [&](ndsgen::MapSpec& spec) {
-        spec.mapLandmarkTiles[poleOnly].pole = poles.Build();
-        spec.mapLandmarkTiles[TileAt(116.3, 39.9)].wall = walls.Build();
+    testsupport::WriteNdsMap(dir.Path(), "small", [&](ndsgen::MapPlan& plan) {
+        plan.mapLandmarkTiles[poleOnly].pole = poles.Build();
+        plan.mapLandmarkTiles[TileAt(116.3, 39.9)].wall = walls.Build();
     });
     const auto tables = ReadLandmarkTables(dir / "PRODUCT/TAVRIN/LANDMARK.NDS");
     const int small = TileAt(116.3, 39.9);

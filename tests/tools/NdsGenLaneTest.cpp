@@ -65,29 +65,29 @@ TEST(NdsGenLaneTest, LaneTilesReadBackAsTheScenarioMadeThem)
 {
     for (const char* szScenario : {"full", "demo", "hostile"})
     {
-        ndsgen::MapSpec spec;
-        ASSERT_EQ(ndsgen::MakeScenario(szScenario, spec), 0);
-        ASSERT_FALSE(spec.mapLaneTiles.empty()) << szScenario;
+        ndsgen::MapPlan plan;
+        ASSERT_EQ(ndsgen::MakeScenario(szScenario, plan), 0);
+        ASSERT_FALSE(plan.mapLaneTiles.empty()) << szScenario;
         TempDir dir;
         testsupport::WriteNdsMap(dir.Path(), szScenario);
         std::set<int> broken;
         const auto tiles = ReadLaneTiles(dir.Path(), &broken);
         std::set<int> cut;
-        for (const auto& entry : spec.mapLaneBlobSizes)
+        for (const auto& entry : plan.mapLaneBlobSizes)
             cut.insert(entry.first);
         EXPECT_EQ(broken, cut) << szScenario;
-        EXPECT_EQ(tiles.size() + broken.size(), spec.mapLaneTiles.size()) << szScenario;
+        EXPECT_EQ(tiles.size() + broken.size(), plan.mapLaneTiles.size()) << szScenario;
         for (const auto& entry : tiles)
-            EXPECT_TRUE(entry.second == spec.mapLaneTiles.at(entry.first)) << szScenario << " " << entry.first;
+            EXPECT_TRUE(entry.second == plan.mapLaneTiles.at(entry.first)) << szScenario << " " << entry.first;
     }
 }
 
 TEST(NdsGenLaneTest, ExternalTileListsHoldExactlyTheTilesReferencesName)
 {
-    ndsgen::MapSpec spec;
-    ASSERT_EQ(ndsgen::MakeScenario("full", spec), 0);
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("full", plan), 0);
     std::size_t external = 0;
-    for (const auto& entry : spec.mapLaneTiles)
+    for (const auto& entry : plan.mapLaneTiles)
     {
         const nds::lane::main::LaneTile& tile = entry.second;
         std::set<std::uint16_t> used;
@@ -128,12 +128,12 @@ TEST(NdsGenLaneTest, EveryConnectorEndsOneLaneAndContinuedLanesStartThere)
 {
     const ndsgen::RoadNetwork roads = ndsgen::DemoRoadNetwork();
     const ndsgen::LaneNetwork lanes = ndsgen::DemoLaneNetwork();
-    ndsgen::MapSpec spec;
+    ndsgen::MapPlan plan;
     ndsgen::RoadNetworkIds ids;
     std::string error;
-    ASSERT_EQ(ndsgen::BuildRoutingTiles(roads, spec, &ids, error), 0);
+    ASSERT_EQ(ndsgen::BuildRoutingTiles(roads, plan, &ids, error), 0);
     std::vector<ndsgen::LaneGroupId> groups;
-    ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, spec, &groups, error), 0) << error;
+    ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, plan, &groups, error), 0) << error;
     ASSERT_EQ(groups.size(), lanes.vecGroups.size());
     std::map<std::uint32_t, int> ends;
     std::map<std::string, std::size_t> byLink;
@@ -191,7 +191,7 @@ TEST(NdsGenLaneTest, RefusesBadLaneNetworks)
     roads.vecLinks[2].strFrom = "B";
     roads.vecLinks[2].strTo = "A";
     ndsgen::RoadNetworkIds ids;
-    ndsgen::MapSpec scratch;
+    ndsgen::MapPlan scratch;
     std::string error;
     ASSERT_EQ(ndsgen::BuildRoutingTiles(roads, scratch, &ids, error), 0);
     for (const Case& c : cases)
@@ -203,28 +203,28 @@ TEST(NdsGenLaneTest, RefusesBadLaneNetworks)
         lanes.vecGroups[1].strLink = "BC";
         lanes.vecGroups[1].vecLanes.resize(2);
         lanes.vecGroups[1].strContinues = "AB";
-        ndsgen::MapSpec spec;
-        ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, spec, nullptr, error), 0) << c.name;
-        ASSERT_FALSE(spec.mapLaneTiles.empty());
+        ndsgen::MapPlan plan;
+        ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, plan, nullptr, error), 0) << c.name;
+        ASSERT_FALSE(plan.mapLaneTiles.empty());
         c.change(lanes);
-        spec = ndsgen::MapSpec();
+        plan = ndsgen::MapPlan();
         error.clear();
-        EXPECT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, spec, nullptr, error), -1) << c.name;
+        EXPECT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, plan, nullptr, error), -1) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
-        EXPECT_TRUE(spec.mapLaneTiles.empty()) << c.name;
+        EXPECT_TRUE(plan.mapLaneTiles.empty()) << c.name;
     }
 }
 
 TEST(NdsGenLaneTest, RefusesLaneTilesOutsideTheMapBox)
 {
-    ndsgen::MapSpec spec;
-    ASSERT_EQ(ndsgen::MakeScenario("full", spec), 0);
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("full", plan), 0);
     CMPoint outside(20.0, 10.0);
     outside.WGS2NDS();
-    spec.mapLaneTiles[outside.GetTileId(13)] = nds::lane::main::LaneTile();
+    plan.mapLaneTiles[outside.GetTileId(13)] = nds::lane::main::LaneTile();
     TempDir dir;
     std::string error;
-    EXPECT_EQ(ndsgen::WriteMap(spec, dir / "map", error), -1);
+    EXPECT_EQ(ndsgen::WriteMap(plan, dir / "map", error), -1);
     EXPECT_NE(error.find("lane tile"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "map"));
 }

@@ -163,24 +163,24 @@ TEST(NdsGenTest, RefusesBadRoadNetworks)
         b.Link("A", "B");
         ndsgen::RoadNetwork network = b.Network();
         c.change(network);
-        ndsgen::MapSpec spec;
+        ndsgen::MapPlan plan;
         std::string error;
-        EXPECT_EQ(ndsgen::BuildRoutingTiles(network, spec, nullptr, error), -1) << c.name;
+        EXPECT_EQ(ndsgen::BuildRoutingTiles(network, plan, nullptr, error), -1) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
-        EXPECT_TRUE(spec.mapRoutingTiles.empty()) << c.name;
+        EXPECT_TRUE(plan.mapRoutingTiles.empty()) << c.name;
     }
 }
 
 TEST(NdsGenTest, RefusesRoutingTilesOutsideTheMapBox)
 {
-    ndsgen::MapSpec spec;
-    ASSERT_EQ(ndsgen::MakeScenario("empty", spec), 0);
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("empty", plan), 0);
     CMPoint outside(20.0, 10.0);
     outside.WGS2NDS();
-    spec.mapRoutingTiles[outside.GetTileId(13)] = nds::routing::main::RoutingTile();
+    plan.mapRoutingTiles[outside.GetTileId(13)] = nds::routing::main::RoutingTile();
     TempDir dir;
     std::string error;
-    EXPECT_EQ(ndsgen::WriteMap(spec, dir / "map", error), -1);
+    EXPECT_EQ(ndsgen::WriteMap(plan, dir / "map", error), -1);
     EXPECT_NE(error.find("routing tile"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "map"));
 }
@@ -231,37 +231,37 @@ TEST(NdsGenTest, SmallHasOneLevel13TileAndEmptyHasNone)
     }
 }
 
-TEST(NdsGenTest, RefusesPointsOutsideTheMapBoxAndBadSpecs)
+TEST(NdsGenTest, RefusesPointsOutsideTheMapBoxAndBadPlans)
 {
     struct Case
     {
         const char* name;
-        void (*change)(ndsgen::MapSpec&);
+        void (*change)(ndsgen::MapPlan&);
         const char* reason;
     };
     const Case cases[] = {
-        {"west of 73.66", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLon = 73.65; }, "outside"},
-        {"east of 135.05", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLon = 135.06; }, "outside"},
-        {"south of 3.86", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLat = 3.85; }, "outside"},
-        {"north of 53.55", [](ndsgen::MapSpec& s) { s.vecTiles[0].dLat = 53.56; }, "outside"},
+        {"west of 73.66", [](ndsgen::MapPlan& s) { s.vecTiles[0].dLon = 73.65; }, "outside"},
+        {"east of 135.05", [](ndsgen::MapPlan& s) { s.vecTiles[0].dLon = 135.06; }, "outside"},
+        {"south of 3.86", [](ndsgen::MapPlan& s) { s.vecTiles[0].dLat = 3.85; }, "outside"},
+        {"north of 53.55", [](ndsgen::MapPlan& s) { s.vecTiles[0].dLat = 53.56; }, "outside"},
         {"not a number",
-         [](ndsgen::MapSpec& s) { s.vecTiles[0].dLat = std::numeric_limits<double>::quiet_NaN(); }, "outside"},
-        {"level 16", [](ndsgen::MapSpec& s) { s.vecTiles[0].cLevel = 16; }, "level"},
-        {"two tiles with one id", [](ndsgen::MapSpec& s) { s.vecTiles.push_back(s.vecTiles[0]); }, "two tiles"},
-        {"file name leaving PRODUCT", [](ndsgen::MapSpec& s) { s.vecFiles[0].strFileName = "../SHARED.NDS"; },
+         [](ndsgen::MapPlan& s) { s.vecTiles[0].dLat = std::numeric_limits<double>::quiet_NaN(); }, "outside"},
+        {"level 16", [](ndsgen::MapPlan& s) { s.vecTiles[0].cLevel = 16; }, "level"},
+        {"two tiles with one id", [](ndsgen::MapPlan& s) { s.vecTiles.push_back(s.vecTiles[0]); }, "two tiles"},
+        {"file name leaving PRODUCT", [](ndsgen::MapPlan& s) { s.vecFiles[0].strFileName = "../SHARED.NDS"; },
          "not a path inside the map"},
-        {"product file leaving the map", [](ndsgen::MapSpec& s) { s.strProductFileName = "x/../../PRODUCT.NDS"; },
+        {"product file leaving the map", [](ndsgen::MapPlan& s) { s.strProductFileName = "x/../../PRODUCT.NDS"; },
          "not a path inside the map"},
-        {"one file twice", [](ndsgen::MapSpec& s) { s.vecFiles.push_back(s.vecFiles[0]); }, "twice"},
+        {"one file twice", [](ndsgen::MapPlan& s) { s.vecFiles.push_back(s.vecFiles[0]); }, "twice"},
     };
     for (const Case& c : cases)
     {
-        ndsgen::MapSpec spec;
-        ASSERT_EQ(ndsgen::MakeScenario("small", spec), 0);
-        c.change(spec);
+        ndsgen::MapPlan plan;
+        ASSERT_EQ(ndsgen::MakeScenario("small", plan), 0);
+        c.change(plan);
         TempDir dir;
         std::string error;
-        EXPECT_EQ(ndsgen::WriteMap(spec, dir / "map", error), -1) << c.name;
+        EXPECT_EQ(ndsgen::WriteMap(plan, dir / "map", error), -1) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
         EXPECT_FALSE(fs::exists(dir / "map")) << c.name;
     }
@@ -269,16 +269,16 @@ TEST(NdsGenTest, RefusesPointsOutsideTheMapBoxAndBadSpecs)
     // The box's corners themselves are inside.
     for (const auto& corner : {std::pair<double, double>{73.66, 3.86}, std::pair<double, double>{135.05, 53.55}})
     {
-        ndsgen::MapSpec spec;
-        ndsgen::MakeScenario("small", spec);
-        spec.vecTiles[0].dLon = corner.first;
-        spec.vecTiles[0].dLat = corner.second;
+        ndsgen::MapPlan plan;
+        ndsgen::MakeScenario("small", plan);
+        plan.vecTiles[0].dLon = corner.first;
+        plan.vecTiles[0].dLat = corner.second;
         TempDir dir;
         std::string error;
-        EXPECT_EQ(ndsgen::WriteMap(spec, dir.Path(), error), 0) << error;
+        EXPECT_EQ(ndsgen::WriteMap(plan, dir.Path(), error), 0) << error;
     }
-    ndsgen::MapSpec spec;
-    EXPECT_EQ(ndsgen::MakeScenario("no such scenario", spec), -1);
+    ndsgen::MapPlan plan;
+    EXPECT_EQ(ndsgen::MakeScenario("no such scenario", plan), -1);
 }
 
 TEST(NdsGenTest, CommandWritesIdenticalSetsThatSqliteChecksAsSound)

@@ -42,9 +42,9 @@ class ParsedMap
 public:
     ParsedMap(const NdsTestMap& map, const std::string& scenario)
     {
-        ndsgen::MapSpec spec;
-        ndsgen::MakeScenario(scenario, spec);
-        for (const auto& entry : spec.mapRoutingTiles)
+        ndsgen::MapPlan plan;
+        ndsgen::MakeScenario(scenario, plan);
+        for (const auto& entry : plan.mapRoutingTiles)
             Add(map, entry.first);
     }
 
@@ -194,16 +194,16 @@ TEST(RoutingGeoBuilderTest, LinksEndingInTheirTileNameTheMapLineOfTheirId)
 {
     for (const char* scenario : {"small", "full", "demo"})
     {
-        ndsgen::MapSpec spec;
-        ASSERT_EQ(0, ndsgen::MakeScenario(scenario, spec));
-        ASSERT_FALSE(spec.mapBmdTiles.empty()) << scenario;
+        ndsgen::MapPlan plan;
+        ASSERT_EQ(0, ndsgen::MakeScenario(scenario, plan));
+        ASSERT_FALSE(plan.mapBmdTiles.empty()) << scenario;
         std::size_t named = 0;
         std::size_t unnamed = 0;
-        for (const auto& entry : spec.mapBmdTiles)
+        for (const auto& entry : plan.mapBmdTiles)
         {
             const std::string what = std::string(scenario) + " tile " + std::to_string(entry.first);
-            const nds::routing::main::RoutingTile& routing = spec.mapRoutingTiles.at(entry.first);
-            const nds::routing::main::RoutingGeoTile& geo = spec.mapRoutingGeoTiles.at(entry.first);
+            const nds::routing::main::RoutingTile& routing = plan.mapRoutingTiles.at(entry.first);
+            const nds::routing::main::RoutingGeoTile& geo = plan.mapRoutingGeoTiles.at(entry.first);
             ASSERT_TRUE(geo.routeLinkMapLineReferenceList.has_value()) << what;
             const nds::routing::main::RouteLinkMapLineReferenceList& refs = *geo.routeLinkMapLineReferenceList;
             const std::size_t nLinks = routing.links.link.size();
@@ -237,7 +237,7 @@ TEST(RoutingGeoBuilderTest, LinksEndingInTheirTileNameTheMapLineOfTheirId)
         EXPECT_EQ(std::string(scenario) == "small", unnamed == 0) << scenario;
     }
     // Without BMD tiles, no reference list.
-    ndsgen::MapSpec grid;
+    ndsgen::MapPlan grid;
     ASSERT_EQ(0, ndsgen::MakeScenario("grid", grid));
     for (const auto& entry : grid.mapRoutingGeoTiles)
         EXPECT_FALSE(entry.second.routeLinkMapLineReferenceList.has_value()) << entry.first;
@@ -245,27 +245,27 @@ TEST(RoutingGeoBuilderTest, LinksEndingInTheirTileNameTheMapLineOfTheirId)
 
 TEST(RoutingGeoBuilderTest, RefusesLinksThatWereNotPlaced)
 {
-    ndsgen::MapSpec spec;
+    ndsgen::MapPlan plan;
     ndsgen::RoadNetworkIds ids;
     std::string strError;
     const ndsgen::RoadNetwork network = ndsgen::SmallRoadNetwork();
-    ASSERT_EQ(0, ndsgen::BuildRoutingTiles(network, spec, &ids, strError));
+    ASSERT_EQ(0, ndsgen::BuildRoutingTiles(network, plan, &ids, strError));
     ids.mapLinks.erase("AB");
-    EXPECT_EQ(-1, ndsgen::BuildRoutingGeoTiles(network, ids, spec, strError));
+    EXPECT_EQ(-1, ndsgen::BuildRoutingGeoTiles(network, ids, plan, strError));
     EXPECT_NE(std::string::npos, strError.find("\"AB\""));
-    EXPECT_TRUE(spec.mapRoutingGeoTiles.empty());
+    EXPECT_TRUE(plan.mapRoutingGeoTiles.empty());
 }
 
 TEST(RoutingGeoBuilderTest, LayersDescribeEveryFeatureOfTheTile)
 {
-    ndsgen::MapSpec spec;
-    ASSERT_EQ(0, ndsgen::MakeScenario("demo", spec));
-    ASSERT_FALSE(spec.mapAdasLayers.empty());
-    EXPECT_EQ(spec.mapRoutingGeoTiles.size(), spec.mapAdasLayers.size());
-    for (const auto& entry : spec.mapAdasLayers)
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(0, ndsgen::MakeScenario("demo", plan));
+    ASSERT_FALSE(plan.mapAdasLayers.empty());
+    EXPECT_EQ(plan.mapRoutingGeoTiles.size(), plan.mapAdasLayers.size());
+    for (const auto& entry : plan.mapAdasLayers)
     {
-        const nds::routing::main::RoutingGeoTile& geo = spec.mapRoutingGeoTiles.at(entry.first);
-        const nds::routing::main::RoutingTile& routing = spec.mapRoutingTiles.at(entry.first);
+        const nds::routing::main::RoutingGeoTile& geo = plan.mapRoutingGeoTiles.at(entry.first);
+        const nds::routing::main::RoutingTile& routing = plan.mapRoutingTiles.at(entry.first);
         std::size_t baseLinks = 0;
         for (const auto& info : geo.roadShapes->shapePointInfo)
             baseLinks += info.shapePointType != nds::routing::main::ShapePointType::ROUTE_LINK ? 1 : 0;
@@ -281,13 +281,13 @@ TEST(RoutingGeoBuilderTest, LayersDescribeEveryFeatureOfTheTile)
             const bool bByLink = adas.attrTypeRef[i].referenceType == ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS;
             EXPECT_EQ(bByLink ? baseLinks : geo.roadGeoLine.roadGeoLine.size(), entries) << entry.first << " map " << i;
         }
-        const attrmaps::AttributeMapList& guidance = spec.mapGuidanceLayers.at(entry.first).attributeMapList;
+        const attrmaps::AttributeMapList& guidance = plan.mapGuidanceLayers.at(entry.first).attributeMapList;
         ASSERT_GE(guidance.attrMap.size(), 1u);
         // The first guidance map: a speed limit for every link.
         EXPECT_EQ(routing.links.link.size(), guidance.attrMap[0].values4OneFeature()->size()) << entry.first;
     }
     // Scenarios without layers keep empty ones.
-    ndsgen::MapSpec grid;
+    ndsgen::MapPlan grid;
     ASSERT_EQ(0, ndsgen::MakeScenario("grid", grid));
     EXPECT_FALSE(grid.mapRoutingGeoTiles.empty());
     EXPECT_TRUE(grid.mapAdasLayers.empty());

@@ -145,10 +145,10 @@ std::vector<LineFeature> ExtraLines(int iTileId, TileBuild& tile)
 
 }  // namespace
 
-int BuildBmdTiles(const RoadNetwork& network, MapSpec& spec, std::string& strError)
+int BuildBmdTiles(const RoadNetwork& network, MapPlan& plan, std::string& strError)
 {
     // Where the routing tiles put every node and link.
-    MapSpec routing;
+    MapPlan routing;
     RoadNetworkIds ids;
     if (BuildRoutingTiles(network, routing, &ids, strError) != 0)
         return -1;
@@ -164,7 +164,7 @@ int BuildBmdTiles(const RoadNetwork& network, MapSpec& spec, std::string& strErr
         linksOfTile[id.iTileId][id.usIndex] = &link;
     }
 
-    std::map<int, BmdTileSpec> made;
+    std::map<int, BmdTilePlan> made;
     for (const auto& tileEntry : linksOfTile)
     {
         const int iTileId = tileEntry.first;
@@ -194,20 +194,20 @@ int BuildBmdTiles(const RoadNetwork& network, MapSpec& spec, std::string& strErr
         tile.lines.numLineFeatureClassLists = 2;
         tile.lines.numLineAttributes = static_cast<std::uint16_t>(tile.lines.attributes.size());
 
-        BmdTileSpec& bmd = made[iTileId];
+        BmdTilePlan& bmd = made[iTileId];
         bmd.tile.lines = tile.lines;
         bmd.extRoutingTileRefs.emplace();
         bmd.extRoutingTileRefs->extTileIds = tile.vecExternal;
     }
     for (auto& entry : made)
-        spec.mapBmdTiles[entry.first] = entry.second;
+        plan.mapBmdTiles[entry.first] = entry.second;
     return 0;
 }
 
-void WriteBmdTables(nds::all::BmdDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec)
+void WriteBmdTables(nds::all::BmdDatabase& db, const std::vector<int>& vecTileIds, const MapPlan& plan)
 {
     std::set<int> ids(vecTileIds.begin(), vecTileIds.end());
-    for (const auto& entry : spec.mapBmdTiles)
+    for (const auto& entry : plan.mapBmdTiles)
         ids.insert(entry.first);
 
     std::vector<nds::all::BmdTileTableRow> rows;
@@ -215,8 +215,8 @@ void WriteBmdTables(nds::all::BmdDatabase& db, const std::vector<int>& vecTileId
     {
         nds::all::BmdTileTableRow row;
         row.id = id;
-        const auto it = spec.mapBmdTiles.find(id);
-        if (it != spec.mapBmdTiles.end())
+        const auto it = plan.mapBmdTiles.find(id);
+        if (it != plan.mapBmdTiles.end())
         {
             row.ndsData = it->second.tile;
             row.extRoutingTileRefs = it->second.extRoutingTileRefs;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "NDSReader/kit/nds/BmdDatabase.h"
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/RoadNetwork.h"
 
 namespace ndsgen {
@@ -14,7 +14,7 @@ namespace ndsgen {
 // starting where the first ends.
 constexpr int BMD_EXTRA_LINES = 2;
 
-// Adds the basic-map-display tiles of the network to spec.mapBmdTiles (a
+// Adds the basic-map-display tiles of the network to plan.mapBmdTiles (a
 // tile already there is replaced). Each tile that holds links (the tile of
 // their start node, as in the routing tiles) gets:
 // - the line attribute list: the distinct display attributes of its links
@@ -30,13 +30,13 @@ constexpr int BMD_EXTRA_LINES = 2;
 // - external routing tile references: the tiles other than its own where
 //   its links end, in link order.
 // Returns 0; -1 with the reason in strError when BuildRoutingTiles refuses
-// the network (spec.mapBmdTiles is then unchanged).
-int BuildBmdTiles(const RoadNetwork& network, MapSpec& spec, std::string& strError);
+// the network (plan.mapBmdTiles is then unchanged).
+int BuildBmdTiles(const RoadNetwork& network, MapPlan& plan, std::string& strError);
 
 // Writes bmdTileTable of a new BMD database: a row for every tile of
-// spec.mapBmdTiles and every id of vecTileIds (a row without lines and with
-// an empty external reference list where the spec has no record), in id
+// plan.mapBmdTiles and every id of vecTileIds (a row without lines and with
+// an empty external reference list where the plan has no record), in id
 // order. Throws the kit's exceptions.
-void WriteBmdTables(nds::all::BmdDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec);
+void WriteBmdTables(nds::all::BmdDatabase& db, const std::vector<int>& vecTileIds, const MapPlan& plan);
 
 }  // namespace ndsgen

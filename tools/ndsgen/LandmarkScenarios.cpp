@@ -85,7 +85,7 @@ class Ids
 public:
     int Build(const RoadNetwork& network, std::string& strError)
     {
-        MapSpec scratch;
+        MapPlan scratch;
         return BuildRoutingTiles(network, scratch, &m_ids, strError);
     }
     // The link's id in the placer's tile; false (with the reason) when the
@@ -122,12 +122,12 @@ FeatureReference Directed(std::uint16_t usLink, bool bPositive = true)
     return FeatureReference::DirectedLinkRef(usLink, bPositive);
 }
 
-// Puts the builders' tiles into the spec (a builder without entries gives
+// Puts the builders' tiles into the plan (a builder without entries gives
 // no tile of its kind).
-void Store(MapSpec& spec, int iTileId, const LandmarkTileBuilder& signs, const LandmarkTileBuilder& markings,
+void Store(MapPlan& plan, int iTileId, const LandmarkTileBuilder& signs, const LandmarkTileBuilder& markings,
            const LandmarkTileBuilder& lights, const LandmarkTileBuilder& poles, const LandmarkTileBuilder& walls)
 {
-    LandmarkTiles& tiles = spec.mapLandmarkTiles[iTileId];
+    LandmarkTiles& tiles = plan.mapLandmarkTiles[iTileId];
     if (!signs.Empty())
         tiles.sign = signs.Build();
     if (!markings.Empty())
@@ -148,12 +148,12 @@ struct KindBuilders
     LandmarkTileBuilder poles{Code::LANDMARK_POLE};
     LandmarkTileBuilder walls{Code::LANDMARK_WALL};
 
-    void StoreInto(MapSpec& spec, int iTileId) const { Store(spec, iTileId, signs, markings, lights, poles, walls); }
+    void StoreInto(MapPlan& plan, int iTileId) const { Store(plan, iTileId, signs, markings, lights, poles, walls); }
 };
 
 // A noise wall beside a road: its middle at (fx, fy), half its length, its
 // height.
-struct WallSpec
+struct WallPlan
 {
     double fx;
     double fy;
@@ -165,8 +165,8 @@ struct WallSpec
 // of the tile's width and fy of its height over the lanes of the link's lane
 // group (the first of the tile) that the mask covers, and a noise wall
 // beside the link.
-void AddGantryAndWall(MapSpec& spec, const Placer& p, std::uint16_t usLink, double fy,
-                      const std::vector<LaneRangeType>& vecLanes, const WallSpec& wall)
+void AddGantryAndWall(MapPlan& plan, const Placer& p, std::uint16_t usLink, double fy,
+                      const std::vector<LaneRangeType>& vecLanes, const WallPlan& wall)
 {
     KindBuilders k;
     k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(usLink))
@@ -177,12 +177,12 @@ void AddGantryAndWall(MapSpec& spec, const Placer& p, std::uint16_t usLink, doub
     k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(usLink))
         .List({MakeLandmark(p.At(wall.fx, wall.fy), 90,
                             WallObject(p.Plate(wall.fx, wall.fy, wall.dHalf, 0, wall.iTop)))});
-    k.StoreInto(spec, p.Tile());
+    k.StoreInto(plan, p.Tile());
 }
 
 }  // namespace
 
-int AddGridLandmarks(MapSpec& spec, std::string* pError)
+int AddGridLandmarks(MapPlan& plan, std::string* pError)
 {
     std::string strIgnored;
     std::string& strError = pError != nullptr ? *pError : strIgnored;
@@ -240,7 +240,7 @@ int AddGridLandmarks(MapSpec& spec, std::string* pError)
                                            std::nullopt, 10, std::nullopt, 90))});
         k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(south))
             .List({MakeLandmark(p.At(0.53, 0.3), 75, WallObject(p.Plate(0.53, 0.3, 0.001, 0, 300)))});
-        k.StoreInto(spec, p.Tile());
+        k.StoreInto(plan, p.Tile());
     }
 
     // The tile of N22: the motorway towards N32; N22N32's lane group is the
@@ -250,14 +250,14 @@ int AddGridLandmarks(MapSpec& spec, std::string* pError)
         std::uint16_t east = 0;
         if (!ids.Link("N22N32", p, east, strError))
             return -1;
-        AddGantryAndWall(spec, p, east, 0.5,
+        AddGantryAndWall(plan, p, east, 0.5,
                          {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE, LaneRangeType::NO_RANGE},
                          {0.75, 0.48, 0.02, 400});
     }
     return 0;
 }
 
-int AddDemoLandmarks(MapSpec& spec, std::string* pError)
+int AddDemoLandmarks(MapPlan& plan, std::string* pError)
 {
     std::string strIgnored;
     std::string& strError = pError != nullptr ? *pError : strIgnored;
@@ -318,7 +318,7 @@ int AddDemoLandmarks(MapSpec& spec, std::string* pError)
                                                      Vector3D{LANDMARK_XY_BITS, 0, -4, 900}, 25, std::uint16_t{12},
                                                      900)));
         k.poles.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(towardT11)).List(lights);
-        k.StoreInto(spec, p.Tile());
+        k.StoreInto(plan, p.Tile());
     }
 
     // The tile of E1: the eastbound motorway E1E2 (at 0.40 of the row-1
@@ -330,7 +330,7 @@ int AddDemoLandmarks(MapSpec& spec, std::string* pError)
         if (!ids.Link("E1E2", p, east, strError))
             return -1;
         AddGantryAndWall(
-            spec, p, east, 0.40,
+            plan, p, east, 0.40,
             {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE},
             {0.8, 0.395, 0.05, 450});
     }

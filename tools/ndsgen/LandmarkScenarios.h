@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 
 namespace ndsgen {
 
@@ -21,12 +21,12 @@ namespace ndsgen {
 // N11N21 (both lanes), two poles on N11N12 (one with a top) and a wall on
 // N11N10; in the tile of N22 an overhead sign over the two right lanes of
 // the motorway link N22N32 and a wall beside it.
-int AddGridLandmarks(MapSpec& spec, std::string* pError = nullptr);
+int AddGridLandmarks(MapPlan& plan, std::string* pError = nullptr);
 
 // On the demo network: in the base tile (which has rows in every landmark
 // table) signs, stop lines, a crosswalk, traffic lights and street lights
 // around the town junction T11; in the tile of E1 an overhead sign and a
 // noise wall on the eastbound motorway link E1E2.
-int AddDemoLandmarks(MapSpec& spec, std::string* pError = nullptr);
+int AddDemoLandmarks(MapPlan& plan, std::string* pError = nullptr);
 
 }  // namespace ndsgen

@@ -58,13 +58,13 @@ LandmarkObject ObjectOf(const Details& details)
 
 template <class Row>
 void WriteTable(datascript::SqlTable<Row>& table, const std::set<int>& ids, const std::vector<int>& vecAllKinds,
-                const MapSpec& spec, std::optional<LandmarkTile> LandmarkTiles::*pKind)
+                const MapPlan& plan, std::optional<LandmarkTile> LandmarkTiles::*pKind)
 {
     std::vector<Row> rows;
     for (int id : ids)
     {
-        const auto it = spec.mapLandmarkTiles.find(id);
-        const std::optional<LandmarkTile>* pTile = it == spec.mapLandmarkTiles.end() ? nullptr : &(it->second.*pKind);
+        const auto it = plan.mapLandmarkTiles.find(id);
+        const std::optional<LandmarkTile>* pTile = it == plan.mapLandmarkTiles.end() ? nullptr : &(it->second.*pKind);
         const bool bAllKinds = std::find(vecAllKinds.begin(), vecAllKinds.end(), id) != vecAllKinds.end();
         if (!bAllKinds && (pTile == nullptr || !pTile->has_value()))
             continue;
@@ -98,16 +98,16 @@ AttributeValue ListValue(Code eListCode, const nds::landmark::main::LandmarkList
 
 }  // namespace
 
-void WriteLandmarkTables(nds::all::LandmarkDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec)
+void WriteLandmarkTables(nds::all::LandmarkDatabase& db, const std::vector<int>& vecTileIds, const MapPlan& plan)
 {
     std::set<int> ids(vecTileIds.begin(), vecTileIds.end());
-    for (const auto& entry : spec.mapLandmarkTiles)
+    for (const auto& entry : plan.mapLandmarkTiles)
         ids.insert(entry.first);
-    WriteTable(db.getLandmarkSignTileTable(), ids, vecTileIds, spec, &LandmarkTiles::sign);
-    WriteTable(db.getLandmarkMarkingTileTable(), ids, vecTileIds, spec, &LandmarkTiles::marking);
-    WriteTable(db.getLandmarkTrafficLightTileTable(), ids, vecTileIds, spec, &LandmarkTiles::trafficLight);
-    WriteTable(db.getLandmarkPoleTileTable(), ids, vecTileIds, spec, &LandmarkTiles::pole);
-    WriteTable(db.getLandmarkWallTileTable(), ids, vecTileIds, spec, &LandmarkTiles::wall);
+    WriteTable(db.getLandmarkSignTileTable(), ids, vecTileIds, plan, &LandmarkTiles::sign);
+    WriteTable(db.getLandmarkMarkingTileTable(), ids, vecTileIds, plan, &LandmarkTiles::marking);
+    WriteTable(db.getLandmarkTrafficLightTileTable(), ids, vecTileIds, plan, &LandmarkTiles::trafficLight);
+    WriteTable(db.getLandmarkPoleTileTable(), ids, vecTileIds, plan, &LandmarkTiles::pole);
+    WriteTable(db.getLandmarkWallTileTable(), ids, vecTileIds, plan, &LandmarkTiles::wall);
 }
 
 Vector3D VectorInTile(int iTileId, double dLon, double dLat, std::int32_t iHeight)
@@ -249,11 +249,11 @@ nds::lane::attrdefs::LaneRangeMask LaneRangeMaskOf(std::optional<std::uint16_t> 
 LandmarkTileBuilder& LandmarkTileBuilder::Entry(ReferenceType eType,
                                                 const nds::common::flexattr::attrmaps::FeatureReference& feature)
 {
-    m_vecEntries.push_back(EntrySpec{eType, feature, {}});
+    m_vecEntries.push_back(EntryPlan{eType, feature, {}});
     return *this;
 }
 
-LandmarkTileBuilder::EntrySpec& LandmarkTileBuilder::Current()
+LandmarkTileBuilder::EntryPlan& LandmarkTileBuilder::Current()
 {
     if (m_vecEntries.empty())
         Entry(ReferenceType::ROUTING_SIMPLE_INTERSECTION,
@@ -290,7 +290,7 @@ LandmarkTile LandmarkTileBuilder::Build() const
     LandmarkTile tile;
     nds::common::flexattr::attrmaps::AttributeMapList& list = tile.landmarkLayer.attributeMapList;
     std::map<std::pair<ReferenceType, std::vector<Code>>, std::size_t> mapIndex;
-    for (const EntrySpec& entry : m_vecEntries)
+    for (const EntryPlan& entry : m_vecEntries)
     {
         std::vector<Code> codes;
         AttrValues4OneFeature values;

@@ -7,16 +7,16 @@
 
 #include "NDSReader/kit/nds/AttributeMap.h"
 #include "NDSReader/kit/nds/LandmarkDatabase.h"
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 
 namespace ndsgen {
 
 // Writes the five landmark tables of a new landmark database, each in tile
 // id order: for every id of vecTileIds a row in every table (the tile of
-// spec.mapLandmarkTiles where it gives one, else an empty landmark tile),
-// for every other tile of spec.mapLandmarkTiles a row in the tables of the
+// plan.mapLandmarkTiles where it gives one, else an empty landmark tile),
+// for every other tile of plan.mapLandmarkTiles a row in the tables of the
 // kinds it gives. Throws the kit's exceptions.
-void WriteLandmarkTables(nds::all::LandmarkDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec);
+void WriteLandmarkTables(nds::all::LandmarkDatabase& db, const std::vector<int>& vecTileIds, const MapPlan& plan);
 
 // Landmark geometry is written relative to the tile in grid steps of the
 // tile's box size / 2^LANDMARK_XY_BITS (about 3 cm at level 13).
@@ -97,16 +97,16 @@ public:
     nds::landmark::main::LandmarkTile Build() const;
 
 private:
-    struct EntrySpec
+    struct EntryPlan
     {
         ReferenceType eType;
         nds::common::flexattr::attrmaps::FeatureReference feature;
         std::vector<std::pair<Code, nds::common::flexattr::attrmaps::AttributeValue>> vecValues;
     };
-    EntrySpec& Current();
+    EntryPlan& Current();
 
     Code m_eListCode;
-    std::vector<EntrySpec> m_vecEntries;
+    std::vector<EntryPlan> m_vecEntries;
 };
 
 }  // namespace ndsgen

@@ -20,18 +20,18 @@ std::string Cell(const char* szPrefix, int col, int row)
 
 // n normal lanes; the arrows of the rightmost and leftmost lane when given
 // (a single lane takes eRight).
-std::vector<LaneSpec> Lanes(std::size_t n, LaneArrows eRight = LaneArrows::NONE, LaneArrows eLeft = LaneArrows::NONE,
+std::vector<LanePlan> Lanes(std::size_t n, LaneArrows eRight = LaneArrows::NONE, LaneArrows eLeft = LaneArrows::NONE,
                             LaneArrows eMiddle = LaneArrows::NONE)
 {
-    std::vector<LaneSpec> lanes(n);
+    std::vector<LanePlan> lanes(n);
     for (std::size_t i = 0; i < n; ++i)
         lanes[i].eArrows = i == 0 ? eRight : (i + 1 == n ? eLeft : eMiddle);
     return lanes;
 }
 
-LaneGroupSpec Group(const std::string& strLink, std::vector<LaneSpec> lanes, const std::string& strContinues = "")
+LaneGroupPlan Group(const std::string& strLink, std::vector<LanePlan> lanes, const std::string& strContinues = "")
 {
-    LaneGroupSpec group;
+    LaneGroupPlan group;
     group.strLink = strLink;
     group.vecLanes = std::move(lanes);
     group.strContinues = strContinues;
@@ -41,23 +41,23 @@ LaneGroupSpec Group(const std::string& strLink, std::vector<LaneSpec> lanes, con
 // The road network's ids, as BuildRoutingTiles gives them.
 bool NetworkIds(const RoadNetwork& network, RoadNetworkIds& ids)
 {
-    MapSpec scratch;
+    MapPlan scratch;
     std::string strError;
     return BuildRoutingTiles(network, scratch, &ids, strError) == 0;
 }
 
-int AddLanes(const RoadNetwork& network, const LaneNetwork& lanes, MapSpec& spec)
+int AddLanes(const RoadNetwork& network, const LaneNetwork& lanes, MapPlan& plan)
 {
     RoadNetworkIds ids;
     if (!NetworkIds(network, ids))
         return -1;
     std::string strError;
-    return BuildLaneTiles(network, ids, lanes, spec, nullptr, strError);
+    return BuildLaneTiles(network, ids, lanes, plan, nullptr, strError);
 }
 
-void AddLaneBuildingBlock(MapSpec& spec)
+void AddLaneBuildingBlock(MapPlan& plan)
 {
-    AddBuildingBlock(spec, 18, "Lane", nds::common::BuildingBlockType::LANE, "LANE.NDS");
+    AddBuildingBlock(plan, 18, "Lane", nds::common::BuildingBlockType::LANE, "LANE.NDS");
 }
 
 }  // namespace
@@ -81,7 +81,7 @@ LaneNetwork GridLaneNetwork()
                     col == 0 ? std::string() : Cell("N", before, row) + Cell("N", from, row);
                 if (row == 2)
                 {
-                    LaneGroupSpec motorway = Group(link, Lanes(3), continues);
+                    LaneGroupPlan motorway = Group(link, Lanes(3), continues);
                     motorway.bDoubleLeftLine = true;
                     motorway.optCurvature = static_cast<std::uint16_t>(100 + col);
                     motorway.optSlope = static_cast<std::int8_t>(east ? 2 : -2);
@@ -89,7 +89,7 @@ LaneNetwork GridLaneNetwork()
                 }
                 else
                 {
-                    LaneGroupSpec street =
+                    LaneGroupPlan street =
                         Group(link, Lanes(2, LaneArrows::AHEAD_RIGHT, LaneArrows::AHEAD_LEFT), continues);
                     street.bSolidBeforeJunction = true;
                     network.vecGroups.push_back(street);
@@ -118,12 +118,12 @@ LaneNetwork GridLaneNetwork()
         for (int row = 0; row < 5; ++row)
         {
             network.vecGroups.push_back(Group(Cell("N", col, row) + Cell("M", col, row), Lanes(1)));
-            LaneGroupSpec back = Group(Cell("M", col, row) + Cell("N", col, row), Lanes(1, LaneArrows::U_TURN));
+            LaneGroupPlan back = Group(Cell("M", col, row) + Cell("N", col, row), Lanes(1, LaneArrows::U_TURN));
             back.bDummy = col == 2 && row == 2;
             network.vecGroups.push_back(back);
         }
     }
-    LaneGroupSpec express = Group("N00N30", Lanes(2));
+    LaneGroupPlan express = Group("N00N30", Lanes(2));
     express.bRaceTrack = true;
     express.optCurvature = 40;
     network.vecGroups.push_back(express);
@@ -145,7 +145,7 @@ LaneNetwork DemoLaneNetwork()
                 const int to = east ? i + 1 : 2 - i;
                 const int before = east ? i - 1 : 4 - i;
                 const std::string continues = i == 0 ? std::string() : Cell("T", before, j) + Cell("T", from, j);
-                LaneGroupSpec street =
+                LaneGroupPlan street =
                     Group(Cell("T", from, j) + Cell("T", to, j),
                           lanes == 2 ? Lanes(2, LaneArrows::AHEAD_RIGHT, LaneArrows::LEFT) : Lanes(1, LaneArrows::AHEAD),
                           continues);
@@ -174,10 +174,10 @@ LaneNetwork DemoLaneNetwork()
     {
         const std::string e = "E" + std::to_string(k) + "E" + std::to_string(k + 1);
         const std::string w = "W" + std::to_string(4 - k) + "W" + std::to_string(3 - k);
-        LaneGroupSpec east = Group(e, Lanes(3), k == 0 ? "" : "E" + std::to_string(k - 1) + "E" + std::to_string(k));
-        LaneGroupSpec west =
+        LaneGroupPlan east = Group(e, Lanes(3), k == 0 ? "" : "E" + std::to_string(k - 1) + "E" + std::to_string(k));
+        LaneGroupPlan west =
             Group(w, Lanes(3), k == 0 ? "" : "W" + std::to_string(5 - k) + "W" + std::to_string(4 - k));
-        for (LaneGroupSpec* pGroup : {&east, &west})
+        for (LaneGroupPlan* pGroup : {&east, &west})
         {
             pGroup->bDoubleLeftLine = true;
             pGroup->optCurvature = 0;
@@ -194,7 +194,7 @@ LaneNetwork DemoLaneNetwork()
     for (const char* szRamp : {"T01E1", "E2T21", "W2T21", "T11W1"})
     {
         const std::string ramp = szRamp;
-        LaneGroupSpec group = Group(ramp, Lanes(1));
+        LaneGroupPlan group = Group(ramp, Lanes(1));
         if (ramp == "E2T21")
             group.strContinues = "E1E2";
         if (ramp == "W2T21")
@@ -206,26 +206,26 @@ LaneNetwork DemoLaneNetwork()
     return network;
 }
 
-int AddGridLanes(MapSpec& spec)
+int AddGridLanes(MapPlan& plan)
 {
-    return AddLanes(GridRoadNetwork(), GridLaneNetwork(), spec);
+    return AddLanes(GridRoadNetwork(), GridLaneNetwork(), plan);
 }
 
-int AddDemoLanes(MapSpec& spec)
+int AddDemoLanes(MapPlan& plan)
 {
-    AddLaneBuildingBlock(spec);
-    return AddLanes(DemoRoadNetwork(), DemoLaneNetwork(), spec);
+    AddLaneBuildingBlock(plan);
+    return AddLanes(DemoRoadNetwork(), DemoLaneNetwork(), plan);
 }
 
-int AddHostileLanes(MapSpec& spec)
+int AddHostileLanes(MapPlan& plan)
 {
-    AddLaneBuildingBlock(spec);
+    AddLaneBuildingBlock(plan);
     const RoadNetwork roads = GridRoadNetwork();
     RoadNetworkIds ids;
     if (!NetworkIds(roads, ids))
         return -1;
     LaneNetwork lanes;
-    for (const LaneGroupSpec& group : GridLaneNetwork().vecGroups)
+    for (const LaneGroupPlan& group : GridLaneNetwork().vecGroups)
     {
         const bool row1 = group.strLink.size() == 6 && group.strLink[2] == '1' && group.strLink[5] == '1';
         // N44's tile keeps only its cut routing tile.
@@ -233,17 +233,17 @@ int AddHostileLanes(MapSpec& spec)
         if (row1 || toM)
             lanes.vecGroups.push_back(group);
     }
-    for (LaneGroupSpec& group : lanes.vecGroups)
+    for (LaneGroupPlan& group : lanes.vecGroups)
     {
         if (!group.strContinues.empty() && group.strContinues[2] != '1')
             group.strContinues.clear();
     }
     std::string strError;
-    if (BuildLaneTiles(roads, ids, lanes, spec, nullptr, strError) != 0)
+    if (BuildLaneTiles(roads, ids, lanes, plan, nullptr, strError) != 0)
         return -1;
 
     // The tile of N11.
-    nds::lane::main::LaneTile& tile = spec.mapLaneTiles[ids.mapNodes["N11"].iTileId];
+    nds::lane::main::LaneTile& tile = plan.mapLaneTiles[ids.mapNodes["N11"].iTileId];
     attrmaps::AttributeMapList& list = *tile.attributeMaps;
     // Map 0 holds the lane groups (LANE_GROUP, VALIDITY_RANGE).
     attrmaps::AttributeMap& groups = list.attrMap[0];
@@ -309,7 +309,7 @@ int AddHostileLanes(MapSpec& spec)
     list.numMaps = static_cast<std::uint16_t>(list.attrMap.size() + 2);
 
     // The tile of N31: its lane tile BLOB is cut.
-    spec.mapLaneBlobSizes[ids.mapNodes["N31"].iTileId] = 30;
+    plan.mapLaneBlobSizes[ids.mapNodes["N31"].iTileId] = 30;
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "tools/ndsgen/LaneWriter.h"
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/RoadNetwork.h"
 
 namespace ndsgen {
@@ -28,11 +28,11 @@ LaneNetwork DemoLaneNetwork();
 // The full scenario's lanes: the lane tiles of GridLaneNetwork (the lane
 // building block is added by the scenario). Returns 0, -1 when the lanes do
 // not fit the network.
-int AddGridLanes(MapSpec& spec);
+int AddGridLanes(MapPlan& plan);
 
 // The demo scenario's lanes: the lane building block and the lane tiles of
 // DemoLaneNetwork. Returns 0 or -1.
-int AddDemoLanes(MapSpec& spec);
+int AddDemoLanes(MapPlan& plan);
 
 // Lane faults for the hostile scenario: the lane building block with the
 // grid lanes of row 1 and the N-M links (not in N44's tile), damaged in the tile of N11
@@ -42,6 +42,6 @@ int AddDemoLanes(MapSpec& spec);
 // twice, a curvature code holding a slope value, values beyond the type
 // codes, a percentage range of 0 bits) and the lane tile BLOB of N31's
 // tile cut to 30 bytes. Returns 0 or -1.
-int AddHostileLanes(MapSpec& spec);
+int AddHostileLanes(MapPlan& plan);
 
 }  // namespace ndsgen

@@ -270,7 +270,7 @@ struct LaneTileBuild
 
 struct PlacedGroup
 {
-    const LaneGroupSpec* pSpec;
+    const LaneGroupPlan* pPlan;
     const RoadLink* pLink;
     RoadElementId link;
     const RoadNode* pFrom;
@@ -291,7 +291,7 @@ lane::GuidanceFeatureReference LinkReference(LaneTileBuild& tile, int iLaneTile,
 
 }  // namespace
 
-int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const LaneNetwork& lanes, MapSpec& spec,
+int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const LaneNetwork& lanes, MapPlan& plan,
                    std::vector<LaneGroupId>* pIds, std::string& strError)
 {
     std::map<std::string, const RoadNode*> nodes;
@@ -308,18 +308,18 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
     std::vector<PlacedGroup> groups;
     std::map<std::string, std::size_t> groupByLink;
     std::uint32_t uiNextConnector = 1;
-    for (const LaneGroupSpec& spec4Group : lanes.vecGroups)
+    for (const LaneGroupPlan& plan4Group : lanes.vecGroups)
     {
-        const auto link = links.find(spec4Group.strLink);
-        const auto id = ids.mapLinks.find(spec4Group.strLink);
+        const auto link = links.find(plan4Group.strLink);
+        const auto id = ids.mapLinks.find(plan4Group.strLink);
         if (link == links.end() || id == ids.mapLinks.end())
         {
-            strError = "lane group on the unknown link \"" + spec4Group.strLink + "\"";
+            strError = "lane group on the unknown link \"" + plan4Group.strLink + "\"";
             return -1;
         }
-        if (spec4Group.vecLanes.empty())
+        if (plan4Group.vecLanes.empty())
         {
-            strError = "lane group on link \"" + spec4Group.strLink + "\" has no lanes";
+            strError = "lane group on link \"" + plan4Group.strLink + "\" has no lanes";
             return -1;
         }
         LaneTileBuild& tile = tiles[id->second.iTileId];
@@ -328,30 +328,30 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
             strError = "more than 65536 lane groups in tile " + std::to_string(id->second.iTileId);
             return -1;
         }
-        PlacedGroup placed{&spec4Group, link->second, id->second, nodes[link->second->strFrom],
+        PlacedGroup placed{&plan4Group, link->second, id->second, nodes[link->second->strFrom],
                            nodes[link->second->strTo], LaneGroupId()};
         placed.id.iTileId = id->second.iTileId;
         placed.id.usLaneGroupId = static_cast<std::uint16_t>(tile.nextGroup++);
-        for (std::size_t i = 0; i < spec4Group.vecLanes.size(); ++i)
+        for (std::size_t i = 0; i < plan4Group.vecLanes.size(); ++i)
             placed.id.vecEndConnectors.push_back(uiNextConnector++);
-        groupByLink.insert(std::make_pair(spec4Group.strLink, groups.size()));
+        groupByLink.insert(std::make_pair(plan4Group.strLink, groups.size()));
         groups.push_back(placed);
     }
     for (PlacedGroup& group : groups)
     {
         const PlacedGroup* pBefore = nullptr;
-        if (!group.pSpec->strContinues.empty())
+        if (!group.pPlan->strContinues.empty())
         {
-            const auto it = groupByLink.find(group.pSpec->strContinues);
+            const auto it = groupByLink.find(group.pPlan->strContinues);
             if (it == groupByLink.end())
             {
-                strError = "lane group on link \"" + group.pSpec->strLink + "\" continues link \"" +
-                           group.pSpec->strContinues + "\", which has no lane group";
+                strError = "lane group on link \"" + group.pPlan->strLink + "\" continues link \"" +
+                           group.pPlan->strContinues + "\", which has no lane group";
                 return -1;
             }
             pBefore = &groups[it->second];
         }
-        for (std::size_t i = 0; i < group.pSpec->vecLanes.size(); ++i)
+        for (std::size_t i = 0; i < group.pPlan->vecLanes.size(); ++i)
         {
             if (pBefore != nullptr && i < pBefore->id.vecEndConnectors.size())
                 group.id.vecStartConnectors.push_back(pBefore->id.vecEndConnectors[i]);
@@ -362,7 +362,7 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
 
     for (const PlacedGroup& group : groups)
     {
-        const LaneGroupSpec& g = *group.pSpec;
+        const LaneGroupPlan& g = *group.pPlan;
         const int iTile = group.id.iTileId;
         const std::uint16_t usId = group.id.usLaneGroupId;
         LaneTileBuild& tile = tiles[iTile];
@@ -484,7 +484,7 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
     }
 
     for (const auto& entry : tiles)
-        spec.mapLaneTiles[entry.first] = entry.second.Record();
+        plan.mapLaneTiles[entry.first] = entry.second.Record();
     if (pIds != nullptr)
     {
         for (const PlacedGroup& group : groups)
@@ -493,9 +493,9 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
     return 0;
 }
 
-bool ValidateLaneTiles(const MapSpec& spec, std::string& strError)
+bool ValidateLaneTiles(const MapPlan& plan, std::string& strError)
 {
-    for (const auto& entry : spec.mapLaneTiles)
+    for (const auto& entry : plan.mapLaneTiles)
     {
         const signed char level = GetLevelViaTileId(entry.first);
         CMPoint centre = CMTile(entry.first).Center();
@@ -510,28 +510,28 @@ bool ValidateLaneTiles(const MapSpec& spec, std::string& strError)
     return true;
 }
 
-void WriteLaneTables(nds::all::LaneDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec)
+void WriteLaneTables(nds::all::LaneDatabase& db, const std::vector<int>& vecTileIds, const MapPlan& plan)
 {
     std::set<int> ids(vecTileIds.begin(), vecTileIds.end());
-    for (const auto& entry : spec.mapLaneTiles)
+    for (const auto& entry : plan.mapLaneTiles)
         ids.insert(entry.first);
     std::vector<nds::all::LaneTileTableRow> rows;
     for (int id : ids)
     {
         nds::all::LaneTileTableRow row;
         row.id = id;
-        const auto it = spec.mapLaneTiles.find(id);
-        if (it != spec.mapLaneTiles.end())
+        const auto it = plan.mapLaneTiles.find(id);
+        if (it != plan.mapLaneTiles.end())
             row.ndsData = it->second;
         rows.push_back(row);
     }
     db.getLaneTileTable().write(rows);
 
-    if (spec.mapLaneBlobSizes.empty())
+    if (plan.mapLaneBlobSizes.empty())
         return;
     datascript::SqlStatement cut(db.getConnection(),
                                  "UPDATE laneTileTable SET ndsData = substr(ndsData, 1, ?) WHERE id = ?");
-    for (const auto& entry : spec.mapLaneBlobSizes)
+    for (const auto& entry : plan.mapLaneBlobSizes)
     {
         cut.bindInt64(1, static_cast<std::int64_t>(entry.second));
         cut.bindInt64(2, entry.first);

@@ -7,7 +7,7 @@
 
 #include "NDSReader/kit/nds/LaneDatabase.h"
 #include "NDSReader/kit/nds/LaneTile.h"
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/RoadNetwork.h"
 
 namespace ndsgen {
@@ -41,7 +41,7 @@ enum class LaneArrows : std::uint8_t
     U_TURN
 };
 
-struct LaneSpec
+struct LanePlan
 {
     nds::lane::attrdefs::LaneConnectivityElementType eType =
         nds::lane::attrdefs::LaneConnectivityElementType::NORMAL_LANE;
@@ -50,11 +50,11 @@ struct LaneSpec
 
 // One lane group on one link of the network. Its lane tile is the link's
 // tile; its lane-group id is its position among the groups of that tile.
-struct LaneGroupSpec
+struct LaneGroupPlan
 {
     std::string strLink;
     // Lanes from the right (index 0) to the left.
-    std::vector<LaneSpec> vecLanes;
+    std::vector<LanePlan> vecLanes;
     // The link whose lane group this one continues: lane i starts at the
     // connector where lane i of that group ends (lanes beyond its count get
     // connectors of their own). Empty: every lane starts at a new connector.
@@ -77,7 +77,7 @@ struct LaneGroupSpec
 
 struct LaneNetwork
 {
-    std::vector<LaneGroupSpec> vecGroups;
+    std::vector<LaneGroupPlan> vecGroups;
 };
 
 // Where BuildLaneTiles put a lane group: the lane tile, the lane-group id
@@ -90,7 +90,7 @@ struct LaneGroupId
     std::vector<std::uint32_t> vecEndConnectors;
 };
 
-// Adds the lane tiles of the lane network to spec.mapLaneTiles (a tile
+// Adds the lane tiles of the lane network to plan.mapLaneTiles (a tile
 // already there is replaced) and, for every tile, the lane building block's
 // row: per tile the lane groups (map of LANE_GROUP and VALIDITY_RANGE by
 // directed link), their lane-group feature references (by link), the
@@ -104,18 +104,18 @@ struct LaneGroupId
 // pIds, when given, receives the lane groups in network order. Returns 0;
 // -1 with the reason in strError for an unknown link, a group without lanes,
 // a continued link without lane group, or more than 65536 groups in a tile
-// (spec unchanged then).
-int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const LaneNetwork& lanes, MapSpec& spec,
+// (plan unchanged then).
+int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const LaneNetwork& lanes, MapPlan& plan,
                    std::vector<LaneGroupId>* pIds, std::string& strError);
 
-// Checks the tile ids of spec.mapLaneTiles: false with the reason for an id
+// Checks the tile ids of plan.mapLaneTiles: false with the reason for an id
 // that is no tile inside longitude 73.66 .. 135.05, latitude 3.86 .. 53.55.
-bool ValidateLaneTiles(const MapSpec& spec, std::string& strError);
+bool ValidateLaneTiles(const MapPlan& plan, std::string& strError);
 
 // Writes the laneTileTable of a new lane database: a row for every tile of
-// spec.mapLaneTiles and every id of vecTileIds (an empty lane tile where the
-// spec has no record), in id order; then cuts the BLOBs of
-// spec.mapLaneBlobSizes. Throws the kit's exceptions.
-void WriteLaneTables(nds::all::LaneDatabase& db, const std::vector<int>& vecTileIds, const MapSpec& spec);
+// plan.mapLaneTiles and every id of vecTileIds (an empty lane tile where the
+// plan has no record), in id order; then cuts the BLOBs of
+// plan.mapLaneBlobSizes. Throws the kit's exceptions.
+void WriteLaneTables(nds::all::LaneDatabase& db, const std::vector<int>& vecTileIds, const MapPlan& plan);
 
 }  // namespace ndsgen

@@ -41,10 +41,10 @@ constexpr const char* APPLICATION_ID_PRAGMA = "PRAGMA application_id = 141494229
 struct PlacedTile
 {
     int iTileId;
-    const TileSpec* pSpec;
+    const TilePlan* pPlan;
 };
 
-bool HasContent(const TileSpec& tile, BuildingBlockType eType)
+bool HasContent(const TilePlan& tile, BuildingBlockType eType)
 {
     return std::find(tile.vecContents.begin(), tile.vecContents.end(), eType) != tile.vecContents.end();
 }
@@ -54,7 +54,7 @@ std::vector<int> TileIdsWith(const std::vector<PlacedTile>& tiles, BuildingBlock
     std::vector<int> ids;
     for (const PlacedTile& tile : tiles)
     {
-        if (HasContent(*tile.pSpec, eType))
+        if (HasContent(*tile.pPlan, eType))
             ids.push_back(tile.iTileId);
     }
     return ids;
@@ -82,26 +82,26 @@ void WriteDatabase(const std::string& strTempPath, const std::function<void(Db&)
 }
 
 void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType, const std::vector<PlacedTile>& tiles,
-                        const MapSpec& spec)
+                        const MapPlan& plan)
 {
     const std::vector<int> ids = TileIdsWith(tiles, eType);
     switch (eType)
     {
     case BuildingBlockType::ROUTING:
         WriteDatabase<nds::all::RoutingDatabase>(
-            strTempPath, [&](nds::all::RoutingDatabase& db) { WriteRoutingTables(db, ids, spec); });
+            strTempPath, [&](nds::all::RoutingDatabase& db) { WriteRoutingTables(db, ids, plan); });
         break;
     case BuildingBlockType::BASIC_MAP_DISPLAY:
         WriteDatabase<nds::all::BmdDatabase>(
-            strTempPath, [&](nds::all::BmdDatabase& db) { WriteBmdTables(db, ids, spec); });
+            strTempPath, [&](nds::all::BmdDatabase& db) { WriteBmdTables(db, ids, plan); });
         break;
     case BuildingBlockType::LANDMARK:
         WriteDatabase<nds::all::LandmarkDatabase>(
-            strTempPath, [&](nds::all::LandmarkDatabase& db) { WriteLandmarkTables(db, ids, spec); });
+            strTempPath, [&](nds::all::LandmarkDatabase& db) { WriteLandmarkTables(db, ids, plan); });
         break;
     case BuildingBlockType::LANE:
         WriteDatabase<nds::all::LaneDatabase>(strTempPath, [&](nds::all::LaneDatabase& db) {
-            WriteLaneTables(db, ids, spec);
+            WriteLaneTables(db, ids, plan);
         });
         break;
     default:
@@ -111,16 +111,16 @@ void WriteBuildingBlock(const std::string& strTempPath, BuildingBlockType eType,
     }
 }
 
-// Checks the spec and places its tiles. Returns false with the reason.
-bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& strError)
+// Checks the plan and places its tiles. Returns false with the reason.
+bool Validate(const MapPlan& plan, std::vector<PlacedTile>& tiles, std::string& strError)
 {
-    if (!nds::IsSafeMapPath(spec.strProductFileName))
+    if (!nds::IsSafeMapPath(plan.strProductFileName))
     {
-        strError = "product database file name \"" + spec.strProductFileName + "\" is not a path inside the map";
+        strError = "product database file name \"" + plan.strProductFileName + "\" is not a path inside the map";
         return false;
     }
     std::set<std::string> names;
-    for (const BuildingBlockFile& file : spec.vecFiles)
+    for (const BuildingBlockFile& file : plan.vecFiles)
     {
         if (!nds::IsSafeMapPath(file.strFileName))
         {
@@ -133,7 +133,7 @@ bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& 
             return false;
         }
     }
-    for (const auto& entry : spec.mapRoutingTiles)
+    for (const auto& entry : plan.mapRoutingTiles)
     {
         const signed char level = GetLevelViaTileId(entry.first);
         CMPoint centre = CMTile(entry.first).Center();
@@ -145,10 +145,10 @@ bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& 
             return false;
         }
     }
-    if (!ValidateLaneTiles(spec, strError))
+    if (!ValidateLaneTiles(plan, strError))
         return false;
     std::set<int> ids;
-    for (const TileSpec& tile : spec.vecTiles)
+    for (const TilePlan& tile : plan.vecTiles)
     {
         if (!IsValidCoord(tile.dLon, tile.dLat))
         {
@@ -176,10 +176,10 @@ bool Validate(const MapSpec& spec, std::vector<PlacedTile>& tiles, std::string& 
 
 }  // namespace
 
-int WriteMap(const MapSpec& spec, const std::string& strDir, std::string& strError)
+int WriteMap(const MapPlan& plan, const std::string& strDir, std::string& strError)
 {
     std::vector<PlacedTile> tiles;
-    if (!Validate(spec, tiles, strError))
+    if (!Validate(plan, tiles, strError))
         return -1;
 
     // Final path -> temporary path, renamed once every file is complete.
@@ -195,20 +195,20 @@ int WriteMap(const MapSpec& spec, const std::string& strDir, std::string& strErr
 
         WriteDatabase<nds::all::RootDatabase>(tempFor((dir / ROOT_FILE_NAME).string()),
                                               [&](nds::all::RootDatabase& db) {
-                                                  db.getOverallMetadataTable().write(spec.vecOverallMetadata);
-                                                  db.getNdsDatabaseSupplierTable().write(spec.vecSuppliers);
-                                                  db.getProductDbTable().write(spec.vecProductDbs);
+                                                  db.getOverallMetadataTable().write(plan.vecOverallMetadata);
+                                                  db.getNdsDatabaseSupplierTable().write(plan.vecSuppliers);
+                                                  db.getProductDbTable().write(plan.vecProductDbs);
                                               });
-        WriteDatabase<nds::all::ProductDatabase>(tempFor((dir / spec.strProductFileName).string()),
+        WriteDatabase<nds::all::ProductDatabase>(tempFor((dir / plan.strProductFileName).string()),
                                                  [&](nds::all::ProductDatabase& db) {
-                                                     db.getBuildingBlockTable().write(spec.vecBuildingBlocks);
-                                                     db.getUrBuildingBlockVersionTable().write(spec.vecUrVersions);
+                                                     db.getBuildingBlockTable().write(plan.vecBuildingBlocks);
+                                                     db.getUrBuildingBlockVersionTable().write(plan.vecUrVersions);
                                                  });
-        for (const BuildingBlockFile& file : spec.vecFiles)
+        for (const BuildingBlockFile& file : plan.vecFiles)
         {
             const fs::path path = dir / PRODUCT_DIRECTORY / file.strFileName;
             fs::create_directories(path.parent_path());
-            WriteBuildingBlock(tempFor(path.string()), file.eType, tiles, spec);
+            WriteBuildingBlock(tempFor(path.string()), file.eType, tiles, plan);
         }
 
         for (const auto& file : files)

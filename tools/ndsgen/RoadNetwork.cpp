@@ -211,7 +211,7 @@ void GridPoint(double dBaseLon, double dBaseLat, int col, int row, double fx, do
     dLat = point.getY();
 }
 
-int BuildRoutingTiles(const RoadNetwork& network, MapSpec& spec, RoadNetworkIds* pIds, std::string& strError)
+int BuildRoutingTiles(const RoadNetwork& network, MapPlan& plan, RoadNetworkIds* pIds, std::string& strError)
 {
     std::map<int, TileBuild> tiles;
     std::vector<PlacedNode> nodes;
@@ -397,7 +397,7 @@ int BuildRoutingTiles(const RoadNetwork& network, MapSpec& spec, RoadNetworkIds*
         }
     }
     for (auto& entry : tiles)
-        spec.mapRoutingTiles[entry.first] = entry.second.record;
+        plan.mapRoutingTiles[entry.first] = entry.second.record;
     if (pIds != nullptr)
     {
         for (const PlacedNode& node : nodes)

@@ -8,7 +8,7 @@
 
 #include "Common/CMPoint.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 
 namespace ndsgen {
 
@@ -95,7 +95,7 @@ void GridPoint(double dBaseLon, double dBaseLat, int col, int row, double fx, do
 // tile's centre plus whole steps of the tile's coordinate grid.
 CMPoint NodePoint(const RoadNode& node, int iTileId);
 
-// Adds the routing tiles of the network to spec.mapRoutingTiles (a tile
+// Adds the routing tiles of the network to plan.mapRoutingTiles (a tile
 // already there is replaced): per tile the links in network order with
 // lengths, speeds and angles, the simple intersections in network order with
 // their connected links (internal or external), the external tile-id list,
@@ -104,7 +104,7 @@ CMPoint NodePoint(const RoadNode& node, int iTileId);
 // Fills pIds when given. Returns 0; -1 with the reason in strError for a
 // node outside longitude 73.66 .. 135.05, latitude 3.86 .. 53.55, a level
 // outside 0 .. 15, a repeated name, an unknown node or link, or a link whose
-// nodes lie on different levels (spec.mapRoutingTiles is then unchanged).
-int BuildRoutingTiles(const RoadNetwork& network, MapSpec& spec, RoadNetworkIds* pIds, std::string& strError);
+// nodes lie on different levels (plan.mapRoutingTiles is then unchanged).
+int BuildRoutingTiles(const RoadNetwork& network, MapPlan& plan, RoadNetworkIds* pIds, std::string& strError);
 
 }  // namespace ndsgen

@@ -178,15 +178,15 @@ RoadNetwork DemoRoadNetwork()
     return b.Network();
 }
 
-int AddHostileRouting(MapSpec& spec, std::string& strError)
+int AddHostileRouting(MapPlan& plan, std::string& strError)
 {
     RoadNetworkIds ids;
-    if (BuildRoutingTiles(GridRoadNetwork(), spec, &ids, strError) != 0)
+    if (BuildRoutingTiles(GridRoadNetwork(), plan, &ids, strError) != 0)
         return -1;
     using nds::common::ExternalLinkReference;
     using nds::common::LinkReferenceChoice;
     using nds::routing::main::RoutingTile;
-    auto tileOf = [&](const char* szNode) -> RoutingTile& { return spec.mapRoutingTiles[ids.mapNodes[szNode].iTileId]; };
+    auto tileOf = [&](const char* szNode) -> RoutingTile& { return plan.mapRoutingTiles[ids.mapNodes[szNode].iTileId]; };
 
     // Tile of N11: a connected link of its centre node names external tile
     // index 999, which its external tile-id list does not hold.
@@ -245,7 +245,7 @@ int AddHostileRouting(MapSpec& spec, std::string& strError)
         list.numRouteLinks = static_cast<std::uint16_t>(list.routeDownLinkElement.size() + 1);
     }
     // Tile of N44: its routing tile BLOB is cut in the middle.
-    spec.mapRoutingBlobSizes[ids.mapNodes["N44"].iTileId] = 40;
+    plan.mapRoutingBlobSizes[ids.mapNodes["N44"].iTileId] = 40;
     return 0;
 }
 

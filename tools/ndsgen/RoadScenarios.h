@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/RoadNetwork.h"
 
 namespace ndsgen {
@@ -32,6 +32,6 @@ RoadNetwork DemoRoadNetwork();
 
 // Routing faults on top of the grid network, each in a tile of its own (see
 // Scenarios.h); returns what BuildRoutingTiles returns.
-int AddHostileRouting(MapSpec& spec, std::string& strError);
+int AddHostileRouting(MapPlan& plan, std::string& strError);
 
 }  // namespace ndsgen

@@ -451,13 +451,13 @@ void BuildTileLayers(const RoutingGeoTile& geo, const RoutingTile& routing, attr
 
 }  // namespace
 
-int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, MapSpec& spec, std::string& strError)
+int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, MapPlan& plan, std::string& strError)
 {
     std::map<std::string, const RoadNode*> nodes;
     for (const RoadNode& node : network.vecNodes)
         nodes[node.strName] = &node;
 
-    std::map<int, RoutingTile> routing = spec.mapRoutingTiles;
+    std::map<int, RoutingTile> routing = plan.mapRoutingTiles;
     std::map<int, RoutingGeoTile> geo;
     for (const RoadLink& link : network.vecLinks)
     {
@@ -514,35 +514,35 @@ int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, 
             geo[piece.iTileId].roadGeoLine.roadGeoLine.push_back(line);
         }
     }
-    spec.mapRoutingTiles = routing;
+    plan.mapRoutingTiles = routing;
     for (auto& entry : geo)
-        spec.mapRoutingGeoTiles[entry.first] = entry.second;
+        plan.mapRoutingGeoTiles[entry.first] = entry.second;
     return 0;
 }
 
-void BuildAttributeLayers(MapSpec& spec)
+void BuildAttributeLayers(MapPlan& plan)
 {
-    for (const auto& entry : spec.mapRoutingGeoTiles)
+    for (const auto& entry : plan.mapRoutingGeoTiles)
     {
-        const auto routing = spec.mapRoutingTiles.find(entry.first);
-        if (routing == spec.mapRoutingTiles.end())
+        const auto routing = plan.mapRoutingTiles.find(entry.first);
+        if (routing == plan.mapRoutingTiles.end())
             continue;
         attrmaps::AttributeLayer adas;
         attrmaps::AttributeLayer guidance;
         BuildTileLayers(entry.second, routing->second, adas, guidance);
-        spec.mapAdasLayers[entry.first] = adas;
-        spec.mapGuidanceLayers[entry.first] = guidance;
+        plan.mapAdasLayers[entry.first] = adas;
+        plan.mapGuidanceLayers[entry.first] = guidance;
     }
 }
 
-void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapSpec& spec)
+void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapPlan& plan)
 {
     const auto node = ids.mapNodes.find("N22");
     if (node == ids.mapNodes.end())
         return;
     const int iTile = node->second.iTileId;
-    RoutingGeoTile& geo = spec.mapRoutingGeoTiles[iTile];
-    const std::size_t nLinks = spec.mapRoutingTiles[iTile].links.link.size();
+    RoutingGeoTile& geo = plan.mapRoutingGeoTiles[iTile];
+    const std::size_t nLinks = plan.mapRoutingTiles[iTile].links.link.size();
 
     // A shape entry for a link the tile does not have.
     if (!geo.roadShapes)
@@ -577,7 +577,7 @@ void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapSpec& spec)
 
     // Attribute maps: more maps and entries claimed than held, a link the
     // tile lacks, a feature of another kind, a value of another kind.
-    attrmaps::AttributeLayer& adas = spec.mapAdasLayers[iTile];
+    attrmaps::AttributeLayer& adas = plan.mapAdasLayers[iTile];
     MapBuilder broken({AttributeTypeCode::CURVATURE}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS);
     broken.Add(attrmaps::FeatureReference::LinkId(static_cast<std::uint16_t>(nLinks + 7)),
                {Value<Kind::CURVATURE_POINT_LIST>(Curvatures(2))});
@@ -587,7 +587,7 @@ void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapSpec& spec)
     adas.attributeMapList.attrMap.back().numEntries = 9;
     adas.attributeMapList.numMaps = static_cast<std::uint16_t>(adas.attributeMapList.attrMap.size() + 2);
 
-    attrmaps::AttributeLayer& guidance = spec.mapGuidanceLayers[iTile];
+    attrmaps::AttributeLayer& guidance = plan.mapGuidanceLayers[iTile];
     MapBuilder marking({AttributeTypeCode::LANE_MARKING, static_cast<AttributeTypeCode>(GEO_LANE_MASK_CODE)},
                        ReferenceType::ROUTING_LINK_DIRECTED);
     marking.Add(attrmaps::FeatureReference::DirectedLinkRef(0, true),
@@ -595,12 +595,12 @@ void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapSpec& spec)
     marking.AddTo(guidance);
 }
 
-void BuildMapLineReferences(MapSpec& spec)
+void BuildMapLineReferences(MapPlan& plan)
 {
-    for (const auto& entry : spec.mapBmdTiles)
+    for (const auto& entry : plan.mapBmdTiles)
     {
-        const auto routing = spec.mapRoutingTiles.find(entry.first);
-        if (routing == spec.mapRoutingTiles.end())
+        const auto routing = plan.mapRoutingTiles.find(entry.first);
+        if (routing == plan.mapRoutingTiles.end())
             continue;
         std::size_t nMapLines = 0;
         if (entry.second.tile.lines)
@@ -609,9 +609,9 @@ void BuildMapLineReferences(MapSpec& spec)
                 nMapLines = std::max(nMapLines, list.lines.size());
         }
         const std::vector<nds::routing::main::Link>& links = routing->second.links.link;
-        const auto geo = spec.mapRoutingGeoTiles.find(entry.first);
+        const auto geo = plan.mapRoutingGeoTiles.find(entry.first);
         auto isBaseLink = [&](std::size_t i) {
-            if (geo == spec.mapRoutingGeoTiles.end() || !geo->second.roadShapes)
+            if (geo == plan.mapRoutingGeoTiles.end() || !geo->second.roadShapes)
                 return true;
             const std::vector<nds::routing::main::ShapePointInfo>& shapes = geo->second.roadShapes->shapePointInfo;
             return i >= shapes.size() || shapes[i].shapePointType != ShapePointType::ROUTE_LINK;
@@ -632,43 +632,43 @@ void BuildMapLineReferences(MapSpec& spec)
             refs.routeLinkMapLineReference.push_back(collection);
         }
         refs.numLinks = static_cast<std::uint16_t>(refs.routeLinkMapLineReference.size());
-        spec.mapRoutingGeoTiles[entry.first].routeLinkMapLineReferenceList = refs;
+        plan.mapRoutingGeoTiles[entry.first].routeLinkMapLineReferenceList = refs;
     }
 }
 
 namespace {
 
-// The geometry of a network whose routing tiles are in spec, with the ids
-// BuildRoutingTiles gives it (placed again on a scratch spec).
-int AddGeometryOf(const RoadNetwork& network, MapSpec& spec, RoadNetworkIds& ids)
+// The geometry of a network whose routing tiles are in plan, with the ids
+// BuildRoutingTiles gives it (placed again on a scratch plan).
+int AddGeometryOf(const RoadNetwork& network, MapPlan& plan, RoadNetworkIds& ids)
 {
-    MapSpec scratch;
+    MapPlan scratch;
     std::string strError;
     if (BuildRoutingTiles(network, scratch, &ids, strError) != 0)
         return -1;
-    return BuildRoutingGeoTiles(network, ids, spec, strError);
+    return BuildRoutingGeoTiles(network, ids, plan, strError);
 }
 
 }  // namespace
 
-int AddRoutingGeometry(const RoadNetwork& network, MapSpec& spec, bool bLayers)
+int AddRoutingGeometry(const RoadNetwork& network, MapPlan& plan, bool bLayers)
 {
     RoadNetworkIds ids;
-    if (AddGeometryOf(network, spec, ids) != 0)
+    if (AddGeometryOf(network, plan, ids) != 0)
         return -1;
-    BuildMapLineReferences(spec);
+    BuildMapLineReferences(plan);
     if (bLayers)
-        BuildAttributeLayers(spec);
+        BuildAttributeLayers(plan);
     return 0;
 }
 
-int AddHostileRoutingGeometry(MapSpec& spec)
+int AddHostileRoutingGeometry(MapPlan& plan)
 {
     RoadNetworkIds ids;
-    if (AddGeometryOf(GridRoadNetwork(), spec, ids) != 0)
+    if (AddGeometryOf(GridRoadNetwork(), plan, ids) != 0)
         return -1;
-    BuildAttributeLayers(spec);
-    AddHostileRoutingGeo(ids, spec);
+    BuildAttributeLayers(plan);
+    AddHostileRoutingGeo(ids, plan);
     return 0;
 }
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/RoadNetwork.h"
 
 namespace ndsgen {
 
-// The routing geometry of a road network (spec.mapRoutingGeoTiles), made
+// The routing geometry of a road network (plan.mapRoutingGeoTiles), made
 // after BuildRoutingTiles placed it (ids as that call filled them). Links
 // run straight from node to node; every point lies on the grid of
 // GEO_NUM_BITS grid units of its level (the grid of the node positions), so
@@ -31,15 +31,15 @@ namespace ndsgen {
 //   0 on its side. A tile a piece lies in without a routing tile gets an
 //   empty one.
 // Returns 0; -1 with the reason in strError for a link or node the ids do
-// not name (spec.mapRoutingGeoTiles is then unchanged).
+// not name (plan.mapRoutingGeoTiles is then unchanged).
 constexpr std::uint8_t GEO_NUM_BITS = 15;
 constexpr double GEO_VERTEX_SPACING = 200.0;
 constexpr int GEO_MAX_VERTICES = 6;
-int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, MapSpec& spec,
+int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, MapPlan& plan,
                          std::string& strError);
 
-// The ADAS and guidance layers (spec.mapAdasLayers, spec.mapGuidanceLayers)
-// of every tile of spec.mapRoutingGeoTiles, made from its geometry and its
+// The ADAS and guidance layers (plan.mapAdasLayers, plan.mapGuidanceLayers)
+// of every tile of plan.mapRoutingGeoTiles, made from its geometry and its
 // routing tile. Base links are named by link id, road geo lines by position;
 // a profile has one point per shape vertex v of its feature.
 //
@@ -65,7 +65,7 @@ int BuildRoutingGeoTiles(const RoadNetwork& network, const RoadNetworkIds& ids, 
 //   road geo line of a motorway, referenced in its positive direction:
 //   type 1 on the first lane.
 constexpr std::uint16_t GEO_LANE_MASK_CODE = 92;
-void BuildAttributeLayers(MapSpec& spec);
+void BuildAttributeLayers(MapPlan& plan);
 
 // Routing-geometry faults on top of a grid map with geometry and layers,
 // in the tile of node N22 (ids as BuildRoutingTiles filled them for the
@@ -77,10 +77,10 @@ void BuildAttributeLayers(MapSpec& spec);
 // an entry of a link the tile does not have, one whose feature is of
 // another kind than its map's, one whose value is of another kind than its
 // code and a second-pass guidance entry with one value.
-void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapSpec& spec);
+void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapPlan& plan);
 
 // The links' references to their map lines (the routeLinkMapLineReference
-// list of spec.mapRoutingGeoTiles) in every tile that has both a BMD tile
+// list of plan.mapRoutingGeoTiles) in every tile that has both a BMD tile
 // (BuildBmdTiles, BmdWriter.h) and a routing tile: one entry per link of the
 // routing tile; entry i of a link that ends in its own tile names map line
 // i of the same tile, the line BuildBmdTiles drew for it, read forwards,
@@ -89,17 +89,17 @@ void AddHostileRoutingGeo(const RoadNetworkIds& ids, MapSpec& spec);
 // place the virtual node of the piece's end at the line's end (in the end
 // node's tile), so its line is drawn as a virtual map-line link, like the
 // BMD tile's lines after the links' (BMD_EXTRA_LINES).
-void BuildMapLineReferences(MapSpec& spec);
+void BuildMapLineReferences(MapPlan& plan);
 
 // The scenarios' entry points. AddRoutingGeometry: the geometry of a network
-// whose routing tiles BuildRoutingTiles put into spec (placed again on a
-// scratch spec to learn the ids), the map-line references of
+// whose routing tiles BuildRoutingTiles put into plan (placed again on a
+// scratch plan to learn the ids), the map-line references of
 // BuildMapLineReferences (so call it after BuildBmdTiles), and the attribute
 // layers when bLayers.
 // AddHostileRoutingGeometry: the grid network's geometry and layers with
 // the faults of AddHostileRoutingGeo. Return what BuildRoutingTiles and
 // BuildRoutingGeoTiles return (0 or -1).
-int AddRoutingGeometry(const RoadNetwork& network, MapSpec& spec, bool bLayers);
-int AddHostileRoutingGeometry(MapSpec& spec);
+int AddRoutingGeometry(const RoadNetwork& network, MapPlan& plan, bool bLayers);
+int AddHostileRoutingGeometry(MapPlan& plan);
 
 }  // namespace ndsgen

@@ -66,7 +66,7 @@ RoadLink CoarseLink(const std::string& strFrom, const std::string& strTo, const 
 class RuleBuilder
 {
 public:
-    RuleBuilder(MapSpec& spec, const RoadNetworkIds& ids) : m_spec(spec), m_ids(ids) {}
+    RuleBuilder(MapPlan& plan, const RoadNetworkIds& ids) : m_plan(plan), m_ids(ids) {}
 
     // A rule on an intersection (code 8, 9, 10, 11) or a link (154, 155).
     void NodeRule(const std::string& strNode, AttributeTypeCode eCode, const AttributeValue& rule,
@@ -114,7 +114,7 @@ public:
         return nds::common::LinkReferenceChoice::External(ExternalTileIndex(Tile(iTile), link.iTileId),
                                                           link.usIndex, true);
     }
-    RoutingTile& Tile(int iTileId) { return m_spec.mapRoutingTiles.at(iTileId); }
+    RoutingTile& Tile(int iTileId) { return m_plan.mapRoutingTiles.at(iTileId); }
     const RoadElementId& NodeId(const std::string& strNode) const { return m_ids.mapNodes.at(strNode); }
     const RoadElementId& LinkId(const std::string& strLink) const { return m_ids.mapLinks.at(strLink); }
 
@@ -130,7 +130,7 @@ private:
         return index;
     }
 
-    MapSpec& m_spec;
+    MapPlan& m_plan;
     const RoadNetworkIds& m_ids;
     std::map<std::tuple<int, AttributeTypeCode, ReferenceType>, std::size_t> m_mapMaps;
 };
@@ -154,12 +154,12 @@ RoadNetwork RuleRoadNetwork()
     return network;
 }
 
-int AddFullRules(MapSpec& spec, std::string& strError)
+int AddFullRules(MapPlan& plan, std::string& strError)
 {
     RoadNetworkIds ids;
-    if (BuildRoutingTiles(RuleRoadNetwork(), spec, &ids, strError) != 0)
+    if (BuildRoutingTiles(RuleRoadNetwork(), plan, &ids, strError) != 0)
         return -1;
-    RuleBuilder b(spec, ids);
+    RuleBuilder b(plan, ids);
 
     // Transition masks on intersections.
     RuleConditions morning = Conditions(MOTORIZED | VEHICLES_INCLUSIVE);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/RoadNetwork.h"
 
 namespace ndsgen {
@@ -13,7 +13,7 @@ namespace ndsgen {
 // (coarse links of two down links beside the grid's four).
 RoadNetwork RuleRoadNetwork();
 
-// Writes the routing tiles of RuleRoadNetwork into spec (replacing those of
+// Writes the routing tiles of RuleRoadNetwork into plan (replacing those of
 // the grid network) and gives them attribute maps, each in the tile of its
 // features, in this order:
 // - code 8 (transition mask 2-4) on intersections: N00 mask 0xFEEE, 07:30 ..
@@ -38,6 +38,6 @@ RoadNetwork RuleRoadNetwork();
 //   M10N10 between its two down links) and X02X42 (N32M32, M32N32 before its
 //   fourth).
 // Returns 0; -1 with the reason in strError when the network is refused.
-int AddFullRules(MapSpec& spec, std::string& strError);
+int AddFullRules(MapPlan& plan, std::string& strError);
 
 }  // namespace ndsgen

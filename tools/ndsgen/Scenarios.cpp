@@ -14,53 +14,53 @@ namespace {
 using nds::common::BuildingBlockType;
 
 // The root and product tables and the building blocks every scenario has.
-void MakeEmpty(MapSpec& spec)
+void MakeEmpty(MapPlan& plan)
 {
-    spec = MapSpec();
+    plan = MapPlan();
     nds::all::OverallMetadataTableRow metadata;
     metadata.dataModelVersion = DATA_MODEL_VERSION;
-    spec.vecOverallMetadata.push_back(metadata);
+    plan.vecOverallMetadata.push_back(metadata);
 
     nds::all::NdsDatabaseSupplierTableRow supplier;
     supplier.ndsDbSupplierId = SUPPLIER_ID;
     supplier.ndsDbSupplierName = SUPPLIER_NAME;
-    spec.vecSuppliers.push_back(supplier);
+    plan.vecSuppliers.push_back(supplier);
 
     nds::all::ProductDbTableRow product;
     product.uri = PRODUCT_FILE_NAME;
-    spec.vecProductDbs.push_back(product);
+    plan.vecProductDbs.push_back(product);
 
     // Building-block ids equal their type values.
-    AddBuildingBlock(spec, 0, "Shared data", BuildingBlockType::SHARED_DATA, "SHARED.NDS");
-    AddBuildingBlock(spec, 1, "Basic map display", BuildingBlockType::BASIC_MAP_DISPLAY, "BMD.NDS");
-    AddBuildingBlock(spec, 2, "Routing", BuildingBlockType::ROUTING, "ROUTING.NDS");
-    AddBuildingBlock(spec, 21, "Landmark", BuildingBlockType::LANDMARK, "LANDMARK.NDS");
+    AddBuildingBlock(plan, 0, "Shared data", BuildingBlockType::SHARED_DATA, "SHARED.NDS");
+    AddBuildingBlock(plan, 1, "Basic map display", BuildingBlockType::BASIC_MAP_DISPLAY, "BMD.NDS");
+    AddBuildingBlock(plan, 2, "Routing", BuildingBlockType::ROUTING, "ROUTING.NDS");
+    AddBuildingBlock(plan, 21, "Landmark", BuildingBlockType::LANDMARK, "LANDMARK.NDS");
 }
 
 // The base tile with rows in the routing, BMD and landmark databases.
-void AddBaseTile(MapSpec& spec)
+void AddBaseTile(MapPlan& plan)
 {
-    TileSpec tile;
+    TilePlan tile;
     tile.dLon = 116.3;
     tile.dLat = 39.9;
     tile.cLevel = 13;
     tile.vecContents = {BuildingBlockType::ROUTING, BuildingBlockType::BASIC_MAP_DISPLAY,
                         BuildingBlockType::LANDMARK};
-    spec.vecTiles.push_back(tile);
+    plan.vecTiles.push_back(tile);
 }
 
 // The routing tiles of the network (RoadNetwork.h).
-int AddRoads(const RoadNetwork& network, MapSpec& spec)
+int AddRoads(const RoadNetwork& network, MapPlan& plan)
 {
     std::string strError;
-    return BuildRoutingTiles(network, spec, nullptr, strError);
+    return BuildRoutingTiles(network, plan, nullptr, strError);
 }
 
 // The map lines of the network's links and a few more (BmdWriter.h).
-int AddBmd(const RoadNetwork& network, MapSpec& spec)
+int AddBmd(const RoadNetwork& network, MapPlan& plan)
 {
     std::string strError;
-    return BuildBmdTiles(network, spec, strError);
+    return BuildBmdTiles(network, plan, strError);
 }
 
 }  // namespace
@@ -70,9 +70,9 @@ std::vector<std::string> ScenarioNames()
     return {"empty", "small", "grid", "full", "hostile", "demo"};
 }
 
-int MakeScenario(const std::string& strName, MapSpec& spec)
+int MakeScenario(const std::string& strName, MapPlan& plan)
 {
-    MapSpec made;
+    MapPlan made;
     MakeEmpty(made);
     int result = 0;
     if (strName == "empty")
@@ -125,7 +125,7 @@ int MakeScenario(const std::string& strName, MapSpec& spec)
     }
     if (result != 0)
         return -1;
-    spec = made;
+    plan = made;
     return 0;
 }
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "tools/ndsgen/MapSpec.h"
+#include "tools/ndsgen/MapPlan.h"
 
 namespace ndsgen {
 
 // Names of the scenarios MakeScenario knows, in a fixed order.
 std::vector<std::string> ScenarioNames();
 
-// Fills spec (replacing its content) with the named scenario; the road
+// Fills plan (replacing its content) with the named scenario; the road
 // networks are in RoadScenarios.h, their geometry (every scenario with
 // roads), the links' references to their map lines (every scenario with BMD
 // tiles) and the attribute layers in RoutingGeoBuilder.h:
@@ -40,7 +40,7 @@ std::vector<std::string> ScenarioNames();
 //   with the demo road network (town, motorway, ramps, coarser level), its
 //   lanes, map lines and landmarks (AddDemoLandmarks) and the ADAS and
 //   guidance layers.
-// Returns 0; -1 for an unknown name (spec untouched).
-int MakeScenario(const std::string& strName, MapSpec& spec);
+// Returns 0; -1 for an unknown name (plan untouched).
+int MakeScenario(const std::string& strName, MapPlan& plan);
 
 }  // namespace ndsgen

@@ -41,14 +41,14 @@ int main(int argc, char** argv)
     if (strScenario.empty() || strOut.empty())
         return Usage();
 
-    ndsgen::MapSpec spec;
-    if (ndsgen::MakeScenario(strScenario, spec) != 0)
+    ndsgen::MapPlan plan;
+    if (ndsgen::MakeScenario(strScenario, plan) != 0)
     {
         std::fprintf(stderr, "ndsgen: unknown scenario \"%s\"\n", strScenario.c_str());
         return Usage();
     }
     std::string strError;
-    if (ndsgen::WriteMap(spec, strOut, strError) != 0)
+    if (ndsgen::WriteMap(plan, strOut, strError) != 0)
     {
         std::fprintf(stderr, "ndsgen: %s\n", strError.c_str());
         return 1;

@@ -9,7 +9,7 @@ namespace ndsgen {
 
 // The basic-map-display row of one tile: its map lines and, when set, the
 // routing tiles they refer to.
-struct BmdTileSpec
+struct BmdTilePlan
 {
     nds::bmd::main::BmdTile tile;
     std::optional<nds::bmd::main::ExtRoutingTileReferences> extRoutingTileRefs;

@@ -7,7 +7,7 @@
 namespace ndsgen {
 
 // The landmark tiles of one map tile, one per kind. A kind without a tile
-// gets no row in its table, unless the map tile is a tile of the spec with
+// gets no row in its table, unless the map tile is a tile of the plan with
 // LANDMARK content (then every table has a row, an empty tile where none is
 // given here).
 struct LandmarkTiles

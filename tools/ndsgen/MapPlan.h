@@ -12,8 +12,8 @@
 #include "NDSReader/kit/nds/RootDatabase.h"
 #include "NDSReader/kit/nds/RoutingGeoTile.h"
 #include "NDSReader/kit/nds/RoutingTile.h"
-#include "tools/ndsgen/BmdSpec.h"
-#include "tools/ndsgen/LandmarkSpec.h"
+#include "tools/ndsgen/BmdPlan.h"
+#include "tools/ndsgen/LandmarkPlan.h"
 
 namespace ndsgen {
 
@@ -41,7 +41,7 @@ struct BuildingBlockFile
 
 // One tile of the map: a point inside it (degrees), its level and the kinds
 // of building block that hold a row for it.
-struct TileSpec
+struct TilePlan
 {
     double dLon = 0.0;
     double dLat = 0.0;
@@ -53,7 +53,7 @@ struct TileSpec
 // written as they are, so that a test can give the root and product tables
 // any content (duplicate ids, odd uris); the files written are only those
 // named by strProductFileName and vecFiles.
-struct MapSpec
+struct MapPlan
 {
     std::vector<nds::all::OverallMetadataTableRow> vecOverallMetadata;
     std::vector<nds::all::NdsDatabaseSupplierTableRow> vecSuppliers;
@@ -62,7 +62,7 @@ struct MapSpec
     std::vector<nds::all::BuildingBlockTableRow> vecBuildingBlocks;
     std::vector<nds::all::UrBuildingBlockVersionTableRow> vecUrVersions;
     std::vector<BuildingBlockFile> vecFiles;
-    std::vector<TileSpec> vecTiles;
+    std::vector<TilePlan> vecTiles;
     // Routing tiles by packed tile id, written as they are (BuildRoutingTiles
     // fills them from a road network; a scenario may change them after). A
     // tile of vecTiles with ROUTING content and no record here gets an empty
@@ -80,7 +80,7 @@ struct MapSpec
     // Basic-map-display rows by packed tile id, written as they are
     // (BuildBmdTiles fills them from a road network). A tile of vecTiles with
     // BASIC_MAP_DISPLAY content and no record here gets a row without lines.
-    std::map<int, BmdTileSpec> mapBmdTiles;
+    std::map<int, BmdTilePlan> mapBmdTiles;
     // Landmark tiles by packed tile id (LandmarkWriter.h builds them).
     std::map<int, LandmarkTiles> mapLandmarkTiles;
     // The routingAuxTileTable rows by packed tile id, written as they are
@@ -95,7 +95,7 @@ struct MapSpec
 // Adds a building block to the product: its buildingBlockTable row, its
 // urBuildingBlockVersionTable row (update region 1, version 1) and its file
 // PRODUCT/TAVRIN/<strFileName>, the uri being "TAVRIN/<strFileName>".
-void AddBuildingBlock(MapSpec& spec, short sId, const std::string& strName, nds::common::BuildingBlockType eType,
+void AddBuildingBlock(MapPlan& plan, short sId, const std::string& strName, nds::common::BuildingBlockType eType,
                       const std::string& strFileName);
 
 }  // namespace ndsgen
