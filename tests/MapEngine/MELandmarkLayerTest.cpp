@@ -224,12 +224,15 @@ TEST_F(LandmarkLayerMap, WithoutLaneDataSignsAndMarkingsHangOnTheirRoadLinks)
 
     // Two signs on AB, in key order; BA's sign; the intersection's sign on
     // no link; the geo line's sign on the link of road geo line 0, which
-    // the tile finds through its routing geometry (on no link while the
-    // routing-geometry tiles of the map give no road geo lines).
+    // the tile finds through its routing geometry (BC crosses into the next
+    // tile, so its piece here is a road geo line).
     ASSERT_EQ(5u, tile->GetSigns().size());
     NDSLandMarkSign* pGeoSign = tile->GetSigns().at(LandmarkKey(id, 4));
     EXPECT_EQ(AdasAttrKey(id, 0xFFFF, 0), pGeoSign->GetLinkReference());
     MELink* pGeoLink = tile->GetReferenceLink(pGeoSign->GetLinkReference());
+    ASSERT_NE(nullptr, pGeoLink);
+    const std::vector<NDSLandMarkSign*> onGeoLink = Listed(pGeoLink->GetLandmarkSigns());
+    EXPECT_EQ(1, std::count(onGeoLink.begin(), onGeoLink.end(), pGeoSign));
     auto withoutGeoSign = [&](std::vector<NDSLandMarkSign*> signs, MELink* pLink) {
         const auto it = std::find(signs.begin(), signs.end(), pGeoSign);
         EXPECT_EQ(pLink == pGeoLink, it != signs.end());
