@@ -6,6 +6,7 @@
 
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSSharedRoadAttr.h"
 
 namespace {
 
@@ -147,15 +148,7 @@ void NDSBmdTile::ParseLineAttributes(const LineFeatureData& lines)
         const nds::common::SharedRoadAttributes& shared = lines.attributes[i];
         const RoadFixedAttrKey key(GetKey(), static_cast<unsigned short>(i));
         NDSMaplineAttr* pAttr = new NDSMaplineAttr(key);
-        pAttr->SetPriorityRoadClass(shared.priorityRoadClass);
-        pAttr->SetLinkType(static_cast<unsigned char>(shared.linkType));
-        pAttr->SetTravelDirection(static_cast<unsigned char>(shared.travelDirection));
-        pAttr->SetFerry(shared.ferry ? 1 : 0);
-        pAttr->SetTunnel(shared.tunnel ? 1 : 0);
-        pAttr->SetBridge(shared.bridge ? 1 : 0);
-        pAttr->SetToll(static_cast<unsigned char>(shared.toll));
-        pAttr->SetControlledAccess(shared.controlledAccess ? 1 : 0);
-        pAttr->SetServiceArea(shared.serviceArea ? 1 : 0);
+        CopySharedRoadAttributes(shared, *pAttr);
         InsertFirst(m_stMaplineAttrs, key, pAttr);
     }
 }

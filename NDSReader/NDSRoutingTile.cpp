@@ -6,6 +6,7 @@
 #include "Common/CMBits.h"
 #include "Common/CMSize.h"
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSSharedRoadAttr.h"
 #include "NDSReader/NDSTileImpl.h"
 
 namespace {
@@ -309,15 +310,7 @@ int NDSRoutingTile::ParseFixedRoadAttributes()
         const nds::routing::main::RoutingRoadAttributes& routing = sets[i].routingAttr;
         const RoadFixedAttrKey key(GetKey(), static_cast<unsigned short>(i));
         NDSRoadFixedAttr* pAttr = new NDSRoadFixedAttr(key);
-        pAttr->SetPriorityRoadClass(shared.priorityRoadClass);
-        pAttr->SetLinkType(static_cast<unsigned char>(shared.linkType));
-        pAttr->SetTravelDirection(static_cast<unsigned char>(shared.travelDirection));
-        pAttr->SetFerry(shared.ferry ? 1 : 0);
-        pAttr->SetTunnel(shared.tunnel ? 1 : 0);
-        pAttr->SetBridge(shared.bridge ? 1 : 0);
-        pAttr->SetToll(static_cast<unsigned char>(shared.toll));
-        pAttr->SetControlledAccess(shared.controlledAccess ? 1 : 0);
-        pAttr->SetServiceArea(shared.serviceArea ? 1 : 0);
+        CopySharedRoadAttributes(shared, *pAttr);
         pAttr->SetFunctionalRoadClass(routing.functionalRoadClass);
         pAttr->SetUrban(routing.urban ? 1 : 0);
         pAttr->SetComplexIntersection(routing.complexIntersection ? 1 : 0);

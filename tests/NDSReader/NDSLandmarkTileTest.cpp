@@ -49,14 +49,6 @@ nds::lane::attrdefs::LaneRangeMask Mask(std::uint16_t group)
     return ndsgen::LaneRangeMaskOf(group, {LaneRangeType::NO_RANGE, LaneRangeType::COMPLETE_RANGE});
 }
 
-std::string Joined(const testsupport::LogCapture& log)
-{
-    std::string text;
-    for (const std::string& message : log.Messages())
-        text += message + "\n";
-    return text;
-}
-
 // The x offset of a record's position from the tile centre, in 16-bit steps.
 template <class Record>
 long StepsEast(const Record& record)
@@ -118,7 +110,7 @@ TEST_F(LandmarkTileWalk, FeatureReferencesGiveLinkReferenceAndDirection)
     Tile().SetRawData4LandmarkWallTile(b.Build());
     testsupport::LogCapture log(GetSubLogger("NDSReader"));
     EXPECT_EQ(0, Tile().ParseWall());
-    EXPECT_TRUE(log.Messages().empty()) << Joined(log);
+    EXPECT_TRUE(log.Messages().empty()) << log.Joined();
 
     // One map per reference type, in the order of the cases: the keys follow.
     ASSERT_EQ(std::size(cases), Tile().GetWalls().size());
@@ -245,7 +237,7 @@ TEST_F(LandmarkTileWalk, SecondWalkStoresNothingAndFreeReopensTheGates)
     Tile().ParsePole();
     EXPECT_EQ(2u, Tile().GetPoles().size());
     EXPECT_EQ(pFirst, Tile().FindLandmarkPole(TileFeatureIndex(kTile, 0)));
-    EXPECT_EQ(1u, log.Messages().size()) << Joined(log);
+    EXPECT_EQ(1u, log.Messages().size()) << log.Joined();
 
     EXPECT_FALSE(Tile().IsLoadLandmarkPoleTile(MAP_APP_HP));
     EXPECT_EQ(0, Tile().Free());
@@ -335,7 +327,7 @@ TEST_F(LandmarkTileWalk, DamagedTileIsReadAsFarAsItHoldsAndLogged)
     EXPECT_EQ(AdasAttrKey(kTile, 0xFFFF, 0xFFFF), pThird->GetLinkReference());
     EXPECT_EQ(nullptr, pThird->GetLaneRangeMask());
     // One line per kind of fault: counts, feature, uncoded value, wrong values.
-    const std::string text = Joined(log);
+    const std::string text = log.Joined();
     EXPECT_EQ(4u, log.Messages().size()) << text;
     EXPECT_NE(std::string::npos, text.find("landmark tile " + std::to_string(kTile) + " (sign)")) << text;
 }
@@ -360,7 +352,7 @@ TEST_F(LandmarkTileWalk, AtMost65536RecordsOfAKindAreStored)
     // one is gone before it comes.
     ASSERT_NE(nullptr, pLast->GetLaneRangeMask());
     EXPECT_EQ(6, pLast->GetLaneRangeMask()->GetLaneGroupId());
-    EXPECT_EQ(1u, log.Messages().size()) << Joined(log);
+    EXPECT_EQ(1u, log.Messages().size()) << log.Joined();
 }
 
 }  // namespace

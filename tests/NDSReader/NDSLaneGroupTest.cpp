@@ -25,14 +25,6 @@ const int kTile = testsupport::MapTile();
 const int kT5 = testsupport::TileIdAt(116.35, 39.9);
 const int kT9 = testsupport::TileIdAt(116.3, 39.95);
 
-std::string Joined(const LogCapture& log)
-{
-    std::string text;
-    for (const std::string& line : log.Messages())
-        text += line + "\n";
-    return text;
-}
-
 // A lane tile of kTile with the external tile list (T5, T9), converting
 // lane groups into groups it keeps.
 class NDSLaneGroupTest : public ::testing::Test
@@ -301,12 +293,12 @@ TEST_F(NDSLaneGroupTest, ReferencesResolveToLinksAndGeoLinesOfThisOrListedTiles)
                         "a source reference names external tile index 7, which the external tile list does not "
                         "hold; dropped"),
               1u)
-        << Joined(log);
+        << log.Joined();
     EXPECT_EQ(log.Count(prefix +
                         "a destination reference names external tile index 2, which the external tile list does not "
                         "hold; dropped"),
               1u)
-        << Joined(log);
+        << log.Joined();
 }
 
 TEST_F(NDSLaneGroupTest, BoundaryCountsAboveTheElementsHeldAreBounded)
@@ -330,7 +322,7 @@ TEST_F(NDSLaneGroupTest, BoundaryCountsAboveTheElementsHeldAreBounded)
     for (const std::string& line : {prefix + "numParallelElements gives 4 entries but holds 1; 1 read",
                                     prefix + "numSequentialElements gives 9 entries but holds 1; 1 read",
                                     prefix + "numParallelElements gives 0 entries but holds 1; 0 read"})
-        EXPECT_EQ(log.Count(line), 1u) << line << "\n" << Joined(log);
+        EXPECT_EQ(log.Count(line), 1u) << line << "\n" << log.Joined();
 }
 
 TEST_F(NDSLaneGroupTest, BoundaryGroupsPastTheGroupNumbersStayWithTheirLaneGroup)

@@ -11,6 +11,7 @@
 #include "NDSReader/NDSParser.h"
 #include "NDSReader/NdsParameterListener.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/ParserCleanup.h"
 #include "tests/support/TempDir.h"
 #include "tools/ndsgen/Scenarios.h"
 
@@ -23,13 +24,6 @@ using nds::landmark::main::LandmarkTile;
 using ndsgen::LandmarkTileBuilder;
 using testsupport::TempDir;
 using Code = LandmarkTileBuilder::Code;
-
-class ParserCleanup : public ::testing::Environment
-{
-public:
-    void TearDown() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
-};
-const ::testing::Environment* const g_parserCleanup = ::testing::AddGlobalTestEnvironment(new ParserCleanup);
 
 int TileAt(double dLon, double dLat)
 {

@@ -203,7 +203,6 @@ struct MapBuild
 struct LaneTileBuild
 {
     std::vector<std::int32_t> vecExternal;
-    std::map<std::int32_t, std::uint16_t> mapExternal;
     std::size_t nextGroup = 0;
     MapBuild groups{{AttributeTypeCode::LANE_GROUP, AttributeTypeCode::VALIDITY_RANGE},
                     attrmaps::ReferenceType::ROUTING_LINK_DIRECTED,
@@ -227,16 +226,7 @@ struct LaneTileBuild
                         attrmaps::ReferenceType::ROUTING_LINK_DIRECTED,
                         {}};
 
-    std::uint16_t External(std::int32_t iTileId)
-    {
-        const auto it = mapExternal.find(iTileId);
-        if (it != mapExternal.end())
-            return it->second;
-        const auto index = static_cast<std::uint16_t>(vecExternal.size());
-        vecExternal.push_back(iTileId);
-        mapExternal[iTileId] = index;
-        return index;
-    }
+    std::uint16_t External(std::int32_t iTileId) { return ExternalTileIndex(vecExternal, iTileId); }
 
     nds::lane::main::LaneTile Record() const
     {

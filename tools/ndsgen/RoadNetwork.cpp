@@ -1,5 +1,6 @@
 #include "tools/ndsgen/RoadNetwork.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -56,19 +57,9 @@ struct TileBuild
     std::vector<std::size_t> vecLinks;
     std::vector<std::size_t> vecNodes;
     std::vector<std::int32_t> vecExternal;
-    std::map<std::int32_t, std::uint16_t> mapExternal;
     std::map<std::vector<std::uint8_t>, std::uint16_t> mapAttributeSets;
 
-    std::uint16_t External(std::int32_t iTileId)
-    {
-        const auto it = mapExternal.find(iTileId);
-        if (it != mapExternal.end())
-            return it->second;
-        const auto index = static_cast<std::uint16_t>(vecExternal.size());
-        vecExternal.push_back(iTileId);
-        mapExternal[iTileId] = index;
-        return index;
-    }
+    std::uint16_t External(std::int32_t iTileId) { return ExternalTileIndex(vecExternal, iTileId); }
 
     std::uint16_t AttributeSet(const FixedRoadAttributeSet& set)
     {
@@ -151,6 +142,15 @@ nds::common::Position2D Position(const RoadNode& node, int iTileId)
 }
 
 }  // namespace
+
+std::uint16_t ExternalTileIndex(std::vector<std::int32_t>& vecIds, std::int32_t iTileId)
+{
+    const auto it = std::find(vecIds.begin(), vecIds.end(), iTileId);
+    if (it != vecIds.end())
+        return static_cast<std::uint16_t>(it - vecIds.begin());
+    vecIds.push_back(iTileId);
+    return static_cast<std::uint16_t>(vecIds.size() - 1);
+}
 
 CMPoint NodePoint(const RoadNode& node, int iTileId)
 {

@@ -95,6 +95,10 @@ void GridPoint(double dBaseLon, double dBaseLat, int col, int row, double fx, do
 // tile's centre plus whole steps of the tile's coordinate grid.
 CMPoint NodePoint(const RoadNode& node, int iTileId);
 
+// The index of iTileId in a tile's external tile-id list, appending it on
+// first use (lists stay in order of first use).
+std::uint16_t ExternalTileIndex(std::vector<std::int32_t>& vecIds, std::int32_t iTileId);
+
 // Adds the routing tiles of the network to plan.mapRoutingTiles (a tile
 // already there is replaced): per tile the links in network order with
 // lengths, speeds and angles, the simple intersections in network order with

@@ -1,6 +1,6 @@
 #include "tools/ndsgen/RuleWriter.h"
 
-#include <algorithm>
+#include "tools/ndsgen/RoadNetwork.h"
 
 namespace ndsgen {
 
@@ -165,12 +165,7 @@ std::uint16_t ExternalTileIndex(nds::routing::main::RoutingTile& tile, std::int3
 {
     if (!tile.externalTileIdList)
         tile.externalTileIdList.emplace();
-    std::vector<std::int32_t>& ids = tile.externalTileIdList->tileId;
-    const auto it = std::find(ids.begin(), ids.end(), iTileId);
-    if (it != ids.end())
-        return static_cast<std::uint16_t>(it - ids.begin());
-    ids.push_back(iTileId);
-    return static_cast<std::uint16_t>(ids.size() - 1);
+    return ExternalTileIndex(tile.externalTileIdList->tileId, iTileId);
 }
 
 std::size_t AddOneFeatureMap(nds::routing::main::RoutingTile& tile,
