@@ -7,7 +7,7 @@
 #include "Common/CMMutex.h"
 #include "Common/CMSize.h"
 #include "MapEngine/DMRegionStore.h"
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/MEMapContent.h"
 #include "MapSync/MSInterface.h"
 #include "NDSReader/MALMapLoader.h"
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "Common/CMSize.h"
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/MEMapContent.h"
 #include "MapSync/MSInterface.h"
 
 class DMMapScene;

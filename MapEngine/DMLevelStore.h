@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MapEngine/DMStore.h"
 #include "MapEngine/DMTileStore.h"
+#include "MapModel/DMStore.h"
 
 // The tile stores of one NDS level, keyed by their first key. Owns its tile
 // stores (deletes them when they empty and on destruction), never the values.

@@ -7,10 +7,10 @@
 #include "Common/CMPoint.h"
 #include "Common/CMRect.h"
 #include "Common/CMSize.h"
-#include "MapEngine/DMStore.h"
 #include "MapEngine/MELaneLayer.h"
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 
 class MELink;
 class MENode;

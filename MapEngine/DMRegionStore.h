@@ -1,7 +1,7 @@
 #pragma once
 
 #include "MapEngine/DMLevelStore.h"
-#include "MapEngine/DMStore.h"
+#include "MapModel/DMStore.h"
 
 // The tile cache structure of the data manager: level stores by NDS level,
 // so a value is reached by (level, first key, second key). Owns its level

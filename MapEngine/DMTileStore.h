@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapEngine/DMStore.h"
+#include "MapModel/DMStore.h"
 
 // The innermost level of the tile cache: a key (set when the store is made)
 // and a DMStore of K and V. Owns no value.

@@ -1,10 +1,10 @@
 #include "MapEngine/MEBmdLayer.h"
 
 #include "Common/log/CMLog.h"
-#include "MapEngine/DMAttribute.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MERoutingGeoLayer.h"
 #include "MapEngine/METile.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/NDSLinktoMapLineRef.h"
 #include "NDSReader/NDSMapline.h"
 #include "NDSReader/NDSMaplineAttr.h"

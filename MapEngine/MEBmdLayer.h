@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MapEngine/MEMapContent.h"
 #include "MapEngine/MEMapLayer.h"
+#include "MapModel/MEMapContent.h"
 
 class MELink;
 class NDSMapline;

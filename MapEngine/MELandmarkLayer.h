@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "MapEngine/MEMapContent.h"
 #include "MapEngine/MEMapLayer.h"
+#include "MapModel/MEMapContent.h"
 
 class DMAttribute;
 class MELaneSection;

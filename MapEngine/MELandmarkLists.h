@@ -7,8 +7,8 @@
 // them, which keeps one bit per code (code - LANDMARK_SIGN) of the lists it
 // made.
 
-#include "MapEngine/DMAttribute.h"
-#include "MapEngine/DMStore.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/DMStore.h"
 
 namespace melandmark {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Common/CMLine.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/MEMapKey.h"
 
 class MELaneSection;
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <vector>
 
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
 #include "MapEngine/MEMapLayer.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 #include "NDSReader/AdasAttrKey.h"
 
 class CMLine;

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "Common/CMLine.h"
-#include "MapEngine/DMAttribute.h"
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapKey.h"
 
 class MEGridLink;
 class MELaneBoundaryGroup;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "MapEngine/DMAttribute.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/MEMapKey.h"
 #include "NDSReader/NDSLaneGroup.h"
 #include "NDSReader/NDSValidityRange.h"
 

@@ -4,9 +4,9 @@
 
 #include "Common/CMLine.h"
 #include "Common/CMPoint.h"
-#include "MapEngine/DMAttribute.h"
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapKey.h"
 #include "NDSReader/NDSGuideAttrFts.h"
 #include "NDSReader/NDSKeys.h"
 

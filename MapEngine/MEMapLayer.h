@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 
 class METile;
 class MELink;

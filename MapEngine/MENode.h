@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/CMPoint.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/MEMapKey.h"
 
 class METile;
 class NDSNode;

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapKey.h"
 #include "MapEngine/MEMapLayer.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapKey.h"
 
 class MELink;
 class MENode;

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
 #include "MapEngine/MEMapLayer.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 #include "NDSReader/NDSKeys.h"
 
 class MELink;

@@ -6,10 +6,10 @@
 
 #include "Common/CMTile.h"
 #include "MapEngine/CMReferencedPointer.h"
-#include "MapEngine/DMStore.h"
 #include "MapEngine/MELaneLayer.h"
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/LandmarkKey.h"
 #include "NDSReader/NDSKeys.h"

@@ -6,8 +6,8 @@
 #include "Common/CMRect.h"
 #include "MapEngine/CMReferencedPointer.h"
 #include "MapEngine/MELaneLayer.h"
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 
 class DMMapScene;
 class MELaneLink;

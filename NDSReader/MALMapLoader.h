@@ -13,7 +13,7 @@
 #include "NDSReader/kit/nds/RoutingDatabase.h"
 #include "NDSReader/kit/nds/SharedDatabase.h"
 
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/MEMapContent.h"
 
 class METile;
 class NDSParser;

@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
 #include "NDSReader/NDSBuildingBlock.h"
 #include "NDSReader/NDSKeys.h"
 #include "NDSReader/NDSMapline.h"

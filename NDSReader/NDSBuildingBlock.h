@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Common/CMTile.h"
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/MEMapContent.h"
 
 class NDSTileImpl;
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/NDSLaneRange.h"
 
 // A curvature profile (type code 97): vertex number of the feature's line

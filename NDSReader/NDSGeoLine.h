@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Common/CMSize.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/MEMapKey.h"
 
 // NDS ShapePointType: how the steps of a geo line make its points.
 enum NDS_SHAPE_POINT_TYPE : unsigned char

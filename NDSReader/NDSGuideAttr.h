@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/AdasAttrKey.h"
 
 // Guidance attributes of a link or road geo line (type code 2002): the map's

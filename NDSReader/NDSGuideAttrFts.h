@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/AdasAttrKey.h"
 
 // Lane counts over one range of a feature (vertex numbers from 0).

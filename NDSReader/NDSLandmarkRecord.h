@@ -2,7 +2,7 @@
 
 #include "Common/CMPoint.h"
 #include "Common/CMRect3D.h"
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/NDSLaneRange.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/NDSLaneRange.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 
 // The part of a lane, or of a boundary line, something holds on. The type is
 // the NDS LaneRangeType value; for a path range the two values are vertex

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "MapEngine/DMAttribute.h"
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/NDSBuildingBlock.h"
 #include "NDSReader/NDSLaneAttributes.h"

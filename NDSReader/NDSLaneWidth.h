@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 
 // Lane-width profiles (type code 1051): one profile per lane, per exit lane
 // on the right and per exit lane on the left; each maps a vertex number of

@@ -7,7 +7,7 @@
 #include "Common/CMLine.h"
 #include "Common/CMPoint.h"
 #include "Common/CMTile.h"
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/MEMapContent.h"
 #include "NDSReader/BuildingBlockInfo.h"
 #include "NDSReader/NdsParameterListener.h"
 #include "NDSReader/kit/nds/BmdDatabase.h"

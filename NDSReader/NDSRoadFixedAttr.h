@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/NDSKeys.h"
 
 // One fixed road attribute set of a routing tile (type code 2000): road

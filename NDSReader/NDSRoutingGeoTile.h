@@ -3,10 +3,10 @@
 #include <map>
 #include <memory>
 
-#include "MapEngine/DMAttribute.h"
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/NDSBuildingBlock.h"
 #include "NDSReader/NDSGeoLine.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
 #include "NDSReader/NDSAttrIntermediateDownLink.h"
 #include "NDSReader/NDSBuildingBlock.h"
 #include "NDSReader/NDSDownLinkRef.h"

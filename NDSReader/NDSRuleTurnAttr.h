@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/NDSKeys.h"
 
 // The conditions of one turn rule. Each bit is the map's flag of the same

@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 #include "NDSReader/NDSLaneRange.h"
 
 // A slope profile (type code 101): vertex number of the feature's line (from

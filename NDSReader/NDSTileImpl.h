@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "Common/CMTile.h"
-#include "MapEngine/DMAttribute.h"
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/LandmarkKey.h"
 #include "NDSReader/NDSKeys.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MapEngine/DMAttribute.h"
+#include "MapModel/DMAttribute.h"
 
 // The stretch of a feature's shape an attribute holds on (type code 0), as
 // two vertex numbers counted from 0 along the feature's line. (0, 0) until

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/MEMapKey.h"
 
 // The records of a planned route (or most probable path) as route
 // calculation publishes it: the result holds one leg per pair of

@@ -1,7 +1,7 @@
-#include "MapEngine/DMAttribute.h"
 #include "MapEngine/DMRegionStore.h"
-#include "MapEngine/DMStore.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/DMAttribute.h"
+#include "MapModel/DMStore.h"
+#include "MapModel/MEMapKey.h"
 
 #include <gtest/gtest.h>
 

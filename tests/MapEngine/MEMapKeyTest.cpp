@@ -1,5 +1,5 @@
-#include "MapEngine/MEMapContent.h"
-#include "MapEngine/MEMapKey.h"
+#include "MapModel/MEMapContent.h"
+#include "MapModel/MEMapKey.h"
 
 #include <gtest/gtest.h>
 

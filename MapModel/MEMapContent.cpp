@@ -1,4 +1,4 @@
-#include "MapEngine/MEMapContent.h"
+#include "MapModel/MEMapContent.h"
 
 #include "Common/CMBits.h"
 
