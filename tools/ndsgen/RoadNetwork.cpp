@@ -84,18 +84,6 @@ struct TileBuild
     }
 };
 
-// Heading from a to b (degrees) clockwise from north as a 6-bit NDS angle.
-std::uint8_t NdsAngle(const RoadNode& a, const RoadNode& b)
-{
-    const double meanLat = (a.dLat + b.dLat) / 2.0 * PI / 180.0;
-    const double east = (b.dLon - a.dLon) * std::cos(meanLat);
-    const double north = b.dLat - a.dLat;
-    double heading = std::atan2(east, north) * 180.0 / PI;
-    if (heading < 0.0)
-        heading += 360.0;
-    return static_cast<std::uint8_t>(static_cast<long>(std::floor(heading / 5.625 + 0.5)) % 64);
-}
-
 std::uint32_t LengthCm(const RoadNode& a, const RoadNode& b)
 {
     const double metres = CMPoint(a.dLon, a.dLat).Distance(CMPoint(b.dLon, b.dLat));
@@ -142,6 +130,17 @@ nds::common::Position2D Position(const RoadNode& node, int iTileId)
 }
 
 }  // namespace
+
+std::uint8_t NdsAngle(const RoadNode& a, const RoadNode& b)
+{
+    const double meanLat = (a.dLat + b.dLat) / 2.0 * PI / 180.0;
+    const double east = (b.dLon - a.dLon) * std::cos(meanLat);
+    const double north = b.dLat - a.dLat;
+    double heading = std::atan2(east, north) * 180.0 / PI;
+    if (heading < 0.0)
+        heading += 360.0;
+    return static_cast<std::uint8_t>(static_cast<long>(std::floor(heading / 5.625 + 0.5)) % 64);
+}
 
 std::uint16_t ExternalTileIndex(std::vector<std::int32_t>& vecIds, std::int32_t iTileId)
 {

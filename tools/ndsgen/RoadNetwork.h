@@ -91,6 +91,10 @@ int TileIdAt(double dLon, double dLat, signed char cLevel);
 void GridPoint(double dBaseLon, double dBaseLat, int col, int row, double fx, double fy, double& dLon,
                double& dLat);
 
+// The heading from a to b (degrees clockwise from north) as a 6-bit NDS
+// angle (360/64 degrees a step): the angle a straight link from a to b gets.
+std::uint8_t NdsAngle(const RoadNode& a, const RoadNode& b);
+
 // The node's position as the routing tile iTileId gives it (NDS units): the
 // tile's centre plus whole steps of the tile's coordinate grid.
 CMPoint NodePoint(const RoadNode& node, int iTileId);
