@@ -133,11 +133,10 @@ protected:
             if (!Map::bOwnLanes)
                 return;
             plan.mapLaneTiles.clear();
-            ndsgen::RoadNetworkIds ids;
+            const ndsgen::RoadNetwork roads = ndsgen::GridRoadNetwork();
             std::string strError;
-            ndsgen::MapPlan scratch;
-            ndsgen::BuildRoutingTiles(ndsgen::GridRoadNetwork(), scratch, &ids, strError);
-            ndsgen::BuildLaneTiles(ndsgen::GridRoadNetwork(), ids, Map::Lanes(), plan, nullptr, strError);
+            if (ndsgen::BuildLaneTiles(roads, testsupport::PlacedIds(roads), Map::Lanes(), plan, nullptr, strError) != 0)
+                throw std::runtime_error("lanes refused: " + strError);
         });
     }
     static void TearDownTestSuite()

@@ -68,13 +68,7 @@ struct LoadedMap
 // The network's placement, as the generator made it.
 const ndsgen::RoadNetworkIds& GridIds()
 {
-    static ndsgen::RoadNetworkIds s_ids;
-    if (s_ids.mapLinks.empty())
-    {
-        ndsgen::MapPlan scratch;
-        std::string strError;
-        ndsgen::BuildRoutingTiles(ndsgen::GridRoadNetwork(), scratch, &s_ids, strError);
-    }
+    static const ndsgen::RoadNetworkIds s_ids = testsupport::PlacedIds(ndsgen::GridRoadNetwork());
     return s_ids;
 }
 

@@ -53,10 +53,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_map = new NdsTestMap("full");
-        s_ids = new ndsgen::RoadNetworkIds();
-        ndsgen::MapPlan scratch;
-        std::string strError;
-        ASSERT_EQ(ndsgen::BuildRoutingTiles(ndsgen::RuleRoadNetwork(), scratch, s_ids, strError), 0) << strError;
+        s_ids = new ndsgen::RoadNetworkIds(PlacedIds(ndsgen::RuleRoadNetwork()));
     }
     static void TearDownTestSuite()
     {
