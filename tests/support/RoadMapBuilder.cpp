@@ -298,18 +298,16 @@ void RoadMapBuilder::AddLandmarks(ndsgen::MapPlan& plan)
     {
         const auto [index, bForwards] = Resolve(landmark.strLink);
         const ndsgen::RoadLink& link = m_network.vecLinks[index];
-        const ndsgen::RoadNode& start = NodeNamed(bForwards ? link.strFrom : link.strTo);
-        const ndsgen::RoadNode& end = NodeNamed(bForwards ? link.strTo : link.strFrom);
-        const double length = Metres(start, end);
-        if (!(landmark.dOffset >= 0.0 && landmark.dOffset <= length))
-            throw std::runtime_error("landmark \"" + landmark.strName + "\" lies " + std::to_string(landmark.dOffset) +
-                                     " m along link \"" + landmark.strLink + "\", which is " +
-                                     std::to_string(length) + " m long");
-        const double t = length > 0.0 ? landmark.dOffset / length : 0.0;
         PlacedLandmark placed;
         placed.iTileId = m_ids.mapLinks.at(link.strName).iTileId;
-        placed.point.dLon = start.dLon + (end.dLon - start.dLon) * t;
-        placed.point.dLat = start.dLat + (end.dLat - start.dLat) * t;
+        try
+        {
+            placed.point = PointAlong(landmark.strLink, landmark.dOffset);
+        }
+        catch (const std::out_of_range& e)
+        {
+            throw std::runtime_error("landmark \"" + landmark.strName + "\": " + e.what());
+        }
         m_mapLandmarks[landmark.strName] = placed;
 
         std::vector<Entry>& entries = tiles[{placed.iTileId, landmark.bLight}];
@@ -515,6 +513,20 @@ LonLat RoadMapBuilder::LandmarkPointOf(const std::string& strName) const
 const ndsgen::LaneGroupId& RoadMapBuilder::LaneGroupOf(const std::string& strLink) const
 {
     return Find(m_mapLaneGroups, strLink, "lane group on a link");
+}
+
+LonLat RoadMapBuilder::PointAlong(const std::string& strLink, double dOffset) const
+{
+    const auto [index, bForwards] = Resolve(strLink);
+    const ndsgen::RoadLink& link = m_network.vecLinks[index];
+    const ndsgen::RoadNode& start = NodeNamed(bForwards ? link.strFrom : link.strTo);
+    const ndsgen::RoadNode& end = NodeNamed(bForwards ? link.strTo : link.strFrom);
+    const double length = Metres(start, end);
+    if (!(dOffset >= 0.0 && dOffset <= length))
+        throw std::out_of_range(std::to_string(dOffset) + " m along link \"" + strLink + "\", which is " +
+                                std::to_string(length) + " m long");
+    const double t = length > 0.0 ? dOffset / length : 0.0;
+    return LonLat{start.dLon + (end.dLon - start.dLon) * t, start.dLat + (end.dLat - start.dLat) * t};
 }
 
 LonLat RoadMapBuilder::PointOf(const std::string& strNodeName) const

@@ -156,6 +156,10 @@ public:
     // Before Write too: a node's point, and a drawn link's length
     // (metres, cells times the scale).
     LonLat PointOf(const std::string& strNodeName) const;
+    // The point dOffset metres along the named link from the start of its
+    // direction, on the straight line between its nodes; throws
+    // std::out_of_range beyond the link.
+    LonLat PointAlong(const std::string& strLink, double dOffset) const;
     double DrawnLength(const std::string& strLink) const;
 
     const ndsgen::RoadNetwork& Network() const { return m_network; }

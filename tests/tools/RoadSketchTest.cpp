@@ -139,7 +139,7 @@ TEST(RoadSketch, BuilderRefusesBadCallsWithAMessage)
     EXPECT_EQ(message([&] { far.Write(); }), "turn A-C-B: no link joins C and A");
     RoadMapBuilder beyond;
     beyond.Sketch("A--B").Light("L", "AB", 31.0);
-    EXPECT_NE(message([&] { beyond.Write(); }).find("landmark \"L\" lies 31.000000 m along link \"AB\""),
+    EXPECT_NE(message([&] { beyond.Write(); }).find("landmark \"L\": 31.000000 m along link \"AB\", which is "),
               std::string::npos);
     RoadMapBuilder twice;
     twice.Sketch("A--B").Road("A-B");
@@ -372,6 +372,8 @@ TEST_F(SketchedStreet, CarriesLanesSignsAndLightsWhereNamed)
     const NDSLandmarkTrafficLight* pLight = pTile->GetTrafficLights().at(b.LightKeyOf("L"));
     EXPECT_NEAR(Geodesic(bPoint.dLon, bPoint.dLat, pLight->GetPosition().getX(), pLight->GetPosition().getY()), 80.0,
                 0.1);
+    EXPECT_NEAR(b.PointAlong("BC", 80.0).dLon, pLight->GetPosition().getX(), 1e-6);
+    EXPECT_THROW(b.PointAlong("CB", 101.0), std::out_of_range);
 }
 
 }  // namespace
