@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Common/communication/CanProcess/CanBus.h"
+#include "tests/HorizonProvider/ADASISv2TestRecords.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -519,16 +521,7 @@ std::vector<Sent> MetadataFrames()
 {
     std::vector<Sent> v;
     v.push_back(Metadata("zero", av2_metadata_t()));
-    av2_metadata_t m;
-    m.country_code = 156;
-    m.region_code = 10848;
-    m.driving_side = 1;
-    m.protocol_major = 2;
-    m.protocol_sub = 3;
-    m.hardware_version = 1;
-    m.map_provider = 6;
-    m.map_year = 19;
-    m.map_quarter = 2;
+    av2_metadata_t m = hptest::ProviderMetadata();
     v.push_back(Metadata("provider's own", m));
     m.country_code = 1023;
     m.region_code = 32767;

@@ -12,6 +12,7 @@
 
 #include "Common/communication/CanProcess/DBCIterator.h"
 #include "HorizonProvider/ADASISv2FrameLayout.h"
+#include "tests/HorizonProvider/ADASISv2TestRecords.h"
 #include "tests/support/OutputCapture.h"
 
 namespace {
@@ -497,19 +498,7 @@ TEST(ADASISv2Frames, ProfileLongBytes)
 
 TEST(ADASISv2Frames, MetadataBytes)
 {
-    // The provider's own META-DATA content.
-    av2_metadata_t md;
-    md.country_code = 156;
-    md.region_code = 10848;
-    md.driving_side = 1;
-    md.speed_units = 0;
-    md.protocol_major = 2;
-    md.protocol_minor = 0;
-    md.protocol_sub = 3;
-    md.hardware_version = 1;
-    md.map_provider = 6;
-    md.map_year = 19;
-    md.map_quarter = 2;
+    const av2_metadata_t md = hptest::ProviderMetadata();
     Bytes b{};
     ASSERT_EQ(zevra_encode_metadata_msg(&md, b.data()), 0);
     EXPECT_EQ(WithoutCounter(b), (Bytes{0xD8, 0x9C, 0x26, 0x01, 0xAA, 0x60, 0x93, 0x00}));
