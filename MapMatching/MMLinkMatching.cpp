@@ -131,10 +131,14 @@ int MMMapMatching::LoadMap4MapMatch(const _MM_VEHICLE_POSITION& position)
 
 int MMMapMatching::MoveWorkerScene(const CMPoint& point)
 {
-    const DMMapScene::TileStubMap before = m_pMapScene->GetTiles();
+    // The window changes with the snapped box or the level (a new level
+    // reloads even an equal box).
+    const CMRect before = m_pMapScene->GetBox();
     const int iRet = m_pMapScene->MoveTo(point);
-    if (iRet != 0 || m_pMapScene->GetTiles() == before)
+    const bool bSameWindow = m_pMapScene->GetBox() == before && m_pMapScene->GetLevel() == m_cWorkerSceneLevel;
+    if (iRet != 0 || bSameWindow)
         return iRet;
+    m_cWorkerSceneLevel = m_pMapScene->GetLevel();
     // New stubs: the links of the released tiles (and of every external
     // tile) are gone, and with them the track candidates.
     m_stTopoLinks.clear();

@@ -189,6 +189,7 @@ private:
     DMMapScene* m_pMapScene = nullptr;   // worker's scene; one-shot with a heading
     DMMapScene* m_pMapScene2 = nullptr;  // one-shot and test matching without a heading
     CMSize m_stViewport;
+    signed char m_cWorkerSceneLevel = -1;  // level of the worker scene's window
     GeoLineKey m_stRouteLinkKey;  // last route link, for the off-course test
     MMConfig m_stConfig;
     bool m_bInitialized = false;

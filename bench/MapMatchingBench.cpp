@@ -54,6 +54,10 @@ public:
         std::string strError;
         if (ndsgen::MakeScenario("demo", plan) != 0 || ndsgen::WriteMap(plan, m_strDir + "/map", strError) != 0)
             std::fprintf(stderr, "cannot write the demo map: %s\n", strError.c_str());
+        std::filesystem::create_directories(m_strDir + "/config");
+        std::FILE* pConfig = std::fopen((m_strDir + "/config/mmconfig.ini").c_str(), "w");
+        if (pConfig != nullptr)
+            std::fclose(pConfig);
         SetExePath(m_strDir.c_str());
         DM_Initialize();
         MakeDrive();
