@@ -258,6 +258,27 @@ TEST_F(MMLinkMatchingTest, RouteLinkTooFarOrTurnedAwayDoesNotWin)
     }
 }
 
+// A one-shot match with a heading moves the worker's scene far away, so the
+// tiles of the track candidates go; back on the road the matcher tracks
+// again on links of the reloaded tiles (ASan guards the old pointers).
+TEST_F(MMLinkMatchingTest, TrackCandidatesSurviveAMoveOfTheWorkerScene)
+{
+    const CMPoint onLink = mmtest::PointOnLink(Key("BA"), 0, 0.5);
+    const std::vector<CMPoint> points = GeodesicDirect({{onLink, 0, 3.0}, {onLink, 270, 10.0}});
+    std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+    ASSERT_TRUE(Cycle(*pMatcher, Position(points[0], 270)));
+    ASSERT_EQ(pMatcher->GetModel(), MM_MODEL_TRACK);
+    {
+        testsupport::OutputCapture quiet;
+        EXPECT_FALSE(pMatcher->SeekMMRoadInfo(CMPoint(118.3, 39.9), 90, 13, false).m_bValid);
+    }
+    const std::vector<CMPoint> next = GeodesicDirect({{points[1], 0, 3.0}});
+    ASSERT_TRUE(Cycle(*pMatcher, Position(next[0], 270)));
+    EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("BA"));
+    EXPECT_EQ(pMatcher->GetModel(), MM_MODEL_TRACK);
+    EXPECT_TRUE(pMatcher->GetCurResult().m_bDir);
+}
+
 TEST_F(MMLinkMatchingTest, IdleCyclesPublishNothingAndOffMapPositionsKeepTheLastResult)
 {
     const std::vector<CMPoint> points = GeodesicDirect({{LinkMiddle(Key("CD")), 90, 4.0}});

@@ -252,6 +252,41 @@ TEST_F(MMServiceTest, BadInputIsIgnored)
     EXPECT_EQ(m_observer.Last().m_stLinkKey, Key("CD"));
 }
 
+// An observer that asks the matcher from another thread inside its Update:
+// it would wait for ever if the matcher held its matching lock while
+// notifying.
+class AskingObserver : public CMObserver
+{
+public:
+    void Update(CMObservable*, void*) override
+    {
+        std::atomic<bool> bAnswered{false};
+        std::thread asker([&] {
+            MM_GetVehiclePosition();
+            bAnswered = true;
+        });
+        m_bAnswered = WaitFor([&] { return bAnswered.load(); }, 3000);
+        asker.join();
+        m_bCalled = true;
+    }
+    std::atomic<bool> m_bCalled{false};
+    std::atomic<bool> m_bAnswered{false};
+};
+
+TEST_F(MMServiceTest, ObserversAreCalledWithoutTheMatchingLock)
+{
+    AskingObserver asking;
+    MM_SubscribeMMResult(&asking);
+    const _MM_VEHICLE_POSITION position = NearCD();
+    {
+        testsupport::OutputCapture quiet;
+        MM_SetVehiclePosition(&position);
+        ASSERT_TRUE(WaitFor([&] { return asking.m_bCalled.load(); }, 10000));
+    }
+    EXPECT_TRUE(asking.m_bAnswered.load());
+    GetSingleton4MapMatching()->Detach(&asking);
+}
+
 // The engine stops the common pool (joining every worker) before it
 // destroys the matcher; the matcher then leaves the pool's threads alone.
 TEST_F(MMServiceTest, DestroyAfterThePoolHasClosed)
