@@ -209,10 +209,7 @@ bool MMMapMatching::MMSearchModel(const _MM_VEHICLE_POSITION& position, double d
     // Without a heading the topology stays empty: the next step searches.
     if (HasHeading(position.m_fHeading))
         CalcTopoInfo(pLink, topo);
-    result.m_stLinkKey = pLink->GetKey();
-    result.m_stPoint = position.m_stPoint;
-    result.m_fSpeed = position.m_fSpeed;
-    result.m_fHeading = position.m_fHeading;
+    TakeLink(position, pLink, result);
     return true;
 }
 
@@ -229,11 +226,17 @@ bool MMMapMatching::MMTrackModel(const _MM_VEHICLE_POSITION& position, _MM_MAP_M
         return false;
     m_stTopoLinks.clear();
     CalcTopoInfo(pLink, m_stTopoLinks);
+    TakeLink(position, pLink, result);
+    return true;
+}
+
+void MMMapMatching::TakeLink(const _MM_VEHICLE_POSITION& position, const MELink* pLink,
+                             _MM_MAP_MATCHING_RESULT& result)
+{
     result.m_stLinkKey = pLink->GetKey();
     result.m_stPoint = position.m_stPoint;
     result.m_fSpeed = position.m_fSpeed;
     result.m_fHeading = position.m_fHeading;
-    return true;
 }
 
 bool MMMapMatching::GetLinksInBox(const _MM_VEHICLE_POSITION& position, double dRadius, std::set<MELink*>& links)
@@ -297,10 +300,7 @@ bool MMMapMatching::SearchLinkInCondition(const _MM_VEHICLE_POSITION& position, 
     if (pLink == nullptr)
         return true;
     CalcMatchLinkInfo(position, pLink, result);
-    result.m_stLinkKey = pLink->GetKey();
-    result.m_stPoint = position.m_stPoint;
-    result.m_fSpeed = position.m_fSpeed;
-    result.m_fHeading = position.m_fHeading;
+    TakeLink(position, pLink, result);
     result.m_bVirtualLink = pLink->IsVirtual();
     // Lane matching joins here once the lane model is matched; until then
     // the lane point stays as it is and lends the matched point its height.

@@ -241,20 +241,7 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfo(const CMPoint& point, floa
             MoveWorkerScene(point);
         else
             pScene->MoveTo(point);
-        std::set<MELink*> box;
-        if (GetLinksInBox(position, kCycleRadius, box))
-        {
-            MELink* pLink = nullptr;
-            SearchLinkInCondition(position, box, pLink, result);
-            if (pLink != nullptr)
-            {
-                result.m_stLinkKey = pLink->GetKey();
-                result.m_stPoint = point;
-                result.m_fSpeed = 0;
-                result.m_fHeading = fHeading;
-                bFound = true;
-            }
-        }
+        bFound = SeekInBox(position, kCycleRadius, result);
     }
 
     m_stSelectPosition.m_stPoint = result.m_stMatchedPoint;
@@ -285,19 +272,19 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfoTest(const CMPoint& point, 
         return result;
     m_pMapScene2->SetLevel(static_cast<signed char>(iLevel));
     m_pMapScene2->MoveTo(point);
-    std::set<MELink*> box;
-    if (GetLinksInBox(position, kTestRadius, box))
-    {
-        MELink* pLink = nullptr;
-        SearchLinkInCondition(position, box, pLink, result);
-        if (pLink != nullptr)
-        {
-            result.m_stLinkKey = pLink->GetKey();
-            result.m_stPoint = point;
-            result.m_fSpeed = 0;
-            result.m_fHeading = fHeading;
-            result.m_bValid = true;
-        }
-    }
+    result.m_bValid = SeekInBox(position, kTestRadius, result);
     return result;
+}
+
+bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result)
+{
+    std::set<MELink*> box;
+    if (!GetLinksInBox(position, dRadius, box))
+        return false;
+    MELink* pLink = nullptr;
+    SearchLinkInCondition(position, box, pLink, result);
+    if (pLink == nullptr)
+        return false;
+    TakeLink(position, pLink, result);
+    return true;
 }

@@ -158,6 +158,11 @@ private:
     // last matched link, or dropped with a fall back to the search model
     // when that link is gone. The MoveTo result.
     int MoveWorkerScene(const CMPoint& point);
+    // The box search of the one-shot matches: chooses a link among the
+    // links in the box and takes it into result. True when one was taken.
+    bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result);
+    // The link's key and the position's point, speed and heading into result.
+    static void TakeLink(const _MM_VEHICLE_POSITION& position, const MELink* pLink, _MM_MAP_MATCHING_RESULT& result);
     // Replaces dst (freeing its legs) by a deep copy of src.
     static void AssignRoute(RC_ROUT_CALCULATION_RESULT& dst, const RC_ROUT_CALCULATION_RESULT& src);
 

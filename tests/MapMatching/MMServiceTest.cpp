@@ -109,6 +109,15 @@ protected:
         return Position(GeodesicDirect({{LinkMiddle(Key("CD")), 90, 4.0}}).at(0), 0);
     }
 
+    // Hands the position in and waits until the counting observer has heard
+    // iCalls results in all.
+    bool HandIn(const _MM_VEHICLE_POSITION& position, int iCalls)
+    {
+        testsupport::OutputCapture quiet;
+        MM_SetVehiclePosition(&position);
+        return WaitFor([&] { return m_observer.Calls() == iCalls; });
+    }
+
     CountingObserver m_observer;
 };
 
@@ -138,11 +147,7 @@ TEST_F(MMServiceTest, OneShotWithoutHeadingLeavesTheWorkerSceneAlone)
 {
     MMMapMatching* pMatcher = GetSingleton4MapMatching();
     const _MM_VEHICLE_POSITION position = NearCD();
-    {
-        testsupport::OutputCapture quiet;
-        MM_SetVehiclePosition(&position);
-        ASSERT_TRUE(WaitFor([&] { return m_observer.Calls() == 1; }));
-    }
+    ASSERT_TRUE(HandIn(position, 1));
     // The worker is idle now; its scene stays where the cycle left it.
     const DMMapScene::TileStubMap tiles = pMatcher->GetMapScene()->GetTiles();
     const CMRect box = pMatcher->GetMapScene()->GetBox();
@@ -202,11 +207,7 @@ TEST_F(MMServiceTest, BadInputIsIgnored)
 {
     MMMapMatching* pMatcher = GetSingleton4MapMatching();
     const _MM_VEHICLE_POSITION position = NearCD();
-    {
-        testsupport::OutputCapture quiet;
-        MM_SetVehiclePosition(&position);
-        ASSERT_TRUE(WaitFor([&] { return m_observer.Calls() == 1; }));
-    }
+    ASSERT_TRUE(HandIn(position, 1));
     Publisher positions(CM_OBSERVABLE_VEHICLE_POSITION);
     Publisher routes(CM_OBSERVABLE_RC_RESULT);
     Publisher unknown(9);
@@ -230,11 +231,7 @@ TEST_F(MMServiceTest, BadInputIsIgnored)
 
     // Back on the road, then a probable path and an empty route: each new
     // route alone re-matches the working position (its matched point).
-    {
-        testsupport::OutputCapture quiet;
-        MM_SetVehiclePosition(&position);
-        ASSERT_TRUE(WaitFor([&] { return m_observer.Calls() == 2; }));
-    }
+    ASSERT_TRUE(HandIn(position, 2));
     RC_ROUT_CALCULATION_RESULT route;
     route.m_vecResult.push_back(new RCResult());
     route.m_vecResult.back()->m_vecLink.push_back(new RCResultLink());
@@ -292,11 +289,7 @@ TEST_F(MMServiceTest, ObserversAreCalledWithoutTheMatchingLock)
 TEST_F(MMServiceTest, DestroyAfterThePoolHasClosed)
 {
     const _MM_VEHICLE_POSITION position = NearCD();
-    {
-        testsupport::OutputCapture quiet;
-        MM_SetVehiclePosition(&position);
-        ASSERT_TRUE(WaitFor([&] { return m_observer.Calls() == 1; }));
-    }
+    ASSERT_TRUE(HandIn(position, 1));
     CMSingleton<CMThreadPool>::DestroySingletonInstance();
     EXPECT_EQ(MM_Destroy(), 0);
 }
