@@ -1,8 +1,9 @@
 // The matcher's cycle on a replayed drive: 10 Hz positions at 15 m/s along
 // the demo town's streets (a snake over its three east-west streets, with a
 // few metres of lateral wander), matched by MMMapMatching::Run without the
-// worker's sleep, on one core. Reports positions per second and the p50 and
-// p99 of one cycle, without a route and with a route of at least 10 km held.
+// worker's sleep, on one core. Reports positions per second of CPU time (a
+// shared machine stretches wall time) and the p50 and p99 of one cycle (wall
+// clock), without a route and with a route of at least 10 km held.
 
 #include <benchmark/benchmark.h>
 
@@ -207,7 +208,7 @@ void BM_MatchDriveWithRoute(benchmark::State& state)
     ReplayDrive(state, true);
 }
 
-BENCHMARK(BM_MatchDriveNoRoute)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MatchDriveWithRoute)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MatchDriveNoRoute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchDriveWithRoute)->Unit(benchmark::kMillisecond);
 
 }  // namespace
