@@ -1,0 +1,290 @@
+#include "MapMatching/MMMapMatching.h"
+
+#include <string>
+
+#include "Common/CMPath.h"
+#include "Common/CMSingleton.h"
+#include "Common/CMSleep.h"
+#include "Common/CMThread.h"
+#include "Common/CMThreadPool.h"
+#include "Common/CMTile.h"
+#include "Common/log/CMLog.h"
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELink.h"
+
+namespace {
+
+// The level of the matcher's scenes and the worker's pause between cycles.
+const unsigned char kSceneLevel = 13;
+const unsigned int kCyclePauseMS = 100;
+// Search radius of a worker cycle and of a one-shot match; of a test match.
+const double kCycleRadius = 20.0;
+const double kTestRadius = 50.0;
+
+}  // namespace
+
+MMMapMatching* GetSingleton4MapMatching()
+{
+    return CMSingleton<MMMapMatching>::GetSingletonInstance();
+}
+
+MMMapMatching::MMMapMatching()
+{
+    m_nType = CM_OBSERVABLE_MM_RESULT;
+    SetName("MapMatching");
+    SetThreadProc(&MMMapMatching::MainLoop);
+    SetThreadContext(this);
+}
+
+MMMapMatching::~MMMapMatching()
+{
+    // After the pool's shut-down the worker has ended and its thread object
+    // is gone; before it, the worker is stopped here so that it never runs
+    // on a dead object.
+    if (m_bWorkerRunning.load() && m_pThread != nullptr)
+        m_pThread->Stop();
+    m_pThread = nullptr;
+
+    DM_FreeMapScene(m_pMapScene);
+    DM_FreeMapScene(m_pMapScene2);
+    m_stTopoLinks.clear();
+
+    m_shdRouteResult.LockW();
+    m_shdRouteResult.m_Data.clear();
+    m_stRouteResult.clear();
+    m_shdRouteResult.UnlockW();
+}
+
+int MMMapMatching::Initialize(bool bStartWorker)
+{
+    {
+        CMAutoMutex guard(m_mtxMatching);
+        if (m_bInitialized)
+            return -1;
+        std::string strExeDir;
+        GetExePath(strExeDir);
+        m_stConfig.LoadConfig(strExeDir + "/config/mmconfig.ini");
+        m_stViewport = CMSize(2 * GetTileWidth(kSceneLevel), 2 * GetTileHeight(kSceneLevel));
+        m_pMapScene = DM_AllocMapScene(MAP_APP_MM, kSceneLevel, m_stViewport);
+        m_pMapScene2 = DM_AllocMapScene(MAP_APP_MM, kSceneLevel, m_stViewport);
+        m_bInitialized = true;
+    }
+    if (!bStartWorker)
+        return 0;
+    m_bWorkerRunning = true;
+    if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
+    {
+        m_bWorkerRunning = false;
+        m_pThread = nullptr;
+        LOG4CPLUS_ERROR(GetSubLogger("MM"), "map matching: the worker MapMatching could not be started");
+        return -1;
+    }
+    return 0;
+}
+
+void MMMapMatching::Update(CMObservable* pObservable, void* pData)
+{
+    if (pObservable == nullptr)
+        return;
+    switch (pObservable->GetType())
+    {
+    case CM_OBSERVABLE_VEHICLE_POSITION:
+        UpdateVehiclePosition(static_cast<const _MM_VEHICLE_POSITION*>(pData));
+        break;
+    case CM_OBSERVABLE_RC_RESULT:
+    case CM_OBSERVABLE_MPP_RESULT:
+        UpdateRouteCalculationResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pData));
+        break;
+    default:
+        break;
+    }
+}
+
+void* MMMapMatching::MainLoop(void* pContext)
+{
+    MMMapMatching* pThis = static_cast<MMMapMatching*>(pContext);
+    if (pThis == nullptr)
+        return nullptr;
+    while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
+    {
+        pThis->Run();
+        SleepMS(kCyclePauseMS);
+    }
+    pThis->m_bWorkerRunning = false;
+    return nullptr;
+}
+
+bool MMMapMatching::Run()
+{
+    if (!RunLocked())
+        return false;
+    // Outside the matching lock: observers may call back into the matcher.
+    Notify(&m_stCurResult);
+    return true;
+}
+
+bool MMMapMatching::RunLocked()
+{
+    CMAutoMutex guard(m_mtxMatching);
+    bool bTook = false;
+    if (m_bNewPosition.load())
+    {
+        m_shdPosition.LockR();
+        m_stCurPosition = m_shdPosition.m_Data;
+        m_bNewPosition = false;
+        m_shdPosition.UnlockR();
+        bTook = true;
+    }
+    if (m_bNewRoute.load())
+    {
+        m_shdRouteResult.LockW();
+        AssignRoute(m_stRouteResult, m_shdRouteResult.m_Data);
+        m_bNewRoute = false;
+        m_shdRouteResult.UnlockW();
+        bTook = true;
+    }
+    if (!bTook || !m_bInitialized)
+        return false;
+
+    _MM_MAP_MATCHING_RESULT result;
+    if (MapMatching(m_stCurPosition, result, kCycleRadius))
+    {
+        m_stCurResult = result;
+        SetChanged();
+    }
+    else
+    {
+        m_stCurResult.m_stMatchedPoint = m_stCurPosition.m_stPoint;
+        m_stCurResult.m_fHeading = m_stCurPosition.m_fHeading;
+        m_stCurResult.m_fLinkAngle = m_stCurPosition.m_fHeading;
+    }
+    m_stCurPosition.m_stPoint = m_stCurResult.m_stMatchedPoint;
+    return HasChanged();
+}
+
+void MMMapMatching::SetVehiclePosition(const _MM_VEHICLE_POSITION* pPosition)
+{
+    m_bSelectPoint = false;
+    UpdateVehiclePosition(pPosition);
+}
+
+void MMMapMatching::UpdateVehiclePosition(const _MM_VEHICLE_POSITION* pPosition)
+{
+    if (pPosition == nullptr)
+        return;
+    m_shdPosition.LockW();
+    m_shdPosition.m_Data = *pPosition;
+    m_bNewPosition = true;
+    m_shdPosition.UnlockW();
+}
+
+void MMMapMatching::UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_RESULT* pResult)
+{
+    if (pResult == nullptr)
+        return;
+    m_shdRouteResult.LockW();
+    AssignRoute(m_shdRouteResult.m_Data, *pResult);
+    m_bNewRoute = true;
+    m_shdRouteResult.UnlockW();
+}
+
+void MMMapMatching::AssignRoute(RC_ROUT_CALCULATION_RESULT& dst, const RC_ROUT_CALCULATION_RESULT& src)
+{
+    if (&dst == &src)
+        return;
+    RC_ROUT_CALCULATION_RESULT* pCopy = src.clone();
+    dst.clear();
+    dst = *pCopy;  // takes over the copy's legs
+    delete pCopy;  // the shell only: a result's destructor leaves its legs
+}
+
+_MM_VEHICLE_POSITION MMMapMatching::GetVehiclePosition()
+{
+    CMAutoMutex guard(m_mtxMatching);
+    return m_bSelectPoint.load() ? m_stSelectPosition : m_stCurPosition;
+}
+
+_MM_VEHICLE_POSITION MMMapMatching::GetOriGpsPosition()
+{
+    CMAutoMutex guard(m_mtxMatching);
+    m_stOriPosition.m_stPoint = m_stCurPosition.m_stPoint;
+    m_stOriPosition.m_stOriPoint = m_stCurPosition.m_stOriPoint;
+    m_stOriPosition.m_fHeading = m_stCurPosition.m_fHeading;
+    return m_stOriPosition;
+}
+
+_MM_MAP_MATCHING_RESULT MMMapMatching::GetSelectMMResult()
+{
+    CMAutoMutex guard(m_mtxMatching);
+    return m_stSelectResult;
+}
+
+_MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfo(const CMPoint& point, float fHeading, int iLevel, bool bSelect)
+{
+    CMAutoMutex guard(m_mtxMatching);
+    _MM_VEHICLE_POSITION position;
+    position.m_stPoint = point;
+    position.m_fHeading = fHeading;
+    _MM_MAP_MATCHING_RESULT result;
+    m_bSelectPoint = bSelect;
+
+    bool bFound = false;
+    const bool bHeading = fHeading <= 360.0f;
+    DMMapScene* pScene = bHeading ? m_pMapScene : m_pMapScene2;
+    // A point outside the degree box would read as NDS units and a level
+    // outside 0 .. 15 would be left on the worker's scene: neither is used.
+    if (pScene != nullptr && IsValidCoord(point) && iLevel >= 0 && iLevel <= 15)
+    {
+        pScene->SetLevel(static_cast<signed char>(iLevel));
+        if (bHeading)
+            MoveWorkerScene(point);
+        else
+            pScene->MoveTo(point);
+        bFound = SeekInBox(position, kCycleRadius, result);
+    }
+
+    m_stSelectPosition.m_stPoint = result.m_stMatchedPoint;
+    m_stSelectPosition.m_stOriPoint = point;
+    m_stSelectPosition.m_stOriPoint.setZ(point.getZ() * 100);
+    m_stSelectPosition.m_fSpeed = 0;
+    m_stSelectPosition.m_fHeading = fHeading;
+    if (bSelect)
+    {
+        m_stCurPosition.m_stOriPoint = point;
+        m_stCurPosition.m_stPoint = result.m_stMatchedPoint;
+        m_stCurPosition.m_fSpeed = 0;
+        m_stCurPosition.m_fHeading = fHeading;
+    }
+    result.m_bValid = bFound;
+    m_stSelectResult = result;
+    return result;
+}
+
+_MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfoTest(const CMPoint& point, float fHeading, int iLevel)
+{
+    CMAutoMutex guard(m_mtxMatching);
+    _MM_VEHICLE_POSITION position;
+    position.m_stPoint = point;
+    position.m_fHeading = fHeading;
+    _MM_MAP_MATCHING_RESULT result;
+    if (m_pMapScene2 == nullptr || !IsValidCoord(point) || iLevel < 0 || iLevel > 15)
+        return result;
+    m_pMapScene2->SetLevel(static_cast<signed char>(iLevel));
+    m_pMapScene2->MoveTo(point);
+    result.m_bValid = SeekInBox(position, kTestRadius, result);
+    return result;
+}
+
+bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result)
+{
+    std::set<MELink*> box;
+    if (!GetLinksInBox(position, dRadius, box))
+        return false;
+    MELink* pLink = nullptr;
+    SearchLinkInCondition(position, box, pLink, result);
+    if (pLink == nullptr)
+        return false;
+    TakeLink(position, pLink, result);
+    return true;
+}

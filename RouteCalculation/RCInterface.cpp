@@ -1,0 +1,6 @@
+#include "RouteCalculation/RCInterface.h"
+
+bool RC_IsArrivedDest()
+{
+    return false;
+}

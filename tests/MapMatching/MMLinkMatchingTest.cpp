@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/DMMapScene.h"
+#include "MapMatching/MMMapMatching.h"
+#include "tests/MapMatching/MMTestMap.h"
+#include "tests/support/OutputCapture.h"
+
+using mmtest::GeodesicDirect;
+using mmtest::GeodesicRequest;
+using mmtest::LinkMiddle;
+using mmtest::Position;
+
+namespace {
+
+class MMLinkMatchingTest : public mmtest::MatchingMap
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        mmtest::MatchingMap::SetUpTestSuite();
+        ASSERT_EQ(DM_Initialize(), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        DM_Destroy();
+        mmtest::MatchingMap::TearDownTestSuite();
+    }
+
+    // A matcher of its own (no worker), fresh in the search model.
+    static std::unique_ptr<MMMapMatching> NewMatcher()
+    {
+        std::unique_ptr<MMMapMatching> pMatcher(new MMMapMatching());
+        EXPECT_EQ(pMatcher->Initialize(false), 0);
+        return pMatcher;
+    }
+
+    // Hands the position in and runs one cycle; true when it published.
+    static bool Cycle(MMMapMatching& matcher, const _MM_VEHICLE_POSITION& position)
+    {
+        testsupport::OutputCapture quiet;
+        matcher.SetVehiclePosition(&position);
+        return matcher.Run();
+    }
+
+    // A route of one leg over the named links, each along its digitisation.
+    static RC_ROUT_CALCULATION_RESULT* NewRoute(const std::vector<std::string>& links)
+    {
+        RC_ROUT_CALCULATION_RESULT* pRoute = new RC_ROUT_CALCULATION_RESULT();
+        pRoute->m_uiStatus = RC_STATUS_SUCCESS;
+        RCResult* pLeg = new RCResult();
+        for (const std::string& name : links)
+        {
+            RCResultLink* pLink = new RCResultLink();
+            pLink->m_stKey = RC_LINK_KEY(Key(name), true);
+            pLeg->m_vecLink.push_back(pLink);
+        }
+        pRoute->m_vecResult.push_back(pLeg);
+        return pRoute;
+    }
+};
+
+TEST_F(MMLinkMatchingTest, TwoWayLinkDrivenAgainstItsDigitisation)
+{
+    const size_t nSegments = mmtest::LinkShape(Key("BA")).size() - 1;
+    for (size_t segment : {size_t(0), nSegments - 1})
+    {
+        SCOPED_TRACE(segment);
+        const CMPoint onLink = mmtest::PointOnLink(Key("BA"), segment, 0.4);
+        const std::vector<CMPoint> points = GeodesicDirect({{onLink, 0, 5.0}});
+        ASSERT_EQ(points.size(), 1u);
+        std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+        ASSERT_TRUE(Cycle(*pMatcher, Position(points[0], 90)));
+        const _MM_MAP_MATCHING_RESULT& result = pMatcher->GetCurResult();
+        EXPECT_TRUE(result.m_bValid);
+        EXPECT_EQ(result.m_stLinkKey, Key("BA"));
+        EXPECT_EQ(result.m_iModel, MM_MODEL_TRACK);
+        EXPECT_FALSE(result.m_bDir);
+        EXPECT_FLOAT_EQ(result.m_fLinkAngle, 450);
+        EXPECT_EQ(result.m_iSegment, static_cast<int>(segment));
+        EXPECT_NEAR(result.m_stMatchedPoint.Distance(onLink), 0, 0.05);
+        EXPECT_EQ(result.GetPoint(), points[0]);
+
+        // The next position along the road is tracked on the same link.
+        const std::vector<CMPoint> next = GeodesicDirect({{points[0], 90, 15.0}});
+        ASSERT_TRUE(Cycle(*pMatcher, Position(next[0], 90)));
+        EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("BA"));
+        EXPECT_EQ(pMatcher->GetModel(), MM_MODEL_TRACK);
+    }
+}
+
+// A heading above 360 takes part in no angle test: the link is taken along
+// its digitisation, not reversed by 361 read as 1 degree.
+TEST_F(MMLinkMatchingTest, NoHeadingNeverReversesTheLink)
+{
+    const std::vector<CMPoint> points = GeodesicDirect({{LinkMiddle(Key("BA")), 0, 5.0}});
+    std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+    _MM_MAP_MATCHING_RESULT result;
+    {
+        testsupport::OutputCapture quiet;
+        result = pMatcher->SeekMMRoadInfo(points[0], 361, 13, false);
+    }
+    ASSERT_TRUE(result.m_bValid);
+    EXPECT_EQ(result.m_stLinkKey, Key("BA"));
+    EXPECT_TRUE(result.m_bDir);
+    EXPECT_FLOAT_EQ(result.m_fLinkAngle, 270);
+}
+
+TEST_F(MMLinkMatchingTest, TwentyMetreThresholdOnEverySide)
+{
+    struct Side
+    {
+        const char* szName;
+        const char* szLink;
+        double dAzimuth;    // from the link's middle to the position
+        float fHeading;     // along the link
+    };
+    const Side sides[] = {
+        {"north", "BA", 0, 90},
+        {"south", "BA", 180, 270},
+        {"east", "CD", 90, 0},
+        {"west", "CD", 270, 180},
+    };
+    std::vector<GeodesicRequest> requests;
+    for (const Side& side : sides)
+    {
+        const CMPoint middle = LinkMiddle(Key(side.szLink));
+        requests.push_back({middle, side.dAzimuth, 19.9});
+        requests.push_back({middle, side.dAzimuth, 20.1});
+    }
+    const std::vector<CMPoint> points = GeodesicDirect(requests);
+    ASSERT_EQ(points.size(), requests.size());
+    for (size_t i = 0; i < std::size(sides); ++i)
+    {
+        SCOPED_TRACE(sides[i].szName);
+        {
+            std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+            EXPECT_TRUE(Cycle(*pMatcher, Position(points[2 * i], sides[i].fHeading)));
+            EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key(sides[i].szLink));
+        }
+        {
+            std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+            EXPECT_FALSE(Cycle(*pMatcher, Position(points[2 * i + 1], sides[i].fHeading)));
+            EXPECT_FALSE(pMatcher->GetCurResult().m_bValid);
+            EXPECT_EQ(pMatcher->GetVehiclePosition().m_stPoint, points[2 * i + 1]) << "the raw point";
+            EXPECT_EQ(pMatcher->GetModel(), MM_MODEL_SEARCH);
+        }
+    }
+}
+
+TEST_F(MMLinkMatchingTest, UncertainStatusLeavesMotorwaysOut)
+{
+    const std::vector<CMPoint> points = GeodesicDirect({{LinkMiddle(Key("MN")), 0, 5.0}});
+    {
+        std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+        EXPECT_FALSE(Cycle(*pMatcher, Position(points[0], 90, 7)));
+        EXPECT_FALSE(pMatcher->GetCurResult().m_bValid);
+    }
+    {
+        std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+        EXPECT_TRUE(Cycle(*pMatcher, Position(points[0], 90, 11)));
+        EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("MN"));
+    }
+}
+
+// Tracking the motorway, then a position 15 m off it with an uncertain
+// status: the track attempt finds the motorway too far, the search finds
+// nothing (motorways left out), and the step fails: the link of the failed
+// track attempt is not published.
+TEST_F(MMLinkMatchingTest, FailedTrackAttemptLeavesNoLink)
+{
+    const CMPoint middle = LinkMiddle(Key("MN"));
+    const std::vector<CMPoint> points = GeodesicDirect({{middle, 0, 3.0}, {middle, 0, 15.0}});
+    std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+    ASSERT_TRUE(Cycle(*pMatcher, Position(points[0], 90, 11)));
+    ASSERT_EQ(pMatcher->GetModel(), MM_MODEL_TRACK);
+    _MM_VEHICLE_POSITION off = Position(points[1], 90, 7);
+    _MM_MAP_MATCHING_RESULT result;
+    EXPECT_FALSE(pMatcher->MapMatching(off, result, 20));
+    EXPECT_FALSE(result.m_bValid);
+    EXPECT_FALSE(result.m_stLinkKey.IsInit());
+    EXPECT_EQ(result.m_iModel, MM_MODEL_SEARCH);
+    EXPECT_EQ(pMatcher->GetModel(), MM_MODEL_SEARCH);
+}
+
+TEST_F(MMLinkMatchingTest, RouteLinkWinsAndOffCourseOutlivesTheRoute)
+{
+    // Between the parallel roads: 2 m north of PQ, 8 m south of RS.
+    const CMPoint middlePQ = LinkMiddle(Key("PQ"));
+    const std::vector<CMPoint> points =
+        GeodesicDirect({{middlePQ, 0, 2.0}, {middlePQ, 180, 2.0}, {middlePQ, 0, 5.0}});
+    std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+
+    std::unique_ptr<RC_ROUT_CALCULATION_RESULT> pRoute(NewRoute({"RS"}));
+    pMatcher->SetRCResult(pRoute.get());
+    pRoute->clear();  // the matcher keeps a copy of its own
+    ASSERT_TRUE(Cycle(*pMatcher, Position(points[0], 90)));
+    EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("RS")) << "the route link 8 m away wins";
+    EXPECT_FALSE(pMatcher->GetCurResult().m_bOffCourse);
+    EXPECT_NEAR(pMatcher->GetCurResult().m_stMatchedPoint.Distance(points[0]), 8.0, 0.1);
+
+    // Without a route the nearest link wins again, and the off-course test
+    // measures against the remembered route link: 12 m away, off course.
+    RC_ROUT_CALCULATION_RESULT empty;
+    pMatcher->SetRCResult(&empty);
+    testsupport::OutputCapture out;
+    const _MM_VEHICLE_POSITION farFromRoute = Position(points[1], 90);
+    pMatcher->SetVehiclePosition(&farFromRoute);
+    EXPECT_TRUE(pMatcher->Run());
+    const std::string strOut = out.Stop();
+    EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("PQ"));
+    EXPECT_TRUE(pMatcher->GetCurResult().m_bOffCourse);
+    const size_t pos = strOut.find("noMatchIDis:");
+    ASSERT_NE(pos, std::string::npos) << strOut;
+    EXPECT_NEAR(std::strtod(strOut.c_str() + pos + 12, nullptr), 12.0, 0.2) << strOut;
+
+    // 5 m from the remembered link: on course, still measured.
+    testsupport::OutputCapture out2;
+    const _MM_VEHICLE_POSITION near = Position(points[2], 90);
+    pMatcher->SetVehiclePosition(&near);
+    EXPECT_TRUE(pMatcher->Run());
+    const std::string strOut2 = out2.Stop();
+    EXPECT_FALSE(pMatcher->GetCurResult().m_bOffCourse);
+    EXPECT_NE(strOut2.find("noMatchIDis:"), std::string::npos);
+}
+
+TEST_F(MMLinkMatchingTest, RouteLinkTooFarOrTurnedAwayDoesNotWin)
+{
+    struct Case
+    {
+        const char* szName;
+        double dNorthOfPQ;  // metres; RS lies 10 m north of PQ
+        float fHeading;
+    };
+    const Case cases[] = {
+        {"11 m away", -1.0, 90},
+        {"heading 50 degrees off", 2.0, 140},
+    };
+    const CMPoint middlePQ = LinkMiddle(Key("PQ"));
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        const std::vector<CMPoint> points =
+            GeodesicDirect({{middlePQ, c.dNorthOfPQ >= 0 ? 0.0 : 180.0, std::abs(c.dNorthOfPQ)}});
+        std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+        std::unique_ptr<RC_ROUT_CALCULATION_RESULT> pRoute(NewRoute({"RS"}));
+        pMatcher->SetRCResult(pRoute.get());
+        pRoute->clear();
+        EXPECT_TRUE(Cycle(*pMatcher, Position(points[0], c.fHeading)));
+        EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("PQ"));
+    }
+}
+
+// A one-shot match with a heading moves the worker's scene far away, so the
+// tiles of the track candidates go; back on the road the matcher tracks
+// again on links of the reloaded tiles (ASan guards the old pointers).
+TEST_F(MMLinkMatchingTest, TrackCandidatesSurviveAMoveOfTheWorkerScene)
+{
+    const CMPoint onLink = mmtest::PointOnLink(Key("BA"), 0, 0.5);
+    const std::vector<CMPoint> points = GeodesicDirect({{onLink, 0, 3.0}, {onLink, 270, 10.0}});
+    std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+    ASSERT_TRUE(Cycle(*pMatcher, Position(points[0], 270)));
+    ASSERT_EQ(pMatcher->GetModel(), MM_MODEL_TRACK);
+    {
+        testsupport::OutputCapture quiet;
+        EXPECT_FALSE(pMatcher->SeekMMRoadInfo(CMPoint(118.3, 39.9), 90, 13, false).m_bValid);
+    }
+    const std::vector<CMPoint> next = GeodesicDirect({{points[1], 0, 3.0}});
+    ASSERT_TRUE(Cycle(*pMatcher, Position(next[0], 270)));
+    EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("BA"));
+    EXPECT_EQ(pMatcher->GetModel(), MM_MODEL_TRACK);
+    EXPECT_TRUE(pMatcher->GetCurResult().m_bDir);
+}
+
+TEST_F(MMLinkMatchingTest, IdleCyclesPublishNothingAndOffMapPositionsKeepTheLastResult)
+{
+    const std::vector<CMPoint> points = GeodesicDirect({{LinkMiddle(Key("CD")), 90, 4.0}});
+    std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+    ASSERT_TRUE(Cycle(*pMatcher, Position(points[0], 0)));
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE(pMatcher->Run());
+
+    struct Case
+    {
+        const char* szName;
+        CMPoint point;
+    };
+    const Case cases[] = {
+        {"no road near", CMPoint(116.2, 39.8)},
+        {"outside the coordinate box", CMPoint(10.0, 10.0)},
+        {"zero point", CMPoint()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.szName);
+        EXPECT_FALSE(Cycle(*pMatcher, Position(c.point, 0)));
+        EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("CD"));
+        EXPECT_EQ(pMatcher->GetVehiclePosition().m_stPoint, c.point);
+    }
+}
+
+}  // namespace
