@@ -55,7 +55,7 @@ bool DMDataManager::IsContainsHAD() const
 
 DMMapScene* DMDataManager::AllocMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport)
 {
-    DMMapScene* pScene = new DMMapScene(app, level, viewport);
+    DMMapScene* pScene = new DMMapScene(app, level, viewport, this);
     CMAutoMutex guard(m_mtxAccess);
     m_setMapScenes.insert(pScene);
     return pScene;

@@ -7,6 +7,7 @@
 #include "Common/CMMutex.h"
 #include "Common/CMSize.h"
 #include "MapEngine/DMRegionStore.h"
+#include "MapEngine/DMTileSource.h"
 #include "MapModel/MEMapContent.h"
 #include "MapSync/MSInterface.h"
 #include "NDSReader/MALMapLoader.h"
@@ -21,7 +22,7 @@ class METileStub;
 // back. No eviction, no size limit, no thread of its own: every operation
 // runs on the caller's thread. Lock order: the scene mutex first, then this
 // manager's mutex, never the other way round.
-class DMDataManager
+class DMDataManager : public DMTileSource
 {
 public:
     typedef std::set<METileStub*> TileStubSet;
@@ -30,7 +31,7 @@ public:
     DMDataManager();
     // Closes the map and deletes the stub sets and the store structure; the
     // tiles are left to their remaining stubs, the scenes to their clients.
-    virtual ~DMDataManager();
+    ~DMDataManager() override;
 
     // Opens the map whose root database is GetMapPath() + "/ROOT.NDS".
     // -1, nothing opened, when that file cannot be read; else 0.
@@ -40,8 +41,8 @@ public:
     bool IsContainsHAD() const;
 
     // A new scene for the client at the NDS level with the viewport
-    // (degrees), entered in the scene registry; it loads nothing until it
-    // is moved. Never null.
+    // (degrees) that takes its tiles from this manager, entered in the
+    // scene registry; it loads nothing until it is moved. Never null.
     DMMapScene* AllocMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport);
     // Takes the scene out of the registry, then (with this manager's mutex
     // released, since the scene takes the scene mutex) destroys it, which
@@ -60,18 +61,18 @@ public:
     // needs; a new tile is loaded, parsed and transformed for app, and cached
     // only when some database holds it. Ids already present in out are
     // skipped. Returns 0.
-    int LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std::map<int, METileStub*>& out);
+    int LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std::map<int, METileStub*>& out) override;
 
     // Loads, parses and transforms every tile of the map for app (tile-id
     // order); null entries are skipped. Takes no lock: the caller holds the
     // scene mutex. Returns 0.
-    int LoadAdditionalData(MAP_APPLICATION app, std::map<int, METile*>& tiles);
+    int LoadAdditionalData(MAP_APPLICATION app, std::map<int, METile*>& tiles) override;
 
     // Under the mutex: takes every stub of the map back and deletes it; a
     // tile whose last stub goes is dropped from the cache and deleted. A stub
     // the cache does not know is deleted all the same. The map is left as it
     // was (its pointers dangle; the caller clears it). Returns 0.
-    int UnloadTiles(MAP_APPLICATION app, std::map<int, METileStub*>& stubs);
+    int UnloadTiles(MAP_APPLICATION app, std::map<int, METileStub*>& stubs) override;
 
     // Passes the request to map synchronisation (MS_Download). Returns 0.
     int MAU_Download(const RBU_DOWNLOAD_INFO& info);

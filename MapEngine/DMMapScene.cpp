@@ -43,10 +43,11 @@ std::int32_t TruncToInt32(double value)
 
 }  // namespace
 
-DMMapScene::DMMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport)
+DMMapScene::DMMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport, DMTileSource* pSource)
     : m_cLevel(static_cast<signed char>(level)),
       m_szExtention(viewport),
       m_eApplication(app),
+      m_pTileSource(pSource),
       m_cBoxLevel(static_cast<signed char>(level))
 {
 }
@@ -56,10 +57,15 @@ DMMapScene::~DMMapScene()
     Free();
 }
 
+DMTileSource* DMMapScene::GetTileSource() const
+{
+    return m_pTileSource != nullptr ? m_pTileSource : GetSingleton4DataManager();
+}
+
 void DMMapScene::ReturnStubs(DMStore<int, METileStub>& stubs)
 {
     if (!stubs.GetData().empty())
-        GetSingleton4DataManager()->UnloadTiles(MAP_APP_NONE, stubs.GetData());
+        GetTileSource()->UnloadTiles(MAP_APP_NONE, stubs.GetData());
     stubs.Clear();
 }
 
@@ -172,7 +178,7 @@ int DMMapScene::MoveTo(const CMPoint& point)
     // that tiles of both windows stay loaded.
     ReturnStubs(m_stExternalTiles);
     DMStore<int, METileStub> fresh;
-    GetSingleton4DataManager()->LoadTiles(m_eApplication, ids, fresh.GetData());
+    GetTileSource()->LoadTiles(m_eApplication, ids, fresh.GetData());
     m_stTiles.GetData().swap(fresh.GetData());
     ReturnStubs(fresh);
     RestatisticsTiles();
@@ -245,7 +251,7 @@ int DMMapScene::InsertExternalTile(METileStub* pStub)
         LOG4CPLUS_ERROR_FMT(Logger(), "map scene: a stub of tile %d that the scene %s is given back", iTileId,
                             pStub->GetMeTile() == nullptr ? "cannot use" : "already holds");
         std::map<int, METileStub*> extra{{iTileId, pStub}};
-        GetSingleton4DataManager()->UnloadTiles(MAP_APP_NONE, extra);
+        GetTileSource()->UnloadTiles(MAP_APP_NONE, extra);
         return -1;
     }
     m_stExternalTiles.Insert(iTileId, pStub);

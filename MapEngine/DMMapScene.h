@@ -16,6 +16,7 @@ class MELink;
 class MENode;
 class METile;
 class METileStub;
+class DMTileSource;
 class RCResult;
 struct RC_ROUT_CALCULATION_RESULT;
 
@@ -51,8 +52,12 @@ public:
     // data manager's mutex, never after it.
     static CMMutex ms_mtxAccessMapData;
 
-    // Stores the client, NDS level and viewport (degrees); empty box, no tile.
-    DMMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport);
+    // Stores the client, NDS level and viewport (degrees); empty box, no
+    // tile. The scene and its stubs take and return their tiles through
+    // pSource; null stands for the process-wide data manager
+    // (GetSingleton4DataManager, asked at each call). A source outlives the
+    // scenes it feeds.
+    DMMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport, DMTileSource* pSource = nullptr);
     // Free, then the tables go.
     ~DMMapScene();
 
@@ -62,6 +67,8 @@ public:
     int Free();
 
     MAP_APPLICATION GetMapApplication() const { return m_eApplication; }
+    // Where the scene's tiles come from and go back to (never null).
+    DMTileSource* GetTileSource() const;
     signed char GetLevel() const { return m_cLevel; }
     // Takes effect with the next MoveTo (which reloads even when the snapped
     // box is the same, since its tiles are of the other level). 0.
@@ -185,13 +192,15 @@ private:
     // mutex.
     template <class Object, class Ask>
     int AskStubOf(const Object* pObject, Ask ask);
-    // Returns every stub of the store to the data manager and empties it.
-    static void ReturnStubs(DMStore<int, METileStub>& stubs);
+    // Returns every stub of the store to the tile source and empties it.
+    void ReturnStubs(DMStore<int, METileStub>& stubs);
 
     signed char m_cLevel;
     CMSize m_szExtention;
     CMRect m_rctBox;
     MAP_APPLICATION m_eApplication;
+    // Null: the process-wide data manager.
+    DMTileSource* m_pTileSource;
     DMStore<int, METileStub> m_stTiles;
     DMStore<int, METileStub> m_stExternalTiles;
     DMStore<GeoLineKey, MELink> m_stLinks;

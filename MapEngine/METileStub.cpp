@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Common/CMMutex.h"
-#include "MapEngine/DMDataManager.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapEngine/DMTileSource.h"
 #include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELaneNode.h"
 #include "MapEngine/MELink.h"
@@ -177,18 +177,22 @@ int METileStub::LoadExternalTiles(MAP_APPLICATION app, const std::set<int>& ids)
         return -1;
     CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
     std::set<int> missing;
+    std::map<int, METile*> held;
     for (int iTileId : ids)
     {
         METileStub* pStub = FindTile(iTileId);
         if (pStub == nullptr)
             missing.insert(iTileId);
         else if (pStub->GetMeTile() != nullptr)
-            pStub->GetMeTile()->LoadAdditionalData(app);
+            held.emplace(iTileId, pStub->GetMeTile());
     }
+    DMTileSource* pSource = m_pMapScene->GetTileSource();
+    if (!held.empty())
+        pSource->LoadAdditionalData(app, held);
     if (missing.empty())
         return 0;
     std::map<int, METileStub*> loaded;
-    GetSingleton4DataManager()->LoadTiles(app, missing, loaded);
+    pSource->LoadTiles(app, missing, loaded);
     for (const auto& entry : loaded)
     {
         entry.second->SetMapScene(m_pMapScene);

@@ -21,7 +21,8 @@ class NDSTileImpl;
 // its METile: the first stub of a tile makes the count, every further stub
 // is a copy of an existing one and adds one, and the last stub deleted
 // deletes the tile with its NDSTileImpl. Stubs are created and deleted only
-// by the data manager under its mutex (the count is a plain integer).
+// by the data manager (a scene's tile source) under its mutex (the count is
+// a plain integer).
 class METileStub
 {
 public:
@@ -86,10 +87,10 @@ public:
     // nothing and give -1, since a stub loaded for no scene would never be
     // returned.
     //
-    // Tiles the scene holds are transformed for app as well
-    // (METile::LoadAdditionalData); the others are loaded through the data
-    // manager and join the scene as external tiles. Ids the map lacks are
-    // skipped. 0 (also for an empty set).
+    // Tiles the scene holds are loaded and transformed for app as well
+    // (DMTileSource::LoadAdditionalData); the others are loaded through the
+    // scene's tile source and join the scene as external tiles. Ids the map
+    // lacks are skipped. 0 (also for an empty set).
     int LoadExternalTiles(MAP_APPLICATION app, const std::set<int>& ids);
     // The tiles of the links entering and leaving the NDS node of the node
     // that the scene lacks. -1 for null or when this tile has no NDS node
