@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include <sqlite3rbu.h>
+#include "MapSync/sqlite3rbu.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -203,17 +201,9 @@ TEST(KitDatabaseTest, TileTablesDeclareIntegerPrimaryKeys)
     };
     for (const Case& c : cases)
     {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(map.BuildingBlockPath(c.file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* statement = nullptr;
         const std::string sql = std::string("SELECT type, pk FROM pragma_table_info('") + c.table + "') WHERE name = 'id'";
-        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), SQLITE_OK);
-        ASSERT_EQ(sqlite3_step(statement), SQLITE_ROW) << c.table;
-        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "INTEGER") << c.table;
-        EXPECT_EQ(sqlite3_column_int(statement, 1), 1) << c.table;
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
+        const std::vector<std::vector<std::string>> expected{{"INTEGER", "1"}};
+        EXPECT_EQ(testsupport::QueryRows(map.BuildingBlockPath(c.file), sql), expected) << c.table;
     }
 }
 

@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
-
 #include <memory>
 #include <string>
 
+#include "NDSReader/kit/datascript/SqlDatabase.h"
 #include "NDSReader/kit/datascript/SqlStatement.h"
 
 namespace {
@@ -19,19 +18,15 @@ class OneRow
 public:
     explicit OneRow(const std::string& strSelect)
     {
-        sqlite3_open(":memory:", &m_db);
-        m_statement = std::make_unique<datascript::SqlStatement>(m_db, strSelect);
+        m_db.open(":memory:", datascript::DB_ACCESS_CREATE);
+        m_statement = std::make_unique<datascript::SqlStatement>(m_db.getConnection(), strSelect);
         m_statement->step();
-    }
-    ~OneRow()
-    {
-        m_statement.reset();
-        sqlite3_close(m_db);
     }
     const datascript::SqlStatement& Get() const { return *m_statement; }
 
 private:
-    sqlite3* m_db = nullptr;
+    // Declared first, so that the statement goes before the connection.
+    datascript::SqlDatabase m_db;
     std::unique_ptr<datascript::SqlStatement> m_statement;
 };
 

@@ -1,7 +1,7 @@
 // Proves that our SQLite build carries RBU: a difference made by
 // `sqldiff --rbu` is applied with sqlite3rbu_* and the target then equals
 // the modified copy.
-#include <sqlite3rbu.h>
+#include "MapSync/sqlite3rbu.h"
 
 #include <gtest/gtest.h>
 

@@ -3,46 +3,72 @@
 #include <cstdio>
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
+
+#include "NDSReader/kit/datascript/DataScriptException.h"
+#include "NDSReader/kit/datascript/SqlDatabase.h"
+#include "NDSReader/kit/datascript/SqlStatement.h"
 
 namespace testsupport {
 
 void ExecSql(const std::string& strFile, const std::string& strSql)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(strFile.c_str(), &db)) << strFile;
-    char* szError = nullptr;
-    const int rc = sqlite3_exec(db, strSql.c_str(), nullptr, nullptr, &szError);
-    EXPECT_EQ(SQLITE_OK, rc) << (szError ? szError : "") << "\n" << strSql;
-    sqlite3_free(szError);
-    sqlite3_close(db);
+    try
+    {
+        datascript::SqlDatabase db;
+        db.open(strFile, datascript::DB_ACCESS_CREATE);
+        db.executeUpdate(strSql);
+    }
+    catch (const datascript::SqliteException& e)
+    {
+        ADD_FAILURE() << e.what() << ": " << e.GetDetail() << "\n" << strFile;
+    }
+}
+
+std::vector<std::vector<std::string>> QueryRows(const std::string& strFile, const std::string& strSql)
+{
+    std::vector<std::vector<std::string>> rows;
+    try
+    {
+        datascript::SqlDatabase db;
+        db.open(strFile, datascript::DB_ACCESS_READONLY);
+        datascript::SqlStatement statement(db.getConnection(), strSql);
+        while (statement.step())
+        {
+            std::vector<std::string> row;
+            for (int i = 0; i < statement.getColumnCount(); ++i)
+                row.push_back(statement.getColumnType(i) == datascript::SqlStatement::COLUMN_NULL
+                                  ? "NULL"
+                                  : statement.getColumnText(i));
+            rows.push_back(row);
+        }
+    }
+    catch (const datascript::SqliteException& e)
+    {
+        ADD_FAILURE() << e.what() << ": " << e.GetDetail() << "\n" << strFile;
+    }
+    return rows;
 }
 
 std::string DumpTable(const std::string& strFile, const std::string& strTable)
 {
-    sqlite3* db = nullptr;
     std::string out;
-    if (sqlite3_open_v2(strFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    try
     {
-        sqlite3_close(db);
-        return "<cannot open " + strFile + ">";
+        datascript::SqlDatabase db;
+        db.open(strFile, datascript::DB_ACCESS_READONLY);
+        datascript::SqlStatement statement(db.getConnection(),
+                                           "SELECT id, hex(data) FROM \"" + strTable + "\" ORDER BY id");
+        while (statement.step())
+        {
+            const bool bNull = statement.getColumnType(1) == datascript::SqlStatement::COLUMN_NULL;
+            out += std::to_string(statement.getColumnInt64(0)) + ":" +
+                   (bNull ? std::string("NULL") : statement.getColumnText(1)) + ";";
+        }
     }
-    sqlite3_stmt* stmt = nullptr;
-    const std::string sql = "SELECT id, hex(data) FROM \"" + strTable + "\" ORDER BY id";
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
+    catch (const datascript::SqliteException& e)
     {
-        out = std::string("<") + sqlite3_errmsg(db) + ">";
-        sqlite3_close(db);
-        return out;
+        return std::string("<") + e.what() + ": " + e.GetDetail() + ">";
     }
-    while (sqlite3_step(stmt) == SQLITE_ROW)
-    {
-        const unsigned char* hex = sqlite3_column_text(stmt, 1);
-        out += std::to_string(sqlite3_column_int64(stmt, 0)) + ":" +
-               (hex ? reinterpret_cast<const char*>(hex) : "NULL") + ";";
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return out;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The three RBU entry points we use, from the SQLite build in ext/sqlite
-// (compiled with SQLITE_ENABLE_RBU). The amalgamation does not ship a header
-// for them.
+// The three RBU entry points map synchronisation uses, from the SQLite build
+// in ext/sqlite (compiled with SQLITE_ENABLE_RBU). The amalgamation does not
+// ship a header for them. Only MapSync (and its tests) include this.
 #include <sqlite3.h>
 
 #ifdef __cplusplus
