@@ -4,7 +4,7 @@
 // the scene's moves over the grid.
 //
 // Counters per benchmark: raw_ms and pipe_ms (one pass over every tile of
-// the map), ratio (pipe_ms / raw_ms), links (NDS links in the routing
+// the map, the thread's CPU time), ratio (pipe_ms / raw_ms), links (NDS links in the routing
 // tiles), model_B/link (heap bytes the loaded tiles hold, per link),
 // blob_B/link (bytes of the rows the pipeline reads, per link) and
 // allocs/link (heap allocations of one load, per link).
@@ -14,8 +14,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -43,15 +42,18 @@
 #include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/Scenarios.h"
 
-// Heap accounting: live bytes and the number of allocations.
+// Heap accounting while g_bCounting (one untimed load per benchmark; the
+// timed loads run without it): live bytes and the number of allocations.
+// The benchmarks run on one thread.
 namespace {
-std::atomic<long long> g_llLiveBytes{0};
-std::atomic<long long> g_llAllocations{0};
+bool g_bCounting = false;
+long long g_llLiveBytes = 0;
+long long g_llAllocations = 0;
 
 void* CountedAlloc(std::size_t n)
 {
     void* p = std::malloc(n == 0 ? 1 : n);
-    if (p != nullptr)
+    if (p != nullptr && g_bCounting)
     {
         g_llLiveBytes += static_cast<long long>(malloc_usable_size(p));
         ++g_llAllocations;
@@ -61,9 +63,8 @@ void* CountedAlloc(std::size_t n)
 
 void CountedFree(void* p)
 {
-    if (p == nullptr)
-        return;
-    g_llLiveBytes -= static_cast<long long>(malloc_usable_size(p));
+    if (p != nullptr && g_bCounting)
+        g_llLiveBytes -= static_cast<long long>(malloc_usable_size(p));
     std::free(p);
 }
 }  // namespace
@@ -115,11 +116,12 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
+// The thread's CPU time, ms: the machine's other load does not count.
+double CpuMs()
 {
-    return std::chrono::duration<double, std::milli>(d).count();
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
 // Standard output to /dev/null for the object's lifetime (the scene prints a
@@ -359,29 +361,35 @@ void RunPipeline(benchmark::State& state, const std::string& strMap, int iPlainT
     BenchMap& map = UseMap(strMap, iPlainTiles);
     DMDataManager* pDm = GetSingleton4DataManager();
     RawReader raw(map, app);
-    double dRawMs = 0.0;
-    double dPipeMs = 0.0;
-    std::size_t nBlobBytes = 0;
+    // One counted load: the model's bytes and allocations.
+    const std::size_t nBlobBytes = raw.ReadAll(map.TileIds());
     long long llModelBytes = 0;
     long long llAllocations = 0;
+    {
+        std::map<int, METileStub*> stubs;
+        g_llLiveBytes = 0;
+        g_llAllocations = 0;
+        g_bCounting = true;
+        pDm->LoadTiles(app, map.TileIds(), stubs);
+        g_bCounting = false;
+        llModelBytes = g_llLiveBytes;
+        llAllocations = g_llAllocations;
+        pDm->UnloadTiles(app, stubs);
+    }
+    double dRawMs = 0.0;
+    double dPipeMs = 0.0;
     for (auto _ : state)
     {
-        const Clock::time_point t0 = Clock::now();
-        nBlobBytes = raw.ReadAll(map.TileIds());
-        const Clock::time_point t1 = Clock::now();
-
-        const long long llBytesBefore = g_llLiveBytes.load();
-        const long long llAllocsBefore = g_llAllocations.load();
+        const double t0 = CpuMs();
+        raw.ReadAll(map.TileIds());
+        const double t1 = CpuMs();
         std::map<int, METileStub*> stubs;
-        const Clock::time_point t2 = Clock::now();
         pDm->LoadTiles(app, map.TileIds(), stubs);
-        const Clock::time_point t3 = Clock::now();
-        llModelBytes = g_llLiveBytes.load() - llBytesBefore;
-        llAllocations = g_llAllocations.load() - llAllocsBefore;
+        const double t2 = CpuMs();
         pDm->UnloadTiles(app, stubs);
 
-        dRawMs += Ms(t1 - t0);
-        dPipeMs += Ms(t3 - t2);
+        dRawMs += t1 - t0;
+        dPipeMs += t2 - t1;
     }
     const double n = static_cast<double>(state.iterations());
     const double links = static_cast<double>(map.Links());
