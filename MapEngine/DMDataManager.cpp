@@ -115,15 +115,20 @@ int DMDataManager::LoadTiles(MAP_APPLICATION app, const std::set<int>& ids, std:
     }
 
     // 2. Load: a tile no database holds is dropped (with its new METile).
-    for (auto it = stubs.begin(); it != stubs.end();)
+    // One read transaction per database for the whole set, ended before
+    // the mutex is released (a map update then sees no snapshot held).
     {
-        if (m_mapLoader.LoadTile(it->second->GetMeTile(), app))
+        MALMapLoader::ReadBatch batch(m_mapLoader);
+        for (auto it = stubs.begin(); it != stubs.end();)
         {
-            ++it;
-            continue;
+            if (m_mapLoader.LoadTile(it->second->GetMeTile(), app))
+            {
+                ++it;
+                continue;
+            }
+            delete it->second;
+            it = stubs.erase(it);
         }
-        delete it->second;
-        it = stubs.erase(it);
     }
 
     // 3. Parse and 4. transform what app needs and the tile lacks.

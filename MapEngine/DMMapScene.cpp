@@ -106,14 +106,6 @@ int DMMapScene::SetViewport(unsigned int width, unsigned int height)
 
 int DMMapScene::MoveTo(const CMPoint& point)
 {
-    std::string line;
-    {
-        char buffer[160];
-        std::snprintf(buffer, sizeof(buffer), "DMMapScene::MoveTo(%d): pt(%f,%f) m_szExtention(%f, %f) ",
-                      static_cast<int>(m_eApplication), point.getX(), point.getY(), m_szExtention.Width(),
-                      m_szExtention.Height());
-        line = buffer;
-    }
     if (m_cLevel < 0 || m_cLevel > 15)
     {
         LOG4CPLUS_ERROR_FMT(Logger(), "map scene of application %d: level %d is no NDS level; not moved",
@@ -148,7 +140,14 @@ int DMMapScene::MoveTo(const CMPoint& point)
     if (box == m_rctBox && m_cBoxLevel == m_cLevel)
         return 0;
 
+    // The line is made only for a move that loads (a move within the same
+    // tiles prints nothing).
+    std::string line;
     char buffer[160];
+    std::snprintf(buffer, sizeof(buffer), "DMMapScene::MoveTo(%d): pt(%f,%f) m_szExtention(%f, %f) ",
+                  static_cast<int>(m_eApplication), point.getX(), point.getY(), m_szExtention.Width(),
+                  m_szExtention.Height());
+    line = buffer;
     std::snprintf(buffer, sizeof(buffer), "m_rctBox(%f, %f, %f, %f) ", box.Left(), box.Right(), box.Buttom(),
                   box.Top());
     line += buffer;

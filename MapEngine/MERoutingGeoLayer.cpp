@@ -1,5 +1,7 @@
 #include "MapEngine/MERoutingGeoLayer.h"
 
+#include <vector>
+
 #include "Common/log/CMLog.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
@@ -21,20 +23,23 @@ log4cplus::Logger Logger()
     return GetSubLogger("MapEngine");
 }
 
+// The points of one shape, gathered before they go into the line at once.
+typedef std::vector<OGRRawPoint> ShapePoints;
+
 // Appends the position of the node's NDS node (NDS units); false, nothing
 // appended, for a missing node or one without an NDS node.
-bool AppendNode(CMLine& shape, const MENode* pNode, CMPoint& last)
+bool AppendNode(ShapePoints& shape, const MENode* pNode, CMPoint& last)
 {
     const NDSNode* pNdsNode = pNode == nullptr ? nullptr : pNode->GetNDSNode();
     if (pNdsNode == nullptr)
         return false;
     last = pNdsNode->GetPosition();
-    shape.addPoint(last.getX(), last.getY());
+    shape.emplace_back(last.getX(), last.getY());
     return true;
 }
 
 // Appends, from `from` on, each step added to the point before it.
-void AppendSteps(CMLine& shape, CMPoint from, const std::vector<CMSize>& steps)
+void AppendSteps(ShapePoints& shape, const CMPoint& from, const std::vector<CMSize>& steps)
 {
     double x = from.getX();
     double y = from.getY();
@@ -42,8 +47,23 @@ void AppendSteps(CMLine& shape, CMPoint from, const std::vector<CMSize>& steps)
     {
         x += step.Width();
         y += step.Height();
-        shape.addPoint(x, y);
+        shape.emplace_back(x, y);
     }
+}
+
+// Appends the points to the line (x and y; an empty 2D line takes them in
+// one allocation).
+void AddPoints(CMLine& line, const ShapePoints& points)
+{
+    if (points.empty())
+        return;
+    if (line.getNumPoints() == 0 && !line.Is3D())
+    {
+        line.setPoints(static_cast<int>(points.size()), points.data());
+        return;
+    }
+    for (const OGRRawPoint& point : points)
+        line.addPoint(point.x, point.y);
 }
 
 // Attaches every record of kind T in the vectors to the link its key names.
@@ -127,6 +147,7 @@ int MERoutingGeoLayer::TransformShape()
         return 0;
     const CMPoint centre = pImpl->Center();
     std::size_t withoutLink = 0;
+    ShapePoints points;
     for (const auto& entry : pImpl->GetGeoLines())
     {
         const NDSGeoLine* pLine = entry.second;
@@ -145,7 +166,8 @@ int MERoutingGeoLayer::TransformShape()
             }
             pLink = MakePiece(*pLine);
         }
-        CMLine& shape = *pLink->GetShapePoints();
+        ShapePoints& shape = points;
+        shape.clear();
         CMPoint last;
         switch (ucType)
         {
@@ -164,6 +186,7 @@ int MERoutingGeoLayer::TransformShape()
             default:
                 break;
         }
+        AddPoints(*pLink->GetShapePoints(), points);
     }
     if (withoutLink > 0)
         LOG4CPLUS_WARN_FMT(Logger(), "tile %d: %zu base-link shapes name no link of the tile; skipped",

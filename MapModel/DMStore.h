@@ -17,9 +17,10 @@ public:
 
     // Inserts the pair when the key is absent; a present key keeps its value
     // and the new pointer is not kept (nor deleted). 0 in both cases.
+    // Keys inserted in ascending order (as the readers insert) cost no search.
     int Insert(const K& key, V* value)
     {
-        m_mapData.insert(std::make_pair(key, value));
+        m_mapData.emplace_hint(m_mapData.end(), key, value);
         return 0;
     }
 

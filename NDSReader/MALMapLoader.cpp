@@ -169,6 +169,22 @@ bool MALMapLoader::IsExitTile(int /*iTileId*/) const
     return true;
 }
 
+void MALMapLoader::BeginReadBatch()
+{
+    m_routingDb.beginRead();
+    m_landmarkDb.beginRead();
+    m_bmdDb.beginRead();
+    m_laneDb.beginRead();
+}
+
+void MALMapLoader::EndReadBatch()
+{
+    m_laneDb.endRead();
+    m_bmdDb.endRead();
+    m_landmarkDb.endRead();
+    m_routingDb.endRead();
+}
+
 bool MALMapLoader::LoadTile(METile* pTile, MAP_APPLICATION app)
 {
     NDSTileImpl* pTileImpl = pTile == nullptr ? nullptr : pTile->GetTileImpl();

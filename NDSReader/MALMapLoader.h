@@ -54,6 +54,25 @@ public:
     // as no row.
     bool LoadTile(METile* pTile, MAP_APPLICATION app);
 
+    // One read transaction per open tile database around a batch of
+    // LoadTile calls (the data manager's load of a tile set): the batch's
+    // reads share one snapshot, and statements and the knowledge of tables
+    // without rows are reused. End the batch before anything writes the map
+    // (a map update): between batches no snapshot is held. Calls nest.
+    void BeginReadBatch();
+    void EndReadBatch();
+    class ReadBatch
+    {
+    public:
+        explicit ReadBatch(MALMapLoader& loader) : m_loader(loader) { m_loader.BeginReadBatch(); }
+        ~ReadBatch() { m_loader.EndReadBatch(); }
+        ReadBatch(const ReadBatch&) = delete;
+        ReadBatch& operator=(const ReadBatch&) = delete;
+
+    private:
+        MALMapLoader& m_loader;
+    };
+
     const std::string& GetRootPath() const { return m_strRootPath; }
     unsigned GetDataModelVersion() const { return m_uiDataModelVersion; }
     signed char GetSupplierId() const { return m_cSupplierId; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
@@ -94,15 +95,15 @@ int NDSBmdTile::Free()
     return 0;
 }
 
-int NDSBmdTile::SetRawData4BmdTile(const nds::bmd::main::BmdTile& tile)
+int NDSBmdTile::SetRawData4BmdTile(nds::bmd::main::BmdTile tile)
 {
-    m_pRawTile.reset(new nds::bmd::main::BmdTile(tile));
+    m_pRawTile.reset(new nds::bmd::main::BmdTile(std::move(tile)));
     return 0;
 }
 
-int NDSBmdTile::SetRawData4BmdExtRoutingTileReferences(const nds::bmd::main::ExtRoutingTileReferences& refs)
+int NDSBmdTile::SetRawData4BmdExtRoutingTileReferences(nds::bmd::main::ExtRoutingTileReferences refs)
 {
-    m_pRawExtRefs.reset(new nds::bmd::main::ExtRoutingTileReferences(refs));
+    m_pRawExtRefs.reset(new nds::bmd::main::ExtRoutingTileReferences(std::move(refs)));
     return 0;
 }
 

@@ -29,8 +29,8 @@ public:
     int Free();
 
     // Keep a copy of the raw object (replacing one held before). 0.
-    int SetRawData4BmdTile(const nds::bmd::main::BmdTile& tile);
-    int SetRawData4BmdExtRoutingTileReferences(const nds::bmd::main::ExtRoutingTileReferences& refs);
+    int SetRawData4BmdTile(nds::bmd::main::BmdTile tile);
+    int SetRawData4BmdExtRoutingTileReferences(nds::bmd::main::ExtRoutingTileReferences refs);
     // The held objects, null when none is held.
     const nds::bmd::main::BmdTile* GetRawData4BmdTile() const { return m_pRawTile.get(); }
     const nds::bmd::main::ExtRoutingTileReferences* GetRawData4ExtRoutingTileReferences() const

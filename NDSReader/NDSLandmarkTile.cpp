@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "Common/log/CMLog.h"
@@ -211,33 +212,33 @@ int NDSLandmarkTile::Free()
     return 0;
 }
 
-int NDSLandmarkTile::SetRawData4LandmarkSignTile(const LandmarkTile& tile)
+int NDSLandmarkTile::SetRawData4LandmarkSignTile(LandmarkTile tile)
 {
-    m_pRawSign.reset(new LandmarkTile(tile));
+    m_pRawSign.reset(new LandmarkTile(std::move(tile)));
     return 0;
 }
 
-int NDSLandmarkTile::SetRawData4LandmarkMarkingTile(const LandmarkTile& tile)
+int NDSLandmarkTile::SetRawData4LandmarkMarkingTile(LandmarkTile tile)
 {
-    m_pRawMarking.reset(new LandmarkTile(tile));
+    m_pRawMarking.reset(new LandmarkTile(std::move(tile)));
     return 0;
 }
 
-int NDSLandmarkTile::SetRawData4LandmarkTrafficLightTile(const LandmarkTile& tile)
+int NDSLandmarkTile::SetRawData4LandmarkTrafficLightTile(LandmarkTile tile)
 {
-    m_pRawTrafficLight.reset(new LandmarkTile(tile));
+    m_pRawTrafficLight.reset(new LandmarkTile(std::move(tile)));
     return 0;
 }
 
-int NDSLandmarkTile::SetRawData4LandmarkPoleTile(const LandmarkTile& tile)
+int NDSLandmarkTile::SetRawData4LandmarkPoleTile(LandmarkTile tile)
 {
-    m_pRawPole.reset(new LandmarkTile(tile));
+    m_pRawPole.reset(new LandmarkTile(std::move(tile)));
     return 0;
 }
 
-int NDSLandmarkTile::SetRawData4LandmarkWallTile(const LandmarkTile& tile)
+int NDSLandmarkTile::SetRawData4LandmarkWallTile(LandmarkTile tile)
 {
-    m_pRawWall.reset(new LandmarkTile(tile));
+    m_pRawWall.reset(new LandmarkTile(std::move(tile)));
     return 0;
 }
 

@@ -35,11 +35,11 @@ public:
     int Free();
 
     // Keep a copy of the kind's raw tile (replacing one held before). 0.
-    int SetRawData4LandmarkSignTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkMarkingTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkTrafficLightTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkPoleTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkWallTile(const nds::landmark::main::LandmarkTile& tile);
+    int SetRawData4LandmarkSignTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkMarkingTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkTrafficLightTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkPoleTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkWallTile(nds::landmark::main::LandmarkTile tile);
     // The kind's raw tile, null when none is held.
     nds::landmark::main::LandmarkTile* GetRawData4LandmarkSignTile() { return m_pRawSign.get(); }
     nds::landmark::main::LandmarkTile* GetRawData4LandmarkMarkingTile() { return m_pRawMarking.get(); }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "Common/log/CMLog.h"
 #include "NDSReader/NDSCurvature.h"
@@ -141,9 +142,9 @@ int NDSLaneTile::Free(bool bKeepCurvatureSlope)
     return 0;
 }
 
-int NDSLaneTile::SetRawData4LaneTile(const nds::lane::main::LaneTile& tile)
+int NDSLaneTile::SetRawData4LaneTile(nds::lane::main::LaneTile tile)
 {
-    m_pRawTile.reset(new nds::lane::main::LaneTile(tile));
+    m_pRawTile.reset(new nds::lane::main::LaneTile(std::move(tile)));
     return 0;
 }
 

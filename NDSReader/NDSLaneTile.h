@@ -43,7 +43,7 @@ public:
     int Free(bool bKeepCurvatureSlope = false);
 
     // Keeps a copy of the raw lane tile (replacing one held before). 0.
-    int SetRawData4LaneTile(const nds::lane::main::LaneTile& tile);
+    int SetRawData4LaneTile(nds::lane::main::LaneTile tile);
     // The raw lane tile, null when none is held.
     nds::lane::main::LaneTile* GetRawData4LaneTile() { return m_pRawTile.get(); }
 

@@ -119,17 +119,17 @@ bool NDSParser::LoadTile(nds::all::RoutingDatabase& db, METile* pTile, MAP_APPLI
     nds::all::RoutingTileTableRow routing;
     if (!ReadFirstRow(db, db.getRoutingTileTable(), iTileId, routing))
         return false;
-    pTileImpl->SetRawData4RoutingTile(routing.ndsData);
+    pTileImpl->SetRawData4RoutingTile(std::move(routing.ndsData));
 
     nds::all::RoutingAuxTileTableRow aux;
     if (ReadFirstRow(db, db.getRoutingAuxTileTable(), iTileId, aux))
     {
         if (pTileImpl->IsLoadRoutingAuxTile(app))
-            pTileImpl->SetRawData4RoutingGeoTile(aux.ndsData);
+            pTileImpl->SetRawData4RoutingGeoTile(std::move(aux.ndsData));
         if (pTileImpl->IsLoadADAS(app) && !aux.isNullAdasAttributeLayer())
-            pTileImpl->SetRawData4AdasAttributeLayer(*aux.adasAttributeLayer);
+            pTileImpl->SetRawData4AdasAttributeLayer(std::move(*aux.adasAttributeLayer));
         if (pTileImpl->IsLoadGuidance(app) && !aux.isNullGuidanceAttributeLayer())
-            pTileImpl->SetRawData4GuideAttributeLayer(*aux.guidanceAttributeLayer);
+            pTileImpl->SetRawData4GuideAttributeLayer(std::move(*aux.guidanceAttributeLayer));
     }
     return true;
 }
@@ -155,15 +155,15 @@ bool NDSParser::LoadTile(nds::all::LandmarkDatabase& db, METile* pTile, MAP_APPL
         return false;
 
     if (bSign && pTileImpl->IsLoadLandmarkSignTile(app))
-        pTileImpl->SetRawData4LandmarkSignTile(sign.landmarkTile);
+        pTileImpl->SetRawData4LandmarkSignTile(std::move(sign.landmarkTile));
     if (bMarking && pTileImpl->IsLoadLandmarkMarkingTile(app))
-        pTileImpl->SetRawData4LandmarkMarkingTile(marking.landmarkTile);
+        pTileImpl->SetRawData4LandmarkMarkingTile(std::move(marking.landmarkTile));
     if (bTrafficLight && pTileImpl->IsLoadLandmarkTrafficLightTile(app))
-        pTileImpl->SetRawData4LandmarkTrafficLightTile(trafficLight.landmarkTile);
+        pTileImpl->SetRawData4LandmarkTrafficLightTile(std::move(trafficLight.landmarkTile));
     if (bPole && pTileImpl->IsLoadLandmarkPoleTile(app))
-        pTileImpl->SetRawData4LandmarkPoleTile(pole.landmarkTile);
+        pTileImpl->SetRawData4LandmarkPoleTile(std::move(pole.landmarkTile));
     if (bWall && pTileImpl->IsLoadLandmarkWallTile(app))
-        pTileImpl->SetRawData4LandmarkWallTile(wall.landmarkTile);
+        pTileImpl->SetRawData4LandmarkWallTile(std::move(wall.landmarkTile));
     return true;
 }
 
@@ -176,9 +176,9 @@ bool NDSParser::LoadTile(nds::all::BmdDatabase& db, METile* pTile, MAP_APPLICATI
     nds::all::BmdTileTableRow bmd;
     if (!ReadFirstRow(db, db.getBmdTileTable(), pTile->GetKey(), bmd))
         return false;
-    pTileImpl->SetRawData4BmdTile(bmd.ndsData);
+    pTileImpl->SetRawData4BmdTile(std::move(bmd.ndsData));
     if (!bmd.isNullExtRoutingTileRefs())
-        pTileImpl->SetRawData4BmdExtRoutingTileReferences(*bmd.extRoutingTileRefs);
+        pTileImpl->SetRawData4BmdExtRoutingTileReferences(std::move(*bmd.extRoutingTileRefs));
     return true;
 }
 
@@ -191,7 +191,7 @@ bool NDSParser::LoadTile(nds::all::LaneDatabase& db, METile* pTile, MAP_APPLICAT
     nds::all::LaneTileTableRow lane;
     if (!ReadFirstRow(db, db.getLaneTileTable(), pTile->GetKey(), lane))
         return false;
-    pTileImpl->SetRawData4LaneTile(lane.ndsData);
+    pTileImpl->SetRawData4LaneTile(std::move(lane.ndsData));
     return true;
 }
 

@@ -1,8 +1,10 @@
 #include "NDSReader/NDSRoutingGeoTile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "Common/CMBits.h"
 #include "Common/CMSize.h"
@@ -72,14 +74,12 @@ void LogSkipped(std::size_t skipped, int iTile, const char* szWhat)
 template <class K, class V>
 V* InsertFirst(DMStore<K, V>& store, const K& key, V* pRecord)
 {
-    V* pHeld = store.Find(key);
-    if (pHeld != nullptr)
-    {
+    // One search (none for keys in ascending order, as the lists give them).
+    typename DMStore<K, V>::DataMap& data = store.GetData();
+    V* pHeld = data.emplace_hint(data.end(), key, pRecord)->second;
+    if (pHeld != pRecord)
         delete pRecord;
-        return pHeld;
-    }
-    store.Insert(key, pRecord);
-    return pRecord;
+    return pHeld;
 }
 
 // The record of the key, made and stored on the first call.
@@ -134,12 +134,21 @@ void FreeAttributeVectors(DMStore<AdasAttrKey, DMAttributeVector>& store)
     store.Free();
 }
 
-// One grid step (dx, dy) in the unit of numBits of the tile, NDS units.
-CMSize Step(int iTile, unsigned char ucNumBits, std::int32_t dx, std::int32_t dy)
+// Grid steps of one tile, its box worked out once: the step (dx, dy) in the
+// unit of numBits of the tile (GetGridUnitViaTileId), NDS units.
+class TileSteps
 {
-    const CMSize unit = GetGridUnitViaTileId(iTile, ucNumBits);
-    return CMSize(static_cast<double>(dx) * unit.Width(), static_cast<double>(dy) * unit.Height());
-}
+public:
+    explicit TileSteps(int iTile) : m_box(GetBoxViaTileId(iTile)) {}
+    CMSize operator()(unsigned char ucNumBits, std::int32_t dx, std::int32_t dy) const
+    {
+        return CMSize(static_cast<double>(dx) * std::ldexp(m_box.Width(), -ucNumBits),
+                      static_cast<double>(dy) * std::ldexp(m_box.Height(), -ucNumBits));
+    }
+
+private:
+    CMRect m_box;
+};
 
 std::bitset<16> LaneFlags(const attrdefs::LaneMask& mask)
 {
@@ -284,21 +293,21 @@ int NDSRoutingGeoTile::Free()
     return 0;
 }
 
-int NDSRoutingGeoTile::SetRawData4RoutingGeoTile(const nds::routing::main::RoutingGeoTile& tile)
+int NDSRoutingGeoTile::SetRawData4RoutingGeoTile(nds::routing::main::RoutingGeoTile tile)
 {
-    m_pRawGeoTile.reset(new nds::routing::main::RoutingGeoTile(tile));
+    m_pRawGeoTile.reset(new nds::routing::main::RoutingGeoTile(std::move(tile)));
     return 0;
 }
 
-int NDSRoutingGeoTile::SetRawData4AdasAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer)
+int NDSRoutingGeoTile::SetRawData4AdasAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer)
 {
-    m_pRawAdasLayer.reset(new nds::common::flexattr::attrmaps::AttributeLayer(layer));
+    m_pRawAdasLayer.reset(new nds::common::flexattr::attrmaps::AttributeLayer(std::move(layer)));
     return 0;
 }
 
-int NDSRoutingGeoTile::SetRawData4GuideAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer)
+int NDSRoutingGeoTile::SetRawData4GuideAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer)
 {
-    m_pRawGuideLayer.reset(new nds::common::flexattr::attrmaps::AttributeLayer(layer));
+    m_pRawGuideLayer.reset(new nds::common::flexattr::attrmaps::AttributeLayer(std::move(layer)));
     return 0;
 }
 
@@ -346,6 +355,7 @@ int NDSRoutingGeoTile::ParseGeoLines()
         return -1;
     const int iTile = GetKey();
     const nds::routing::main::RoutingGeoTile& raw = *m_pRawGeoTile;
+    const TileSteps step(iTile);
 
     // Base-link shapes: entry i belongs to link i of the routing tile.
     if (raw.roadShapes)
@@ -381,8 +391,9 @@ int NDSRoutingGeoTile::ParseGeoLines()
                 if (info.shapePoints)
                 {
                     const nds::common::CoordXYDiff& coord = info.shapePoints->coord;
+                    pLine->m_vecSteps.reserve(coord.offsets.size());
                     for (const nds::common::CoordXYOffset& offset : coord.offsets)
-                        pLine->m_vecSteps.push_back(Step(iTile, coord.numBits, offset.dx, offset.dy));
+                        pLine->m_vecSteps.push_back(step(coord.numBits, offset.dx, offset.dy));
                 }
                 else
                 {
@@ -441,9 +452,10 @@ int NDSRoutingGeoTile::ParseGeoLines()
         NDSGeoLine* pLine = new NDSGeoLine(key);
         pLine->m_ucShapePointType = ROUTE_LINK;
         const nds::common::CoordXYDiffWithStart& shapes = line.shapes;
-        pLine->m_vecSteps.push_back(Step(iTile, shapes.numBits, shapes.v0.dx, shapes.v0.dy));
+        pLine->m_vecSteps.reserve(shapes.offsets.size() + 1);
+        pLine->m_vecSteps.push_back(step(shapes.numBits, shapes.v0.dx, shapes.v0.dy));
         for (const nds::common::CoordXYDiffEntry& entry : shapes.offsets)
-            pLine->m_vecSteps.push_back(Step(iTile, entry.numBits, entry.dx, entry.dy));
+            pLine->m_vecSteps.push_back(step(entry.numBits, entry.dx, entry.dy));
         if (const std::uint16_t* pIndex = line.attrInfo.fixedRoadAttributeSetListIndex())
             pLine->SetFixedRoadAttrIndex(*pIndex);
         pLine->SetLength(line.length);

@@ -42,9 +42,9 @@ public:
     int Free();
 
     // Keep a copy of the raw object (replacing one held before). 0.
-    int SetRawData4RoutingGeoTile(const nds::routing::main::RoutingGeoTile& tile);
-    int SetRawData4AdasAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer);
-    int SetRawData4GuideAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer);
+    int SetRawData4RoutingGeoTile(nds::routing::main::RoutingGeoTile tile);
+    int SetRawData4AdasAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer);
+    int SetRawData4GuideAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer);
     // The held objects, null when none is held.
     nds::routing::main::RoutingGeoTile* GetRawData4GeoTile() { return m_pRawGeoTile.get(); }
     nds::common::flexattr::attrmaps::AttributeLayer* GetRawData4AdasAttr() { return m_pRawAdasLayer.get(); }

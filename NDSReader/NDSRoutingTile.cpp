@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "Common/CMBits.h"
 #include "Common/CMSize.h"
@@ -58,13 +59,12 @@ void LogSkipped(std::size_t skipped, int iTile, const char* szWhat)
 template <class K, class V>
 bool InsertFirst(DMStore<K, V>& store, const K& key, V* pRecord)
 {
-    if (store.Find(key) != nullptr)
-    {
-        delete pRecord;
-        return false;
-    }
-    store.Insert(key, pRecord);
-    return true;
+    // One search (none for keys in ascending order, as the lists give them).
+    typename DMStore<K, V>::DataMap& data = store.GetData();
+    if (data.emplace_hint(data.end(), key, pRecord)->second == pRecord)
+        return true;
+    delete pRecord;
+    return false;
 }
 
 }  // namespace
@@ -78,9 +78,9 @@ NDSRoutingTile::~NDSRoutingTile()
     Free();
 }
 
-int NDSRoutingTile::SetRawData4RoutingTile(const RoutingTile& tile)
+int NDSRoutingTile::SetRawData4RoutingTile(RoutingTile tile)
 {
-    m_pRawTile.reset(new RoutingTile(tile));
+    m_pRawTile.reset(new RoutingTile(std::move(tile)));
     return 0;
 }
 
@@ -269,6 +269,11 @@ int NDSRoutingTile::ParseNodes()
             CMSize(static_cast<double>(raw.position.dx), static_cast<double>(raw.position.dy))));
         if (!InsertFirst(m_stNodes, key, pNode))
             continue;
+        std::size_t nOutgoing = 0;
+        for (const nds::common::LinkReferenceChoice& choice : raw.connectedLinks)
+            nOutgoing += choice.positiveLinkDirection() ? 1 : 0;
+        pNode->m_vecOutgoingLinks.reserve(nOutgoing);
+        pNode->m_vecIncomingLinks.reserve(raw.connectedLinks.size() - nOutgoing);
         for (const nds::common::LinkReferenceChoice& choice : raw.connectedLinks)
         {
             LinkReference ref;

@@ -37,7 +37,7 @@ public:
     virtual ~NDSRoutingTile();
 
     // Keeps a copy of the raw record (replacing one held before). 0.
-    int SetRawData4RoutingTile(const nds::routing::main::RoutingTile& tile);
+    int SetRawData4RoutingTile(nds::routing::main::RoutingTile tile);
     // The raw record, null when none is held.
     nds::routing::main::RoutingTile* GetRawData4RoutingTile() { return m_pRawTile.get(); }
 

@@ -1,5 +1,7 @@
 #include "NDSReader/NDSTileImpl.h"
 
+#include <utility>
+
 #include "Common/CMBits.h"
 #include "NDSReader/NDSBmdTile.h"
 #include "NDSReader/NDSLandmarkTile.h"
@@ -39,64 +41,64 @@ NDSTileImpl::~NDSTileImpl()
 
 // Raw records.
 
-int NDSTileImpl::SetRawData4RoutingTile(const nds::routing::main::RoutingTile& tile)
+int NDSTileImpl::SetRawData4RoutingTile(nds::routing::main::RoutingTile tile)
 {
-    return m_pRoutingTile->SetRawData4RoutingTile(tile);
+    return m_pRoutingTile->SetRawData4RoutingTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4RoutingGeoTile(const nds::routing::main::RoutingGeoTile& tile)
+int NDSTileImpl::SetRawData4RoutingGeoTile(nds::routing::main::RoutingGeoTile tile)
 {
-    return m_pRoutingGeoTile->SetRawData4RoutingGeoTile(tile);
+    return m_pRoutingGeoTile->SetRawData4RoutingGeoTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4AdasAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer)
+int NDSTileImpl::SetRawData4AdasAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer)
 {
-    return m_pRoutingGeoTile->SetRawData4AdasAttributeLayer(layer);
+    return m_pRoutingGeoTile->SetRawData4AdasAttributeLayer(std::move(layer));
 }
 
-int NDSTileImpl::SetRawData4GuideAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer)
+int NDSTileImpl::SetRawData4GuideAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer)
 {
-    return m_pRoutingGeoTile->SetRawData4GuideAttributeLayer(layer);
+    return m_pRoutingGeoTile->SetRawData4GuideAttributeLayer(std::move(layer));
 }
 
-int NDSTileImpl::SetRawData4BmdTile(const nds::bmd::main::BmdTile& tile)
+int NDSTileImpl::SetRawData4BmdTile(nds::bmd::main::BmdTile tile)
 {
-    return m_pBmdTile->SetRawData4BmdTile(tile);
+    return m_pBmdTile->SetRawData4BmdTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4BmdExtRoutingTileReferences(const nds::bmd::main::ExtRoutingTileReferences& refs)
+int NDSTileImpl::SetRawData4BmdExtRoutingTileReferences(nds::bmd::main::ExtRoutingTileReferences refs)
 {
-    return m_pBmdTile->SetRawData4BmdExtRoutingTileReferences(refs);
+    return m_pBmdTile->SetRawData4BmdExtRoutingTileReferences(std::move(refs));
 }
 
-int NDSTileImpl::SetRawData4LandmarkSignTile(const nds::landmark::main::LandmarkTile& tile)
+int NDSTileImpl::SetRawData4LandmarkSignTile(nds::landmark::main::LandmarkTile tile)
 {
-    return m_pLandmarkTile->SetRawData4LandmarkSignTile(tile);
+    return m_pLandmarkTile->SetRawData4LandmarkSignTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4LandmarkMarkingTile(const nds::landmark::main::LandmarkTile& tile)
+int NDSTileImpl::SetRawData4LandmarkMarkingTile(nds::landmark::main::LandmarkTile tile)
 {
-    return m_pLandmarkTile->SetRawData4LandmarkMarkingTile(tile);
+    return m_pLandmarkTile->SetRawData4LandmarkMarkingTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4LandmarkTrafficLightTile(const nds::landmark::main::LandmarkTile& tile)
+int NDSTileImpl::SetRawData4LandmarkTrafficLightTile(nds::landmark::main::LandmarkTile tile)
 {
-    return m_pLandmarkTile->SetRawData4LandmarkTrafficLightTile(tile);
+    return m_pLandmarkTile->SetRawData4LandmarkTrafficLightTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4LandmarkPoleTile(const nds::landmark::main::LandmarkTile& tile)
+int NDSTileImpl::SetRawData4LandmarkPoleTile(nds::landmark::main::LandmarkTile tile)
 {
-    return m_pLandmarkTile->SetRawData4LandmarkPoleTile(tile);
+    return m_pLandmarkTile->SetRawData4LandmarkPoleTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4LandmarkWallTile(const nds::landmark::main::LandmarkTile& tile)
+int NDSTileImpl::SetRawData4LandmarkWallTile(nds::landmark::main::LandmarkTile tile)
 {
-    return m_pLandmarkTile->SetRawData4LandmarkWallTile(tile);
+    return m_pLandmarkTile->SetRawData4LandmarkWallTile(std::move(tile));
 }
 
-int NDSTileImpl::SetRawData4LaneTile(const nds::lane::main::LaneTile& tile)
+int NDSTileImpl::SetRawData4LaneTile(nds::lane::main::LaneTile tile)
 {
-    return m_pLaneTile->SetRawData4LaneTile(tile);
+    return m_pLaneTile->SetRawData4LaneTile(std::move(tile));
 }
 
 // Load gates.

@@ -62,19 +62,20 @@ public:
     // Deletes the blocks (with their records and raw data), then the stores.
     ~NDSTileImpl();
 
-    // Raw records from the loader; each block keeps a copy. 0.
-    int SetRawData4RoutingTile(const nds::routing::main::RoutingTile& tile);
-    int SetRawData4RoutingGeoTile(const nds::routing::main::RoutingGeoTile& tile);
-    int SetRawData4AdasAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer);
-    int SetRawData4GuideAttributeLayer(const nds::common::flexattr::attrmaps::AttributeLayer& layer);
-    int SetRawData4BmdTile(const nds::bmd::main::BmdTile& tile);
-    int SetRawData4BmdExtRoutingTileReferences(const nds::bmd::main::ExtRoutingTileReferences& refs);
-    int SetRawData4LandmarkSignTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkMarkingTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkTrafficLightTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkPoleTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LandmarkWallTile(const nds::landmark::main::LandmarkTile& tile);
-    int SetRawData4LaneTile(const nds::lane::main::LaneTile& tile);
+    // Raw records from the loader, moved into their block (pass an rvalue to
+    // avoid a copy). 0.
+    int SetRawData4RoutingTile(nds::routing::main::RoutingTile tile);
+    int SetRawData4RoutingGeoTile(nds::routing::main::RoutingGeoTile tile);
+    int SetRawData4AdasAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer);
+    int SetRawData4GuideAttributeLayer(nds::common::flexattr::attrmaps::AttributeLayer layer);
+    int SetRawData4BmdTile(nds::bmd::main::BmdTile tile);
+    int SetRawData4BmdExtRoutingTileReferences(nds::bmd::main::ExtRoutingTileReferences refs);
+    int SetRawData4LandmarkSignTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkMarkingTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkTrafficLightTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkPoleTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LandmarkWallTile(nds::landmark::main::LandmarkTile tile);
+    int SetRawData4LaneTile(nds::lane::main::LaneTile tile);
 
     // Load gates: true while the block's raw record is absent and the
     // application's content mask holds the content bit of the gate. The

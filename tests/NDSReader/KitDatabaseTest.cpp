@@ -126,6 +126,77 @@ TEST(KitDatabaseTest, ReadByIdBindsTheIdAndAsksTheListenerPerRow)
     EXPECT_FALSE(aux[0].isNullGuidanceAttributeLayer());
 }
 
+// A read batch holds no snapshot past its end: the next batch sees what
+// another connection committed in between, also in a table the first batch
+// found without rows; statements are kept across batches.
+TEST(KitDatabaseTest, ReadBatchesSeeCommitsMadeBetweenThem)
+{
+    testsupport::NdsTestMap small("small");
+    testsupport::NdsTestMap empty("empty");
+    const std::string path = empty.BuildingBlockPath("ROUTING.NDS");
+    nds::all::RoutingDatabase db;
+    db.open(path, datascript::DB_ACCESS_READONLY);
+    nds::all::NdsParameterListener listener;
+    std::vector<nds::all::RoutingTileTableRow> rows;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        db.beginRead();
+        db.beginRead();  // nested: one transaction
+        db.getRoutingTileTable().readById(listener, SmallTileId(), rows);
+        db.endRead();
+        db.getRoutingTileTable().readById(listener, SmallTileId(), rows);
+        db.endRead();
+        EXPECT_TRUE(rows.empty()) << pass;
+    }
+    // Fails with "database is locked" while a read transaction is left open.
+    ExecSql(path, "ATTACH '" + small.BuildingBlockPath("ROUTING.NDS") +
+                      "' AS small; INSERT INTO routingTileTable SELECT * FROM small.routingTileTable;");
+
+    db.beginRead();
+    db.getRoutingTileTable().readById(listener, SmallTileId(), rows);
+    db.endRead();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, SmallTileId());
+    // Outside a batch reads run as before.
+    rows.clear();
+    db.getRoutingTileTable().readById(listener, SmallTileId(), rows);
+    EXPECT_EQ(rows.size(), 1u);
+    ExecSql(path, "DELETE FROM routingTileTable;");
+}
+
+// The kept statement of a text is lent to one reader at a time; a second
+// reader meanwhile gets a fresh one. Closing finalizes the kept ones, and
+// the database opens again with new ones.
+TEST(KitDatabaseTest, KeptStatementsAreLentOnceAndGoWithTheConnection)
+{
+    testsupport::NdsTestMap map("small");
+    static const std::string s_strSql = "SELECT id FROM routingTileTable WHERE id = ?";
+    nds::all::RoutingDatabase db;
+    for (int open = 0; open < 2; ++open)
+    {
+        db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
+        const datascript::SqlStatement* pKept = nullptr;
+        {
+            datascript::SqlDatabase::StatementLease first = db.leaseStatement(s_strSql);
+            datascript::SqlDatabase::StatementLease second = db.leaseStatement(s_strSql);
+            EXPECT_NE(&*first, &*second);
+            pKept = &*first;
+            first->bindInt64(1, SmallTileId());
+            second->bindInt64(1, SmallTileId() + 1);
+            EXPECT_TRUE(first->step());
+            EXPECT_FALSE(second->step());
+        }
+        {
+            datascript::SqlDatabase::StatementLease again = db.leaseStatement(s_strSql);
+            EXPECT_EQ(&*again, pKept);
+            // Given back reset with its bindings cleared: id = NULL matches nothing.
+            EXPECT_FALSE(again->step());
+        }
+        db.close();
+    }
+    EXPECT_EQ(ExpectSqliteError([&] { db.leaseStatement(s_strSql); }), "database is not open");
+}
+
 TEST(KitDatabaseTest, WrittenRowsReadBackWithNullColumnsInOrder)
 {
     TempDir dir;

@@ -231,6 +231,34 @@ TEST(NdsGenTest, SmallHasOneLevel13TileAndEmptyHasNone)
     }
 }
 
+TEST(NdsGenTest, PlainHasAbout400LinksPerTileAndCrossesTileBorders)
+{
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakePlainScenario(2, plan), 0);
+    ASSERT_EQ(plan.mapRoutingTiles.size(), 4u);
+    std::size_t nLinks = 0;
+    for (const auto& entry : plan.mapRoutingTiles)
+    {
+        const nds::routing::main::RoutingTile& tile = entry.second;
+        EXPECT_GE(tile.links.link.size(), 360u) << entry.first;
+        EXPECT_LE(tile.links.link.size(), 400u) << entry.first;
+        EXPECT_EQ(tile.simpleIntersection->size(), 100u) << entry.first;
+        // The links of its east or north edge end in a neighbour.
+        EXPECT_TRUE(tile.link2TileList.has_value()) << entry.first;
+        nLinks += tile.links.link.size();
+    }
+    // Both ways between 20 x 20 nodes and their east and north neighbours.
+    EXPECT_EQ(nLinks, 2u * 2u * 20u * 19u);
+    EXPECT_EQ(plan.mapRoutingGeoTiles.size(), 4u);
+
+    ndsgen::MapPlan standard;
+    ASSERT_EQ(ndsgen::MakeScenario("plain", standard), 0);
+    EXPECT_EQ(standard.mapRoutingTiles.size(),
+              static_cast<std::size_t>(ndsgen::PLAIN_TILES_PER_SIDE * ndsgen::PLAIN_TILES_PER_SIDE));
+    for (const int size : {0, ndsgen::MAX_PLAIN_TILES_PER_SIDE + 1})
+        EXPECT_EQ(ndsgen::MakePlainScenario(size, standard), -1) << size;
+}
+
 TEST(NdsGenTest, RefusesPointsOutsideTheMapBoxAndBadPlans)
 {
     struct Case
@@ -327,6 +355,10 @@ TEST(NdsGenTest, CommandLineErrors)
         {"--scenario nowhere --out " + (dir / "x"), 2},
         {"--scenario small --out " + (dir / "x") + " --extra", 2},
         {"--scenario small --out /proc/no-map-here", 1},
+        {"--scenario small --tiles 2 --out " + (dir / "x"), 2},
+        {"--scenario plain --tiles 0 --out " + (dir / "x"), 2},
+        {"--scenario plain --tiles 101 --out " + (dir / "x"), 2},
+        {"--scenario plain --tiles 2x --out " + (dir / "x"), 2},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RunCommand(exe + " " + c.args + " 2>/dev/null").status, c.status) << c.args;

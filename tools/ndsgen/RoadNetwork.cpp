@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
 
 #include "Common/CMPoint.h"
 #include "Common/CMSize.h"
@@ -325,29 +326,36 @@ int BuildRoutingTiles(const RoadNetwork& network, MapPlan& plan, RoadNetworkIds*
         }
     }
 
+    // Per node, the links that start (positive) or end at it, in link order
+    // and for one link first as its start, then as its end.
+    std::vector<std::vector<std::pair<std::size_t, bool>>> nodeLinks(nodes.size());
+    for (std::size_t i = 0; i < links.size(); ++i)
+    {
+        nodeLinks[links[i].iFrom].emplace_back(i, true);
+        nodeLinks[links[i].iTo].emplace_back(i, false);
+    }
+
     // Simple intersections with the links that start (positive) or end at them.
     for (auto& entry : tiles)
     {
         TileBuild& tile = entry.second;
         tile.record.simpleIntersection.emplace();
+        tile.record.simpleIntersection->reserve(tile.vecNodes.size());
         for (std::size_t nodeIndex : tile.vecNodes)
         {
             nds::routing::main::SimpleIntersection intersection;
             intersection.position = Position(*nodes[nodeIndex].pNode, entry.first);
-            for (const PlacedLink& link : links)
+            for (const auto& connected : nodeLinks[nodeIndex])
             {
-                for (const bool positive : {true, false})
-                {
-                    if ((positive ? link.iFrom : link.iTo) != nodeIndex)
-                        continue;
-                    if (link.iTileId == entry.first)
-                        intersection.connectedLinks.push_back(LinkReferenceChoice::Internal(link.usIndex, positive));
-                    else
-                        intersection.connectedLinks.push_back(
-                            LinkReferenceChoice::External(tile.External(link.iTileId), link.usIndex, positive));
-                }
+                const PlacedLink& link = links[connected.first];
+                const bool positive = connected.second;
+                if (link.iTileId == entry.first)
+                    intersection.connectedLinks.push_back(LinkReferenceChoice::Internal(link.usIndex, positive));
+                else
+                    intersection.connectedLinks.push_back(
+                        LinkReferenceChoice::External(tile.External(link.iTileId), link.usIndex, positive));
             }
-            tile.record.simpleIntersection->push_back(intersection);
+            tile.record.simpleIntersection->push_back(std::move(intersection));
         }
     }
 
@@ -396,7 +404,7 @@ int BuildRoutingTiles(const RoadNetwork& network, MapPlan& plan, RoadNetworkIds*
         }
     }
     for (auto& entry : tiles)
-        plan.mapRoutingTiles[entry.first] = entry.second.record;
+        plan.mapRoutingTiles[entry.first] = std::move(entry.second.record);
     if (pIds != nullptr)
     {
         for (const PlacedNode& node : nodes)

@@ -36,7 +36,13 @@ public:
         Link(a, b, StreetAttributes(ucClass), ucSpeed);
         Link(b, a, StreetAttributes(ucClass), ucSpeed);
     }
+    void Reserve(std::size_t nNodes, std::size_t nLinks)
+    {
+        m_network.vecNodes.reserve(nNodes);
+        m_network.vecLinks.reserve(nLinks);
+    }
     const RoadNetwork& Network() const { return m_network; }
+    RoadNetwork Take() { return std::move(m_network); }
 
 private:
     RoadNetwork m_network;
@@ -125,6 +131,36 @@ RoadNetwork GridRoadNetwork()
         west.vecDownLinks.push_back(LevelLink{Cell("N", 4 - col, 2) + Cell("N", 3 - col, 2), true});
     }
     return b.Network();
+}
+
+RoadNetwork PlainRoadNetwork(int iTilesPerSide)
+{
+    constexpr int NODES_PER_TILE_SIDE = 10;
+    const int iSide = iTilesPerSide * NODES_PER_TILE_SIDE;
+    auto name = [](int x, int y) { return "P" + std::to_string(x) + "_" + std::to_string(y); };
+    NetworkBuilder b;
+    b.Reserve(static_cast<std::size_t>(iSide) * iSide, static_cast<std::size_t>(iSide) * iSide * 4);
+    for (int x = 0; x < iSide; ++x)
+    {
+        for (int y = 0; y < iSide; ++y)
+        {
+            b.Node(name(x, y), x / NODES_PER_TILE_SIDE, y / NODES_PER_TILE_SIDE,
+                   (x % NODES_PER_TILE_SIDE + 0.5) / NODES_PER_TILE_SIDE,
+                   (y % NODES_PER_TILE_SIDE + 0.5) / NODES_PER_TILE_SIDE);
+        }
+    }
+    for (int x = 0; x < iSide; ++x)
+    {
+        for (int y = 0; y < iSide; ++y)
+        {
+            const auto ucClass = static_cast<std::uint8_t>(4 + (x + y) % 3);
+            if (x + 1 < iSide)
+                b.Street(name(x, y), name(x + 1, y), ucClass, 50);
+            if (y + 1 < iSide)
+                b.Street(name(x, y), name(x, y + 1), ucClass, 50);
+        }
+    }
+    return b.Take();
 }
 
 RoadNetwork DemoRoadNetwork()

@@ -30,6 +30,14 @@ RoadNetwork GridRoadNetwork();
 // on level 11 (X0X4, Y4Y0).
 RoadNetwork DemoRoadNetwork();
 
+// A plain road lattice over iTilesPerSide x iTilesPerSide level-13 tiles
+// (cols and rows from 0), 10 x 10 nodes per tile (P<x>_<y>, x and y counting
+// lattice steps east and north over the whole map); links both ways between
+// every node and its east and north neighbours, so a tile holds about 400
+// links and the links of its east and north edges cross into the next tile.
+// The attribute sets cycle through three street classes.
+RoadNetwork PlainRoadNetwork(int iTilesPerSide);
+
 // Routing faults on top of the grid network, each in a tile of its own (see
 // Scenarios.h); returns what BuildRoutingTiles returns.
 int AddHostileRouting(MapPlan& plan, std::string& strError);

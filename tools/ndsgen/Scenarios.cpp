@@ -67,7 +67,7 @@ int AddBmd(const RoadNetwork& network, MapPlan& plan)
 
 std::vector<std::string> ScenarioNames()
 {
-    return {"empty", "small", "grid", "full", "hostile", "demo"};
+    return {"empty", "small", "grid", "full", "hostile", "demo", "plain"};
 }
 
 int MakeScenario(const std::string& strName, MapPlan& plan)
@@ -110,6 +110,10 @@ int MakeScenario(const std::string& strName, MapPlan& plan)
         result = result != 0 ? result : AddHostileLanes(made);
         result = result != 0 ? result : AddHostileRoutingGeometry(made);
     }
+    else if (strName == "plain")
+    {
+        return MakePlainScenario(PLAIN_TILES_PER_SIDE, plan);
+    }
     else if (strName == "demo")
     {
         AddBaseTile(made);
@@ -126,6 +130,21 @@ int MakeScenario(const std::string& strName, MapPlan& plan)
     if (result != 0)
         return -1;
     plan = made;
+    return 0;
+}
+
+int MakePlainScenario(int iTilesPerSide, MapPlan& plan)
+{
+    if (iTilesPerSide < 1 || iTilesPerSide > MAX_PLAIN_TILES_PER_SIDE)
+        return -1;
+    MapPlan made;
+    MakeEmpty(made);
+    const RoadNetwork network = PlainRoadNetwork(iTilesPerSide);
+    int result = AddRoads(network, made);
+    result = result != 0 ? result : AddRoutingGeometry(network, made, false);
+    if (result != 0)
+        return -1;
+    plan = std::move(made);
     return 0;
 }
 

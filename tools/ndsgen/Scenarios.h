@@ -40,7 +40,17 @@ std::vector<std::string> ScenarioNames();
 //   with the demo road network (town, motorway, ramps, coarser level), its
 //   lanes, map lines and landmarks (AddDemoLandmarks) and the ADAS and
 //   guidance layers.
+// - "plain": as "empty" plus the routing tiles and geometry of the plain
+//   road lattice (PlainRoadNetwork) over PLAIN_TILES_PER_SIDE x
+//   PLAIN_TILES_PER_SIDE tiles of about 400 links each.
 // Returns 0; -1 for an unknown name (plan untouched).
 int MakeScenario(const std::string& strName, MapPlan& plan);
+
+// The "plain" scenario over iTilesPerSide x iTilesPerSide tiles (1 ..
+// MAX_PLAIN_TILES_PER_SIDE; 50 gives a million links). Returns 0; -1 for a
+// size outside that range (plan untouched).
+constexpr int PLAIN_TILES_PER_SIDE = 3;
+constexpr int MAX_PLAIN_TILES_PER_SIDE = 100;
+int MakePlainScenario(int iTilesPerSide, MapPlan& plan);
 
 }  // namespace ndsgen

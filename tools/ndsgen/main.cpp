@@ -1,10 +1,13 @@
 // ndsgen: writes an NDS-like database set of a named scenario.
 //
-//   ndsgen --scenario NAME --out DIR
+//   ndsgen --scenario NAME --out DIR [--tiles N]
+//
+// --tiles sizes the "plain" scenario: N x N tiles of about 400 links.
 //
 // Exit status 0 when written, 1 when the map cannot be written, 2 for a
 // wrong command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,7 +21,8 @@ int Usage()
     std::string names;
     for (const std::string& name : ndsgen::ScenarioNames())
         names += (names.empty() ? "" : ", ") + name;
-    std::fprintf(stderr, "usage: ndsgen --scenario NAME --out DIR\nscenarios: %s\n", names.c_str());
+    std::fprintf(stderr, "usage: ndsgen --scenario NAME --out DIR [--tiles N (plain: N x N tiles, 1 .. %d)]\nscenarios: %s\n",
+                 ndsgen::MAX_PLAIN_TILES_PER_SIDE, names.c_str());
     return 2;
 }
 
@@ -28,6 +32,7 @@ int main(int argc, char** argv)
 {
     std::string strScenario;
     std::string strOut;
+    int iTiles = 0;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
@@ -35,14 +40,23 @@ int main(int argc, char** argv)
             strScenario = argv[++i];
         else if (std::strcmp(argv[i], "--out") == 0 && hasValue)
             strOut = argv[++i];
+        else if (std::strcmp(argv[i], "--tiles") == 0 && hasValue)
+        {
+            char* pEnd = nullptr;
+            const long value = std::strtol(argv[++i], &pEnd, 10);
+            if (pEnd == argv[i] || *pEnd != '\0' || value < 1 || value > ndsgen::MAX_PLAIN_TILES_PER_SIDE)
+                return Usage();
+            iTiles = static_cast<int>(value);
+        }
         else
             return Usage();
     }
-    if (strScenario.empty() || strOut.empty())
+    if (strScenario.empty() || strOut.empty() || (iTiles != 0 && strScenario != "plain"))
         return Usage();
 
     ndsgen::MapPlan plan;
-    if (ndsgen::MakeScenario(strScenario, plan) != 0)
+    const int made = iTiles != 0 ? ndsgen::MakePlainScenario(iTiles, plan) : ndsgen::MakeScenario(strScenario, plan);
+    if (made != 0)
     {
         std::fprintf(stderr, "ndsgen: unknown scenario \"%s\"\n", strScenario.c_str());
         return Usage();

@@ -7,19 +7,14 @@ namespace datascript {
 BlobReader::BlobReader(const std::uint8_t* pData, std::size_t nSize)
     : m_pData(pData), m_nSize(pData == nullptr ? 0 : nSize), m_nPosition(0)
 {
+    m_fieldPath.reserve(16);
 }
 
-std::uint64_t BlobReader::readUnsigned(std::size_t nBytes)
+void BlobReader::failUnsigned(std::size_t nBytes) const
 {
     if (nBytes == 0 || nBytes > 8)
         fail("bad number width " + std::to_string(nBytes));
-    if (remaining() < nBytes)
-        fail("truncated: " + std::to_string(nBytes) + " bytes needed, " + std::to_string(remaining()) + " left");
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < nBytes; ++i)
-        value |= static_cast<std::uint64_t>(m_pData[m_nPosition + i]) << (8 * i);
-    m_nPosition += nBytes;
-    return value;
+    fail("truncated: " + std::to_string(nBytes) + " bytes needed, " + std::to_string(remaining()) + " left");
 }
 
 std::uint64_t BlobReader::readVarSize()

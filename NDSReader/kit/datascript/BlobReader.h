@@ -17,7 +17,16 @@ public:
     BlobReader(const std::uint8_t* pData, std::size_t nSize);
 
     // nBytes (1..8) little-endian bytes as an unsigned number.
-    std::uint64_t readUnsigned(std::size_t nBytes);
+    std::uint64_t readUnsigned(std::size_t nBytes)
+    {
+        if (nBytes == 0 || nBytes > 8 || remaining() < nBytes)
+            failUnsigned(nBytes);
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < nBytes; ++i)
+            value |= static_cast<std::uint64_t>(m_pData[m_nPosition + i]) << (8 * i);
+        m_nPosition += nBytes;
+        return value;
+    }
     // An unsigned LEB128 value; overlong (not shortest) forms and values
     // above 64 bits are corrupt.
     std::uint64_t readVarSize();
@@ -36,6 +45,8 @@ public:
     [[noreturn]] void fail(const std::string& strWhat) const;
 
 private:
+    [[noreturn]] void failUnsigned(std::size_t nBytes) const;
+
     const std::uint8_t* m_pData;
     std::size_t m_nSize;
     std::size_t m_nPosition;

@@ -73,6 +73,11 @@ void SqlStatement::reset()
     sqlite3_reset(m_pStatement);
 }
 
+void SqlStatement::clearBindings()
+{
+    sqlite3_clear_bindings(m_pStatement);
+}
+
 int SqlStatement::getColumnCount() const
 {
     return sqlite3_data_count(m_pStatement);

@@ -36,6 +36,8 @@ public:
     bool step();
     // Makes the statement ready to run again; bindings are kept.
     void reset();
+    // Sets every parameter back to NULL.
+    void clearBindings();
 
     // Columns of the current row, numbered from 0.
     int getColumnCount() const;

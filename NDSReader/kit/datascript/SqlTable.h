@@ -238,13 +238,18 @@ public:
     }
 
     // Appends the rows whose primary key "id" equals id (at most one); the
-    // id is a bound parameter. Throws as read.
+    // id is a bound parameter of a statement prepared once per connection.
+    // Inside a read batch (SqlDatabase::beginRead) a table found without
+    // rows is not asked again while the database's content epoch holds.
+    // Throws as read.
     template <class Listener>
     void readById(Listener& listener, std::int64_t id, std::vector<Row>& rows)
     {
-        SqlStatement statement(m_database.getConnection(), selectSql(" WHERE id = ?"));
-        statement.bindInt64(1, id);
-        fetchAll(listener, statement, rows);
+        if (isKnownEmpty())
+            return;
+        SqlDatabase::StatementLease statement = m_database.leaseStatement(selectByIdSql());
+        statement->bindInt64(1, id);
+        fetchAll(listener, *statement, rows);
     }
 
     // Creates the table (for writers). Throws SqliteException.
@@ -296,6 +301,42 @@ private:
         Row().visitColumns(columns);
         return "SELECT " + join(columns.names) + ", rowid FROM " + getName() + strWhere + " ORDER BY rowid";
     }
+    // The texts of the kept statements (their addresses are the keys).
+    static const std::string& selectByIdSql()
+    {
+        static const std::string s_strSql = selectSql(" WHERE id = ?");
+        return s_strSql;
+    }
+    static const std::string& anyRowSql()
+    {
+        static const std::string s_strSql = std::string("SELECT 1 FROM ") + getName() + " LIMIT 1";
+        return s_strSql;
+    }
+
+    // True inside a read batch when the table has no rows in the batch's
+    // content epoch; asked once per epoch. A failed probe (no such table)
+    // answers false, so that the read itself reports the failure.
+    bool isKnownEmpty()
+    {
+        std::uint64_t uiEpoch = 0;
+        if (!m_database.getReadEpoch(uiEpoch))
+            return false;
+        if (!m_bEmptyKnown || m_uiEmptyEpoch != uiEpoch)
+        {
+            try
+            {
+                SqlDatabase::StatementLease probe = m_database.leaseStatement(anyRowSql());
+                m_bEmpty = !probe->step();
+            }
+            catch (const DataScriptException&)
+            {
+                return false;
+            }
+            m_bEmptyKnown = true;
+            m_uiEmptyEpoch = uiEpoch;
+        }
+        return m_bEmpty;
+    }
 
     template <class Listener>
     void fetchAll(Listener& listener, SqlStatement& statement, std::vector<Row>& rows)
@@ -312,6 +353,9 @@ private:
     }
 
     SqlDatabase& m_database;
+    bool m_bEmptyKnown = false;
+    bool m_bEmpty = false;
+    std::uint64_t m_uiEmptyEpoch = 0;
 };
 
 }  // namespace datascript
