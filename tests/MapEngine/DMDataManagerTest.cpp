@@ -74,6 +74,14 @@ protected:
         stubs.clear();
     }
     std::string Routing() const { return m_map->BuildingBlockPath("ROUTING.NDS"); }
+    // MAU_Update of that kind and update directory, which always gives 0.
+    void Update(int nKind, const std::string& strPath)
+    {
+        RBU_UPDATE_INFO info;
+        info.nUpdateKind = nKind;
+        info.strPath = strPath;
+        EXPECT_EQ(m_pDm->MAU_Update(info), 0) << nKind << " " << strPath;
+    }
 
     std::unique_ptr<NdsTestMap> m_map;
     DMDataManager* m_pDm = nullptr;
@@ -319,10 +327,7 @@ TEST_F(DMDataManagerTest, PartialAndIncrementalUpdatesApplyTheBuildingBlockUpdat
         StubMap before = Load(MAP_APP_MM, {kTile, EmptyTile()});
         ASSERT_EQ(before.size(), 1u) << nKind;
 
-        RBU_UPDATE_INFO info;
-        info.nUpdateKind = nKind;
-        info.strPath = updates.Path();
-        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+        Update(nKind, updates.Path());
 
         ASSERT_EQ(received.results.size(), 1u) << nKind;
         EXPECT_EQ(received.results[0].nUpdateKind, nKind);
@@ -355,10 +360,7 @@ TEST_F(DMDataManagerTest, FullUpdateAndUnknownKindsApplyNothing)
         const auto before = SnapshotFiles(m_map->MapDir());
         Received received;
         MS_RCF_MapAirUpdate(&Record, &received);
-        RBU_UPDATE_INFO info;
-        info.nUpdateKind = nKind;
-        info.strPath = updates.Path();
-        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+        Update(nKind, updates.Path());
         EXPECT_TRUE(received.results.empty()) << nKind;
         EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before) << nKind;
         EXPECT_EQ(SnapshotFiles(updates.Path()).size(), 1u) << nKind;  // no state database
@@ -373,13 +375,8 @@ TEST_F(DMDataManagerTest, UpdateWithoutUpdateDatabasesOrDirectoryAppliesNothing)
     Received received;
     MS_RCF_MapAirUpdate(&Record, &received);
     TempDir updates;
-    RBU_UPDATE_INFO info;
-    info.nUpdateKind = 1;
     for (const std::string& strPath : {updates.Path(), updates / "absent", std::string()})
-    {
-        info.strPath = strPath;
-        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
-    }
+        Update(1, strPath);
     EXPECT_TRUE(received.results.empty());
     EXPECT_TRUE(SnapshotFiles(updates.Path()).empty());
 }
@@ -405,10 +402,7 @@ TEST_F(DMDataManagerTest, UpdateRefusesBuildingBlocksOutsideTheProduct)
     Received received;
     MS_RCF_MapAirUpdate(&Record, &received);
     LogCapture log;
-    RBU_UPDATE_INFO info;
-    info.nUpdateKind = 2;
-    info.strPath = updates.Path();
-    EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+    Update(2, updates.Path());
     EXPECT_TRUE(received.results.empty());
     EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before);
     ASSERT_EQ(log.Messages().size(), 1u);
@@ -444,10 +438,7 @@ TEST_F(DMDataManagerTest, UpdateThatIsNoSQLiteDatabaseIsReportedNotDone)
         Received received;
         MS_RCF_MapAirUpdate(&Record, &received);
         LogCapture log;
-        RBU_UPDATE_INFO info;
-        info.nUpdateKind = 1;
-        info.strPath = updates.Path();
-        EXPECT_EQ(m_pDm->MAU_Update(info), 0) << c.name;
+        Update(1, updates.Path());
         ASSERT_EQ(received.results.size(), 1u) << c.name;
         EXPECT_EQ(received.results[0].nNotCompleted, c.notCompleted) << c.name;
         EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before) << c.name;
@@ -472,10 +463,7 @@ TEST_F(DMDataManagerTest, SecondUpdateAtThePathOfTheFirstIsApplied)
     const std::string strFirst = ReadFileText(strUpdate);
     Received received;
     MS_RCF_MapAirUpdate(&Record, &received);
-    RBU_UPDATE_INFO info;
-    info.nUpdateKind = 2;
-    info.strPath = updates.Path();
-    EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+    Update(2, updates.Path());
 
     // The second update adds a third tile to the updated database.
     const std::string strNew = m_map->ExeDir() + "/ROUTING.second.NDS";
@@ -483,7 +471,7 @@ TEST_F(DMDataManagerTest, SecondUpdateAtThePathOfTheFirstIsApplied)
     ExecSql(strNew, CopyRoutingRowsSql(kTile, kThirdTile));
     fs::remove(strUpdate);
     MakeRbuDiff(Routing(), strNew, strUpdate);
-    EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+    Update(2, updates.Path());
 
     ASSERT_EQ(received.results.size(), 2u);
     EXPECT_EQ(received.results[0].nNotCompleted, 0);
@@ -495,7 +483,7 @@ TEST_F(DMDataManagerTest, SecondUpdateAtThePathOfTheFirstIsApplied)
     // The first update again: its state says done, nothing changes.
     const auto before = SnapshotFiles(m_map->MapDir());
     std::ofstream(strUpdate, std::ios::binary | std::ios::trunc) << strFirst;
-    EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+    Update(2, updates.Path());
     ASSERT_EQ(received.results.size(), 3u);
     EXPECT_EQ(received.results[2].nNotCompleted, 0);
     EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before);
@@ -532,11 +520,8 @@ TEST_F(DMDataManagerTest, FifoAtTheRootOrAtAnUpdatePathBlocksNothing)
     Received received;
     MS_RCF_MapAirUpdate(&Record, &received);
     const auto before = SnapshotFiles(m_map->MapDir());
-    RBU_UPDATE_INFO info;
-    info.nUpdateKind = 1;
-    info.strPath = updates.Path();
     EXPECT_TRUE(FinishesWithin(
-        std::chrono::seconds(10), [&] { m_pDm->MAU_Update(info); }, [&] { fifo.ReleaseReaders(); }));
+        std::chrono::seconds(10), [&] { Update(1, updates.Path()); }, [&] { fifo.ReleaseReaders(); }));
     ASSERT_EQ(received.results.size(), 1u);
     EXPECT_EQ(received.results[0].nNotCompleted, 1);
     EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before);
@@ -569,10 +554,7 @@ TEST_F(DMDataManagerTest, DamagedRowIsLoggedOnceUntilTheMapChanges)
     // An update changes the map: the row is worth a line again.
     TempDir updates;
     WriteRoutingUpdate(*m_map, updates.Path());
-    RBU_UPDATE_INFO info;
-    info.nUpdateKind = 1;
-    info.strPath = updates.Path();
-    m_pDm->MAU_Update(info);
+    Update(1, updates.Path());
     for (int i = 0; i < 2; ++i)
     {
         StubMap out = Load(MAP_APP_DISPLAY, {kTile});
