@@ -176,7 +176,8 @@ TEST(MALMapLoaderTest, FirstBuildingBlockRowOfAnIdDecides)
     };
     const Case cases[] = {
         {"routing row first", false, "RPSrbm", BuildingBlockType::ROUTING},
-        {"lane row first", true, "RPSbml", BuildingBlockType::LANE},
+        // The routing file read as a lane block has no lane table: not opened.
+        {"lane row first", true, "RPSbm", BuildingBlockType::LANE},
     };
     for (const Case& c : cases)
     {
