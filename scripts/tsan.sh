@@ -2,10 +2,11 @@
 # The suites whose code runs threads, in a ThreadSanitizer build (tree
 # build-tsan/, or $TAVRIN_TSAN_BUILD_DIR): the common library (threads, pool,
 # events, ZeroMQ), the map engine (map scenes and the data manager, loaded
-# from several threads) and map synchronisation (its result callback is set
-# and read on different threads).
+# from several threads), map synchronisation (its result callback is set and
+# read on different threads) and map matching (its worker). Add each engine
+# module's label here as it lands with threads of its own.
 #
-#   scripts/tsan.sh [ctest args...]     default: -L 'common|mapengine|mapsync'
+#   scripts/tsan.sh [ctest args...]     default: -L 'common|mapengine|mapsync|mapmatching'
 #
 # TAVRIN_JOBS sets the build and test parallelism (default: the cores this
 # process may use). Suppressions (scripts/tsan.supp) cover system libraries
@@ -23,5 +24,5 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:supp
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tavrin-xdg.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
 cd "$build"
-if [ $# -eq 0 ]; then set -- -L 'common|mapengine|mapsync'; fi
+if [ $# -eq 0 ]; then set -- -L 'common|mapengine|mapsync|mapmatching'; fi
 xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"
