@@ -5,6 +5,9 @@
 #include <fstream>
 #include <mutex>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct PathStore
@@ -79,6 +82,12 @@ bool IsFileExist(const std::string& strFileName)
 {
     std::ifstream in(strFileName.c_str(), std::ios::in | std::ios::binary);
     return static_cast<bool>(in);
+}
+
+bool IsRegularFile(const std::string& strFileName)
+{
+    struct stat st;
+    return stat(strFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(strFileName.c_str(), R_OK) == 0;
 }
 
 int TransformSlash(char* szPath)

@@ -26,8 +26,13 @@ int GetExePath(std::string& strPath);
 // Assigns the map directory (empty before SetExePath). Returns 0.
 int GetMapPath(std::string& strPath);
 
-// True when the file opens for reading in binary mode.
+// True when the file opens for reading in binary mode. The open blocks on a
+// FIFO without writer: map and update files are checked with IsRegularFile.
 bool IsFileExist(const std::string& strFileName);
+
+// True when the path names a regular file (after symbolic links) that this
+// process may read. Opens nothing, so a FIFO or device cannot block it.
+bool IsRegularFile(const std::string& strFileName);
 
 // Turns every backslash of the terminated string into a slash. Returns 0;
 // -1 for a null buffer.

@@ -1,5 +1,9 @@
 #include "MapEngine/DMDataManager.h"
 
+#include <vector>
+
+#include <unistd.h>
+
 #include "Common/CMPath.h"
 #include "Common/CMSingleton.h"
 #include "Common/CMTile.h"
@@ -7,6 +11,7 @@
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/METile.h"
 #include "MapEngine/METileStub.h"
+#include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "NDSReader/kit/nds/MapPath.h"
 
@@ -42,8 +47,13 @@ int DMDataManager::Initialize()
     std::string strMapPath;
     GetMapPath(strMapPath);
     const std::string strRootPath = strMapPath + "/" + ROOT_FILE_NAME;
-    if (!IsFileExist(strRootPath))
+    // Not IsFileExist: opening a FIFO or device there would block start-up.
+    if (!IsRegularFile(strRootPath))
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "NDS map: %s is not a readable regular file; no map opened",
+                            strRootPath.c_str());
         return -1;
+    }
     m_mapLoader.Initailize(strRootPath);
     return 0;
 }
@@ -202,14 +212,16 @@ int DMDataManager::MAU_Download(const RBU_DOWNLOAD_INFO& info)
 
 int DMDataManager::MAU_Update(const RBU_UPDATE_INFO& info)
 {
-    CMAutoMutex guard(m_mtxAccess);
     std::string strMapPath;
     GetMapPath(strMapPath);
     switch (info.nUpdateKind)
     {
     case 0:
+    {
+        CMAutoMutex guard(m_mtxAccess);
         MS_FullUpdate(strMapPath, info.strPath);
         break;
+    }
     case 1:
     case 2:
         ApplyBuildingBlockUpdates(info.nUpdateKind, strMapPath, info.strPath);
@@ -228,29 +240,67 @@ void DMDataManager::ApplyBuildingBlockUpdates(int nKind, const std::string& strM
         LOG4CPLUS_ERROR(Logger(), "map update: no update directory given; nothing applied");
         return;
     }
-    const std::map<short, BuildingBlockInfo>& blocks = m_mapLoader.GetBuildingBlocks();
-    std::set<std::string> setDone;
-    for (const UrBuildingBlockVersionInfo& version : m_mapLoader.GetUrBuildingBlockVersions())
+    struct Update
     {
-        if (blocks.count(version.sBuildingBlockId) == 0 || !setDone.insert(version.strUri).second)
-            continue;
-        if (!nds::IsSafeMapPath(version.strUri))
+        std::string strTarget;
+        std::string strUpdate;
+        std::string strState;
+    };
+    std::vector<Update> vecUpdates;
+    {
+        CMAutoMutex guard(m_mtxAccess);
+        const std::map<short, BuildingBlockInfo>& blocks = m_mapLoader.GetBuildingBlocks();
+        std::set<std::string> setDone;
+        for (const UrBuildingBlockVersionInfo& version : m_mapLoader.GetUrBuildingBlockVersions())
         {
-            LOG4CPLUS_ERROR_FMT(Logger(), "map update: uri \"%s\" of building block %d leaves the map; not updated",
-                                version.strUri.c_str(), static_cast<int>(version.sBuildingBlockId));
+            if (blocks.count(version.sBuildingBlockId) == 0 || !setDone.insert(version.strUri).second)
+                continue;
+            if (!nds::IsSafeMapPath(version.strUri))
+            {
+                LOG4CPLUS_ERROR_FMT(Logger(),
+                                    "map update: uri \"%s\" of building block %d leaves the map; not updated",
+                                    version.strUri.c_str(), static_cast<int>(version.sBuildingBlockId));
+                continue;
+            }
+            const std::string strRelative = std::string("PRODUCT/") + version.strUri;
+            vecUpdates.push_back({strMapPath + "/" + strRelative, strUpdateDir + "/" + strRelative, std::string()});
+        }
+    }
+
+    // The update files are looked at and read without the lock, which tile
+    // loads wait for: a digest takes time, and nothing here opens a file
+    // that is not a regular one (a FIFO would block).
+    for (auto it = vecUpdates.begin(); it != vecUpdates.end();)
+    {
+        if (access(it->strUpdate.c_str(), F_OK) != 0)
+        {
+            it = vecUpdates.erase(it);
             continue;
         }
-        const std::string strRelative = std::string("PRODUCT/") + version.strUri;
-        const std::string strUpdate = strUpdateDir + "/" + strRelative;
-        if (!IsFileExist(strUpdate))
-            continue;
-        const std::string strTarget = strMapPath + "/" + strRelative;
-        const std::string strState = strUpdate + RBU_STATE_SUFFIX;
-        if (nKind == 1)
-            MS_PartialUpdate(strTarget, strUpdate, strState);
+        // The state is named by the update's content: a new update dropped
+        // at the same path gets a fresh state instead of being taken for the
+        // one applied before. Without a digest (no regular file) map
+        // synchronisation refuses the update and reports it not done.
+        std::string strDigest;
+        if (MS_UpdateDigest(it->strUpdate, strDigest) == 0)
+            it->strState = it->strUpdate + "." + strDigest + RBU_STATE_SUFFIX;
         else
-            MS_IncrementalUpdate(strTarget, strUpdate, strState);
+            it->strState = it->strUpdate + RBU_STATE_SUFFIX;
+        ++it;
     }
+    if (vecUpdates.empty())
+        return;
+
+    CMAutoMutex guard(m_mtxAccess);
+    for (const Update& update : vecUpdates)
+    {
+        if (nKind == 1)
+            MS_PartialUpdate(update.strTarget, update.strUpdate, update.strState);
+        else
+            MS_IncrementalUpdate(update.strTarget, update.strUpdate, update.strState);
+    }
+    // The map changed: a damaged row is worth one log line again.
+    GetSingleton4NDSParser()->ForgetReadFailures();
 }
 
 METile* DMDataManager::GetCachedTile(int iTileId)

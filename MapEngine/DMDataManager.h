@@ -34,7 +34,8 @@ public:
     ~DMDataManager() override;
 
     // Opens the map whose root database is GetMapPath() + "/ROOT.NDS".
-    // -1, nothing opened, when that file cannot be read; else 0.
+    // -1, nothing opened, when that file is no readable regular file (a FIFO
+    // or device is never opened: it would block start-up); else 0.
     int Initialize();
 
     // True when the map's lane (HAD) database is open.
@@ -77,19 +78,24 @@ public:
     // Passes the request to map synchronisation (MS_Download). Returns 0.
     int MAU_Download(const RBU_DOWNLOAD_INFO& info);
 
-    // Under the mutex, applies a map update. Kind 0 calls
-    // MS_FullUpdate(map directory, info path). Kinds 1 (partial) and 2
-    // (incremental): info path is a directory holding RBU update databases
-    // named like the files they update, by their path below the map
-    // directory ("PRODUCT/" + the building block's uri, e.g.
-    // "PRODUCT/TAVRIN/ROUTING.NDS"); for every building-block database the
-    // product lists whose update database exists there, MS_PartialUpdate or
-    // MS_IncrementalUpdate applies it to the map's file, with the state
-    // database beside the update database (its path + ".rbu_state.db").
-    // A uri that would leave the update or map directory is refused with an
-    // error logged. Other kinds do nothing. The results reach the map-update
-    // callback; tiles already cached keep their data, tiles read afterwards
-    // see the update. Returns 0.
+    // Applies a map update. Kind 0 calls MS_FullUpdate(map directory, info
+    // path) under the mutex. Kinds 1 (partial) and 2 (incremental): info
+    // path is a directory holding RBU update databases named like the files
+    // they update, by their path below the map directory ("PRODUCT/" + the
+    // building block's uri, e.g. "PRODUCT/TAVRIN/ROUTING.NDS"); for every
+    // building-block database the product lists whose update file exists
+    // there, MS_PartialUpdate or MS_IncrementalUpdate applies it to the
+    // map's file, under the mutex, with the state database beside the update
+    // database, named by the update's SHA-256 digest (its path + "." + 64 hex
+    // digits + ".rbu_state.db"), so that a new update dropped at the same
+    // path is applied, not taken for the one applied before. The update
+    // files are found and digested before the mutex is taken; an update that
+    // is no regular file or no SQLite database is refused by map
+    // synchronisation (log line, reported not done). A uri that would leave
+    // the update or map directory is refused with an error logged. Other
+    // kinds do nothing. The results reach the map-update callback; tiles
+    // already cached keep their data, tiles read afterwards see the update
+    // (and a damaged row is logged again). Returns 0.
     int MAU_Update(const RBU_UPDATE_INFO& info);
 
     // The cached tile of that id, or null (under the mutex).

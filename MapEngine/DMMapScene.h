@@ -144,8 +144,9 @@ public:
     int GetLinksConnectedOneNode(const MENode* pNode, std::set<MELink*>& inLinks, std::set<MELink*>& outLinks,
                                  std::set<MELink*>& allLinks);
     // The link's start and end node (in a route-calculation scene a virtual
-    // end is followed to the real node in the link's last tile). Codes as
-    // above; the outputs are written only when the stub answers.
+    // end is followed to the real node in the link's last tile; the end is
+    // null when no loaded tile of the link has that node). Codes as above;
+    // the outputs are written only when the stub answers.
     int GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd);
 
     // Lane level, the same codes: the lane links ending at the lane node

@@ -427,9 +427,10 @@ int METileStub::GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, M
                 break;
         }
     }
-    // Without a real node the link's own (virtual) end node still leads on.
-    if (pFound != nullptr)
-        pEnd = pFound;
+    // The end tile is there but no loaded tile has the node the link ends
+    // at: no end node (its virtual node would name a piece boundary, not a
+    // junction a route can turn at).
+    pEnd = pFound;
     return 0;
 }
 

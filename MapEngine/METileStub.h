@@ -115,8 +115,10 @@ public:
                                  std::set<MELink*>& allLinks, MAP_APPLICATION app);
     // Both outputs null first; then the link's start and end node. Route
     // calculation follows a missing or virtual end node to the node of the
-    // link's last tile that lists the link as incoming (the link's own end
-    // node stays when none does). -1 for null, else 0.
+    // link's last tile that lists the link as incoming, else of any tile it
+    // crosses; null when none of them has it. The link's own end node stays
+    // when the link has no end tile or the scene cannot hold that tile. -1
+    // for null, else 0.
     int GetNodesConnectedOneLink(const MELink* pLink, MENode*& pStart, MENode*& pEnd, MAP_APPLICATION app);
     // Lane links ending at (in) and starting at (out) the lane node, and both
     // (all), added to the sets. When in or out is still empty afterwards,

@@ -41,9 +41,20 @@ int MS_FullUpdate(const std::string& strTarget, const std::string& strPath);
 // Applies the RBU database strRbu to the database strTarget, keeping RBU's
 // progress in strState, and reports kind 1 to the callback. Returns
 // SQLITE_DONE (101) when the update is applied whole (also when the state
-// database records it as finished already), otherwise SQLite's error code;
-// SQLITE_CANTOPEN when strRbu does not exist.
+// database records it as finished already; an SQLite database without data
+// tables is an empty update that completes), otherwise SQLite's error code.
+// Refused with a log line, reported not done and nothing opened:
+// SQLITE_CANTOPEN when strRbu does not exist or is no regular file (a FIFO or
+// device would block), when strTarget is no regular file, or when strState
+// exists and is no regular file; SQLITE_NOTADB when strRbu is empty or does
+// not start with the SQLite header.
 int MS_PartialUpdate(const std::string& strTarget, const std::string& strRbu, const std::string& strState);
 
 // The same as MS_PartialUpdate, reporting kind 2.
 int MS_IncrementalUpdate(const std::string& strTarget, const std::string& strRbu, const std::string& strState);
+
+// The SHA-256 digest of the content of the regular file strPath, as 64
+// lower-case hexadecimal digits, into strDigest. 0; -1 with strDigest empty
+// when the path is no regular file (nothing is opened then) or cannot be
+// read.
+int MS_UpdateDigest(const std::string& strPath, std::string& strDigest);

@@ -3,6 +3,7 @@
 #include "NDSReader/kit/nds/MapPath.h"
 
 #include <exception>
+#include <vector>
 
 #include "Common/CMPath.h"
 #include "Common/log/CMLog.h"
@@ -34,6 +35,29 @@ const char* TypeName(nds::common::BuildingBlockType eType)
         return "LANDMARK";
     }
     return "unknown";
+}
+
+// The tile tables a building block of the type is read through; a file
+// with none of them is no building block of that type (an empty file is an
+// empty SQLite database).
+std::vector<const char*> TileTables(nds::common::BuildingBlockType eType)
+{
+    switch (eType)
+    {
+    case nds::common::BuildingBlockType::SHARED_DATA:
+        break;
+    case nds::common::BuildingBlockType::BASIC_MAP_DISPLAY:
+        return {nds::all::BmdTileTable::getName()};
+    case nds::common::BuildingBlockType::ROUTING:
+        return {nds::all::RoutingTileTable::getName()};
+    case nds::common::BuildingBlockType::LANE:
+        return {nds::all::LaneTileTable::getName()};
+    case nds::common::BuildingBlockType::LANDMARK:
+        return {nds::all::LandmarkSignTileTable::getName(), nds::all::LandmarkMarkingTileTable::getName(),
+                nds::all::LandmarkTrafficLightTileTable::getName(), nds::all::LandmarkPoleTileTable::getName(),
+                nds::all::LandmarkWallTileTable::getName()};
+    }
+    return {};
 }
 
 std::string Describe(const std::exception& e)
@@ -76,6 +100,8 @@ MALMapLoader::~MALMapLoader() = default;
 int MALMapLoader::Initailize(const std::string& strPath)
 {
     m_strRootPath = strPath;
+    // Another map: its damaged rows are news.
+    m_pParser->ForgetReadFailures();
     if (!Guarded("opening the root database", strPath,
                  [&] { m_rootDb.open(strPath, datascript::DB_ACCESS_READONLY); }))
         return 0;
@@ -155,8 +181,28 @@ void MALMapLoader::OpenBuildingBlock(const BuildingBlockInfo& block, const UrBui
                             static_cast<int>(block.sBuildingBlockId));
         return;
     }
-    Guarded("opening the building-block database", strPath,
-            [&] { pDb->open(strPath, datascript::DB_ACCESS_READONLY); });
+    if (!Guarded("opening the building-block database", strPath,
+                 [&] { pDb->open(strPath, datascript::DB_ACCESS_READONLY); }))
+        return;
+    // A file without the block's tables (an empty file, say) would fail
+    // every tile read, and an empty lane database would switch lane mode on.
+    const std::vector<const char*> vecTables = TileTables(block.eType);
+    bool bHasTable = vecTables.empty();
+    const bool bChecked = Guarded("reading the tables of", strPath, [&] {
+        for (const char* szTable : vecTables)
+            bHasTable = bHasTable || pDb->hasTable(szTable);
+    });
+    if (bChecked && !bHasTable)
+    {
+        std::string strTables;
+        for (const char* szTable : vecTables)
+            strTables += (strTables.empty() ? "" : ", ") + std::string(szTable);
+        LOG4CPLUS_ERROR_FMT(Logger(), "NDS map: %s has none of the %s tables (%s); building block %d not opened",
+                            strPath.c_str(), TypeName(block.eType), strTables.c_str(),
+                            static_cast<int>(block.sBuildingBlockId));
+    }
+    if (!bChecked || !bHasTable)
+        pDb->close();
 }
 
 bool MALMapLoader::IsContainsHAD() const

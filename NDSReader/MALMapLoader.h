@@ -34,9 +34,13 @@ public:
     // GetMapPath() + "/" + the root's product uri, each building block
     // GetMapPath() + "/PRODUCT/" + its update-region uri, opened by the
     // type of its building-block row. Never throws: a database that cannot
-    // be opened or read, a uri that is not a plain file name (absolute, with
-    // a "/" or a "..") and a second building block of a type already open
-    // are logged and skipped, and the rest of the set still opens. Returns 0.
+    // be opened or read, a path that names no regular file (a FIFO would
+    // block the open), a building-block file with none of its type's tile
+    // tables (an empty file, say: an empty lane file leaves lane mode off), a
+    // uri that is not a plain file name (absolute, with a "/" or a "..") and
+    // a second building block of a type already open are logged (one line
+    // each) and skipped, and the rest of the set still opens. Failed tile
+    // reads of the map before are logged anew. Returns 0.
     int Initailize(const std::string& strPath);
 
     // True when the lane database is open: the map carries lane-level data.

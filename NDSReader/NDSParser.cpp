@@ -83,6 +83,12 @@ int NDSParser::ParseUrBuildingBlockVersionTable(nds::all::ProductDatabase& db,
     return 0;
 }
 
+void NDSParser::ForgetReadFailures()
+{
+    std::lock_guard<std::mutex> lock(m_mtxReadFailures);
+    m_setReadFailures.clear();
+}
+
 template <class Table, class Row>
 bool NDSParser::ReadFirstRow(datascript::SqlDatabase& db, Table& table, int iTileId, Row& row)
 {
@@ -93,6 +99,11 @@ bool NDSParser::ReadFirstRow(datascript::SqlDatabase& db, Table& table, int iTil
     }
     catch (const std::exception& e)
     {
+        {
+            std::lock_guard<std::mutex> lock(m_mtxReadFailures);
+            if (!m_setReadFailures.emplace(db.getPath(), Table::getName(), iTileId).second)
+                return false;
+        }
         std::string strWhat = e.what();
         if (const auto* pSqlite = dynamic_cast<const datascript::SqliteException*>(&e))
         {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Common/CMLine.h"
@@ -72,8 +75,9 @@ public:
     // of a table is used. True when the database gave a row for the tile;
     // false for a null tile, a closed gate, a closed database or no row.
     // A table whose read fails (a corrupt or truncated BLOB, an SQLite
-    // error) is logged with the database, table and tile id and counts as
-    // giving no row.
+    // error) counts as giving no row and is logged with the database, table
+    // and tile id, once for each until ForgetReadFailures (a tile that moves
+    // in and out of a scene is read again and again).
     //
     // Routing: routingTileTable while the routing-tile gate is open; with a
     // row, also routingAuxTileTable (geometry, ADAS and guidance layers, each
@@ -111,6 +115,10 @@ public:
     int ParsePole(const nds::landmark::main::LandmarkObject& obj, NDSLandmarkPole& pole, NDSLandmarkTile& tile);
 
     nds::all::NdsParameterListener& GetParameterListener() { return m_listener; }
+
+    // The map changed (opened, or updated): every failed table read is
+    // logged once more. Safe on any thread.
+    void ForgetReadFailures();
 
     // Converters of the lane building block and of NDS 3D geometry
     // (NDSParserLane.cpp). Each returns 0. Vertex numbers count the shape
@@ -177,6 +185,10 @@ private:
     NDSParser& operator=(const NDSParser&) = delete;
 
     nds::all::NdsParameterListener m_listener;
+    // The failed reads logged since the map changed: (database path, table,
+    // tile id). Its own lock: tiles load on the threads that move scenes.
+    std::mutex m_mtxReadFailures;
+    std::set<std::tuple<std::string, std::string, int>> m_setReadFailures;
 };
 
 // The process-wide parser, created on the first call. DM_Destroy deletes it

@@ -1,16 +1,28 @@
 #!/usr/bin/env bash
-# The concurrency tests in a ThreadSanitizer build (tree build-tsan/).
+# The suites whose code runs threads, in a ThreadSanitizer build (tree
+# build-tsan/, or $TAVRIN_TSAN_BUILD_DIR): the common library (threads, pool,
+# events, ZeroMQ), the map engine (map scenes and the data manager, loaded
+# from several threads), map synchronisation (its result callback is set and
+# read on different threads) and map matching (its worker). Add each engine
+# module's label here as it lands with threads of its own.
 #
-#   scripts/tsan.sh [ctest args...]     default: the common label
+#   scripts/tsan.sh [ctest args...]     default: -L 'common|mapengine|mapsync|mapmatching'
+#
+# TAVRIN_JOBS sets the build and test parallelism (default: the cores this
+# process may use). Suppressions (scripts/tsan.supp) cover system libraries
+# only.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAVRIN_TSAN_BUILD_DIR:-$top/build-tsan}
+jobs=${TAVRIN_JOBS:-$(nproc)}
 "$top/scripts/setup.sh" --no-build
-cmake -S "$top" -B "$top/build-tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TSAN=ON -DTAVRIN_SANITIZE=OFF -DTAVRIN_BENCH=OFF
-cmake --build "$top/build-tsan" -j"$(nproc)"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TSAN=ON -DTAVRIN_SANITIZE=OFF -DTAVRIN_BENCH=OFF
+cmake --build "$build" -j"$jobs"
 
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tavrin-xdg.XXXXXX)}
-cd "$top/build-tsan"
-if [ $# -eq 0 ]; then set -- -L common; fi
-xvfb-run -a ctest --output-on-failure -j"$(nproc)" "$@"
+chmod 700 "$XDG_RUNTIME_DIR"
+cd "$build"
+if [ $# -eq 0 ]; then set -- -L 'common|mapengine|mapsync|mapmatching'; fi
+xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"

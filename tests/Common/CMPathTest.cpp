@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -56,6 +58,13 @@ TEST(CMPathTest, IsFileExistAndTransformSlash)
     testsupport::TempDir dir;
     EXPECT_TRUE(IsFileExist(dir.WriteFile("a.bin", "x")));
     EXPECT_FALSE(IsFileExist(dir / "b.bin"));
+
+    EXPECT_TRUE(IsRegularFile(dir / "a.bin"));
+    EXPECT_FALSE(IsRegularFile(dir / "b.bin"));
+    EXPECT_FALSE(IsRegularFile(dir.Path()));
+    // A FIFO without writer would block an open: it is no regular file.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_FALSE(IsRegularFile(dir / "fifo"));
 
     char path[] = "C:\\map\\PRODUCT\\a.nds";
     EXPECT_EQ(TransformSlash(path), 0);

@@ -23,7 +23,6 @@ using testsupport::SocketPairCanBus;
 canBusElem Elem(const can_frame& frame)
 {
     canBusElem elem;
-    std::memset(&elem, 0, sizeof(elem));
     elem.frame = frame;
     return elem;
 }
@@ -210,10 +209,22 @@ TEST(CanBusTest, InterfaceNameMustFitTheRequest)
     EXPECT_LT(zevra_CanInit(nullptr), 0);
 }
 
+// A default element has no socket: it reads and writes nothing, not even
+// standard input.
+TEST(CanBusTest, DefaultElementHasNoSocket)
+{
+    canBusElem elem;
+    EXPECT_EQ(elem.fd, -1);
+    const can_frame zero = {};
+    EXPECT_TRUE(SameFrame(elem.frame, zero));
+    EXPECT_EQ(zevra_CanBusRecvMessage(&elem), -1);
+    EXPECT_TRUE(SameFrame(elem.frame, zero));
+    EXPECT_EQ(zevra_CanBusSendMessage(&elem), 0);
+}
+
 TEST(CanBusTest, NegativeDescriptorIsNeitherReadNorWritten)
 {
     canBusElem elem;
-    std::memset(&elem, 0, sizeof(elem));
     elem.frame = MakeCanFrame(0x123, {1, 2, 3});
     for (int iFd : {-1, -5})
     {
@@ -237,13 +248,11 @@ TEST(CanBusTest, DescriptorZeroIsUsed)
     ASSERT_EQ(dup2(bus.NodeFd(), 0), 0);
 
     canBusElem elem;
-    std::memset(&elem, 0, sizeof(elem));
     elem.fd = 0;
     elem.frame = MakeCanFrame(0x3A1, {9, 8, 7});
     const int iSent = zevra_CanBusSendMessage(&elem);
     ASSERT_EQ(bus.WriteFrame(MakeCanFrame(0x3A2, {6})), 16);
     canBusElem in;
-    std::memset(&in, 0, sizeof(in));
     in.fd = 0;
     const int iRead = zevra_CanBusRecvMessage(&in);
 
@@ -265,7 +274,6 @@ TEST(CanBusTest, ShortWriteIsLogged)
     bus.ClosePeer();  // every write now fails
     testsupport::LogCapture log;
     canBusElem elem;
-    std::memset(&elem, 0, sizeof(elem));
     elem.fd = bus.NodeFd();
     EXPECT_LT(zevra_CanBusSendMessage(&elem), 16);
     EXPECT_EQ(log.Count("Send Error frame"), 1u);

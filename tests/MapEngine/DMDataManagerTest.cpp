@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +23,7 @@
 #include "tests/support/RoadMapBuilder.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +74,14 @@ protected:
         stubs.clear();
     }
     std::string Routing() const { return m_map->BuildingBlockPath("ROUTING.NDS"); }
+    // MAU_Update of that kind and update directory, which always gives 0.
+    void Update(int nKind, const std::string& strPath)
+    {
+        RBU_UPDATE_INFO info;
+        info.nUpdateKind = nKind;
+        info.strPath = strPath;
+        EXPECT_EQ(m_pDm->MAU_Update(info), 0) << nKind << " " << strPath;
+    }
 
     std::unique_ptr<NdsTestMap> m_map;
     DMDataManager* m_pDm = nullptr;
@@ -284,7 +296,8 @@ TEST_F(DMDataManagerTest, EveryTileOfTheGeneratedMapsLoadsForEveryApplication)
         size_t nCut = 0;
         for (const std::string& line : log.Messages())
             nCut += line.find("routingTileTable") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(nCut, bHostile ? 6u : 0u) << szScenario;
+        // Logged once, not once per application that asked for the tile.
+        EXPECT_EQ(nCut, bHostile ? 1u : 0u) << szScenario;
         DM_Destroy();
     }
 }
@@ -314,17 +327,17 @@ TEST_F(DMDataManagerTest, PartialAndIncrementalUpdatesApplyTheBuildingBlockUpdat
         StubMap before = Load(MAP_APP_MM, {kTile, EmptyTile()});
         ASSERT_EQ(before.size(), 1u) << nKind;
 
-        RBU_UPDATE_INFO info;
-        info.nUpdateKind = nKind;
-        info.strPath = updates.Path();
-        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+        Update(nKind, updates.Path());
 
         ASSERT_EQ(received.results.size(), 1u) << nKind;
         EXPECT_EQ(received.results[0].nUpdateKind, nKind);
         EXPECT_EQ(received.results[0].nStage, 3);
         EXPECT_EQ(received.results[0].nNotCompleted, 0);
-        // Its own state database beside the update database.
-        EXPECT_TRUE(fs::exists(strUpdate + ".rbu_state.db")) << nKind;
+        // Its own state database beside the update database, named by the
+        // update's digest.
+        std::string strDigest;
+        ASSERT_EQ(MS_UpdateDigest(strUpdate, strDigest), 0);
+        EXPECT_TRUE(fs::exists(strUpdate + "." + strDigest + ".rbu_state.db")) << nKind;
         EXPECT_FALSE(fs::exists(updates / "rbu_state.db")) << nKind;
         // The cached tile is the same; a tile read now sees the update.
         StubMap after = Load(MAP_APP_MM, {kTile, EmptyTile()});
@@ -347,13 +360,10 @@ TEST_F(DMDataManagerTest, FullUpdateAndUnknownKindsApplyNothing)
         const auto before = SnapshotFiles(m_map->MapDir());
         Received received;
         MS_RCF_MapAirUpdate(&Record, &received);
-        RBU_UPDATE_INFO info;
-        info.nUpdateKind = nKind;
-        info.strPath = updates.Path();
-        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+        Update(nKind, updates.Path());
         EXPECT_TRUE(received.results.empty()) << nKind;
         EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before) << nKind;
-        EXPECT_FALSE(fs::exists(strUpdate + ".rbu_state.db")) << nKind;
+        EXPECT_EQ(SnapshotFiles(updates.Path()).size(), 1u) << nKind;  // no state database
         EXPECT_TRUE(Load(MAP_APP_MM, {EmptyTile()}).empty()) << nKind;
         DM_Destroy();
     }
@@ -365,13 +375,8 @@ TEST_F(DMDataManagerTest, UpdateWithoutUpdateDatabasesOrDirectoryAppliesNothing)
     Received received;
     MS_RCF_MapAirUpdate(&Record, &received);
     TempDir updates;
-    RBU_UPDATE_INFO info;
-    info.nUpdateKind = 1;
     for (const std::string& strPath : {updates.Path(), updates / "absent", std::string()})
-    {
-        info.strPath = strPath;
-        EXPECT_EQ(m_pDm->MAU_Update(info), 0);
-    }
+        Update(1, strPath);
     EXPECT_TRUE(received.results.empty());
     EXPECT_TRUE(SnapshotFiles(updates.Path()).empty());
 }
@@ -397,14 +402,165 @@ TEST_F(DMDataManagerTest, UpdateRefusesBuildingBlocksOutsideTheProduct)
     Received received;
     MS_RCF_MapAirUpdate(&Record, &received);
     LogCapture log;
-    RBU_UPDATE_INFO info;
-    info.nUpdateKind = 2;
-    info.strPath = updates.Path();
-    EXPECT_EQ(m_pDm->MAU_Update(info), 0);
+    Update(2, updates.Path());
     EXPECT_TRUE(received.results.empty());
     EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before);
     ASSERT_EQ(log.Messages().size(), 1u);
     EXPECT_NE(log.Messages()[0].find("\"../ESCAPE.NDS\""), std::string::npos) << log.Messages()[0];
+}
+
+// An update file that is no SQLite database is refused with a log line and
+// reported not done; an SQLite update without data tables is an empty update
+// that completes.
+TEST_F(DMDataManagerTest, UpdateThatIsNoSQLiteDatabaseIsReportedNotDone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        int notCompleted;
+        size_t logLines;
+    };
+    const Case cases[] = {
+        {"empty file", [](const std::string& path) { std::ofstream(path).flush(); }, 1, 1},
+        {"text file", [](const std::string& path) { std::ofstream(path) << "no database"; }, 1, 1},
+        {"SQLite database without data tables", [](const std::string& path) { ExecSql(path, "PRAGMA user_version = 3;"); },
+         0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        Open();
+        TempDir updates;
+        const std::string strUpdate = updates / "PRODUCT/TAVRIN/ROUTING.NDS";
+        fs::create_directories(fs::path(strUpdate).parent_path());
+        c.write(strUpdate);
+        const auto before = SnapshotFiles(m_map->MapDir());
+        Received received;
+        MS_RCF_MapAirUpdate(&Record, &received);
+        LogCapture log;
+        Update(1, updates.Path());
+        ASSERT_EQ(received.results.size(), 1u) << c.name;
+        EXPECT_EQ(received.results[0].nNotCompleted, c.notCompleted) << c.name;
+        EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before) << c.name;
+        ASSERT_EQ(log.Messages().size(), c.logLines) << c.name << "\n" << log.Joined();
+        if (c.logLines != 0)
+        {
+            EXPECT_NE(log.Messages()[0].find(strUpdate), std::string::npos) << log.Messages()[0];
+        }
+        DM_Destroy();
+    }
+}
+
+// The RBU state is named by the update's content: a second update dropped at
+// the path of the first is applied, and the first applied again changes
+// nothing and completes.
+TEST_F(DMDataManagerTest, SecondUpdateAtThePathOfTheFirstIsApplied)
+{
+    Open();
+    const int kThirdTile = TileIdAt(116.45, 39.9);
+    TempDir updates;
+    const std::string strUpdate = WriteRoutingUpdate(*m_map, updates.Path());
+    const std::string strFirst = ReadFileText(strUpdate);
+    Received received;
+    MS_RCF_MapAirUpdate(&Record, &received);
+    Update(2, updates.Path());
+
+    // The second update adds a third tile to the updated database.
+    const std::string strNew = m_map->ExeDir() + "/ROUTING.second.NDS";
+    fs::copy_file(Routing(), strNew);
+    ExecSql(strNew, CopyRoutingRowsSql(kTile, kThirdTile));
+    fs::remove(strUpdate);
+    MakeRbuDiff(Routing(), strNew, strUpdate);
+    Update(2, updates.Path());
+
+    ASSERT_EQ(received.results.size(), 2u);
+    EXPECT_EQ(received.results[0].nNotCompleted, 0);
+    EXPECT_EQ(received.results[1].nNotCompleted, 0);
+    StubMap after = Load(MAP_APP_MM, {EmptyTile(), kThirdTile});
+    EXPECT_EQ(after.size(), 2u);
+    Unload(after);
+
+    // The first update again: its state says done, nothing changes.
+    const auto before = SnapshotFiles(m_map->MapDir());
+    std::ofstream(strUpdate, std::ios::binary | std::ios::trunc) << strFirst;
+    Update(2, updates.Path());
+    ASSERT_EQ(received.results.size(), 3u);
+    EXPECT_EQ(received.results[2].nNotCompleted, 0);
+    EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before);
+}
+
+// A FIFO opened for reading blocks until a writer comes: one at ROOT.NDS
+// would hang start-up, one at an update path the update while it holds the
+// manager's lock. Neither is opened.
+TEST_F(DMDataManagerTest, FifoAtTheRootOrAtAnUpdatePathBlocksNothing)
+{
+    {
+        TempDir dir;
+        fs::create_directories(dir / "map");
+        SetExePath(dir.Path().c_str());
+        ScopedFifo fifo(dir / "map/ROOT.NDS");
+        ASSERT_TRUE(fifo.IsMade());
+        DMDataManager* pDm = GetSingleton4DataManager();
+        LogCapture log;
+        int rc = 0;
+        EXPECT_TRUE(FinishesWithin(
+            std::chrono::seconds(10), [&] { rc = pDm->Initialize(); }, [&] { fifo.ReleaseReaders(); }));
+        EXPECT_EQ(rc, -1);
+        EXPECT_FALSE(pDm->GetMapLoader().GetRootDatabase().isOpen());
+        ASSERT_EQ(log.Messages().size(), 1u) << log.Joined();
+        EXPECT_NE(log.Messages()[0].find(fifo.Path()), std::string::npos) << log.Messages()[0];
+        DM_Destroy();
+    }
+
+    Open();
+    TempDir updates;
+    fs::create_directories(updates / "PRODUCT/TAVRIN");
+    ScopedFifo fifo(updates / "PRODUCT/TAVRIN/ROUTING.NDS");
+    ASSERT_TRUE(fifo.IsMade());
+    Received received;
+    MS_RCF_MapAirUpdate(&Record, &received);
+    const auto before = SnapshotFiles(m_map->MapDir());
+    EXPECT_TRUE(FinishesWithin(
+        std::chrono::seconds(10), [&] { Update(1, updates.Path()); }, [&] { fifo.ReleaseReaders(); }));
+    ASSERT_EQ(received.results.size(), 1u);
+    EXPECT_EQ(received.results[0].nNotCompleted, 1);
+    EXPECT_EQ(SnapshotFiles(m_map->MapDir()), before);
+    StubMap out = Load(MAP_APP_MM, {kTile});
+    EXPECT_EQ(out.size(), 1u);
+    Unload(out);
+}
+
+// A damaged row is logged once per database, table and tile, however often
+// the tile comes and goes, until the map changes.
+TEST_F(DMDataManagerTest, DamagedRowIsLoggedOnceUntilTheMapChanges)
+{
+    Open();
+    ExecSql(Routing(), "UPDATE routingTileTable SET ndsData = x'02';");
+    auto count = [](const LogCapture& log) {
+        size_t n = 0;
+        for (const std::string& line : log.Messages())
+            n += line.find("routingTileTable") != std::string::npos ? 1 : 0;
+        return n;
+    };
+    LogCapture log;
+    for (int i = 0; i < 3; ++i)
+    {
+        StubMap out = Load(MAP_APP_DISPLAY, {kTile});
+        EXPECT_EQ(out.size(), 1u);  // BMD and landmarks are still there
+        Unload(out);
+    }
+    EXPECT_EQ(count(log), 1u) << log.Joined();
+
+    // An update changes the map: the row is worth a line again.
+    TempDir updates;
+    WriteRoutingUpdate(*m_map, updates.Path());
+    Update(1, updates.Path());
+    for (int i = 0; i < 2; ++i)
+    {
+        StubMap out = Load(MAP_APP_DISPLAY, {kTile});
+        Unload(out);
+    }
+    EXPECT_EQ(count(log), 2u) << log.Joined();
 }
 
 }  // namespace

@@ -294,7 +294,7 @@ TEST_F(DMMapSceneConnectivityTest, NodesOfALink)
         const char* link;
         const char* start;
         // The end junction's name; empty for the link's own virtual end node
-        // (route link key, ordinal 1).
+        // (route link key, ordinal 1); null for no end node.
         const char* end;
         std::set<int> loaded;
     };
@@ -304,8 +304,10 @@ TEST_F(DMMapSceneConnectivityTest, NodesOfALink)
         // Route calculation follows the route link into its last tile.
         {MAP_APP_RC, "B", "BC", "B", "C", {TileOf("C")}},
         {MAP_APP_MM, "B", "BC", "B", "", {}},
-        // No junction of G's tile lists CG: the virtual end node stays.
-        {MAP_APP_RC, "C", "CG", "C", "", {TileOf("G")}},
+        // No junction of G's tile lists CG: route calculation gets no end
+        // node, the general form the link's own virtual end node.
+        {MAP_APP_RC, "C", "CG", "C", nullptr, {TileOf("G")}},
+        {MAP_APP_MM, "C", "CG", "C", "", {}},
     };
     for (const Case& c : cases)
     {
@@ -316,8 +318,15 @@ TEST_F(DMMapSceneConnectivityTest, NodesOfALink)
         MENode* pEnd = nullptr;
         EXPECT_EQ(pScene->GetNodesConnectedOneLink(pLink, pStart, pEnd), 0);
         ASSERT_NE(pStart, nullptr) << c.app << " " << c.link;
-        ASSERT_NE(pEnd, nullptr) << c.app << " " << c.link;
         EXPECT_EQ(pStart->GetKey(), NodeKey(c.start)) << c.app << " " << c.link;
+        EXPECT_EQ(ExternalIds(*pScene), c.loaded) << c.app << " " << c.link;
+        if (c.end == nullptr)
+        {
+            EXPECT_EQ(pEnd, nullptr) << c.app << " " << c.link;
+            DM_FreeMapScene(m_vecScenes.back());
+            continue;
+        }
+        ASSERT_NE(pEnd, nullptr) << c.app << " " << c.link;
         if (*c.end != '\0')
         {
             EXPECT_EQ(pEnd->GetKey(), NodeKey(c.end)) << c.app << " " << c.link;
@@ -330,7 +339,6 @@ TEST_F(DMMapSceneConnectivityTest, NodesOfALink)
             EXPECT_EQ(pEnd->GetKey(), NodeKey(key.m_iTileId, key.m_usIndex, 1)) << c.app << " " << c.link;
             EXPECT_EQ(pEnd, pLink->GetEndNode());
         }
-        EXPECT_EQ(ExternalIds(*pScene), c.loaded) << c.app << " " << c.link;
         DM_FreeMapScene(m_vecScenes.back());
     }
 }

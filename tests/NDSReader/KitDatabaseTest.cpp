@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -78,6 +80,22 @@ TEST(KitDatabaseTest, OpenFailuresCarryTheKitTexts)
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "read-only open must not create the file";
 
+    // A FIFO without writer would block SQLite's open: refused unopened.
+    testsupport::ScopedFifo fifo(dir / "fifo.NDS");
+    ASSERT_TRUE(fifo.IsMade());
+    for (datascript::DbAccessMode mode :
+         {datascript::DB_ACCESS_READONLY, datascript::DB_ACCESS_READWRITE, datascript::DB_ACCESS_CREATE})
+    {
+        nds::all::RoutingDatabase db;
+        std::string strError;
+        EXPECT_TRUE(testsupport::FinishesWithin(
+            std::chrono::seconds(10), [&] { strError = ExpectSqliteError([&] { db.open(fifo.Path(), mode); }); },
+            [&] { fifo.ReleaseReaders(); }))
+            << mode;
+        EXPECT_EQ(strError, "SqlDatabase::open(): can't open DB " + fifo.Path()) << mode;
+        EXPECT_FALSE(db.isOpen());
+    }
+
     nds::all::RootDatabase db;
     EXPECT_EQ(ExpectSqliteError([&] { db.open(dir / "x.NDS", static_cast<datascript::DbAccessMode>(7)); }),
               "unknown DB access mode value");
@@ -85,6 +103,20 @@ TEST(KitDatabaseTest, OpenFailuresCarryTheKitTexts)
     EXPECT_TRUE(db.isOpen());
     EXPECT_EQ(ExpectSqliteError([&] { db.open(dir / "x.NDS", datascript::DB_ACCESS_READONLY); }),
               "database is already open");
+}
+
+TEST(KitDatabaseTest, HasTableNamesTablesOnly)
+{
+    TempDir dir;
+    nds::all::LaneDatabase db;
+    EXPECT_EQ(ExpectSqliteError([&] { db.hasTable("laneTileTable"); }), "database is not open");
+    db.open(dir / "LANE.NDS", datascript::DB_ACCESS_CREATE);
+    EXPECT_FALSE(db.hasTable("laneTileTable"));
+    db.createSchema();
+    db.executeUpdate("CREATE INDEX laneIndex ON laneTileTable (ndsData)");
+    EXPECT_TRUE(db.hasTable("laneTileTable"));
+    EXPECT_FALSE(db.hasTable("laneIndex"));
+    EXPECT_FALSE(db.hasTable("laneTileTable' OR '1' = '1"));
 }
 
 TEST(KitDatabaseTest, ReadOnlyDatabaseRefusesWritesAndClosedOneRefusesReads)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -15,6 +16,7 @@
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/ParserCleanup.h"
 #include "tests/support/SqliteFixture.h"
+#include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +88,81 @@ TEST(MALMapLoaderTest, LaneBuildingBlockWithoutTilesMakesTheMapHad)
     EXPECT_TRUE(rows.empty());
 }
 
+// An empty file is an empty SQLite database: it opens, but holds none of the
+// block's tables. It is closed again with one line, and an empty lane file
+// leaves lane mode off.
+TEST(MALMapLoaderTest, BuildingBlockFileWithoutItsTablesIsNotOpened)
+{
+    struct Case
+    {
+        const char* file;
+        NdsTestMap::Tweak tweak;
+        const char* open;
+    };
+    const Case cases[] = {
+        {"LANE.NDS", AddLane, "RPSrbm"},
+        {"ROUTING.NDS", nullptr, "RPSbm"},
+        {"BMD.NDS", nullptr, "RPSrm"},
+        {"LANDMARK.NDS", nullptr, "RPSrb"},
+    };
+    for (const Case& c : cases)
+    {
+        NdsTestMap map("small", c.tweak);
+        fs::resize_file(map.BuildingBlockPath(c.file), 0);
+        LogCapture log;
+        MALMapLoader loader;
+        EXPECT_EQ(loader.Initailize(map.RootPath()), 0) << c.file;
+        EXPECT_EQ(OpenSet(loader), c.open) << c.file;
+        EXPECT_FALSE(loader.IsContainsHAD()) << c.file;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.file << "\n" << log.Joined();
+        EXPECT_NE(log.Messages()[0].find(map.BuildingBlockPath(c.file)), std::string::npos) << log.Messages()[0];
+        // Nothing was written into the empty file.
+        EXPECT_EQ(fs::file_size(map.BuildingBlockPath(c.file)), 0u) << c.file;
+    }
+    // A lane file with its table and no tiles still makes the map a lane map
+    // (LaneBuildingBlockWithoutTilesMakesTheMapHad); one with only another
+    // table does not.
+    NdsTestMap map("small", AddLane);
+    fs::remove(map.BuildingBlockPath("LANE.NDS"));
+    ExecSql(map.BuildingBlockPath("LANE.NDS"), "CREATE TABLE other (id INTEGER PRIMARY KEY);");
+    MALMapLoader loader;
+    loader.Initailize(map.RootPath());
+    EXPECT_FALSE(loader.IsContainsHAD());
+}
+
+// A FIFO at a map path would block the open until a writer came; it is
+// refused like any file that is no database.
+TEST(MALMapLoaderTest, FifoInTheDatabaseSetIsNotOpened)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::string(const NdsTestMap&)> path;
+        const char* open;
+    };
+    const Case cases[] = {
+        {"root", [](const NdsTestMap& map) { return map.RootPath(); }, ""},
+        {"product", [](const NdsTestMap& map) { return map.MapDir() + "/PRODUCT.NDS"; }, "R"},
+        {"building block", [](const NdsTestMap& map) { return map.BuildingBlockPath("BMD.NDS"); }, "RPSrm"},
+    };
+    for (const Case& c : cases)
+    {
+        NdsTestMap map("small");
+        const std::string strPath = c.path(map);
+        fs::remove(strPath);
+        testsupport::ScopedFifo fifo(strPath);
+        ASSERT_TRUE(fifo.IsMade()) << c.name;
+        LogCapture log;
+        MALMapLoader loader;
+        EXPECT_TRUE(testsupport::FinishesWithin(
+            std::chrono::seconds(10), [&] { loader.Initailize(map.RootPath()); }, [&] { fifo.ReleaseReaders(); }))
+            << c.name << " blocked";
+        EXPECT_EQ(OpenSet(loader), c.open) << c.name;
+        ASSERT_EQ(log.Messages().size(), 1u) << c.name << "\n" << log.Joined();
+        EXPECT_NE(log.Messages()[0].find(strPath), std::string::npos) << log.Messages()[0];
+    }
+}
+
 TEST(MALMapLoaderTest, FirstBuildingBlockRowOfAnIdDecides)
 {
     struct Case
@@ -97,7 +174,8 @@ TEST(MALMapLoaderTest, FirstBuildingBlockRowOfAnIdDecides)
     };
     const Case cases[] = {
         {"routing row first", false, "RPSrbm", BuildingBlockType::ROUTING},
-        {"lane row first", true, "RPSbml", BuildingBlockType::LANE},
+        // The routing file read as a lane block has no lane table: not opened.
+        {"lane row first", true, "RPSbm", BuildingBlockType::LANE},
     };
     for (const Case& c : cases)
     {

@@ -276,4 +276,37 @@ TEST_F(NDSTileLoadTest, TileWhoseOnlyRowIsBrokenIsNoData)
     EXPECT_EQ(log.Messages().size(), 5u) << log.Joined();
 }
 
+// A tile that comes and goes is read again each time; its damaged row is
+// logged once per database, table and tile until the map is opened again.
+TEST_F(NDSTileLoadTest, DamagedRowLoadedTwiceIsLoggedOnce)
+{
+    Open(AddLandmarkOnlyTile);
+    ExecSql(Routing(), "UPDATE routingTileTable SET ndsData = x'02';");
+    ExecSql(Landmark(), "UPDATE landmarkSignTileTable SET landmarkTile = x'02';");
+    LogCapture log;
+    for (int i = 0; i < 2; ++i)
+    {
+        for (int iTile : {kTile, kLandmarkOnlyTile})
+        {
+            METile tile(iTile);
+            EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_DISPLAY)) << iTile;
+        }
+    }
+    // The routing row of the map tile, the sign rows of both tiles.
+    ASSERT_EQ(log.Messages().size(), 3u) << log.Joined();
+    EXPECT_NE(log.Messages()[0].find("routingTileTable"), std::string::npos) << log.Joined();
+    EXPECT_NE(log.Messages()[1].find("landmarkSignTileTable"), std::string::npos) << log.Joined();
+    EXPECT_NE(log.Messages()[2].find(std::to_string(kLandmarkOnlyTile)), std::string::npos) << log.Joined();
+
+    // The map opened again: each is news once more.
+    MALMapLoader again;
+    again.Initailize(m_map->RootPath());
+    for (int i = 0; i < 2; ++i)
+    {
+        METile tile(kTile);
+        again.LoadTile(&tile, MAP_APP_DISPLAY);
+    }
+    EXPECT_EQ(log.Messages().size(), 5u) << log.Joined();
+}
+
 }  // namespace

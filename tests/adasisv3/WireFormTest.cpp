@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <google/protobuf/unknown_field_set.h>
 #include <gtest/gtest.h>
 
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
@@ -510,6 +511,60 @@ TEST(AdasisV3Wire, ProfileValueTravelsInsideItsEntryAndParsesBack)
     EXPECT_EQ(parsed.m_ilateraloffset(), -312);
     EXPECT_EQ(parsed.m_absoluteposition().m_ilatitude(), Unit(39.9));
     EXPECT_EQ(parsed.m_absoluteposition().m_ialtitude(), 44);
+}
+
+// This file is built with assertions on in every build type (CMakeLists.txt):
+// an enumeration setter stores an undeclared value as it is, without
+// aborting, and the value goes out on the wire; a receiver keeps it among its
+// unknown fields.
+TEST(AdasisV3Wire, EnumerationSettersStoreUndeclaredValuesWithAssertionsOn)
+{
+#ifdef NDEBUG
+    FAIL() << "built with NDEBUG: the setters' checks are not exercised";
+#endif
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<Message>()> make;
+        const char* wire;
+    };
+    const std::vector<Case> cases = {
+        {"form of way -1",
+         [] {
+             auto v = std::make_unique<v3_FormOfWayProfileValue>();
+             v->set_m_evalue(static_cast<v3_eFormOfWay>(-1));
+             EXPECT_EQ(v->m_evalue(), -1);
+             return v;
+         },
+         "08 FF FF FF FF FF FF FF FF FF 01"},
+        {"message type 9",
+         [] {
+             auto v = std::make_unique<v3_MessageOnBus>();
+             v->set_m_emessagetype(static_cast<v3_eMessageType>(9));
+             EXPECT_EQ(v->m_emessagetype(), 9);
+             return v;
+         },
+         "10 09"},
+        {"two access flags at once",
+         [] {
+             auto v = std::make_unique<v3_Condition>();
+             v->set_m_ivehicletypemask(static_cast<v3_eRoadAccessFlags>(3));
+             EXPECT_EQ(v->m_ivehicletypemask(), 3);
+             return v;
+         },
+         "20 03"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::unique_ptr<Message> sent = c.make();
+        const std::string bytes = sent->SerializeAsString();
+        EXPECT_EQ(ToHex(bytes), Canonical(c.wire));
+        std::unique_ptr<Message> received(sent->New());
+        ASSERT_TRUE(received->ParseFromString(bytes));
+        EXPECT_EQ(received->GetReflection()->GetUnknownFields(*received).field_count(), 1);
+        EXPECT_EQ(ToHex(received->SerializeAsString()), Canonical(c.wire));
+    }
 }
 
 }  // namespace

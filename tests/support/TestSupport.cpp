@@ -2,7 +2,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -33,6 +40,48 @@ int BaselineThreads()
         last = now;
     }
     return last;
+}
+
+ScopedFifo::ScopedFifo(const std::string& strPath)
+    : m_strPath(strPath), m_bMade(mkfifo(strPath.c_str(), 0600) == 0)
+{
+}
+
+ScopedFifo::~ScopedFifo()
+{
+    if (m_bMade)
+        unlink(m_strPath.c_str());
+}
+
+void ScopedFifo::ReleaseReaders() const
+{
+    // Without a reader the non-blocking open fails (ENXIO) and nothing happens.
+    const int fd = open(m_strPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        close(fd);
+}
+
+bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& call,
+                    const std::function<void()>& unblock)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread worker([&] {
+        try
+        {
+            call();
+        }
+        catch (...)
+        {
+            ADD_FAILURE() << "the call threw";
+        }
+        done.set_value();
+    });
+    const bool bInTime = finished.wait_for(limit) == std::future_status::ready;
+    while (finished.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        unblock();
+    worker.join();
+    return bInTime;
 }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -26,5 +27,34 @@ bool WaitUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::millise
     }
     return true;
 }
+
+// A FIFO (named pipe) at a path, removed with the object: opening it for
+// reading blocks until a writer comes, so it stands in for the special
+// files that code must never open.
+class ScopedFifo
+{
+public:
+    // Makes the FIFO; IsMade() tells whether that worked.
+    explicit ScopedFifo(const std::string& strPath);
+    ~ScopedFifo();
+    ScopedFifo(const ScopedFifo&) = delete;
+    ScopedFifo& operator=(const ScopedFifo&) = delete;
+
+    bool IsMade() const { return m_bMade; }
+    const std::string& Path() const { return m_strPath; }
+    // Opens and closes the write end once when a reader waits: a reader
+    // blocked in its open goes on (and reads end of file).
+    void ReleaseReaders() const;
+
+private:
+    std::string m_strPath;
+    bool m_bMade;
+};
+
+// Runs call on a thread of its own and waits up to limit for it. True when
+// it returned in time. Otherwise unblock runs every 10 ms until call
+// returns (so the test can still end and report), and the result is false.
+bool FinishesWithin(std::chrono::milliseconds limit, const std::function<void()>& call,
+                    const std::function<void()>& unblock);
 
 }  // namespace testsupport

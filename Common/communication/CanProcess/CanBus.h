@@ -5,11 +5,13 @@
 #include "Common/communication/CanProcess/DBCIterator.h"
 
 // One CAN frame with the socket it is read from or written to. The frame is
-// the kernel's 16-byte classic frame, read and written whole.
+// the kernel's 16-byte classic frame, read and written whole. A default
+// element has no socket (-1) and a zeroed frame, so it can never read from
+// or write to standard input or output by accident.
 struct canBusElem
 {
-    int fd;
-    struct can_frame frame;
+    int fd = -1;
+    struct can_frame frame = {};
 };
 
 // Bytes of one classic CAN frame on a SocketCAN raw socket.

@@ -1,5 +1,7 @@
 #include "NDSReader/kit/datascript/SqlDatabase.h"
 
+#include <sys/stat.h>
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -44,6 +46,11 @@ void SqlDatabase::open(const std::string& strPath, DbAccessMode mode)
         throw SqliteException("unknown DB access mode value", std::to_string(static_cast<int>(mode)));
     }
     const std::string failure = "SqlDatabase::open(): can't open DB " + strPath;
+    // SQLite opens whatever the path names; on a FIFO without writer the
+    // open itself would block. Only regular files are databases here.
+    struct stat st;
+    if (stat(strPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw SqliteException(failure, "not a regular file");
     sqlite3* pConnection = nullptr;
     const int rc = sqlite3_open_v2(strPath.c_str(), &pConnection, flags, nullptr);
     if (rc != SQLITE_OK)
@@ -79,6 +86,15 @@ void SqlDatabase::close()
     m_bInRead = false;
     sqlite3_close_v2(m_pConnection);
     m_pConnection = nullptr;
+}
+
+bool SqlDatabase::hasTable(const std::string& strName) const
+{
+    if (!isOpen())
+        throw SqliteException("database is not open", strName);
+    SqlStatement statement(m_pConnection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    statement.bindText(1, strName);
+    return statement.step();
 }
 
 void SqlDatabase::executeUpdate(const std::string& strSql)

@@ -36,13 +36,20 @@ public:
     // Throws SqliteException "database is already open" when open, "unknown
     // DB access mode value" for a mode outside DbAccessMode, and
     // "SqlDatabase::open(): can't open DB " followed by the path when SQLite
-    // cannot open the file or it is not an SQLite database.
+    // cannot open the file or it is not an SQLite database, and when the
+    // path names something other than a regular file (a FIFO or device is
+    // never opened: the open would block).
     void open(const std::string& strPath, DbAccessMode mode);
     // Closes the file; does nothing when closed.
     void close();
     bool isOpen() const { return m_pConnection != nullptr; }
     // The path given to the last successful open; empty before.
     const std::string& getPath() const { return m_strPath; }
+
+    // True when the database has a table of that name (bound, never pasted
+    // into SQL). Throws SqliteException "database is not open" when closed,
+    // or a statement failure.
+    bool hasTable(const std::string& strName) const;
 
     // Runs SQL text that returns no rows (the writer's pragmas and
     // transactions; never built from map content). Throws SqliteException
