@@ -287,7 +287,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                 case KitCode::CURVATURE:
                     if (const auto* pIn = value.curvaturePointList())
                     {
-                        slots.pCurvature = m_stCurvatures.Append(key, std::unique_ptr<NDSCurvature>(new NDSCurvature()));
+                        slots.pCurvature = m_stCurvatures.Append(key, std::make_unique<NDSCurvature>());
                         pParser->ParseCurvature(*pIn, *slots.pCurvature);
                     }
                     else
@@ -298,7 +298,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                 case KitCode::SLOPE_ARRAY:
                     if (const auto* pIn = value.slopeArray())
                     {
-                        slots.pSlope = m_stSlopes.Append(key, std::unique_ptr<NDSSlope>(new NDSSlope()));
+                        slots.pSlope = m_stSlopes.Append(key, std::make_unique<NDSSlope>());
                         pParser->ParseSlope(*pIn, *slots.pSlope);
                     }
                     else
@@ -309,7 +309,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                 case KitCode::LANE_MARKING:
                     if (const auto* pIn = value.laneMarking())
                     {
-                        slots.pLaneMarking = m_stLaneMarkings.Append(key, std::unique_ptr<NDSLaneMarking>(new NDSLaneMarking()));
+                        slots.pLaneMarking = m_stLaneMarkings.Append(key, std::make_unique<NDSLaneMarking>());
                         pParser->ParseLaneMarking(*pIn, *slots.pLaneMarking);
                     }
                     else
@@ -319,7 +319,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                     break;
                 case KitCode::IS_RACE_TRACK:
                     // The flag carries no value of its own.
-                    slots.pRaceTrack = m_stDummyLaneLinks.Append(key, std::unique_ptr<NDSIsRaceTrack>(new NDSIsRaceTrack()));
+                    slots.pRaceTrack = m_stDummyLaneLinks.Append(key, std::make_unique<NDSIsRaceTrack>());
                     break;
                 case KitCode::LANE_RANGE_MASK:
                     if (const auto* pIn = value.laneRangeMask())
@@ -339,7 +339,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                         NDSLaneGroupFeatureReference* pRecord = m_stFeatureReferences.Find(key);
                         if (pRecord == nullptr)
                             pRecord = m_stFeatureReferences.Insert(
-                                key, std::unique_ptr<NDSLaneGroupFeatureReference>(new NDSLaneGroupFeatureReference()));
+                                key, std::make_unique<NDSLaneGroupFeatureReference>());
                         struct LANE_GROUP_FEATURE_REFERENCE ref;
                         pParser->ParseLaneGroupFeatureReference(*pIn, ref, *this);
                         pRecord->AppendFeatureReference(ref);

@@ -415,7 +415,7 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
         NDSRuleTurnAttr* pRecord = m_stRules.Find(key);
         if (pRecord == nullptr)
         {
-            pRecord = m_stRules.Insert(key, std::unique_ptr<NDSRuleTurnAttr>(new NDSRuleTurnAttr(key)));
+            pRecord = m_stRules.Insert(key, std::make_unique<NDSRuleTurnAttr>(key));
         }
         if (bSimple)
         {
@@ -478,7 +478,7 @@ int NDSRoutingTile::ParseIntermediateDownLinkAttrs()
         NDSAttrIntermediateDownLink* pRecord = m_stIntermediateDownLinks.Find(key);
         if (pRecord == nullptr)
         {
-            pRecord = m_stIntermediateDownLinks.Insert(key, std::unique_ptr<NDSAttrIntermediateDownLink>(new NDSAttrIntermediateDownLink(key)));
+            pRecord = m_stIntermediateDownLinks.Insert(key, std::make_unique<NDSAttrIntermediateDownLink>(key));
         }
         for (const DownLink& link : IntermediateDownLinksOf(*pElement, faults.downLinks))
             pRecord->AddIntermediateDownLink(
