@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "MapEngine/DMTileStore.h"
-#include "MapModel/DMStore.h"
+#include "MapModel/DMOwnedStore.h"
 
 // The tile stores of one NDS level, keyed by their first key. Owns its tile
 // stores (deletes them when they empty and on destruction), never the values.
@@ -12,7 +15,6 @@ public:
     typedef DMTileStore<K, V> TileStore;
 
     DMLevelStore() = default;
-    ~DMLevelStore() { m_store.Free(); }
     DMLevelStore(const DMLevelStore&) = delete;
     DMLevelStore& operator=(const DMLevelStore&) = delete;
 
@@ -26,9 +28,9 @@ public:
         TileStore* pTile = m_store.Find(first);
         if (pTile == nullptr)
         {
-            pTile = new TileStore();
-            pTile->SetKey(first);
-            m_store.Insert(first, pTile);
+            std::unique_ptr<TileStore> pNew(new TileStore());
+            pNew->SetKey(first);
+            pTile = m_store.Insert(first, std::move(pNew));
         }
         return pTile->Insert(second, value);
     }
@@ -52,32 +54,24 @@ public:
             return -1;
         pTile->Remove(second);
         if (pTile->Empty())
-        {
-            m_store.Remove(first);
-            delete pTile;
-        }
+            m_store.Erase(first);
         return 0;
     }
 
     // Erases and deletes the tile store of first; 0 whether or not it existed.
     int Remove(const K& first)
     {
-        TileStore* pTile = m_store.Find(first);
-        if (pTile != nullptr)
-        {
-            m_store.Remove(first);
-            delete pTile;
-        }
+        m_store.Erase(first);
         return 0;
     }
 
     // True when no tile store is left.
-    bool Empty() const { return m_store.GetData().empty(); }
+    bool Empty() const { return m_store.Empty(); }
 
     // The tile stores by first key, for walking the whole structure.
     const std::map<K, TileStore*>& GetData() const { return m_store.GetData(); }
 
 private:
     unsigned char m_ucLevel = 13;
-    DMStore<K, TileStore> m_store;
+    DMOwnedStore<K, TileStore> m_store;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "MapEngine/DMLevelStore.h"
-#include "MapModel/DMStore.h"
+#include "MapModel/DMOwnedStore.h"
 
 // The tile cache structure of the data manager: level stores by NDS level,
 // so a value is reached by (level, first key, second key). Owns its level
@@ -13,7 +16,6 @@ public:
     typedef DMLevelStore<K, V> LevelStore;
 
     DMRegionStore() = default;
-    ~DMRegionStore() { m_store.Free(); }
     DMRegionStore(const DMRegionStore&) = delete;
     DMRegionStore& operator=(const DMRegionStore&) = delete;
 
@@ -24,9 +26,9 @@ public:
         LevelStore* pLevel = m_store.Find(level);
         if (pLevel == nullptr)
         {
-            pLevel = new LevelStore();
-            pLevel->SetLevel(static_cast<unsigned char>(level));
-            m_store.Insert(level, pLevel);
+            std::unique_ptr<LevelStore> pNew(new LevelStore());
+            pNew->SetLevel(static_cast<unsigned char>(level));
+            pLevel = m_store.Insert(level, std::move(pNew));
         }
         return pLevel->Insert(first, second, value);
     }
@@ -50,22 +52,14 @@ public:
             return -1;
         pLevel->Remove(first, second);
         if (pLevel->Empty())
-        {
-            m_store.Remove(level);
-            delete pLevel;
-        }
+            m_store.Erase(level);
         return 0;
     }
 
     // Erases and deletes the level store; 0 whether or not it existed.
     int Remove(signed char level)
     {
-        LevelStore* pLevel = m_store.Find(level);
-        if (pLevel != nullptr)
-        {
-            m_store.Remove(level);
-            delete pLevel;
-        }
+        m_store.Erase(level);
         return 0;
     }
 
@@ -73,5 +67,5 @@ public:
     const std::map<signed char, LevelStore*>& GetData() const { return m_store.GetData(); }
 
 private:
-    DMStore<signed char, LevelStore> m_store;
+    DMOwnedStore<signed char, LevelStore> m_store;
 };

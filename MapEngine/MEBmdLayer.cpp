@@ -1,5 +1,8 @@
 #include "MapEngine/MEBmdLayer.h"
 
+#include <memory>
+#include <utility>
+
 #include "Common/log/CMLog.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MERoutingGeoLayer.h"
@@ -110,7 +113,7 @@ int MEBmdLayer::Transform(MAP_APPLICATION /*app*/)
                                iTile, static_cast<unsigned>(entry.first.m_usIndex));
             continue;
         }
-        MELink* pLink = new MELink();
+        std::unique_ptr<MELink> pLink(new MELink());
         pLink->SetTile(m_pTile);
         pLink->SetKey(key);
         pLink->SetVirtual(true);
@@ -120,7 +123,7 @@ int MEBmdLayer::Transform(MAP_APPLICATION /*app*/)
         const NDSMaplineAttr* pAttr = pImpl->FindMaplineAttr(RoadFixedAttrKey(iTile, pLine->GetMaplineAttrIndex()));
         if (pAttr != nullptr)
             CopyAttributes(*pLink, *pAttr);
-        m_pTile->InsertLink(pLink);
+        m_pTile->InsertLink(std::move(pLink));
     }
     return 0;
 }

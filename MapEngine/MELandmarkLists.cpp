@@ -1,6 +1,8 @@
 #include "MapEngine/MELandmarkLists.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "NDSReader/NDSLandMarkMarking.h"
 #include "NDSReader/NDSLandMarkSign.h"
@@ -18,7 +20,7 @@ bool IsLandmarkCode(AttributeTypeCode code)
 }
 
 template <class T>
-AppendResult AppendAs(AttributeStore& store, unsigned char& ucOwned, DMAttribute* pAttr)
+AppendResult AppendAs(AttributeStore& store, OwnedLists& owned, DMAttribute* pAttr)
 {
     T* pRecord = dynamic_cast<T*>(pAttr);
     if (pRecord == nullptr)
@@ -34,43 +36,33 @@ AppendResult AppendAs(AttributeStore& store, unsigned char& ucOwned, DMAttribute
             pList->push_back(pRecord);
         return APPENDED;
     }
-    auto* pList = new DMAttributeVectorT<T>();
+    std::unique_ptr<DMAttributeVectorT<T>> pList(new DMAttributeVectorT<T>());
     pList->SetATC(code);
     pList->push_back(pRecord);
-    store.Insert(code, pList);
-    ucOwned = static_cast<unsigned char>(ucOwned | (1u << (code - LANDMARK_SIGN)));
+    // The store had nothing under the code, so neither has owned.
+    store.Insert(code, owned.Insert(code, std::move(pList)));
     return APPENDED;
 }
 
 }  // namespace
 
-AppendResult Append(AttributeStore& store, unsigned char& ucOwned, DMAttribute* pAttr)
+AppendResult Append(AttributeStore& store, OwnedLists& owned, DMAttribute* pAttr)
 {
     if (pAttr == nullptr || !IsLandmarkCode(pAttr->GetATC()))
         return NOT_LANDMARK;
     switch (pAttr->GetATC())
     {
         case LANDMARK_SIGN:
-            return AppendAs<NDSLandMarkSign>(store, ucOwned, pAttr);
+            return AppendAs<NDSLandMarkSign>(store, owned, pAttr);
         case LANDMARK_POLE:
-            return AppendAs<NDSLandmarkPole>(store, ucOwned, pAttr);
+            return AppendAs<NDSLandmarkPole>(store, owned, pAttr);
         case LANDMARK_MARKING:
-            return AppendAs<NDSLandMarkMarking>(store, ucOwned, pAttr);
+            return AppendAs<NDSLandMarkMarking>(store, owned, pAttr);
         case LANDMARK_TRAFFIC_LIGHT:
-            return AppendAs<NDSLandmarkTrafficLight>(store, ucOwned, pAttr);
+            return AppendAs<NDSLandmarkTrafficLight>(store, owned, pAttr);
         default:
-            return AppendAs<NDSLandmarkWall>(store, ucOwned, pAttr);
+            return AppendAs<NDSLandmarkWall>(store, owned, pAttr);
     }
-}
-
-void FreeOwned(AttributeStore& store, unsigned char ucOwned)
-{
-    for (int code = LANDMARK_SIGN; code <= LANDMARK_WALL; ++code)
-    {
-        if ((ucOwned & (1u << (code - LANDMARK_SIGN))) != 0)
-            delete store.Find(static_cast<AttributeTypeCode>(code));
-    }
-    store.Clear();
 }
 
 }  // namespace melandmark

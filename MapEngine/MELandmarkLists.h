@@ -4,15 +4,17 @@
 // links keep in their attribute stores, one DMAttributeVectorT per kind
 // under the kind's code (LANDMARK_SIGN .. LANDMARK_WALL). The list records
 // belong to the landmark tile; the lists belong to the object that made
-// them, which keeps one bit per code (code - LANDMARK_SIGN) of the lists it
-// made.
+// them, which keeps them in a store of its own (deleted with it) beside the
+// attribute store that reads them.
 
 #include "MapModel/DMAttribute.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/DMStore.h"
 
 namespace melandmark {
 
 typedef DMStore<AttributeTypeCode, DMAttribute> AttributeStore;
+typedef DMOwnedStore<AttributeTypeCode, DMAttribute> OwnedLists;
 
 enum AppendResult
 {
@@ -21,12 +23,9 @@ enum AppendResult
     WRONG_KIND,  // a landmark code on a record of another kind
 };
 
-// Appends the landmark to the store's list of its kind, making the list
-// (and setting its bit in ucOwned) when the store has none under the code;
-// a record the list holds already is not appended again.
-AppendResult Append(AttributeStore& store, unsigned char& ucOwned, DMAttribute* pAttr);
-
-// Deletes the lists whose bit is set in ucOwned and empties the store.
-void FreeOwned(AttributeStore& store, unsigned char ucOwned);
+// Appends the landmark to the store's list of its kind; when the store has
+// nothing under the code, the list is made, kept in owned and filed in the
+// store. A record the list holds already is not appended again.
+AppendResult Append(AttributeStore& store, OwnedLists& owned, DMAttribute* pAttr);
 
 }  // namespace melandmark

@@ -22,14 +22,13 @@ MELaneLink::MELaneLink(const ME_LANE_LINK_KEY& key)
       m_pLeftBoundaryGroup(nullptr),
       m_pRightBoundaryGroup(nullptr),
       m_pLeftLaneLink(nullptr),
-      m_pRightLaneLink(nullptr),
-      m_ucOwnedLandmarkLists(0)
+      m_pRightLaneLink(nullptr)
 {
 }
 
 MELaneLink::~MELaneLink()
 {
-    melandmark::FreeOwned(m_stAttributes, m_ucOwnedLandmarkLists);
+    // The landmark lists the object made go with m_stOwnedLists.
 }
 
 MELink* MELaneLink::GetLink() const
@@ -66,7 +65,7 @@ int MELaneLink::InsertAttribute(DMAttribute* pAttr)
 
 int MELaneLink::InsertAttributeElement(DMAttribute* pAttr, bool bHandToLink)
 {
-    const melandmark::AppendResult result = melandmark::Append(m_stAttributes, m_ucOwnedLandmarkLists, pAttr);
+    const melandmark::AppendResult result = melandmark::Append(m_stAttributes, m_stOwnedLists, pAttr);
     if (result == melandmark::WRONG_KIND)
     {
         const ME_LANE_SECTION_KEY& section = m_stKey.m_stSectionKey;

@@ -4,6 +4,7 @@
 
 #include "Common/CMLine.h"
 #include "MapModel/DMAttribute.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/DMStore.h"
 #include "MapModel/MEMapKey.h"
 
@@ -137,6 +138,6 @@ private:
     std::vector<MEGridLink*> m_vecGridLinks;
     std::vector<NDSLaneMarking*> m_vecLaneMarkings;
     AttributeStore m_stAttributes;
-    // Bit (code - 1070) set for each landmark list the lane made and owns.
-    unsigned char m_ucOwnedLandmarkLists;
+    // The landmark lists the lane made (m_stAttributes files them too).
+    DMOwnedStore<AttributeTypeCode, DMAttribute> m_stOwnedLists;
 };

@@ -50,14 +50,13 @@ MELink::MELink()
       m_iFunctionalRoadClass(0),
       m_iToll(0),
       m_ucRoadFlags(0),
-      m_ucLinkFlags(LINK_FLAG_INTERNAL),
-      m_ucOwnedLandmarkLists(0)
+      m_ucLinkFlags(LINK_FLAG_INTERNAL)
 {
 }
 
 MELink::~MELink()
 {
-    melandmark::FreeOwned(m_stAttributes, m_ucOwnedLandmarkLists);
+    // The landmark lists the object made go with m_stOwnedLists.
 }
 
 unsigned char MELink::GetLevel() const
@@ -234,7 +233,7 @@ int MELink::InsertAttribute(DMAttribute* pAttr)
 
 int MELink::InsertAttributeElement(DMAttribute* pAttr)
 {
-    if (melandmark::Append(m_stAttributes, m_ucOwnedLandmarkLists, pAttr) == melandmark::WRONG_KIND)
+    if (melandmark::Append(m_stAttributes, m_stOwnedLists, pAttr) == melandmark::WRONG_KIND)
         LOG4CPLUS_WARN_FMT(Logger(), "link (%d, %u, %u): a record with landmark code %d is not a landmark of that kind; "
                                      "not attached",
                            m_stKey.m_iTileId, m_stKey.m_usIndex, m_stKey.m_usOrdinal,

@@ -5,6 +5,7 @@
 #include "Common/CMLine.h"
 #include "Common/CMPoint.h"
 #include "MapModel/DMAttribute.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/DMStore.h"
 #include "MapModel/MEMapKey.h"
 #include "NDSReader/NDSGuideAttrFts.h"
@@ -252,6 +253,6 @@ private:
     // Lane sections; the lane layer files them and owns them.
     std::vector<MELaneSection*> m_vecPositiveSections;
     std::vector<MELaneSection*> m_vecOppositeSections;
-    // Bit (code - 1070) set for each landmark list the link made and owns.
-    unsigned char m_ucOwnedLandmarkLists;
+    // The landmark lists the link made (m_stAttributes files them too).
+    DMOwnedStore<AttributeTypeCode, DMAttribute> m_stOwnedLists;
 };

@@ -1,5 +1,7 @@
 #include "MapEngine/MERoutingGeoLayer.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "Common/log/CMLog.h"
@@ -108,25 +110,29 @@ MERoutingGeoLayer::~MERoutingGeoLayer()
     m_stNodes.Free();
 }
 
-int MERoutingGeoLayer::InsertLink(MELink* pLink)
+int MERoutingGeoLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
-    if (pLink == nullptr)
+    if (!pLink)
         return -1;
-    return m_stLinks.Insert(pLink->GetKey(), pLink);
+    const GeoLineKey key = pLink->GetKey();
+    m_stLinks.Insert(key, std::move(pLink));
+    return 0;
 }
 
-int MERoutingGeoLayer::InsertNode(MENode* pNode)
+int MERoutingGeoLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
-    if (pNode == nullptr)
+    if (!pNode)
         return -1;
-    return m_stNodes.Insert(pNode->GetKey(), pNode);
+    const ME_NODE_KEY key = pNode->GetKey();
+    m_stNodes.Insert(key, std::move(pNode));
+    return 0;
 }
 
 MELink* MERoutingGeoLayer::MakePiece(const NDSGeoLine& line)
 {
     NDSTileImpl* pImpl = GetTileImpl();
     const GeoLineKey& key = line.GetKey();
-    MELink* pLink = new MELink();
+    std::unique_ptr<MELink> pLink(new MELink());
     pLink->SetTile(m_pTile);
     pLink->SetVirtual(true);
     pLink->SetRoutLink(true);
@@ -136,8 +142,8 @@ MELink* MERoutingGeoLayer::MakePiece(const NDSGeoLine& line)
     if (bInternal)
         pLink->SetNDSLink(pImpl->FindLink(LinkKey(key.m_iTileId, key.m_usIndex)));
     pLink->SetLength(static_cast<float>(static_cast<double>(line.GetLength()) / 100.0));
-    m_pTile->InsertLink(pLink);
-    return pLink;
+    m_pTile->InsertLink(std::move(pLink));
+    return m_stLinks.Find(key);
 }
 
 int MERoutingGeoLayer::TransformShape()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "MapEngine/MEMapLayer.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/DMStore.h"
 #include "MapModel/MEMapKey.h"
 
@@ -25,10 +27,10 @@ public:
     // Deletes every link and node of the layer.
     virtual ~MERoutingGeoLayer();
 
-    // Insert under the object's key (an existing key keeps its object); -1
-    // for null, else 0.
-    int InsertLink(MELink* pLink);
-    int InsertNode(MENode* pNode);
+    // Take the object and keep it under its key; an existing key keeps its
+    // object and the new one is deleted here. -1 for null, else 0.
+    int InsertLink(std::unique_ptr<MELink> pLink);
+    int InsertNode(std::unique_ptr<MENode> pNode);
 
     const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
     const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
@@ -63,6 +65,6 @@ private:
     MERoutingGeoLayer(const MERoutingGeoLayer&) = delete;
     MERoutingGeoLayer& operator=(const MERoutingGeoLayer&) = delete;
 
-    DMStore<GeoLineKey, MELink> m_stLinks;
-    DMStore<ME_NODE_KEY, MENode> m_stNodes;
+    DMOwnedStore<GeoLineKey, MELink> m_stLinks;
+    DMOwnedStore<ME_NODE_KEY, MENode> m_stNodes;
 };

@@ -1,6 +1,8 @@
 #include "MapEngine/MERoutingLayer.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
@@ -35,18 +37,22 @@ MERoutingLayer::~MERoutingLayer()
     m_stRules.Free();
 }
 
-int MERoutingLayer::InsertLink(MELink* pLink)
+int MERoutingLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
-    if (pLink == nullptr)
+    if (!pLink)
         return -1;
-    return m_stLinks.Insert(pLink->GetKey(), pLink);
+    const GeoLineKey key = pLink->GetKey();
+    m_stLinks.Insert(key, std::move(pLink));
+    return 0;
 }
 
-int MERoutingLayer::InsertNode(MENode* pNode)
+int MERoutingLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
-    if (pNode == nullptr)
+    if (!pNode)
         return -1;
-    return m_stNodes.Insert(pNode->GetKey(), pNode);
+    const ME_NODE_KEY key = pNode->GetKey();
+    m_stNodes.Insert(key, std::move(pNode));
+    return 0;
 }
 
 int MERoutingLayer::Transform(MAP_APPLICATION /*app*/)
@@ -67,7 +73,7 @@ int MERoutingLayer::TransformLink()
         if (pNdsLink == nullptr)
             continue;
         const LinkKey& lk = entry.first;
-        MELink* pLink = new MELink();
+        std::unique_ptr<MELink> pLink(new MELink());
         pLink->SetTile(m_pTile);
         pLink->SetNDSLink(pNdsLink);
         pLink->SetKey(GeoLineKey(lk.m_iTileId, lk.m_usIndex, 0));
@@ -76,11 +82,8 @@ int MERoutingLayer::TransformLink()
         pLink->SetLength(static_cast<float>(pNdsLink->GetLength()) / 100.0f);
         // A key the tile holds already keeps its first link; this one goes.
         if (m_pTile->FindLink(pLink->GetKey()) != nullptr)
-        {
-            delete pLink;
             continue;
-        }
-        m_pTile->InsertLink(pLink);
+        m_pTile->InsertLink(std::move(pLink));
     }
     return 0;
 }
@@ -95,17 +98,14 @@ int MERoutingLayer::TransformNode()
         NDSNode* pNdsNode = entry.second;
         if (pNdsNode == nullptr)
             continue;
-        MENode* pNode = new MENode();
+        std::unique_ptr<MENode> pNode(new MENode());
         pNode->SetTile(m_pTile);
         pNode->SetNDSNode(pNdsNode);
         pNode->SetKey(MakeNodeKey(entry.first.m_iTileId, entry.first.m_usIndex, 0));
         pNode->SetPosition(pNdsNode->GetPosition());
         if (m_pTile->FindNode(pNode->GetKey()) != nullptr)
-        {
-            delete pNode;
             continue;
-        }
-        m_pTile->InsertNode(pNode);
+        m_pTile->InsertNode(std::move(pNode));
     }
     return 0;
 }

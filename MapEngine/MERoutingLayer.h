@@ -1,9 +1,10 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include "MapEngine/MEMapLayer.h"
-#include "MapModel/DMStore.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/MEMapContent.h"
 #include "MapModel/MEMapKey.h"
 #include "NDSReader/NDSKeys.h"
@@ -28,10 +29,10 @@ public:
     // Deletes every link, node and rule of the layer.
     virtual ~MERoutingLayer();
 
-    // Insert under the object's key (the first object under a key stays);
-    // -1 for null, else 0.
-    int InsertLink(MELink* pLink);
-    int InsertNode(MENode* pNode);
+    // Take the object and keep it under its key; the first object under a
+    // key stays and a later one is deleted here. -1 for null, else 0.
+    int InsertLink(std::unique_ptr<MELink> pLink);
+    int InsertNode(std::unique_ptr<MENode> pNode);
 
     const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
     const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
@@ -67,7 +68,7 @@ private:
     MERoutingLayer(const MERoutingLayer&) = delete;
     MERoutingLayer& operator=(const MERoutingLayer&) = delete;
 
-    DMStore<GeoLineKey, MELink> m_stLinks;
-    DMStore<ME_NODE_KEY, MENode> m_stNodes;
-    DMStore<RuleTurnAttrKey, MERule> m_stRules;
+    DMOwnedStore<GeoLineKey, MELink> m_stLinks;
+    DMOwnedStore<ME_NODE_KEY, MENode> m_stNodes;
+    DMOwnedStore<RuleTurnAttrKey, MERule> m_stRules;
 };

@@ -4,6 +4,8 @@
 #include "MapEngine/DMInterface.h"
 
 #include <atomic>
+#include <memory>
+#include <utility>
 
 #include "Common/CMBits.h"
 #include "Common/CMGeoCalc.h"
@@ -153,27 +155,47 @@ METile::~METile()
 
 // Registration and lookup.
 
-int METile::InsertLink(MELink* pLink)
+int METile::InsertLink(std::unique_ptr<MELink> pLink)
 {
-    if (pLink == nullptr)
+    if (!pLink)
         return -1;
-    m_stLinks.Insert(pLink->GetKey(), pLink);
+    const GeoLineKey key = pLink->GetKey();
+    // The layer decides (keep or delete); the tile's view takes what it kept
+    // unless the view holds an object under the key already.
+    MELink* pKept = nullptr;
     if (pLink->IsVirtual())
-        m_pRoutingGeoLayer->InsertLink(pLink);
+    {
+        m_pRoutingGeoLayer->InsertLink(std::move(pLink));
+        pKept = m_pRoutingGeoLayer->FindLink(key);
+    }
     else
-        m_pRoutingLayer->InsertLink(pLink);
+    {
+        m_pRoutingLayer->InsertLink(std::move(pLink));
+        pKept = m_pRoutingLayer->FindLink(key);
+    }
+    if (m_stLinks.Find(key) == nullptr)
+        m_stLinks.Insert(key, pKept);
     return 0;
 }
 
-int METile::InsertNode(MENode* pNode)
+int METile::InsertNode(std::unique_ptr<MENode> pNode)
 {
-    if (pNode == nullptr)
+    if (!pNode)
         return -1;
-    m_stNodes.Insert(pNode->GetKey(), pNode);
+    const ME_NODE_KEY key = pNode->GetKey();
+    MENode* pKept = nullptr;
     if (pNode->IsVirtual())
-        m_pRoutingGeoLayer->InsertNode(pNode);
+    {
+        m_pRoutingGeoLayer->InsertNode(std::move(pNode));
+        pKept = m_pRoutingGeoLayer->FindNode(key);
+    }
     else
-        m_pRoutingLayer->InsertNode(pNode);
+    {
+        m_pRoutingLayer->InsertNode(std::move(pNode));
+        pKept = m_pRoutingLayer->FindNode(key);
+    }
+    if (m_stNodes.Find(key) == nullptr)
+        m_stNodes.Insert(key, pKept);
     return 0;
 }
 
@@ -548,18 +570,19 @@ int METile::BuildTopology4RouteLink()
             MENode* pNode = m_pRoutingGeoLayer->FindNode(nodeKey);
             if (pNode == nullptr)
             {
-                pNode = new MENode();
-                pNode->SetTile(this);
-                pNode->SetVirtual(true);
-                pNode->SetKey(nodeKey);
+                std::unique_ptr<MENode> pNew(new MENode());
+                pNew->SetTile(this);
+                pNew->SetVirtual(true);
+                pNew->SetKey(nodeKey);
                 const int n = shape.getNumPoints();
                 if (n > 0)
                 {
                     OGRPoint point;
                     shape.getPoint(bStart ? 0 : n - 1, &point);
-                    pNode->SetPosition(CMPoint(point.getX(), point.getY()));
+                    pNew->SetPosition(CMPoint(point.getX(), point.getY()));
                 }
-                InsertNode(pNode);
+                InsertNode(std::move(pNew));
+                pNode = m_pRoutingGeoLayer->FindNode(nodeKey);
             }
             if (bStart)
                 pLink->SetStartNode(pNode);

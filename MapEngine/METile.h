@@ -54,14 +54,14 @@ public:
     // The tile's parsed NDS records (null when built without).
     NDSTileImpl* GetTileImpl() const { return m_refTileImpl.GetReferencedObject(); }
 
-    // Registration: -1 for null; otherwise the object goes into the tile's
-    // store under its key (the first object under a key stays) and is handed,
-    // a non-virtual one to the routing layer, a virtual one to the geo-line
-    // layer, which owns it from then on; 0. Only when that layer already
-    // holds an object under the key is the new one kept by nobody: it stays
-    // the caller's.
-    int InsertLink(MELink* pLink);
-    int InsertNode(MENode* pNode);
+    // Registration, the one way an object comes into the tile: -1 for null;
+    // otherwise the object is handed, a non-virtual one to the routing layer,
+    // a virtual one to the geo-line layer, which keeps it under its key (the
+    // first object under a key stays, a later one is deleted there) and owns
+    // it from then on; the tile's view takes the kept object unless it holds
+    // one under the key already. 0.
+    int InsertLink(std::unique_ptr<MELink> pLink);
+    int InsertNode(std::unique_ptr<MENode> pNode);
 
     // Every link and node of the tile, real and virtual, in key order.
     const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }

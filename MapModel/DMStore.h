@@ -5,7 +5,9 @@
 // The keyed container of the map model: an ordered map from K (by its
 // operator<) to pointers to V. It keeps the first value inserted under a key
 // and does not own its values: destroying it, Clear and Remove leave them
-// alive; only Free deletes them. No lock of its own.
+// alive; only Free deletes them. The model uses it for views of records that
+// another store owns (the tile's link and node views, the scene tables);
+// records that a store owns live in a DMOwnedStore. No lock of its own.
 template <class K, class V>
 class DMStore
 {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "Common/CMTile.h"
@@ -35,19 +36,6 @@ std::size_t Bounded(std::size_t count, std::size_t entries, int iTile, const cha
         LOG4CPLUS_WARN_FMT(Logger(), "BMD tile %d: %s gives %zu entries but holds %zu; %zu read", iTile, szWhat,
                            count, entries, count < entries ? count : entries);
     return count < entries ? count : entries;
-}
-
-// Inserts the record under its key, or deletes it when the key is taken (the
-// first record stays).
-template <class K, class V>
-void InsertFirst(DMStore<K, V>& store, const K& key, V* pRecord)
-{
-    if (store.Find(key) != nullptr)
-    {
-        delete pRecord;
-        return;
-    }
-    store.Insert(key, pRecord);
 }
 
 CMSize Step(int iTileId, unsigned char ucNumBits, std::int32_t dx, std::int32_t dy)
@@ -148,9 +136,9 @@ void NDSBmdTile::ParseLineAttributes(const LineFeatureData& lines)
     {
         const nds::common::SharedRoadAttributes& shared = lines.attributes[i];
         const RoadFixedAttrKey key(GetKey(), static_cast<unsigned short>(i));
-        NDSMaplineAttr* pAttr = new NDSMaplineAttr(key);
+        std::unique_ptr<NDSMaplineAttr> pAttr(new NDSMaplineAttr(key));
         CopySharedRoadAttributes(shared, *pAttr);
-        InsertFirst(m_stMaplineAttrs, key, pAttr);
+        m_stMaplineAttrs.Insert(key, std::move(pAttr));
     }
 }
 
@@ -173,11 +161,10 @@ void NDSBmdTile::ParseMaplines(const LineFeatureData& lines)
             if (m_stMaplines.Find(key) != nullptr)
                 continue;
             const LineFeature& feature = list.lines[j];
-            NDSMapline* pLine = new NDSMapline(key);
+            std::unique_ptr<NDSMapline> pLine(new NDSMapline(key));
             if (!MakeSteps(GetKey(), centre, feature.coord, pLine->m_vecSteps))
             {
                 ++outside;
-                delete pLine;
                 continue;
             }
             if (const std::uint16_t* pIndex = feature.attrInfo.bmdAttributeListIndex())
@@ -186,7 +173,7 @@ void NDSBmdTile::ParseMaplines(const LineFeatureData& lines)
                 if (m_stMaplineAttrs.Find(RoadFixedAttrKey(GetKey(), *pIndex)) == nullptr)
                     ++unknownAttr;
             }
-            m_stMaplines.Insert(key, pLine);
+            m_stMaplines.Insert(key, std::move(pLine));
         }
     }
     if (outside > 0)

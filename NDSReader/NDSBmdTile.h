@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "MapModel/DMStore.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/MEMapContent.h"
 #include "NDSReader/NDSBuildingBlock.h"
 #include "NDSReader/NDSKeys.h"
@@ -64,8 +64,8 @@ private:
 
     // Position in the external routing-tile list -> packed tile id.
     std::map<unsigned short, int> m_mapExternalTiles;
-    DMStore<RoadFixedAttrKey, NDSMaplineAttr> m_stMaplineAttrs;
-    DMStore<LinkKey, NDSMapline> m_stMaplines;
+    DMOwnedStore<RoadFixedAttrKey, NDSMaplineAttr> m_stMaplineAttrs;
+    DMOwnedStore<LinkKey, NDSMapline> m_stMaplines;
     std::unique_ptr<nds::bmd::main::ExtRoutingTileReferences> m_pRawExtRefs;
     std::unique_ptr<nds::bmd::main::BmdTile> m_pRawTile;
 };

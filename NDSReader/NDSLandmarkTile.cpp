@@ -1,6 +1,7 @@
 #include "NDSReader/NDSLandmarkTile.h"
 
 #include <cstddef>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -308,7 +309,7 @@ int NDSLandmarkTile::ParseWall()
 }
 
 template <class Record, class Key>
-int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMStore<Key, Record>& store)
+int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMOwnedStore<Key, Record>& store)
 {
     if (pRaw == nullptr)
         return -1;
@@ -372,18 +373,18 @@ int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMStore<Key, Record>& store)
                             ++faults.unstored;
                             continue;
                         }
-                        Record* pRecord = new Record();
-                        pRecord->SetKey(key);
-                        pRecord->SetLinkReference(linkReference);
-                        pRecord->SetDirection(ucDirection);
+                        std::unique_ptr<Record> pNew(new Record());
+                        pNew->SetKey(key);
+                        pNew->SetLinkReference(linkReference);
+                        pNew->SetDirection(ucDirection);
                         CMPoint position;
                         parser().ParseVector3DViaTileCenter(landmark.position, position, *this);
-                        pRecord->SetPosition(position);
+                        pNew->SetPosition(position);
                         if (!landmark.details.empty())
-                            Kind<Record>::Convert(parser(), landmark.details.front(), *pRecord, *this);
-                        store.Insert(key, pRecord);
+                            Kind<Record>::Convert(parser(), landmark.details.front(), *pNew, *this);
+                        pNew->SetConfidenceLevel(landmark.confidenceLevel);
+                        Record* pRecord = store.Insert(key, std::move(pNew));
                         ++usNext;
-                        pRecord->SetConfidenceLevel(landmark.confidenceLevel);
                         made.push_back(pRecord);
                     }
                 }

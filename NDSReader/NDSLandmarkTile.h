@@ -3,7 +3,7 @@
 #include <map>
 #include <memory>
 
-#include "MapModel/DMStore.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/MEMapContent.h"
 #include "NDSReader/LandmarkKey.h"
 #include "NDSReader/NDSBuildingBlock.h"
@@ -94,13 +94,13 @@ private:
     NDSLandmarkTile& operator=(const NDSLandmarkTile&) = delete;
 
     template <class Record, class Key>
-    int Walk(const nds::landmark::main::LandmarkTile* pRaw, DMStore<Key, Record>& store);
+    int Walk(const nds::landmark::main::LandmarkTile* pRaw, DMOwnedStore<Key, Record>& store);
 
-    DMStore<LandmarkKey, NDSLandMarkSign> m_stSigns;
-    DMStore<LandmarkKey, NDSLandMarkMarking> m_stMarkings;
-    DMStore<TileFeatureIndex, NDSLandmarkTrafficLight> m_stTrafficLights;
-    DMStore<TileFeatureIndex, NDSLandmarkPole> m_stPoles;
-    DMStore<TileFeatureIndex, NDSLandmarkWall> m_stWalls;
+    DMOwnedStore<LandmarkKey, NDSLandMarkSign> m_stSigns;
+    DMOwnedStore<LandmarkKey, NDSLandMarkMarking> m_stMarkings;
+    DMOwnedStore<TileFeatureIndex, NDSLandmarkTrafficLight> m_stTrafficLights;
+    DMOwnedStore<TileFeatureIndex, NDSLandmarkPole> m_stPoles;
+    DMOwnedStore<TileFeatureIndex, NDSLandmarkWall> m_stWalls;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawSign;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawMarking;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawTrafficLight;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -130,14 +131,14 @@ int NDSLaneTile::Free(bool bKeepCurvatureSlope)
     m_stLaneBoundaryGroups.Free();
     m_vecUnfiledBoundaryGroups.clear();
     m_stFeatureReferences.Free();
-    // The vectors go; the records in them stay in m_vecRecords.
+    // The lists go; the records in them stay until the lane tile goes.
     if (!bKeepCurvatureSlope)
     {
-        m_stCurvatures.Free();
-        m_stSlopes.Free();
+        m_stCurvatures.ClearLists();
+        m_stSlopes.ClearLists();
     }
-    m_stLaneMarkings.Free();
-    m_stDummyLaneLinks.Free();
+    m_stLaneMarkings.ClearLists();
+    m_stDummyLaneLinks.ClearLists();
     m_pRawTile.reset();
     return 0;
 }
@@ -192,30 +193,17 @@ bool NDSLaneTile::FindExternalTileId(unsigned short usIndex, int& iTileId) const
     return true;
 }
 
-bool NDSLaneTile::InsertLaneBoundaryGroup(NDSLaneBoundaryGroup* pGroup)
+bool NDSLaneTile::InsertLaneBoundaryGroup(std::unique_ptr<NDSLaneBoundaryGroup> pGroup)
 {
-    if (pGroup == nullptr)
+    if (!pGroup)
         return false;
-    if (m_stLaneBoundaryGroups.Find(pGroup->GetKey()) != nullptr)
+    const NDS_LANE_LINK_KEY key = pGroup->GetKey();
+    if (m_stLaneBoundaryGroups.Find(key) != nullptr)
     {
-        m_vecUnfiledBoundaryGroups.emplace_back(pGroup);
+        m_vecUnfiledBoundaryGroups.push_back(std::move(pGroup));
         return false;
     }
-    m_stLaneBoundaryGroups.Insert(pGroup->GetKey(), pGroup);
-    return true;
-}
-
-void NDSLaneTile::AppendRecord(DMStore<AdasAttrKey, DMAttributeVector>& store, const AdasAttrKey& key,
-                               DMAttribute* pRecord)
-{
-    m_vecRecords.emplace_back(pRecord);
-    DMAttributeVector* pVector = store.Find(key);
-    if (pVector == nullptr)
-    {
-        pVector = new DMAttributeVector();
-        store.Insert(key, pVector);
-    }
-    pVector->push_back(pRecord);
+    return m_stLaneBoundaryGroups.Insert(key, std::move(pGroup)) != nullptr;
 }
 
 int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
@@ -254,9 +242,6 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
             const AdasAttrKey key(iTile, usLink, usGeoLine);
 
             ValueListSlots slots;
-            // Lane groups whose id another group of the tile holds: they
-            // take the rest of the list, then go.
-            std::vector<std::unique_ptr<NDSLaneGroup>> discarded;
             const std::vector<attrmaps::AttributeValue>& values = entry.attrValList.values;
             if (values.size() > codes)
                 LOG4CPLUS_WARN_FMT(Logger(),
@@ -281,18 +266,14 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                     pParser->ParseLaneGroup(*pIn, *pGroup, *this);
                     pGroup->SetLinkReference(key);
                     pGroup->SetPositiveLinkDirection(bPositive);
-                    slots.pLaneGroup = pGroup.get();
-                    if (m_stLaneGroups.Find(pGroup->GetKey()) != nullptr)
-                    {
+                    const unsigned short usGroup = pGroup->GetKey();
+                    // A group whose id the tile holds already is refused (and
+                    // deleted) by the store; the rest of the list then has no
+                    // group to go to.
+                    slots.pLaneGroup = m_stLaneGroups.Insert(usGroup, std::move(pGroup));
+                    if (slots.pLaneGroup == nullptr)
                         LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: lane group %u is given twice; the first stays",
-                                           iTile, static_cast<unsigned int>(pGroup->GetKey()));
-                        discarded.push_back(std::move(pGroup));
-                    }
-                    else
-                    {
-                        m_stLaneGroups.Insert(pGroup->GetKey(), pGroup.get());
-                        pGroup.release();
-                    }
+                                           iTile, static_cast<unsigned int>(usGroup));
                     break;
                 }
                 case KitCode::VALIDITY_RANGE:
@@ -306,8 +287,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                 case KitCode::CURVATURE:
                     if (const auto* pIn = value.curvaturePointList())
                     {
-                        slots.pCurvature = new NDSCurvature();
-                        AppendRecord(m_stCurvatures, key, slots.pCurvature);
+                        slots.pCurvature = m_stCurvatures.Append(key, std::make_unique<NDSCurvature>());
                         pParser->ParseCurvature(*pIn, *slots.pCurvature);
                     }
                     else
@@ -318,8 +298,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                 case KitCode::SLOPE_ARRAY:
                     if (const auto* pIn = value.slopeArray())
                     {
-                        slots.pSlope = new NDSSlope();
-                        AppendRecord(m_stSlopes, key, slots.pSlope);
+                        slots.pSlope = m_stSlopes.Append(key, std::make_unique<NDSSlope>());
                         pParser->ParseSlope(*pIn, *slots.pSlope);
                     }
                     else
@@ -330,8 +309,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                 case KitCode::LANE_MARKING:
                     if (const auto* pIn = value.laneMarking())
                     {
-                        slots.pLaneMarking = new NDSLaneMarking();
-                        AppendRecord(m_stLaneMarkings, key, slots.pLaneMarking);
+                        slots.pLaneMarking = m_stLaneMarkings.Append(key, std::make_unique<NDSLaneMarking>());
                         pParser->ParseLaneMarking(*pIn, *slots.pLaneMarking);
                     }
                     else
@@ -341,8 +319,7 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                     break;
                 case KitCode::IS_RACE_TRACK:
                     // The flag carries no value of its own.
-                    slots.pRaceTrack = new NDSIsRaceTrack();
-                    AppendRecord(m_stDummyLaneLinks, key, slots.pRaceTrack);
+                    slots.pRaceTrack = m_stDummyLaneLinks.Append(key, std::make_unique<NDSIsRaceTrack>());
                     break;
                 case KitCode::LANE_RANGE_MASK:
                     if (const auto* pIn = value.laneRangeMask())
@@ -361,10 +338,8 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                     {
                         NDSLaneGroupFeatureReference* pRecord = m_stFeatureReferences.Find(key);
                         if (pRecord == nullptr)
-                        {
-                            pRecord = new NDSLaneGroupFeatureReference();
-                            m_stFeatureReferences.Insert(key, pRecord);
-                        }
+                            pRecord = m_stFeatureReferences.Insert(
+                                key, std::make_unique<NDSLaneGroupFeatureReference>());
                         struct LANE_GROUP_FEATURE_REFERENCE ref;
                         pParser->ParseLaneGroupFeatureReference(*pIn, ref, *this);
                         pRecord->AppendFeatureReference(ref);

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "MapModel/DMAttribute.h"
-#include "MapModel/DMStore.h"
+#include "MapModel/DMAttributeLists.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/MEMapContent.h"
 #include "NDSReader/AdasAttrKey.h"
 #include "NDSReader/NDSBuildingBlock.h"
@@ -85,32 +86,29 @@ public:
     // The packed tile id at that position into iTileId; false, iTileId
     // untouched, when the list has no such position.
     bool FindExternalTileId(unsigned short usIndex, int& iTileId) const;
-    // Files a boundary group under its key and takes it over. A key already
+    // Takes the boundary group over and files it under its key. A key already
     // present keeps its group; the new one is then kept aside (lane groups
-    // may point at it) and released with the others. True when filed.
-    bool InsertLaneBoundaryGroup(NDSLaneBoundaryGroup* pGroup);
+    // may point at it) and released with the others. True when filed; false
+    // when kept aside or null.
+    bool InsertLaneBoundaryGroup(std::unique_ptr<NDSLaneBoundaryGroup> pGroup);
 
 private:
     NDSLaneTile(const NDSLaneTile&) = delete;
     NDSLaneTile& operator=(const NDSLaneTile&) = delete;
 
-    // Appends the record to the key's vector in the store (creating the
-    // vector on first use) and keeps the record for release.
-    void AppendRecord(DMStore<AdasAttrKey, DMAttributeVector>& store, const AdasAttrKey& key, DMAttribute* pRecord);
-
     // Position in the block's external tile list -> packed tile id.
     std::map<unsigned short, int> m_mapExternalTiles;
-    DMStore<unsigned short, NDSLaneGroup> m_stLaneGroups;
-    DMStore<NDS_LANE_LINK_KEY, NDSLaneBoundaryGroup> m_stLaneBoundaryGroups;
-    DMStore<AdasAttrKey, NDSLaneGroupFeatureReference> m_stFeatureReferences;
-    DMStore<AdasAttrKey, DMAttributeVector> m_stCurvatures;
-    DMStore<AdasAttrKey, DMAttributeVector> m_stSlopes;
-    DMStore<AdasAttrKey, DMAttributeVector> m_stLaneMarkings;
-    DMStore<AdasAttrKey, DMAttributeVector> m_stDummyLaneLinks;
+    DMOwnedStore<unsigned short, NDSLaneGroup> m_stLaneGroups;
+    DMOwnedStore<NDS_LANE_LINK_KEY, NDSLaneBoundaryGroup> m_stLaneBoundaryGroups;
+    DMOwnedStore<AdasAttrKey, NDSLaneGroupFeatureReference> m_stFeatureReferences;
+    // Curvature, slope, lane-marking and race-track records by feature. Free
+    // drops the lists; the records go with the lane tile (lane links that
+    // were handed them keep reading them).
+    DMAttributeLists<AdasAttrKey> m_stCurvatures;
+    DMAttributeLists<AdasAttrKey> m_stSlopes;
+    DMAttributeLists<AdasAttrKey> m_stLaneMarkings;
+    DMAttributeLists<AdasAttrKey> m_stDummyLaneLinks;
     std::unique_ptr<nds::lane::main::LaneTile> m_pRawTile;
     // Boundary groups whose key was taken; released by Free.
     std::vector<std::unique_ptr<NDSLaneBoundaryGroup>> m_vecUnfiledBoundaryGroups;
-    // Every curvature, slope, lane-marking and race-track record made;
-    // released with the lane tile, not by Free.
-    std::vector<std::unique_ptr<DMAttribute>> m_vecRecords;
 };

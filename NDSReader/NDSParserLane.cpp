@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "Common/CMLine.h"
 #include "Common/CMPoint.h"
@@ -272,7 +274,10 @@ int NDSParser::ParseLaneGroup(const nds::lane::attrdefs::LaneGroup& in, NDSLaneG
             case lane::LaneBoundarySource::INTERNAL:
             {
                 const lane::LaneBoundaryInternal& internal = *elements[j].internalBoundary();
-                NDSLaneBoundaryGroup* pGroup = new NDSLaneBoundaryGroup(NDS_LANE_LINK_KEY(iTile, in.id, ucCounter));
+                std::unique_ptr<NDSLaneBoundaryGroup> pNewGroup(
+                    new NDSLaneBoundaryGroup(NDS_LANE_LINK_KEY(iTile, in.id, ucCounter)));
+                // The tile keeps the group, filed or aside: the pointer stays valid.
+                NDSLaneBoundaryGroup* pGroup = pNewGroup.get();
                 ++ucCounter;
                 const std::size_t parallels = Bounded(internal.numParallelElements, internal.parallelElements.size(),
                                                       iTile, in.id, "numParallelElements");
@@ -316,7 +321,7 @@ int NDSParser::ParseLaneGroup(const nds::lane::attrdefs::LaneGroup& in, NDSLaneG
                     out.SetLaneBoundaryGroup(pending, pGroup);
                 bPending = false;
                 out.AppendLaneBoundaryGroup(pGroup);
-                tile.InsertLaneBoundaryGroup(pGroup);
+                tile.InsertLaneBoundaryGroup(std::move(pNewGroup));
                 break;
             }
             case lane::LaneBoundarySource::INTERNAL_SHARED:

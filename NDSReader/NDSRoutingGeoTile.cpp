@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "Common/CMBits.h"
@@ -69,69 +70,28 @@ void LogSkipped(std::size_t skipped, int iTile, const char* szWhat)
         LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %zu %s; skipped", iTile, skipped, szWhat);
 }
 
-// Inserts the record under its key, or deletes it when the key is taken (the
-// first record stays). The record held under the key.
-template <class K, class V>
-V* InsertFirst(DMStore<K, V>& store, const K& key, V* pRecord)
-{
-    // One search (none for keys in ascending order, as the lists give them).
-    typename DMStore<K, V>::DataMap& data = store.GetData();
-    V* pHeld = data.emplace_hint(data.end(), key, pRecord)->second;
-    if (pHeld != pRecord)
-        delete pRecord;
-    return pHeld;
-}
-
 // The record of the key, made and stored on the first call.
 template <class V>
-V* RecordOf(DMStore<AdasAttrKey, V>& store, const AdasAttrKey& key)
+V* RecordOf(DMOwnedStore<AdasAttrKey, V>& store, const AdasAttrKey& key)
 {
     V* pRecord = store.Find(key);
     if (pRecord == nullptr)
-    {
-        pRecord = new V(key);
-        store.Insert(key, pRecord);
-    }
+        pRecord = store.Insert(key, std::unique_ptr<V>(new V(key)));
     return pRecord;
-}
-
-// Appends the record to the vector of its key, made on the first record.
-void Append(DMStore<AdasAttrKey, DMAttributeVector>& store, const AdasAttrKey& key, DMAttribute* pRecord)
-{
-    DMAttributeVector* pVector = store.Find(key);
-    if (pVector == nullptr)
-    {
-        pVector = new DMAttributeVector();
-        store.Insert(key, pVector);
-    }
-    pVector->push_back(pRecord);
 }
 
 // A new record of type R filled by parse from the value, appended under the
 // key; false, nothing made, when the value is not of the kind parse reads.
 template <class R, class In>
-bool AppendProfile(const In* pIn, int (*parse)(const In&, R&), DMStore<AdasAttrKey, DMAttributeVector>& store,
+bool AppendProfile(const In* pIn, int (*parse)(const In&, R&), DMAttributeLists<AdasAttrKey>& lists,
                    const AdasAttrKey& key)
 {
     if (pIn == nullptr)
         return false;
-    R* pRecord = new R();
+    std::unique_ptr<R> pRecord(new R());
     parse(*pIn, *pRecord);
-    Append(store, key, pRecord);
+    lists.Append(key, std::move(pRecord));
     return true;
-}
-
-// Deletes the records in every vector, then the vectors.
-void FreeAttributeVectors(DMStore<AdasAttrKey, DMAttributeVector>& store)
-{
-    for (auto& entry : store.GetData())
-    {
-        if (entry.second == nullptr)
-            continue;
-        for (DMAttribute* pAttr : *entry.second)
-            delete pAttr;
-    }
-    store.Free();
 }
 
 // Grid steps of one tile, its box worked out once: the step (dx, dy) in the
@@ -284,9 +244,9 @@ int NDSRoutingGeoTile::Free()
     m_stMapLineRefs.Free();
     m_stGuideAttrs.Free();
     m_stGuideAttrFts.Free();
-    FreeAttributeVectors(m_stCurvatures);
-    FreeAttributeVectors(m_stSlopes);
-    FreeAttributeVectors(m_stLaneWidths);
+    m_stCurvatures.Free();
+    m_stSlopes.Free();
+    m_stLaneWidths.Free();
     m_pRawGeoTile.reset();
     m_pRawAdasLayer.reset();
     m_pRawGuideLayer.reset();
@@ -384,7 +344,7 @@ int NDSRoutingGeoTile::ParseGeoLines()
                 ++unknownTypes;
                 continue;
             }
-            NDSGeoLine* pLine = new NDSGeoLine(GeoLineKey(iTile, usIndex, 0));
+            std::unique_ptr<NDSGeoLine> pLine(new NDSGeoLine(GeoLineKey(iTile, usIndex, 0)));
             pLine->m_ucShapePointType = ucType;
             if (ucType == BASE_LINK_WITH_GEOMETRY)
             {
@@ -409,7 +369,8 @@ int NDSRoutingGeoTile::ParseGeoLines()
             {
                 ++missingLinks;
             }
-            InsertFirst(m_stGeoLines, pLine->GetKey(), pLine);
+            const GeoLineKey key = pLine->GetKey();
+            m_stGeoLines.Insert(key, std::move(pLine));
         }
         LogSkipped(unknownTypes, iTile, "shape entries of an unknown shape point type");
         if (missingPoints > 0)
@@ -449,7 +410,7 @@ int NDSRoutingGeoTile::ParseGeoLines()
             key.m_iTileId = iTile;
             key.m_usIndex = *pInternal;
         }
-        NDSGeoLine* pLine = new NDSGeoLine(key);
+        std::unique_ptr<NDSGeoLine> pLine(new NDSGeoLine(key));
         pLine->m_ucShapePointType = ROUTE_LINK;
         const nds::common::CoordXYDiffWithStart& shapes = line.shapes;
         pLine->m_vecSteps.reserve(shapes.offsets.size() + 1);
@@ -459,11 +420,14 @@ int NDSRoutingGeoTile::ParseGeoLines()
         if (const std::uint16_t* pIndex = line.attrInfo.fixedRoadAttributeSetListIndex())
             pLine->SetFixedRoadAttrIndex(*pIndex);
         pLine->SetLength(line.length);
-        // A repeated key keeps its first line (the repetition is deleted);
-        // the position then names the line kept.
-        NDSGeoLine* pHeld = InsertFirst(m_stGeoLines, key, pLine);
-        if (pHeld != pLine)
+        // A repeated key keeps its first line (the store deletes the
+        // repetition); the position then names the line kept.
+        NDSGeoLine* pHeld = m_stGeoLines.Insert(key, std::move(pLine));
+        if (pHeld == nullptr)
+        {
             ++repeatedKeys;
+            pHeld = m_stGeoLines.Find(key);
+        }
         m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), pHeld);
     }
     LogSkipped(repeatedKeys, iTile, "road geo lines repeat the key of an earlier geo line");
@@ -489,7 +453,8 @@ int NDSRoutingGeoTile::ParseMapLineReferences()
         const std::size_t m = Addressable(
             Bounded(collection.numMapLineReferences, collection.mapLineReference.size(), iTile, what.c_str()), iTile,
             what.c_str());
-        NDSLinktoMapLineRef* pRecord = new NDSLinktoMapLineRef(LinkKey(iTile, static_cast<unsigned short>(i)));
+        const LinkKey key(iTile, static_cast<unsigned short>(i));
+        std::unique_ptr<NDSLinktoMapLineRef> pRecord(new NDSLinktoMapLineRef(key));
         for (std::size_t k = 0; k < m; ++k)
         {
             const nds::routing::main::MapLineReference& ref = collection.mapLineReference[k];
@@ -508,7 +473,7 @@ int NDSRoutingGeoTile::ParseMapLineReferences()
             line.m_iMapLineLength = ref.mapLineLength;
             pRecord->InsertMapLine(static_cast<unsigned short>(k), line);
         }
-        InsertFirst(m_stMapLineRefs, pRecord->GetKey(), pRecord);
+        m_stMapLineRefs.Insert(key, std::move(pRecord));
     }
     LogSkipped(unknownTiles, iTile,
                "map-line references name an external tile index outside the external tile-id list (kept under tile 0)");
@@ -661,15 +626,10 @@ const std::map<unsigned short, int>& NDSRoutingGeoTile::GetExternalTiles() const
     return m_pTile == nullptr ? s_empty : m_pTile->GetExternalTiles();
 }
 
-int NDSRoutingGeoTile::InsertLinkToMapLine(NDSLinktoMapLineRef* pRef)
+int NDSRoutingGeoTile::InsertLinkToMapLine(std::unique_ptr<NDSLinktoMapLineRef> pRef)
 {
-    if (pRef == nullptr)
+    if (!pRef)
         return -1;
-    if (m_stMapLineRefs.Find(pRef->GetKey()) != nullptr)
-    {
-        delete pRef;
-        return -1;
-    }
-    m_stMapLineRefs.Insert(pRef->GetKey(), pRef);
-    return 0;
+    const LinkKey key = pRef->GetKey();
+    return m_stMapLineRefs.Insert(key, std::move(pRef)) == nullptr ? -1 : 0;
 }

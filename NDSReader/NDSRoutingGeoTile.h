@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "MapModel/DMAttribute.h"
+#include "MapModel/DMAttributeLists.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/DMStore.h"
 #include "MapModel/MEMapContent.h"
 #include "MapModel/MEMapKey.h"
@@ -81,10 +83,10 @@ public:
     // repeated key keeps the first line, which then answers both positions.
     NDSGeoLine* FindGeoLine(unsigned short usRoadGeoLineId) const { return m_stRoadGeoLines.Find(usRoadGeoLineId); }
     NDSLinktoMapLineRef* FindLinkToMapLine(const LinkKey& key) const { return m_stMapLineRefs.Find(key); }
-    // Takes the record into the map-line reference store under its key; a key
-    // held already keeps its record and the new one is deleted. -1 for null
-    // or a deleted record, else 0.
-    int InsertLinkToMapLine(NDSLinktoMapLineRef* pRef);
+    // Hands the record to the map-line reference store under its key; a key
+    // held already keeps its record and the store deletes the new one. -1 for
+    // null or a refused record, else 0.
+    int InsertLinkToMapLine(std::unique_ptr<NDSLinktoMapLineRef> pRef);
     NDSGuideAttr* FindGuideAttr(const AdasAttrKey& key) const { return m_stGuideAttrs.Find(key); }
     NDSGuideAttrFts* FindGuideAttrFts(const AdasAttrKey& key) const { return m_stGuideAttrFts.Find(key); }
 
@@ -117,15 +119,15 @@ private:
     unsigned int m_uiParsedApps;
     DMStore<LinkKey, NDSLink> m_stLinks;
     DMStore<NodeKey, NDSNode> m_stNodes;
-    DMStore<GeoLineKey, NDSGeoLine> m_stGeoLines;
+    DMOwnedStore<GeoLineKey, NDSGeoLine> m_stGeoLines;
     // The road geo lines again, by position; does not own them.
     DMStore<unsigned short, NDSGeoLine> m_stRoadGeoLines;
-    DMStore<LinkKey, NDSLinktoMapLineRef> m_stMapLineRefs;
-    DMStore<AdasAttrKey, NDSGuideAttr> m_stGuideAttrs;
-    DMStore<AdasAttrKey, NDSGuideAttrFts> m_stGuideAttrFts;
-    DMStore<AdasAttrKey, DMAttributeVector> m_stCurvatures;
-    DMStore<AdasAttrKey, DMAttributeVector> m_stSlopes;
-    DMStore<AdasAttrKey, DMAttributeVector> m_stLaneWidths;
+    DMOwnedStore<LinkKey, NDSLinktoMapLineRef> m_stMapLineRefs;
+    DMOwnedStore<AdasAttrKey, NDSGuideAttr> m_stGuideAttrs;
+    DMOwnedStore<AdasAttrKey, NDSGuideAttrFts> m_stGuideAttrFts;
+    DMAttributeLists<AdasAttrKey> m_stCurvatures;
+    DMAttributeLists<AdasAttrKey> m_stSlopes;
+    DMAttributeLists<AdasAttrKey> m_stLaneWidths;
     std::unique_ptr<nds::routing::main::RoutingGeoTile> m_pRawGeoTile;
     std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawAdasLayer;
     std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawGuideLayer;

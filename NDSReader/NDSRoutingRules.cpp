@@ -415,8 +415,7 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
         NDSRuleTurnAttr* pRecord = m_stRules.Find(key);
         if (pRecord == nullptr)
         {
-            pRecord = new NDSRuleTurnAttr(key);
-            m_stRules.Insert(key, pRecord);
+            pRecord = m_stRules.Insert(key, std::make_unique<NDSRuleTurnAttr>(key));
         }
         if (bSimple)
         {
@@ -479,8 +478,7 @@ int NDSRoutingTile::ParseIntermediateDownLinkAttrs()
         NDSAttrIntermediateDownLink* pRecord = m_stIntermediateDownLinks.Find(key);
         if (pRecord == nullptr)
         {
-            pRecord = new NDSAttrIntermediateDownLink(key);
-            m_stIntermediateDownLinks.Insert(key, pRecord);
+            pRecord = m_stIntermediateDownLinks.Insert(key, std::make_unique<NDSAttrIntermediateDownLink>(key));
         }
         for (const DownLink& link : IntermediateDownLinksOf(*pElement, faults.downLinks))
             pRecord->AddIntermediateDownLink(

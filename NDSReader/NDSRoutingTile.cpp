@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <utility>
 
 #include "Common/CMBits.h"
@@ -52,19 +53,6 @@ void LogSkipped(std::size_t skipped, int iTile, const char* szWhat)
                            "routing tile %d: %zu %s name an external tile index outside the external tile-id list; "
                            "skipped",
                            iTile, skipped, szWhat);
-}
-
-// Inserts the record under its key, or deletes it when the key is taken (the
-// first record stays). True when inserted.
-template <class K, class V>
-bool InsertFirst(DMStore<K, V>& store, const K& key, V* pRecord)
-{
-    // One search (none for keys in ascending order, as the lists give them).
-    typename DMStore<K, V>::DataMap& data = store.GetData();
-    if (data.emplace_hint(data.end(), key, pRecord)->second == pRecord)
-        return true;
-    delete pRecord;
-    return false;
 }
 
 }  // namespace
@@ -155,14 +143,14 @@ int NDSRoutingTile::ParseLinks()
     {
         const nds::routing::main::Link& raw = links[i];
         const LinkKey key(GetKey(), static_cast<unsigned short>(i));
-        NDSLink* pLink = new NDSLink(key);
+        std::unique_ptr<NDSLink> pLink(new NDSLink(key));
         if (raw.attrSource == nds::routing::main::AttributeSource::INDEXED)
             pLink->SetFixedRoadAttrIndex(raw.attrInfo.fixedRoadAttributeSetListIndex);
         pLink->SetLength(raw.length);
         pLink->SetAverageSpeed(raw.averageSpeed);
         pLink->SetStartAngle(raw.startAngle);
         pLink->SetEndAngle(raw.endAngle);
-        InsertFirst(m_stLinks, key, pLink);
+        m_stLinks.Insert(key, std::move(pLink));
     }
     return 0;
 }
@@ -178,7 +166,7 @@ int NDSRoutingTile::ParseLink2TileList()
     {
         const nds::routing::main::Link2TileRef& ref = list.tileRef[i];
         const LinkKey key(GetKey(), ref.linkId);
-        NDSLinkToTile* pRecord = new NDSLinkToTile(key);
+        std::unique_ptr<NDSLinkToTile> pRecord(new NDSLinkToTile(key));
         const std::size_t tiles = Bounded(ref.numExtTileIds, ref.extTileColl.size(), GetKey(), "a link2TileList entry");
         for (std::size_t k = 0; k < tiles; ++k)
         {
@@ -188,7 +176,7 @@ int NDSRoutingTile::ParseLink2TileList()
             else
                 ++skipped;
         }
-        InsertFirst(m_stLinkToTiles, key, pRecord);
+        m_stLinkToTiles.Insert(key, std::move(pRecord));
     }
     LogSkipped(skipped, GetKey(), "crossed tiles of route links");
     return 0;
@@ -211,11 +199,11 @@ int NDSRoutingTile::ParseUpLinks()
             continue;
         }
         const LinkKey key(GetKey(), ref.fromLink.linkId);
-        NDSUpLinkRef* pRecord = new NDSUpLinkRef(key);
+        std::unique_ptr<NDSUpLinkRef> pRecord(new NDSUpLinkRef(key));
         pRecord->SetUpLink(iUpTile, ref.toLink.tileExternalLinkReference.linkId);
         pRecord->SetPositiveLinkDirection(ref.fromLink.positiveLinkDirection);
         pRecord->SetPositiveUpLinkDirection(ref.toLink.tileExternalLinkReference.positiveLinkDirection);
-        InsertFirst(m_stUpLinks, key, pRecord);
+        m_stUpLinks.Insert(key, std::move(pRecord));
     }
     LogSkipped(skipped, GetKey(), "up-link references");
     return 0;
@@ -233,7 +221,7 @@ int NDSRoutingTile::ParseDownLinks()
     {
         const nds::routing::main::RouteDownLinkElement& element = list.routeDownLinkElement[i];
         const LinkKey key(GetKey(), static_cast<unsigned short>(i));
-        NDSDownLinkRef* pRecord = new NDSDownLinkRef(key);
+        std::unique_ptr<NDSDownLinkRef> pRecord(new NDSDownLinkRef(key));
         const std::size_t refs = Bounded(element.numRefs, element.toLink.size(), GetKey(), "a routeDownLinks element");
         for (std::size_t j = 0; j < refs; ++j)
         {
@@ -247,7 +235,7 @@ int NDSRoutingTile::ParseDownLinks()
             pRecord->GetDownLinks().push_back(DownLink(iTile, to.tileExternalLinkReference.linkId,
                                                        to.tileExternalLinkReference.positiveLinkDirection ? 1 : 0));
         }
-        InsertFirst(m_stDownLinks, key, pRecord);
+        m_stDownLinks.Insert(key, std::move(pRecord));
     }
     LogSkipped(skipped, GetKey(), "down links");
     return 0;
@@ -264,10 +252,11 @@ int NDSRoutingTile::ParseNodes()
     {
         const nds::routing::main::SimpleIntersection& raw = intersections[i];
         const NodeKey key(GetKey(), static_cast<unsigned short>(i));
-        NDSNode* pNode = new NDSNode(key);
-        pNode->SetPosition(GetCoordViaOffset(
+        std::unique_ptr<NDSNode> pNew(new NDSNode(key));
+        pNew->SetPosition(GetCoordViaOffset(
             CMSize(static_cast<double>(raw.position.dx), static_cast<double>(raw.position.dy))));
-        if (!InsertFirst(m_stNodes, key, pNode))
+        NDSNode* pNode = m_stNodes.Insert(key, std::move(pNew));
+        if (pNode == nullptr)
             continue;
         std::size_t nOutgoing = 0;
         for (const nds::common::LinkReferenceChoice& choice : raw.connectedLinks)
@@ -314,14 +303,14 @@ int NDSRoutingTile::ParseFixedRoadAttributes()
         const nds::routing::main::SharedRoadAttributes& shared = sets[i].sharedAttr;
         const nds::routing::main::RoutingRoadAttributes& routing = sets[i].routingAttr;
         const RoadFixedAttrKey key(GetKey(), static_cast<unsigned short>(i));
-        NDSRoadFixedAttr* pAttr = new NDSRoadFixedAttr(key);
+        std::unique_ptr<NDSRoadFixedAttr> pAttr(new NDSRoadFixedAttr(key));
         CopySharedRoadAttributes(shared, *pAttr);
         pAttr->SetFunctionalRoadClass(routing.functionalRoadClass);
         pAttr->SetUrban(routing.urban ? 1 : 0);
         pAttr->SetComplexIntersection(routing.complexIntersection ? 1 : 0);
         pAttr->SetPluralJunction(routing.pluralJunction ? 1 : 0);
         pAttr->SetMotorway(routing.motorway ? 1 : 0);
-        InsertFirst(m_stFixedAttrs, key, pAttr);
+        m_stFixedAttrs.Insert(key, std::move(pAttr));
     }
     return 0;
 }

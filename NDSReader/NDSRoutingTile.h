@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "MapModel/DMStore.h"
+#include "MapModel/DMOwnedStore.h"
 #include "MapModel/MEMapContent.h"
 #include "NDSReader/NDSAttrIntermediateDownLink.h"
 #include "NDSReader/NDSBuildingBlock.h"
@@ -134,14 +134,14 @@ private:
     unsigned int m_uiParsedContents;
     unsigned int m_uiParsedApps;
     ExternalTileMap m_mapExternalTiles;
-    DMStore<LinkKey, NDSLink> m_stLinks;
-    DMStore<NodeKey, NDSNode> m_stNodes;
-    DMStore<LinkKey, NDSLinkToTile> m_stLinkToTiles;
-    DMStore<LinkKey, NDSUpLinkRef> m_stUpLinks;
-    DMStore<LinkKey, NDSDownLinkRef> m_stDownLinks;
-    DMStore<RoadFixedAttrKey, NDSRoadFixedAttr> m_stFixedAttrs;
-    DMStore<RuleTurnAttrKey, NDSRuleTurnAttr> m_stRules;
-    DMStore<LinkKey, NDSAttrIntermediateDownLink> m_stIntermediateDownLinks;
+    DMOwnedStore<LinkKey, NDSLink> m_stLinks;
+    DMOwnedStore<NodeKey, NDSNode> m_stNodes;
+    DMOwnedStore<LinkKey, NDSLinkToTile> m_stLinkToTiles;
+    DMOwnedStore<LinkKey, NDSUpLinkRef> m_stUpLinks;
+    DMOwnedStore<LinkKey, NDSDownLinkRef> m_stDownLinks;
+    DMOwnedStore<RoadFixedAttrKey, NDSRoadFixedAttr> m_stFixedAttrs;
+    DMOwnedStore<RuleTurnAttrKey, NDSRuleTurnAttr> m_stRules;
+    DMOwnedStore<LinkKey, NDSAttrIntermediateDownLink> m_stIntermediateDownLinks;
     std::unique_ptr<nds::routing::main::RoutingTile> m_pRawTile;
     // A raw attribute layer slot; nothing fills it.
     std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawAttributeLayer;

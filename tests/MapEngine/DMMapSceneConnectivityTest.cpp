@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -161,7 +162,7 @@ protected:
         pPiece->SetInternalLink(key.m_iTileId == pTile->GetKey());
         pPiece->SetTile(pTile);
         pPiece->SetStartNode(pStart);
-        EXPECT_EQ(pTile->InsertLink(pPiece), 0);
+        EXPECT_EQ(pTile->InsertLink(std::unique_ptr<MELink>(pPiece)), 0);
         return pPiece;
     }
     static MENode* AddVirtualNode(METile* pTile, const ME_NODE_KEY& key)
@@ -170,7 +171,7 @@ protected:
         pNode->SetKey(key);
         pNode->SetVirtual(true);
         pNode->SetTile(pTile);
-        EXPECT_EQ(pTile->InsertNode(pNode), 0);
+        EXPECT_EQ(pTile->InsertNode(std::unique_ptr<MENode>(pNode)), 0);
         return pNode;
     }
 

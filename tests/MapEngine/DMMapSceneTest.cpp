@@ -258,7 +258,7 @@ TEST_F(DMMapSceneTest, MoveKeepsTheTilesOfBothWindowsAndDropsTheRest)
     pMark->SetVirtual(true);
     METile* pKept = pScene->GetTiles().at(iKept)->GetMeTile();
     pMark->SetTile(pKept);
-    ASSERT_EQ(pKept->InsertLink(pMark), 0);
+    ASSERT_EQ(pKept->InsertLink(std::unique_ptr<MELink>(pMark)), 0);
 
     ASSERT_EQ(Move(pScene, Centre(2, 1)), 0);
     EXPECT_EQ(pScene->GetTiles().at(iKept)->FindLink(mark), pMark);

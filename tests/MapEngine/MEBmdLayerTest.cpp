@@ -121,7 +121,7 @@ std::unique_ptr<METile> BuildTile(const RoutingTileBuilder& b, const RefMap& ref
     impl.SetRawData4BmdTile(LinesTile());
     for (const auto& entry : refs)
     {
-        NDSLinktoMapLineRef* pRef = new NDSLinktoMapLineRef(LinkKey(b.TileId(), entry.first));
+        std::unique_ptr<NDSLinktoMapLineRef> pRef(new NDSLinktoMapLineRef(LinkKey(b.TileId(), entry.first)));
         for (std::size_t k = 0; k < entry.second.size(); ++k)
         {
             MapLine line;
@@ -129,7 +129,7 @@ std::unique_ptr<METile> BuildTile(const RoutingTileBuilder& b, const RefMap& ref
             line.m_usMapLineId = entry.second[k].usLine;
             pRef->InsertMapLine(static_cast<unsigned short>(k), line);
         }
-        EXPECT_EQ(0, impl.GetRoutingGeoTile()->InsertLinkToMapLine(pRef));
+        EXPECT_EQ(0, impl.GetRoutingGeoTile()->InsertLinkToMapLine(std::move(pRef)));
     }
     return tile;
 }
@@ -384,7 +384,7 @@ TEST(MEBmdLayerTest, AMapLineWhoseLinkKeyIsTakenIsSkippedWithALogLine)
     pHeld->SetKey(LineKey(t, 4));
     pHeld->SetTile(tile.get());
     pHeld->SetVirtual(true);
-    ASSERT_EQ(0, tile->InsertLink(pHeld));
+    ASSERT_EQ(0, tile->InsertLink(std::unique_ptr<MELink>(pHeld)));
 
     testsupport::LogCapture log(GetSubLogger("MapEngine"));
     ASSERT_EQ(0, tile->GetBmdLayer()->Transform(MAP_APP_DISPLAY));

@@ -91,7 +91,7 @@ public:
             MELink* pLink = new MELink();
             pLink->SetKey(GeoLineKey(kTile, i, 0));
             pLink->SetTile(m_tile.get());
-            m_tile->InsertLink(pLink);
+            m_tile->InsertLink(std::unique_ptr<MELink>(pLink));
         }
     }
     METile& Tile() { return *m_tile; }
@@ -205,7 +205,7 @@ TEST(MELaneLayerTest, LaneGroupOnARoadGeoLineTakesThePiecesKey)
     pPiece->SetKey(GeoLineKey(kTile, 40, 1));
     pPiece->SetVirtual(true);
     pPiece->SetTile(&t.Tile());
-    t.Tile().InsertLink(pPiece);
+    t.Tile().InsertLink(std::unique_ptr<MELink>(pPiece));
     t.Layer().Transform(MAP_APP_MM);
     MELaneSection* pSection = t.Section(4);
     ASSERT_NE(pSection, nullptr);

@@ -51,7 +51,7 @@ MELink* AddLink(METile& tile, unsigned short index, const std::vector<CMPoint>& 
     pLink->SetInternalLink(bInternal);
     for (const CMPoint& p : shape)
         pLink->GetShapePoints()->addPoint(p.getX(), p.getY());
-    tile.InsertLink(pLink);
+    tile.InsertLink(std::unique_ptr<MELink>(pLink));
     return pLink;
 }
 

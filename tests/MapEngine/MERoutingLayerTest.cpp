@@ -100,7 +100,7 @@ TEST(MERoutingLayerTest, FixedAttributesReachVirtualLinksOnlyAtLevel13)
         pPiece->SetTile(tile.get());
         pPiece->SetVirtual(true);
         pPiece->SetRoutLink(true);
-        tile->InsertLink(pPiece);
+        tile->InsertLink(std::unique_ptr<MELink>(pPiece));
 
         EXPECT_EQ(0, tile->GetRoutingLayer()->TransFixedAttr());
         const MELink* pL1 = tile->FindLink(b.LinkKeyOf("L1"));

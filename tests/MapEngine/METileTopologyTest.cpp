@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "Common/CMGeoCalc.h"
@@ -64,7 +65,7 @@ MELink* AddVirtualLink(METile& tile, const GeoLineKey& key, const std::vector<CM
     pLink->SetInternalLink(bInternal);
     for (const CMPoint& p : shape)
         pLink->GetShapePoints()->addPoint(p.getX(), p.getY());
-    EXPECT_EQ(0, tile.InsertLink(pLink));
+    EXPECT_EQ(0, tile.InsertLink(std::unique_ptr<MELink>(pLink)));
     return pLink;
 }
 
@@ -277,12 +278,29 @@ TEST(METileTopologyTest, RegistrationRefusesNullAndKeepsTheFirstObjectOfAKey)
     EXPECT_EQ(pFirst, tile->GetRoutingGeoLayer()->FindLink(GeoLineKey(tile->GetKey(), 1, 1)));
     EXPECT_EQ(nullptr, tile->GetRoutingLayer()->FindLink(GeoLineKey(tile->GetKey(), 1, 1)));
 
-    MELink second;
-    second.SetKey(GeoLineKey(tile->GetKey(), 1, 1));
-    second.SetVirtual(true);
-    EXPECT_EQ(0, tile->InsertLink(&second));
+    // The second object under the key is deleted by the layer (ASan and LSan
+    // would see a leak or a second delete); the first stays readable.
+    std::unique_ptr<MELink> pSecond(new MELink());
+    pSecond->SetKey(GeoLineKey(tile->GetKey(), 1, 1));
+    pSecond->SetVirtual(true);
+    pSecond->GetShapePoints()->addPoint(1.0, 2.0);
+    EXPECT_EQ(0, tile->InsertLink(std::move(pSecond)));
     EXPECT_EQ(pFirst, tile->FindLink(GeoLineKey(tile->GetKey(), 1, 1)));
     EXPECT_EQ(pFirst, tile->GetRoutingGeoLayer()->FindLink(GeoLineKey(tile->GetKey(), 1, 1)));
+    EXPECT_EQ(0, pFirst->GetShapePoints()->getNumPoints());
+
+    // Nodes alike; a real node goes to the routing layer.
+    const ME_NODE_KEY nodeKey{tile->GetKey(), 0x7FFF, 0};
+    std::unique_ptr<MENode> pNode(new MENode());
+    pNode->SetKey(nodeKey);
+    MENode* pKept = pNode.get();
+    EXPECT_EQ(0, tile->InsertNode(std::move(pNode)));
+    std::unique_ptr<MENode> pAgain(new MENode());
+    pAgain->SetKey(nodeKey);
+    EXPECT_EQ(0, tile->InsertNode(std::move(pAgain)));
+    EXPECT_EQ(pKept, tile->FindNode(nodeKey));
+    EXPECT_EQ(pKept, tile->GetRoutingLayer()->FindNode(nodeKey));
+    EXPECT_EQ(nodeKey, pKept->GetKey());
 }
 
 TEST(METileTopologyTest, LaterDisplayPassBringsItsNdsPointsIntoDegrees)

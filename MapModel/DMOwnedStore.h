@@ -1,0 +1,74 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <utility>
+
+// The keyed container that owns its records: an ordered map from K (by its
+// operator<) to records of V, which it deletes on Erase, Free and
+// destruction. A record comes in by one owning call, Insert, and the store
+// decides there: the first record under a key stays, a later one is deleted
+// at once. Readers get raw pointers (Find, GetData) that stay valid until the
+// record is erased or freed. Nothing outside the store deletes a record. No
+// lock of its own.
+template <class K, class V>
+class DMOwnedStore
+{
+public:
+    typedef std::map<K, V*> DataMap;
+
+    DMOwnedStore() = default;
+    ~DMOwnedStore() { Free(); }
+    DMOwnedStore(const DMOwnedStore&) = delete;
+    DMOwnedStore& operator=(const DMOwnedStore&) = delete;
+
+    // Takes the record. Keeps it when the key is absent and returns it; when
+    // the key holds a record already, or the record is null, the new one is
+    // deleted here and the result is null.
+    V* Insert(const K& key, std::unique_ptr<V> pValue)
+    {
+        if (!pValue)
+            return nullptr;
+        // Keys inserted in ascending order (as the readers insert) cost no search.
+        typename DataMap::iterator it = m_mapData.emplace_hint(m_mapData.end(), key, pValue.get());
+        if (it->second != pValue.get())
+            return nullptr;
+        return pValue.release();
+    }
+
+    // The record stored under the key, or null.
+    V* Find(const K& key) const
+    {
+        typename DataMap::const_iterator it = m_mapData.find(key);
+        return it == m_mapData.end() ? nullptr : it->second;
+    }
+
+    // Deletes the record under the key; -1 when the key is absent, else 0.
+    int Erase(const K& key)
+    {
+        typename DataMap::iterator it = m_mapData.find(key);
+        if (it == m_mapData.end())
+            return -1;
+        V* pValue = it->second;
+        m_mapData.erase(it);
+        delete pValue;
+        return 0;
+    }
+
+    // Deletes every record and empties the store.
+    void Free()
+    {
+        DataMap data;
+        data.swap(m_mapData);
+        for (typename DataMap::iterator it = data.begin(); it != data.end(); ++it)
+            delete it->second;
+    }
+
+    bool Empty() const { return m_mapData.empty(); }
+
+    // The records by key, for reading and iteration (the store keeps them).
+    const DataMap& GetData() const { return m_mapData; }
+
+private:
+    DataMap m_mapData;
+};
