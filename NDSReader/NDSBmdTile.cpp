@@ -4,10 +4,12 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSSharedRoadAttr.h"
 
 namespace {
@@ -28,14 +30,10 @@ constexpr std::size_t MAX_LIST_POSITIONS = std::numeric_limits<unsigned short>::
 const double NDS_MAX_X = 2147483648.0;
 const double NDS_MAX_Y = 1073741824.0;
 
-// The number of entries a reader may take: the count the record gives,
-// bounded by the entries it holds. A mismatch is logged.
-std::size_t Bounded(std::size_t count, std::size_t entries, int iTile, const char* szWhat)
+// The tile in log lines.
+std::string Where(int iTile)
 {
-    if (count != entries)
-        LOG4CPLUS_WARN_FMT(Logger(), "BMD tile %d: %s gives %zu entries but holds %zu; %zu read", iTile, szWhat,
-                           count, entries, count < entries ? count : entries);
-    return count < entries ? count : entries;
+    return "BMD tile " + std::to_string(iTile);
 }
 
 CMSize Step(int iTileId, unsigned char ucNumBits, std::int32_t dx, std::int32_t dy)
@@ -131,7 +129,8 @@ void NDSBmdTile::ParseExternalTiles()
 
 void NDSBmdTile::ParseLineAttributes(const LineFeatureData& lines)
 {
-    const std::size_t n = Bounded(lines.numLineAttributes, lines.attributes.size(), GetKey(), "numLineAttributes");
+    const std::size_t n =
+        BoundedCount(lines.numLineAttributes, lines.attributes.size(), Where(GetKey()), "numLineAttributes");
     for (std::size_t i = 0; i < n; ++i)
     {
         const nds::common::SharedRoadAttributes& shared = lines.attributes[i];
@@ -145,14 +144,16 @@ void NDSBmdTile::ParseLineAttributes(const LineFeatureData& lines)
 void NDSBmdTile::ParseMaplines(const LineFeatureData& lines)
 {
     const std::size_t nLists =
-        Bounded(lines.numLineFeatureClassLists, lines.lineFeatureClassLists.size(), GetKey(), "numLineFeatureClassLists");
+        BoundedCount(lines.numLineFeatureClassLists, lines.lineFeatureClassLists.size(), Where(GetKey()),
+                     "numLineFeatureClassLists");
     const CMPoint centre = Center();
     std::size_t outside = 0;
     std::size_t unknownAttr = 0;
     for (std::size_t c = 0; c < nLists; ++c)
     {
         const LineFeatureClassList& list = lines.lineFeatureClassLists[c];
-        const std::size_t n = Bounded(list.numLines, list.lines.size(), GetKey(), "numLines of a line-feature class list");
+        const std::size_t n = BoundedCount(list.numLines, list.lines.size(), Where(GetKey()),
+                                           "numLines of a line-feature class list");
         // The position starts again at 0 in every class list: a position an
         // earlier list took keeps that list's line.
         for (std::size_t j = 0; j < n; ++j)

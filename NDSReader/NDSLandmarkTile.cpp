@@ -7,17 +7,15 @@
 #include <vector>
 
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSAttributeMapWalk.h"
 #include "NDSReader/NDSParser.h"
+#include "NDSReader/NDSReadHelpers.h"
 
 using nds::landmark::main::LandmarkTile;
 
 namespace {
 
-using nds::common::flexattr::attrmaps::AttributeMapList;
-using nds::common::flexattr::attrmaps::AttributeTypeRef;
 using nds::common::flexattr::attrmaps::AttributeValue;
-using nds::common::flexattr::attrmaps::AttrValues4OneFeature;
-using nds::common::flexattr::attrmaps::FeatureReference;
 using nds::common::flexattr::attrmaps::ReferenceType;
 using nds::landmark::main::LandmarkList;
 using nds::landmark::main::LandmarkObject;
@@ -130,64 +128,40 @@ struct WalkFaults
     }
 };
 
-// The number of entries to read: the count the record gives, bounded by the
-// entries it holds; a mismatch is counted.
-std::size_t Bounded(std::size_t count, std::size_t entries, WalkFaults& faults)
+// The walk of a landmark layer: links and road geo lines, directed or not.
+// Count mismatches and entries whose feature is not of their map's
+// reference type are counted in faults; such an entry is still read, its
+// landmarks referring to no link.
+class LandmarkMapWalk : public NDSAttributeMapWalk
 {
-    if (count != entries)
-        ++faults.countMismatches;
-    return count < entries ? count : entries;
-}
-
-// Link id, road geo line id and direction of an entry's feature reference,
-// read as the map's reference type says. A reference of another kind than
-// the type gives no id (and is counted); the types without an id
-// (intersections, display and tile-wide features) give none.
-void ReadFeature(ReferenceType type, const FeatureReference& feature, unsigned short& usLinkId,
-                 unsigned short& usGeoLineId, unsigned char& ucDirection, WalkFaults& faults)
-{
-    usLinkId = 0xFFFF;
-    usGeoLineId = 0xFFFF;
-    ucDirection = 1;
-    bool bMatches = true;
-    switch (type)
+public:
+    explicit LandmarkMapWalk(WalkFaults& faults)
+        : NDSAttributeMapWalk(LINK_AND_GEO_LINE_REFERENCES, false, false), m_faults(faults)
     {
-    case ReferenceType::ROUTING_LINK_DIRECTED:
-        if (const auto* pRef = feature.directedLinkRef())
-        {
-            usLinkId = pRef->linkId;
-            ucDirection = pRef->positiveLinkDirection ? 1 : 0;
-        }
-        else
-            bMatches = false;
-        break;
-    case ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS:
-        if (const auto* pId = feature.linkId())
-            usLinkId = *pId;
-        else
-            bMatches = false;
-        break;
-    case ReferenceType::ROUTING_ROAD_GEO_LINE_DIRECTED:
-        if (const auto* pRef = feature.directedRoadGeoLineRef())
-        {
-            usGeoLineId = pRef->roadGeoLineId;
-            ucDirection = pRef->positiveLinkDirection ? 1 : 0;
-        }
-        else
-            bMatches = false;
-        break;
-    case ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS:
-        if (const auto* pId = feature.roadGeoLineId())
-            usGeoLineId = *pId;
-        else
-            bMatches = false;
-        break;
-    default:
-        break;
     }
-    if (!bMatches)
-        ++faults.features;
-}
+
+protected:
+    void MapCountMismatch(std::size_t given, std::size_t types, std::size_t maps) override
+    {
+        if (given != BoundedCount(types, maps))
+            ++m_faults.countMismatches;
+    }
+    void CodeCountMismatch(std::size_t /*map*/, std::size_t /*given*/, std::size_t /*held*/) override
+    {
+        ++m_faults.countMismatches;
+    }
+    void EntryCountMismatch(std::size_t /*map*/, std::size_t /*given*/, std::size_t /*held*/) override
+    {
+        ++m_faults.countMismatches;
+    }
+    void ForeignFeature(std::size_t /*map*/, std::size_t /*entry*/, ReferenceType /*type*/) override
+    {
+        ++m_faults.features;
+    }
+
+private:
+    WalkFaults& m_faults;
+};
 
 }  // namespace
 
@@ -324,103 +298,86 @@ int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMOwnedStore<Key, Record>& s
     };
     unsigned short usNext = 0;  // wraps after 65536 records: later keys are taken
 
-    const AttributeMapList& maps = pRaw->landmarkLayer.attributeMapList;
-    const std::size_t held = maps.attrTypeRef.size() < maps.attrMap.size() ? maps.attrTypeRef.size()
-                                                                             : maps.attrMap.size();
-    const std::size_t numMaps = Bounded(maps.numMaps, held, faults);
-    for (std::size_t i = 0; i < numMaps; ++i)
-    {
-        const AttributeTypeRef& typeRef = maps.attrTypeRef[i];
-        const std::vector<AttrValues4OneFeature>* pEntries = maps.attrMap[i].values4OneFeature();
-        if (pEntries == nullptr)
-            continue;  // values to many or all features: not read
-        const std::size_t numCodes = Bounded(typeRef.numAttrCodes, typeRef.attributeTypeCodes.size(), faults);
-        const std::size_t numEntries = Bounded(maps.attrMap[i].numEntries, pEntries->size(), faults);
-        for (std::size_t j = 0; j < numEntries; ++j)
-        {
-            const AttrValues4OneFeature& entry = (*pEntries)[j];
-            unsigned short usLinkId = 0xFFFF;
-            unsigned short usGeoLineId = 0xFFFF;
-            unsigned char ucDirection = 1;
-            ReadFeature(typeRef.referenceType, entry.feature, usLinkId, usGeoLineId, ucDirection, faults);
-            const AdasAttrKey linkReference(iTile, usLinkId, usGeoLineId);
+    LandmarkMapWalk(faults).Walk(pRaw->landmarkLayer.attributeMapList, [&](const NDSAttributeMapEntry& entry) {
+        const AdasAttrKey linkReference = AdasKeyOf(iTile, entry.m_feature);
+        const unsigned char ucDirection = entry.m_feature.m_bPositive ? 1 : 0;
 
-            // The records this entry made so far; masks and sign positions
-            // later in the entry go to them.
-            std::vector<Record*> made;
-            const std::vector<AttributeValue>& values = entry.attrValList.values;
-            if (values.size() > numCodes)
-                faults.uncodedValues += values.size() - numCodes;
-            for (std::size_t k = 0; k < values.size() && k < numCodes; ++k)
+        // The records this entry made so far; masks and sign positions
+        // later in the entry go to them.
+        std::vector<Record*> made;
+        const std::vector<AttributeValue>& values = entry.m_values;
+        if (values.size() > entry.m_codes)
+            faults.uncodedValues += values.size() - entry.m_codes;
+        for (std::size_t k = 0; k < values.size() && k < entry.m_codes; ++k)
+        {
+            const KitCode code = entry.m_type.attributeTypeCodes[k];
+            const AttributeValue& value = values[k];
+            if (code == Kind<Record>::CODE)
             {
-                const KitCode code = typeRef.attributeTypeCodes[k];
-                const AttributeValue& value = values[k];
-                if (code == Kind<Record>::CODE)
+                const LandmarkList* pList = Kind<Record>::List(value);
+                if (pList == nullptr)
                 {
-                    const LandmarkList* pList = Kind<Record>::List(value);
-                    if (pList == nullptr)
-                    {
-                        ++faults.wrongValues;
-                        continue;
-                    }
-                    const std::size_t numLandmarks = Bounded(pList->numLandmarks, pList->landmarks.size(), faults);
-                    for (std::size_t l = 0; l < numLandmarks; ++l)
-                    {
-                        const nds::landmark::main::Landmark& landmark = pList->landmarks[l];
-                        const Key key(iTile, usNext);
-                        if (store.Find(key) != nullptr)
-                        {
-                            ++faults.unstored;
-                            continue;
-                        }
-                        std::unique_ptr<Record> pNew(new Record());
-                        pNew->SetKey(key);
-                        pNew->SetLinkReference(linkReference);
-                        pNew->SetDirection(ucDirection);
-                        CMPoint position;
-                        parser().ParseVector3DViaTileCenter(landmark.position, position, *this);
-                        pNew->SetPosition(position);
-                        if (!landmark.details.empty())
-                            Kind<Record>::Convert(parser(), landmark.details.front(), *pNew, *this);
-                        pNew->SetConfidenceLevel(landmark.confidenceLevel);
-                        Record* pRecord = store.Insert(key, std::move(pNew));
-                        ++usNext;
-                        made.push_back(pRecord);
-                    }
+                    ++faults.wrongValues;
+                    continue;
                 }
-                else if (code == KitCode::LANE_RANGE_MASK)
+                const std::size_t numLandmarks =
+                    BoundedCount(pList->numLandmarks, pList->landmarks.size(), faults.countMismatches);
+                for (std::size_t l = 0; l < numLandmarks; ++l)
                 {
-                    const nds::lane::attrdefs::LaneRangeMask* pMask = value.laneRangeMask();
-                    if (pMask == nullptr)
+                    const nds::landmark::main::Landmark& landmark = pList->landmarks[l];
+                    const Key key(iTile, usNext);
+                    if (store.Find(key) != nullptr)
+                    {
+                        ++faults.unstored;
+                        continue;
+                    }
+                    std::unique_ptr<Record> pNew(new Record());
+                    pNew->SetKey(key);
+                    pNew->SetLinkReference(linkReference);
+                    pNew->SetDirection(ucDirection);
+                    CMPoint position;
+                    parser().ParseVector3DViaTileCenter(landmark.position, position, *this);
+                    pNew->SetPosition(position);
+                    if (!landmark.details.empty())
+                        Kind<Record>::Convert(parser(), landmark.details.front(), *pNew, *this);
+                    pNew->SetConfidenceLevel(landmark.confidenceLevel);
+                    Record* pRecord = store.Insert(key, std::move(pNew));
+                    ++usNext;
+                    made.push_back(pRecord);
+                }
+            }
+            else if (code == KitCode::LANE_RANGE_MASK)
+            {
+                const nds::lane::attrdefs::LaneRangeMask* pMask = value.laneRangeMask();
+                if (pMask == nullptr)
+                {
+                    ++faults.wrongValues;
+                    continue;
+                }
+                // Each record takes its own copy of the mask.
+                for (Record* pRecord : made)
+                {
+                    NDSLaneRangeMask* pCopy = new NDSLaneRangeMask();
+                    parser().ParseLaneRangeMask(*pMask, *pCopy);
+                    pRecord->SetLaneRangeMask(pCopy);
+                }
+            }
+            else if (code == KitCode::SIGN_POSITION)
+            {
+                if constexpr (std::is_same<Record, NDSLandMarkSign>::value)
+                {
+                    const auto* pPosition = value.signPosition();
+                    if (pPosition == nullptr)
                     {
                         ++faults.wrongValues;
                         continue;
                     }
-                    // Each record takes its own copy of the mask.
                     for (Record* pRecord : made)
-                    {
-                        NDSLaneRangeMask* pCopy = new NDSLaneRangeMask();
-                        parser().ParseLaneRangeMask(*pMask, *pCopy);
-                        pRecord->SetLaneRangeMask(pCopy);
-                    }
-                }
-                else if (code == KitCode::SIGN_POSITION)
-                {
-                    if constexpr (std::is_same<Record, NDSLandMarkSign>::value)
-                    {
-                        const auto* pPosition = value.signPosition();
-                        if (pPosition == nullptr)
-                        {
-                            ++faults.wrongValues;
-                            continue;
-                        }
-                        for (Record* pRecord : made)
-                            pRecord->SetSignPosition(static_cast<unsigned int>(*pPosition) & 0xFFu);
-                    }
+                        pRecord->SetSignPosition(static_cast<unsigned int>(*pPosition) & 0xFFu);
                 }
             }
         }
-    }
+    });
     faults.Log(iTile, Kind<Record>::NAME);
     return 0;
 }

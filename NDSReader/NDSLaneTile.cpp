@@ -4,11 +4,14 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSAttributeMapWalk.h"
 #include "NDSReader/NDSCurvature.h"
 #include "NDSReader/NDSParser.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSSlope.h"
 
 namespace {
@@ -25,66 +28,52 @@ log4cplus::Logger Logger()
 // are not addressable.
 constexpr std::size_t MAX_LIST_POSITIONS = std::numeric_limits<unsigned short>::max() + std::size_t(1);
 
-// The count the record gives, bounded by the entries it holds; a mismatch is
-// logged ("<szWhat> gives <count> <szUnit> but holds <entries>").
-std::size_t Bounded(std::size_t count, std::size_t entries, int iTile, const std::string& strWhat, const char* szUnit)
-{
-    if (count != entries)
-        LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: %s gives %zu %s but holds %zu; %zu read", iTile, strWhat.c_str(),
-                           count, szUnit, entries, count < entries ? count : entries);
-    return count < entries ? count : entries;
-}
-
 void LogWrongKind(int iTile, std::size_t map, std::size_t entry, std::size_t value, const char* szCode)
 {
     LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: value %zu of entry %zu of attribute map %zu is no %s value; skipped",
                        iTile, value, entry, map, szCode);
 }
 
-// The feature an entry names, by the map's reference type: its link or
-// road geo line id (the other one 0xFFFF) and its direction (1 for the
-// undirected types). Types without such an id leave both 0xFFFF. False when
-// the entry holds another kind of reference than its map says.
-bool FeatureOf(const attrmaps::FeatureReference& feature, attrmaps::ReferenceType eType, unsigned short& usLink,
-               unsigned short& usGeoLine, bool& bPositive)
+// The walk of the lane tile's attribute maps: links and road geo lines,
+// directed or not. Every count mismatch and every entry whose feature is not
+// of its map's reference type is logged; such an entry is still read, with
+// no feature id.
+class LaneMapWalk : public NDSAttributeMapWalk
 {
-    switch (eType)
+public:
+    explicit LaneMapWalk(int iTile)
+        : NDSAttributeMapWalk(LINK_AND_GEO_LINE_REFERENCES, false, false),
+          m_iTile(iTile), m_strWhere("lane tile " + std::to_string(iTile))
     {
-    case attrmaps::ReferenceType::ROUTING_LINK_DIRECTED:
-        if (const nds::common::InternalLinkReference* pRef = feature.directedLinkRef())
-        {
-            usLink = pRef->linkId;
-            bPositive = pRef->positiveLinkDirection;
-            return true;
-        }
-        return false;
-    case attrmaps::ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS:
-        if (const std::uint16_t* pId = feature.linkId())
-        {
-            usLink = *pId;
-            return true;
-        }
-        return false;
-    case attrmaps::ReferenceType::ROUTING_ROAD_GEO_LINE_DIRECTED:
-        if (const nds::common::InternalDirectedRoadGeoLineReference* pRef = feature.directedRoadGeoLineRef())
-        {
-            usGeoLine = pRef->roadGeoLineId;
-            bPositive = pRef->positiveLinkDirection;
-            return true;
-        }
-        return false;
-    case attrmaps::ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS:
-        if (const std::uint16_t* pId = feature.roadGeoLineId())
-        {
-            usGeoLine = *pId;
-            return true;
-        }
-        return false;
-    default:
-        // Simple intersections, BMD and tile-wide features: no id is taken.
-        return true;
     }
-}
+
+protected:
+    void MapCountMismatch(std::size_t given, std::size_t types, std::size_t maps) override
+    {
+        const std::size_t held = BoundedCount(types, maps);
+        if (given != held)
+            LogCountMismatch(given, held, m_strWhere, "the attribute map list", "maps");
+    }
+    void CodeCountMismatch(std::size_t map, std::size_t given, std::size_t held) override
+    {
+        LogCountMismatch(given, held, m_strWhere, "attribute map " + std::to_string(map), "type codes");
+    }
+    void EntryCountMismatch(std::size_t map, std::size_t given, std::size_t held) override
+    {
+        LogCountMismatch(given, held, m_strWhere, "attribute map " + std::to_string(map), "entries");
+    }
+    void ForeignFeature(std::size_t map, std::size_t entry, attrmaps::ReferenceType type) override
+    {
+        LOG4CPLUS_WARN_FMT(Logger(),
+                           "lane tile %d: entry %zu of attribute map %zu holds another kind of feature than "
+                           "its map's reference type %u; no feature id taken",
+                           m_iTile, entry, map, static_cast<unsigned int>(type));
+    }
+
+private:
+    int m_iTile;
+    std::string m_strWhere;
+};
 
 // The records one value list has made so far; a validity range or a lane
 // range mask applies to them.
@@ -211,150 +200,119 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
     if (!tile.attributeMaps)
         return 0;
     NDSParser* pParser = GetSingleton4NDSParser();
-    const attrmaps::AttributeMapList& list = *tile.attributeMaps;
     const int iTile = GetKey();
-    const std::size_t maps =
-        Bounded(list.numMaps, list.attrTypeRef.size() < list.attrMap.size() ? list.attrTypeRef.size()
-                                                                            : list.attrMap.size(),
-                iTile, "the attribute map list", "maps");
-    for (std::size_t i = 0; i < maps; ++i)
-    {
-        const attrmaps::AttributeTypeRef& typeRef = list.attrTypeRef[i];
-        const attrmaps::AttributeMap& map = list.attrMap[i];
-        const std::vector<attrmaps::AttrValues4OneFeature>* pEntries = map.values4OneFeature();
-        if (pEntries == nullptr)
-            continue;  // values to many or to all features: not read
-        const std::string strMap = "attribute map " + std::to_string(i);
-        const std::size_t codes =
-            Bounded(typeRef.numAttrCodes, typeRef.attributeTypeCodes.size(), iTile, strMap, "type codes");
-        const std::size_t entries = Bounded(map.numEntries, pEntries->size(), iTile, strMap, "entries");
-        for (std::size_t j = 0; j < entries; ++j)
-        {
-            const attrmaps::AttrValues4OneFeature& entry = (*pEntries)[j];
-            unsigned short usLink = 0xFFFF;
-            unsigned short usGeoLine = 0xFFFF;
-            bool bPositive = true;
-            if (!FeatureOf(entry.feature, typeRef.referenceType, usLink, usGeoLine, bPositive))
-                LOG4CPLUS_WARN_FMT(Logger(),
-                                   "lane tile %d: entry %zu of attribute map %zu holds another kind of feature than "
-                                   "its map's reference type %u; no feature id taken",
-                                   iTile, j, i, static_cast<unsigned int>(typeRef.referenceType));
-            const AdasAttrKey key(iTile, usLink, usGeoLine);
+    LaneMapWalk(iTile).Walk(*tile.attributeMaps, [&](const NDSAttributeMapEntry& entry) {
+        const std::size_t i = entry.m_map;
+        const std::size_t j = entry.m_entry;
+        const std::size_t codes = entry.m_codes;
+        const AdasAttrKey key = AdasKeyOf(iTile, entry.m_feature);
+        const bool bPositive = entry.m_feature.m_bPositive;
 
-            ValueListSlots slots;
-            const std::vector<attrmaps::AttributeValue>& values = entry.attrValList.values;
-            if (values.size() > codes)
-                LOG4CPLUS_WARN_FMT(Logger(),
-                                   "lane tile %d: entry %zu of attribute map %zu holds %zu values for %zu type codes; "
-                                   "the values without a code are skipped",
-                                   iTile, j, i, values.size(), codes);
-            const std::size_t n = values.size() < codes ? values.size() : codes;
-            for (std::size_t k = 0; k < n; ++k)
+        ValueListSlots slots;
+        const std::vector<attrmaps::AttributeValue>& values = entry.m_values;
+        if (values.size() > codes)
+            LOG4CPLUS_WARN_FMT(Logger(),
+                               "lane tile %d: entry %zu of attribute map %zu holds %zu values for %zu type codes; "
+                               "the values without a code are skipped",
+                               iTile, j, i, values.size(), codes);
+        // Value k of the code szCode into a new record of the slot's type,
+        // appended under the entry's key and filled by parse; a value of
+        // another kind leaves the slot and is logged.
+        const auto fill = [&](auto*& pSlot, const auto* pIn, DMAttributeLists<AdasAttrKey>& store, const auto& parse,
+                              std::size_t k, const char* szCode) {
+            if (pIn == nullptr)
             {
-                const attrmaps::AttributeValue& value = values[k];
-                switch (typeRef.attributeTypeCodes[k])
+                LogWrongKind(iTile, i, j, k, szCode);
+                return;
+            }
+            pSlot = store.Append(key, std::make_unique<std::remove_reference_t<decltype(*pSlot)>>());
+            parse(*pIn, *pSlot);
+        };
+        const std::size_t n = values.size() < codes ? values.size() : codes;
+        for (std::size_t k = 0; k < n; ++k)
+        {
+            const attrmaps::AttributeValue& value = values[k];
+            switch (entry.m_type.attributeTypeCodes[k])
+            {
+            case KitCode::LANE_GROUP:
+            {
+                const nds::lane::attrdefs::LaneGroup* pIn = value.laneGroup();
+                if (pIn == nullptr)
                 {
-                case KitCode::LANE_GROUP:
-                {
-                    const nds::lane::attrdefs::LaneGroup* pIn = value.laneGroup();
-                    if (pIn == nullptr)
-                    {
-                        LogWrongKind(iTile, i, j, k, "LANE_GROUP");
-                        break;
-                    }
-                    std::unique_ptr<NDSLaneGroup> pGroup(new NDSLaneGroup());
-                    pParser->ParseLaneGroup(*pIn, *pGroup, *this);
-                    pGroup->SetLinkReference(key);
-                    pGroup->SetPositiveLinkDirection(bPositive);
-                    const unsigned short usGroup = pGroup->GetKey();
-                    // A group whose id the tile holds already is refused (and
-                    // deleted) by the store; the rest of the list then has no
-                    // group to go to.
-                    slots.pLaneGroup = m_stLaneGroups.Insert(usGroup, std::move(pGroup));
-                    if (slots.pLaneGroup == nullptr)
-                        LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: lane group %u is given twice; the first stays",
-                                           iTile, static_cast<unsigned int>(usGroup));
+                    LogWrongKind(iTile, i, j, k, "LANE_GROUP");
                     break;
                 }
-                case KitCode::VALIDITY_RANGE:
-                    if (slots.pLaneGroup == nullptr)
-                        break;
-                    if (const nds::common::ValidityRange* pIn = value.validityRange())
-                        pParser->ParseValidityRange(*pIn, slots.pLaneGroup->GetValidityRange());
-                    else
-                        LogWrongKind(iTile, i, j, k, "VALIDITY_RANGE");
+                std::unique_ptr<NDSLaneGroup> pGroup(new NDSLaneGroup());
+                pParser->ParseLaneGroup(*pIn, *pGroup, *this);
+                pGroup->SetLinkReference(key);
+                pGroup->SetPositiveLinkDirection(bPositive);
+                const unsigned short usGroup = pGroup->GetKey();
+                // A group whose id the tile holds already is refused (and
+                // deleted) by the store; the rest of the list then has no
+                // group to go to.
+                slots.pLaneGroup = m_stLaneGroups.Insert(usGroup, std::move(pGroup));
+                if (slots.pLaneGroup == nullptr)
+                    LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: lane group %u is given twice; the first stays",
+                                       iTile, static_cast<unsigned int>(usGroup));
+                break;
+            }
+            case KitCode::VALIDITY_RANGE:
+                if (slots.pLaneGroup == nullptr)
                     break;
-                case KitCode::CURVATURE:
-                    if (const auto* pIn = value.curvaturePointList())
-                    {
-                        slots.pCurvature = m_stCurvatures.Append(key, std::make_unique<NDSCurvature>());
-                        pParser->ParseCurvature(*pIn, *slots.pCurvature);
-                    }
-                    else
-                    {
-                        LogWrongKind(iTile, i, j, k, "CURVATURE");
-                    }
-                    break;
-                case KitCode::SLOPE_ARRAY:
-                    if (const auto* pIn = value.slopeArray())
-                    {
-                        slots.pSlope = m_stSlopes.Append(key, std::make_unique<NDSSlope>());
-                        pParser->ParseSlope(*pIn, *slots.pSlope);
-                    }
-                    else
-                    {
-                        LogWrongKind(iTile, i, j, k, "SLOPE_ARRAY");
-                    }
-                    break;
-                case KitCode::LANE_MARKING:
-                    if (const auto* pIn = value.laneMarking())
-                    {
-                        slots.pLaneMarking = m_stLaneMarkings.Append(key, std::make_unique<NDSLaneMarking>());
-                        pParser->ParseLaneMarking(*pIn, *slots.pLaneMarking);
-                    }
-                    else
-                    {
-                        LogWrongKind(iTile, i, j, k, "LANE_MARKING");
-                    }
-                    break;
-                case KitCode::IS_RACE_TRACK:
-                    // The flag carries no value of its own.
-                    slots.pRaceTrack = m_stDummyLaneLinks.Append(key, std::make_unique<NDSIsRaceTrack>());
-                    break;
-                case KitCode::LANE_RANGE_MASK:
-                    if (const auto* pIn = value.laneRangeMask())
-                    {
-                        std::unique_ptr<NDSLaneRangeMask> pMask(new NDSLaneRangeMask());
-                        pParser->ParseLaneRangeMask(*pIn, *pMask);
-                        AttachMask(slots, std::move(pMask));
-                    }
-                    else
-                    {
-                        LogWrongKind(iTile, i, j, k, "LANE_RANGE_MASK");
-                    }
-                    break;
-                case KitCode::LANE_GROUP_FEATURE_REFERENCE:
-                    if (const auto* pIn = value.featureReference())
-                    {
-                        NDSLaneGroupFeatureReference* pRecord = m_stFeatureReferences.Find(key);
-                        if (pRecord == nullptr)
-                            pRecord = m_stFeatureReferences.Insert(
-                                key, std::make_unique<NDSLaneGroupFeatureReference>());
-                        struct LANE_GROUP_FEATURE_REFERENCE ref;
-                        pParser->ParseLaneGroupFeatureReference(*pIn, ref, *this);
-                        pRecord->AppendFeatureReference(ref);
-                    }
-                    else
-                    {
-                        LogWrongKind(iTile, i, j, k, "LANE_GROUP_FEATURE_REFERENCE");
-                    }
-                    break;
-                default:
-                    // PHYSICAL_WIDTH_METRIC and codes the lane block does not use.
-                    break;
+                if (const nds::common::ValidityRange* pIn = value.validityRange())
+                    pParser->ParseValidityRange(*pIn, slots.pLaneGroup->GetValidityRange());
+                else
+                    LogWrongKind(iTile, i, j, k, "VALIDITY_RANGE");
+                break;
+            case KitCode::CURVATURE:
+                fill(slots.pCurvature, value.curvaturePointList(), m_stCurvatures, NDSParser::ParseCurvature, k,
+                     "CURVATURE");
+                break;
+            case KitCode::SLOPE_ARRAY:
+                fill(slots.pSlope, value.slopeArray(), m_stSlopes, NDSParser::ParseSlope, k, "SLOPE_ARRAY");
+                break;
+            case KitCode::LANE_MARKING:
+                fill(slots.pLaneMarking, value.laneMarking(), m_stLaneMarkings,
+                     [pParser](const auto& in, NDSLaneMarking& out) { pParser->ParseLaneMarking(in, out); }, k,
+                     "LANE_MARKING");
+                break;
+            case KitCode::IS_RACE_TRACK:
+                // The flag carries no value of its own.
+                slots.pRaceTrack = m_stDummyLaneLinks.Append(key, std::make_unique<NDSIsRaceTrack>());
+                break;
+            case KitCode::LANE_RANGE_MASK:
+                if (const auto* pIn = value.laneRangeMask())
+                {
+                    std::unique_ptr<NDSLaneRangeMask> pMask(new NDSLaneRangeMask());
+                    pParser->ParseLaneRangeMask(*pIn, *pMask);
+                    AttachMask(slots, std::move(pMask));
                 }
+                else
+                {
+                    LogWrongKind(iTile, i, j, k, "LANE_RANGE_MASK");
+                }
+                break;
+            case KitCode::LANE_GROUP_FEATURE_REFERENCE:
+                if (const auto* pIn = value.featureReference())
+                {
+                    NDSLaneGroupFeatureReference* pRecord = m_stFeatureReferences.Find(key);
+                    if (pRecord == nullptr)
+                        pRecord =
+                            m_stFeatureReferences.Insert(key, std::make_unique<NDSLaneGroupFeatureReference>());
+                    struct LANE_GROUP_FEATURE_REFERENCE ref;
+                    pParser->ParseLaneGroupFeatureReference(*pIn, ref, *this);
+                    pRecord->AppendFeatureReference(ref);
+                }
+                else
+                {
+                    LogWrongKind(iTile, i, j, k, "LANE_GROUP_FEATURE_REFERENCE");
+                }
+                break;
+            default:
+                // PHYSICAL_WIDTH_METRIC and codes the lane block does not use.
+                break;
             }
         }
-    }
+    });
     return 0;
 }

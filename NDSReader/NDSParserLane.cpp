@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Common/CMLine.h"
@@ -19,6 +20,7 @@
 #include "NDSReader/NDSLaneRange.h"
 #include "NDSReader/NDSLaneTile.h"
 #include "NDSReader/NDSParser.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSValidityRange.h"
 
 namespace {
@@ -143,16 +145,6 @@ unsigned int ExternalIndexOf(const lane::GuidanceFeatureReference& in)
     return 0;
 }
 
-// The number of entries a reader may take: the count the record gives,
-// bounded by the entries it holds; a mismatch is logged.
-std::size_t Bounded(std::size_t count, std::size_t entries, int iTile, unsigned short usGroup, const char* szWhat)
-{
-    if (count != entries)
-        LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d, lane group %u: %s gives %zu entries but holds %zu; %zu read", iTile,
-                           static_cast<unsigned int>(usGroup), szWhat, count, entries, count < entries ? count : entries);
-    return count < entries ? count : entries;
-}
-
 void AppendReferences(const std::vector<lane::GuidanceFeatureReference>& refs, const NDSLaneTile& tile,
                       NDSLaneGroup& group, bool bSource)
 {
@@ -260,6 +252,7 @@ int NDSParser::ParseLaneGroup(const nds::lane::attrdefs::LaneGroup& in, NDSLaneG
     // is filled by the next internally defined group.
     if (in.hasBoundaryElements())
     {
+        const std::string strWhere = "lane tile " + std::to_string(iTile) + ", lane group " + std::to_string(in.id);
         bool bPending = false;
         std::size_t pending = 0;
         unsigned char ucCounter = 0;
@@ -279,16 +272,16 @@ int NDSParser::ParseLaneGroup(const nds::lane::attrdefs::LaneGroup& in, NDSLaneG
                 // The tile keeps the group, filed or aside: the pointer stays valid.
                 NDSLaneBoundaryGroup* pGroup = pNewGroup.get();
                 ++ucCounter;
-                const std::size_t parallels = Bounded(internal.numParallelElements, internal.parallelElements.size(),
-                                                      iTile, in.id, "numParallelElements");
+                const std::size_t parallels = BoundedCount(
+                    internal.numParallelElements, internal.parallelElements.size(), strWhere, "numParallelElements");
                 for (std::size_t k = 0; k < parallels; ++k)
                 {
                     const lane::LaneBoundaryParallelElement& parallel = internal.parallelElements[k];
                     NDSLaneBoundary* pBoundary = new NDSLaneBoundary();
                     pGroup->AppendLaneBoundary(pBoundary);
-                    const std::size_t sequentials =
-                        Bounded(parallel.numSequentialElements, parallel.sequentialElements.size(), iTile, in.id,
-                                "numSequentialElements");
+                    const std::size_t sequentials = BoundedCount(
+                        parallel.numSequentialElements, parallel.sequentialElements.size(), strWhere,
+                        "numSequentialElements");
                     for (std::size_t l = 0; l < sequentials; ++l)
                     {
                         const lane::LaneBoundarySequentialElement& sequential = parallel.sequentialElements[l];

@@ -5,15 +5,18 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Common/CMBits.h"
 #include "Common/CMSize.h"
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSAttributeMapWalk.h"
 #include "NDSReader/NDSCurvature.h"
 #include "NDSReader/NDSLaneWidth.h"
 #include "NDSReader/NDSParser.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSSlope.h"
 #include "NDSReader/NDSTileImpl.h"
 
@@ -21,7 +24,6 @@ namespace {
 
 namespace attrmaps = nds::common::flexattr::attrmaps;
 namespace attrdefs = nds::common::flexattr::attrdefs;
-using attrmaps::AttributeLayer;
 using attrmaps::AttributeValue;
 using attrmaps::ReferenceType;
 
@@ -34,23 +36,16 @@ log4cplus::Logger Logger()
 // addressable and are left out.
 constexpr std::size_t MAX_LIST_POSITIONS = std::numeric_limits<unsigned short>::max() + std::size_t(1);
 
-// A feature reference that names no link and no road geo line.
-constexpr unsigned short NO_ID = 0xFFFF;
-
 // The guidance type codes without a record type of their own.
 constexpr int SPEED_LIMIT_CODE = static_cast<int>(attrdefs::AttributeTypeCode::SPEED_LIMIT);
 constexpr int MINIMUM_SPEED_CODE = static_cast<int>(attrdefs::AttributeTypeCode::MINIMUM_SPEED);
 constexpr int NUM_LANES_CODE = static_cast<int>(attrdefs::AttributeTypeCode::NUM_LANES);
 constexpr int SHOULDER_LANE_TYPE_CODE = static_cast<int>(attrdefs::AttributeTypeCode::SHOULDER_LANE_TYPE);
 
-// The number of entries a reader may take: the count the record gives,
-// bounded by the entries it holds. A mismatch is logged.
-std::size_t Bounded(std::size_t count, std::size_t entries, int iTile, const char* szWhat)
+// The tile in log lines.
+std::string Where(int iTile)
 {
-    if (count != entries)
-        LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %s gives %zu entries but holds %zu; %zu read", iTile,
-                           szWhat, count, entries, count < entries ? count : entries);
-    return count < entries ? count : entries;
+    return "routing-geometry tile " + std::to_string(iTile);
 }
 
 std::size_t Addressable(std::size_t entries, int iTile, const char* szWhat)
@@ -122,108 +117,62 @@ std::bitset<16> LaneFlags(const attrdefs::LaneMask& mask)
     return bits;
 }
 
-// One entry of an attribute map as the conversions see it: the feature's
-// key, the direction flag (1 unless a directed reference says negative),
-// the map's first type code, its number of codes and the entry's values.
-struct LayerEntry
+// The walk of an attribute layer: links and road geo lines in both
+// directions, the directed kinds too when bDirected (else their entries come
+// with no id); maps without a type code and entries whose feature is not of
+// their map's reference type are skipped. Count mismatches and maps without
+// a code are logged when bLogMaps, and Skipped() counts the skipped entries
+// (a layer walked twice logs each once).
+class LayerWalk : public NDSAttributeMapWalk
 {
-    AdasAttrKey key;
-    unsigned char ucDirection;
-    int iCode;
-    std::size_t nCodes;
-    const std::vector<AttributeValue>* pValues;
-};
-
-// Calls visit(entry) for every entry of every VALUES_TO_ONE_FEATURE map of
-// the layer, in map and entry order. Links (ROUTING_LINK_BOTH_DIRECTIONS)
-// and road geo lines (ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS) are taken, the
-// directed kinds too when bDirected; other reference types give the key
-// (tile, 0xFFFF, 0xFFFF). Counts are bounded by the lists; maps without a
-// type code and entries whose reference is not of the map's kind are
-// skipped. Count mismatches and maps without a code are logged when
-// bLogMaps, skipped entries when bLogEntries (a layer walked twice logs
-// each once).
-template <class Visit>
-void WalkLayer(const AttributeLayer& layer, int iTile, bool bDirected, bool bLogMaps, bool bLogEntries,
-               const char* szLayer, Visit visit)
-{
-    auto bounded = [&](std::size_t count, std::size_t entries, const std::string& what) {
-        return bLogMaps ? Bounded(count, entries, iTile, what.c_str()) : std::min(count, entries);
-    };
-    const attrmaps::AttributeMapList& list = layer.attributeMapList;
-    std::string what = std::string(szLayer) + " attribute maps";
-    const std::size_t nMaps = bounded(list.numMaps, std::min(list.attrTypeRef.size(), list.attrMap.size()), what);
-    std::size_t badReferences = 0;
-    for (std::size_t i = 0; i < nMaps; ++i)
+public:
+    LayerWalk(int iTile, bool bDirected, bool bLogMaps, const char* szLayer)
+        : NDSAttributeMapWalk(ReferenceTypeBit(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS) |
+                                  ReferenceTypeBit(ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS) |
+                                  (bDirected ? LINK_AND_GEO_LINE_REFERENCES : 0u),
+                              true, true),
+          m_iTile(iTile), m_bLogMaps(bLogMaps), m_strLayer(szLayer)
     {
-        const attrmaps::AttributeTypeRef& ref = list.attrTypeRef[i];
-        const std::vector<attrmaps::AttrValues4OneFeature>* pEntries = list.attrMap[i].values4OneFeature();
-        if (pEntries == nullptr)
-            continue;
-        what = std::string(szLayer) + " map " + std::to_string(i) + " type codes";
-        const std::size_t nCodes = bounded(ref.numAttrCodes, ref.attributeTypeCodes.size(), what);
-        if (nCodes == 0)
-        {
-            if (bLogMaps)
-                LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %s map %zu names no type code; skipped", iTile,
-                                   szLayer, i);
-            continue;
-        }
-        what = std::string(szLayer) + " map " + std::to_string(i);
-        const std::size_t nEntries = bounded(list.attrMap[i].numEntries, pEntries->size(), what);
-        for (std::size_t j = 0; j < nEntries; ++j)
-        {
-            const attrmaps::AttrValues4OneFeature& entry = (*pEntries)[j];
-            LayerEntry out{AdasAttrKey(iTile, NO_ID, NO_ID), 1, static_cast<int>(ref.attributeTypeCodes[0]), nCodes,
-                           &entry.attrValList.values};
-            bool bReadable = true;
-            switch (ref.referenceType)
-            {
-                case ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS:
-                    bReadable = entry.feature.linkId() != nullptr;
-                    if (bReadable)
-                        out.key.m_usLinkId = *entry.feature.linkId();
-                    break;
-                case ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS:
-                    bReadable = entry.feature.roadGeoLineId() != nullptr;
-                    if (bReadable)
-                        out.key.m_usRoadGeoLineId = *entry.feature.roadGeoLineId();
-                    break;
-                case ReferenceType::ROUTING_LINK_DIRECTED:
-                    if (!bDirected)
-                        break;
-                    bReadable = entry.feature.directedLinkRef() != nullptr;
-                    if (bReadable)
-                    {
-                        out.key.m_usLinkId = entry.feature.directedLinkRef()->linkId;
-                        out.ucDirection = entry.feature.directedLinkRef()->positiveLinkDirection ? 1 : 0;
-                    }
-                    break;
-                case ReferenceType::ROUTING_ROAD_GEO_LINE_DIRECTED:
-                    if (!bDirected)
-                        break;
-                    bReadable = entry.feature.directedRoadGeoLineRef() != nullptr;
-                    if (bReadable)
-                    {
-                        out.key.m_usRoadGeoLineId = entry.feature.directedRoadGeoLineRef()->roadGeoLineId;
-                        out.ucDirection = entry.feature.directedRoadGeoLineRef()->positiveLinkDirection ? 1 : 0;
-                    }
-                    break;
-                default:
-                    break;
-            }
-            if (!bReadable)
-            {
-                ++badReferences;
-                continue;
-            }
-            visit(out);
-        }
     }
-    what = std::string(szLayer) + " entries whose feature is not of their map's reference type";
-    if (bLogEntries)
-        LogSkipped(badReferences, iTile, what.c_str());
-}
+
+    std::size_t Skipped() const { return m_skipped; }
+
+protected:
+    void MapCountMismatch(std::size_t given, std::size_t types, std::size_t maps) override
+    {
+        const std::size_t held = BoundedCount(types, maps);
+        if (m_bLogMaps && given != held)
+            LogCountMismatch(given, held, Where(m_iTile), m_strLayer + " attribute maps");
+    }
+    void CodeCountMismatch(std::size_t map, std::size_t given, std::size_t held) override
+    {
+        if (m_bLogMaps)
+            LogCountMismatch(given, held, Where(m_iTile), MapName(map) + " type codes");
+    }
+    void UncodedMapSkipped(std::size_t map) override
+    {
+        if (m_bLogMaps)
+            LOG4CPLUS_WARN_FMT(Logger(), "%s: %s names no type code; skipped", Where(m_iTile).c_str(),
+                               MapName(map).c_str());
+    }
+    void EntryCountMismatch(std::size_t map, std::size_t given, std::size_t held) override
+    {
+        if (m_bLogMaps)
+            LogCountMismatch(given, held, Where(m_iTile), MapName(map));
+    }
+    void ForeignFeature(std::size_t /*map*/, std::size_t /*entry*/, ReferenceType /*type*/) override
+    {
+        ++m_skipped;
+    }
+
+private:
+    std::string MapName(std::size_t map) const { return m_strLayer + " map " + std::to_string(map); }
+
+    int m_iTile;
+    bool m_bLogMaps;
+    std::string m_strLayer;
+    std::size_t m_skipped = 0;
+};
 
 }  // namespace
 
@@ -442,8 +391,9 @@ int NDSRoutingGeoTile::ParseMapLineReferences()
     const int iTile = GetKey();
     const nds::routing::main::RouteLinkMapLineReferenceList& list = *m_pRawGeoTile->routeLinkMapLineReferenceList;
     const std::size_t n = Addressable(
-        Bounded(list.numLinks, list.routeLinkMapLineReference.size(), iTile, "routeLinkMapLineReferenceList"), iTile,
-        "routeLinkMapLineReferenceList");
+        BoundedCount(list.numLinks, list.routeLinkMapLineReference.size(), Where(iTile),
+                     "routeLinkMapLineReferenceList"),
+        iTile, "routeLinkMapLineReferenceList");
     const std::map<unsigned short, int>& externalTiles = GetExternalTiles();
     std::size_t unknownTiles = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -451,8 +401,8 @@ int NDSRoutingGeoTile::ParseMapLineReferences()
         const nds::routing::main::MapLineReferenceCollection& collection = list.routeLinkMapLineReference[i];
         const std::string what = "map-line references of route link " + std::to_string(i);
         const std::size_t m = Addressable(
-            Bounded(collection.numMapLineReferences, collection.mapLineReference.size(), iTile, what.c_str()), iTile,
-            what.c_str());
+            BoundedCount(collection.numMapLineReferences, collection.mapLineReference.size(), Where(iTile), what),
+            iTile, what.c_str());
         const LinkKey key(iTile, static_cast<unsigned short>(i));
         std::unique_ptr<NDSLinktoMapLineRef> pRecord(new NDSLinktoMapLineRef(key));
         for (std::size_t k = 0; k < m; ++k)
@@ -486,23 +436,25 @@ int NDSRoutingGeoTile::ParseAdasLayer()
         return -1;
     const int iTile = GetKey();
     std::size_t wrongKinds = 0;
-    WalkLayer(*m_pRawAdasLayer, iTile, false, true, true, "ADAS", [&](const LayerEntry& entry) {
-        if (entry.pValues->empty())
+    LayerWalk walk(iTile, false, true, "ADAS");
+    walk.Walk(m_pRawAdasLayer->attributeMapList, [&](const NDSAttributeMapEntry& entry) {
+        if (entry.m_values.empty())
             return;
-        const AttributeValue& value = entry.pValues->front();
+        const AttributeValue& value = entry.m_values.front();
+        const AdasAttrKey key = AdasKeyOf(iTile, entry.m_feature);
         bool bMade = false;
-        switch (entry.iCode)
+        switch (entry.FirstCode())
         {
             case CURVATURE:
                 bMade = AppendProfile<NDSCurvature>(value.curvaturePointList(), NDSParser::ParseCurvature,
-                                                    m_stCurvatures, entry.key);
+                                                    m_stCurvatures, key);
                 break;
             case SLOPE_ARRAY:
-                bMade = AppendProfile<NDSSlope>(value.slopeArray(), NDSParser::ParseSlope, m_stSlopes, entry.key);
+                bMade = AppendProfile<NDSSlope>(value.slopeArray(), NDSParser::ParseSlope, m_stSlopes, key);
                 break;
             case LANE_WIDTH_ARRAY:
                 bMade = AppendProfile<NDSLaneWidth>(value.laneWidthArray(), NDSParser::ParseLaneWidth, m_stLaneWidths,
-                                                    entry.key);
+                                                    key);
                 break;
             default:
                 return;
@@ -510,6 +462,7 @@ int NDSRoutingGeoTile::ParseAdasLayer()
         if (!bMade)
             ++wrongKinds;
     });
+    LogSkipped(walk.Skipped(), iTile, "ADAS entries whose feature is not of their map's reference type");
     LogSkipped(wrongKinds, iTile, "ADAS entries whose value is not of their type code's kind");
     return 0;
 }
@@ -522,14 +475,16 @@ int NDSRoutingGeoTile::ParseGuidanceLayer()
     std::size_t wrongKinds = 0;
 
     // First pass: one guidance record per feature; the last value wins.
-    WalkLayer(*m_pRawGuideLayer, iTile, false, true, false, "guidance", [&](const LayerEntry& entry) {
-        const bool bSpeed = entry.iCode == SPEED_LIMIT_CODE;
-        const bool bMinimum = entry.iCode == MINIMUM_SPEED_CODE;
-        const bool bLanes = entry.iCode == NUM_LANES_CODE && entry.nCodes == 1;
+    LayerWalk values(iTile, false, true, "guidance");
+    values.Walk(m_pRawGuideLayer->attributeMapList, [&](const NDSAttributeMapEntry& entry) {
+        const int iCode = entry.FirstCode();
+        const bool bSpeed = iCode == SPEED_LIMIT_CODE;
+        const bool bMinimum = iCode == MINIMUM_SPEED_CODE;
+        const bool bLanes = iCode == NUM_LANES_CODE && entry.m_codes == 1;
         if (!bSpeed && !bMinimum && !bLanes)
             return;
-        NDSGuideAttr* pRecord = RecordOf(m_stGuideAttrs, entry.key);
-        for (const AttributeValue& value : *entry.pValues)
+        NDSGuideAttr* pRecord = RecordOf(m_stGuideAttrs, AdasKeyOf(iTile, entry.m_feature));
+        for (const AttributeValue& value : entry.m_values)
         {
             if (bSpeed && value.speedLimit() != nullptr)
                 pRecord->SetSpeedLimit(*value.speedLimit());
@@ -549,19 +504,22 @@ int NDSRoutingGeoTile::ParseGuidanceLayer()
     // Second pass: ranges, lane markings and shoulder lanes, which need the
     // first two values of an entry.
     std::size_t shortEntries = 0;
-    WalkLayer(*m_pRawGuideLayer, iTile, true, false, true, "guidance", [&](const LayerEntry& entry) {
-        const bool bRanges = entry.iCode == NUM_LANES_CODE && entry.nCodes == 2;
-        const bool bMarking = entry.iCode == LANE_MARKING;
-        const bool bShoulder = entry.iCode == SHOULDER_LANE_TYPE_CODE;
+    LayerWalk ranges(iTile, true, false, "guidance");
+    ranges.Walk(m_pRawGuideLayer->attributeMapList, [&](const NDSAttributeMapEntry& entry) {
+        const int iCode = entry.FirstCode();
+        const bool bRanges = iCode == NUM_LANES_CODE && entry.m_codes == 2;
+        const bool bMarking = iCode == LANE_MARKING;
+        const bool bShoulder = iCode == SHOULDER_LANE_TYPE_CODE;
         if (!bRanges && !bMarking && !bShoulder)
             return;
-        if (entry.pValues->size() < 2)
+        if (entry.m_values.size() < 2)
         {
             ++shortEntries;
             return;
         }
-        const AttributeValue& first = (*entry.pValues)[0];
-        const AttributeValue& second = (*entry.pValues)[1];
+        const AdasAttrKey key = AdasKeyOf(iTile, entry.m_feature);
+        const AttributeValue& first = entry.m_values[0];
+        const AttributeValue& second = entry.m_values[1];
         if (bRanges)
         {
             const attrdefs::NumLanes* pLanes = first.numLanes();
@@ -577,7 +535,7 @@ int NDSRoutingGeoTile::ParseGuidanceLayer()
             range.m_ucNormalLanes = pLanes->normalLanes;
             range.m_ucExitLanesRight = pLanes->exitLanesRight;
             range.m_ucExitLanesLeft = pLanes->exitLanesLeft;
-            RecordOf(m_stGuideAttrFts, entry.key)->GetLinkNumLanesRange().push_back(range);
+            RecordOf(m_stGuideAttrFts, key)->GetLinkNumLanesRange().push_back(range);
             return;
         }
         const attrdefs::LaneMask* pMask = second.laneMask();
@@ -590,14 +548,14 @@ int NDSRoutingGeoTile::ParseGuidanceLayer()
                 return;
             }
             struct LANE_MARKING marking;
-            marking.m_ucDirection = entry.ucDirection;
+            marking.m_ucDirection = entry.m_feature.m_bPositive ? 1 : 0;
             marking.m_vecArrows = {pArrows->isUTurn,     pArrows->isRightOne, pArrows->isRightTwo,
                                    pArrows->isRightThree, pArrows->isAhead,    pArrows->isLeftThree,
                                    pArrows->isLeftTwo,   pArrows->isLeftOne};
             const std::bitset<16> lanes = LaneFlags(*pMask);
             for (std::size_t i = 0; i < lanes.size(); ++i)
                 marking.m_vecLanes.push_back(lanes[i]);
-            RecordOf(m_stGuideAttrFts, entry.key)->GetLaneMarking().push_back(marking);
+            RecordOf(m_stGuideAttrFts, key)->GetLaneMarking().push_back(marking);
             return;
         }
         const attrdefs::ShoulderLaneType* pType = first.shoulderLaneType();
@@ -606,10 +564,11 @@ int NDSRoutingGeoTile::ParseGuidanceLayer()
             ++wrongKinds;
             return;
         }
-        NDSGuideAttrFts::ShoulderLaneMap& shoulders = RecordOf(m_stGuideAttrFts, entry.key)->GetShoulderLaneType();
+        NDSGuideAttrFts::ShoulderLaneMap& shoulders = RecordOf(m_stGuideAttrFts, key)->GetShoulderLaneType();
         shoulders.clear();
         shoulders[*pType] = LaneFlags(*pMask);
     });
+    LogSkipped(ranges.Skipped(), iTile, "guidance entries whose feature is not of their map's reference type");
     LogSkipped(shortEntries, iTile, "guidance entries with fewer than the two values their type code needs");
     LogSkipped(wrongKinds, iTile, "guidance values not of their type code's kind");
     return 0;

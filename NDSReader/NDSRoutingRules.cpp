@@ -2,11 +2,12 @@
 // simple intersections (transition masks, continued turn restrictions) with
 // their conditions, and the intermediate down links of coarse links.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSAttributeMapWalk.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSRoutingTile.h"
 
 namespace {
@@ -47,11 +48,6 @@ enum : std::size_t
     SLOT_BIG_VEHICLES = 7,
     SLOT_PUBLIC_SERVICE_VEHICLES = 8,
 };
-
-std::size_t Bounded(std::size_t count, std::size_t entries)
-{
-    return std::min(count, entries);
-}
 
 // Sets bit n of bits when flag is set.
 template <class T>
@@ -229,81 +225,65 @@ struct MapFaults
     std::size_t downValues = 0;   // 1040 entries without an intermediate down-link value
 };
 
-}  // namespace
-
-void NDSRoutingTile::ForEachOneFeatureEntry(
-    const std::function<bool(unsigned short)>& wanted,
-    const std::function<void(unsigned short, unsigned short, unsigned short, const attrmaps::AttrValues4OneFeature&)>&
-        f) const
+// The rule pass's walk: the entries of simple intersections and of links in
+// both directions, of the maps whose code the pass reads; maps without a
+// code and entries whose feature is not of their map's reference type are
+// skipped with a log line.
+class RuleMapWalk : public NDSAttributeMapWalk
 {
-    const attrmaps::AttributeMapList& maps = *m_pRawTile->attributeMaps;
-    const std::size_t n = Bounded(maps.numMaps, std::min(maps.attrTypeRef.size(), maps.attrMap.size()));
-    if (n != maps.numMaps || maps.attrTypeRef.size() != maps.attrMap.size())
-        LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: attributeMaps gives %u maps and holds %zu types and %zu maps; "
-                                     "%zu read",
-                           GetKey(), static_cast<unsigned int>(maps.numMaps), maps.attrTypeRef.size(),
-                           maps.attrMap.size(), n);
-    for (std::size_t i = 0; i < n; ++i)
+public:
+    RuleMapWalk(int iTile, bool (*wanted)(unsigned short))
+        : NDSAttributeMapWalk(ReferenceTypeBit(attrmaps::ReferenceType::ROUTING_SIMPLE_INTERSECTION) |
+                                  ReferenceTypeBit(attrmaps::ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS),
+                              true, true),
+          m_iTile(iTile), m_wanted(wanted)
     {
-        const attrmaps::AttributeTypeRef& type = maps.attrTypeRef[i];
-        const std::vector<attrmaps::AttrValues4OneFeature>* pEntries = maps.attrMap[i].values4OneFeature();
-        if (pEntries == nullptr)
-            continue;
-        if (type.numAttrCodes == 0 || type.attributeTypeCodes.empty())
-        {
-            LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: attribute map %zu names no attribute type code; skipped",
-                               GetKey(), i);
-            continue;
-        }
-        const unsigned short code = static_cast<unsigned short>(type.attributeTypeCodes.front());
-        if (!wanted(code))
-            continue;
-        const std::size_t entries = Bounded(maps.attrMap[i].numEntries, pEntries->size());
-        if (entries != maps.attrMap[i].numEntries)
-            LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: attribute map %zu gives %u entries but holds %zu; %zu read",
-                               GetKey(), i, static_cast<unsigned int>(maps.attrMap[i].numEntries), pEntries->size(),
-                               entries);
-        std::size_t mismatched = 0;
-        for (std::size_t j = 0; j < entries; ++j)
-        {
-            const attrmaps::AttrValues4OneFeature& entry = (*pEntries)[j];
-            unsigned short usLinkId = NO_ID;
-            unsigned short usIntersection = NO_ID;
-            if (type.referenceType == attrmaps::ReferenceType::ROUTING_SIMPLE_INTERSECTION)
-            {
-                const std::uint16_t* pIntersection = entry.feature.intersectionRef();
-                if (pIntersection == nullptr)
-                {
-                    ++mismatched;
-                    continue;
-                }
-                usIntersection = *pIntersection;
-            }
-            else if (type.referenceType == attrmaps::ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS)
-            {
-                const std::uint16_t* pLinkId = entry.feature.linkId();
-                if (pLinkId == nullptr)
-                {
-                    ++mismatched;
-                    continue;
-                }
-                usLinkId = *pLinkId;
-            }
-            f(code, usLinkId, usIntersection, entry);
-        }
-        if (mismatched > 0)
+    }
+
+protected:
+    bool Wants(unsigned short usCode) const override { return m_wanted(usCode); }
+    void MapCountMismatch(std::size_t given, std::size_t types, std::size_t maps) override
+    {
+        const std::size_t read = BoundedCount(given, BoundedCount(types, maps));
+        if (read != given || types != maps)
+            LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: attributeMaps gives %u maps and holds %zu types and %zu "
+                                         "maps; %zu read",
+                               m_iTile, static_cast<unsigned int>(given), types, maps, read);
+    }
+    void UncodedMapSkipped(std::size_t map) override
+    {
+        LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: attribute map %zu names no attribute type code; skipped",
+                           m_iTile, map);
+    }
+    void EntryCountMismatch(std::size_t map, std::size_t given, std::size_t held) override
+    {
+        // Only a count above the entries held is logged.
+        if (given > held)
+            LOG4CPLUS_WARN_FMT(Logger(),
+                               "routing tile %d: attribute map %zu gives %u entries but holds %zu; %zu read",
+                               m_iTile, map, static_cast<unsigned int>(given), held, BoundedCount(given, held));
+    }
+    void MapDone(std::size_t map, const attrmaps::AttributeTypeRef& type, std::size_t foreign) override
+    {
+        if (foreign > 0)
             LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: %zu entries of attribute map %zu (code %u) name a feature "
                                          "of another kind than the map's reference type %u; skipped",
-                               GetKey(), mismatched, i, static_cast<unsigned int>(code),
+                               m_iTile, foreign, map, static_cast<unsigned int>(type.attributeTypeCodes.front()),
                                static_cast<unsigned int>(type.referenceType));
     }
-}
+
+private:
+    int m_iTile;
+    bool (*m_wanted)(unsigned short);
+};
+
+}  // namespace
 
 std::vector<DownLink> NDSRoutingTile::IntermediateDownLinksOf(const attrdefs::RouteIntermediateDownLinkElement& element,
                                                               std::size_t& skipped) const
 {
     std::vector<DownLink> links;
-    const std::size_t n = Bounded(element.numRefs, element.toLink.size());
+    const std::size_t n = BoundedCount(element.numRefs, element.toLink.size());
     for (std::size_t k = 0; k < n; ++k)
     {
         const nds::common::ExternalLinkReference& to = element.toLink[k];
@@ -338,9 +318,10 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
     if (!m_pRawTile || !m_pRawTile->attributeMaps)
         return -1;
     MapFaults faults;
-    const auto read = [this, &faults](unsigned short code, unsigned short usLinkId, unsigned short usIntersection,
-                                      const attrmaps::AttrValues4OneFeature& entry) {
-        const std::vector<AttributeValue>& values = entry.attrValList.values;
+    const auto read = [this, &faults](const NDSAttributeMapEntry& entry) {
+        const unsigned short code = entry.FirstCode();
+        const unsigned short usLinkId = entry.m_feature.m_usLinkId;
+        const std::vector<AttributeValue>& values = entry.m_values;
         if (code == CODE_INTERMEDIATE_DOWNLINKS)
         {
             const attrdefs::RouteIntermediateDownLinkElement* pElement =
@@ -377,7 +358,7 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
                 ++faults.ruleValues;
                 return;
             }
-            const std::size_t n = Bounded(pRestriction->numOfLinks, pRestriction->baseRouteLinkReference.size());
+            const std::size_t n = BoundedCount(pRestriction->numOfLinks, pRestriction->baseRouteLinkReference.size());
             for (std::size_t k = 0; k < n; ++k)
             {
                 const nds::common::LinkReferenceChoice& choice = pRestriction->baseRouteLinkReference[k];
@@ -411,7 +392,7 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
         RULETerms terms;
         if (FillTerms(values, terms) > 0)
             ++faults.terms;
-        const RuleTurnAttrKey key(GetKey(), usLinkId, usIntersection);
+        const RuleTurnAttrKey key(GetKey(), usLinkId, entry.m_feature.m_usIntersectionId);
         NDSRuleTurnAttr* pRecord = m_stRules.Find(key);
         if (pRecord == nullptr)
         {
@@ -431,7 +412,7 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
                 pRecord->AddRuleBackwardComplex(complex);
         }
     };
-    ForEachOneFeatureEntry(IsReadByRulePass, read);
+    RuleMapWalk(GetKey(), IsReadByRulePass).Walk(*m_pRawTile->attributeMaps, read);
     if (faults.ruleValues > 0)
         LOG4CPLUS_WARN_FMT(Logger(),
                            "routing tile %d: %zu rule entries hold no rule value of their code's kind; skipped",
@@ -463,12 +444,12 @@ int NDSRoutingTile::ParseIntermediateDownLinkAttrs()
     if (!m_pRawTile || !m_pRawTile->attributeMaps)
         return -1;
     MapFaults faults;
-    const auto read = [this, &faults](unsigned short /*code*/, unsigned short usLinkId,
-                                      unsigned short /*intersection*/, const attrmaps::AttrValues4OneFeature& entry) {
+    const auto read = [this, &faults](const NDSAttributeMapEntry& entry) {
+        const unsigned short usLinkId = entry.m_feature.m_usLinkId;
         if (usLinkId == NO_ID)
             return;
         const attrdefs::RouteIntermediateDownLinkElement* pElement =
-            SlotAs(entry.attrValList.values, SLOT_RULE, &AttributeValue::intermediateDownLinks);
+            SlotAs(entry.m_values, SLOT_RULE, &AttributeValue::intermediateDownLinks);
         if (pElement == nullptr)
         {
             ++faults.downValues;
@@ -484,7 +465,7 @@ int NDSRoutingTile::ParseIntermediateDownLinkAttrs()
             pRecord->AddIntermediateDownLink(
                 IntermediateDownLink(link.m_iTileId, link.m_usLinkId, link.m_ucPositiveDirection));
     };
-    ForEachOneFeatureEntry(IsIntermediateDownLinks, read);
+    RuleMapWalk(GetKey(), IsIntermediateDownLinks).Walk(*m_pRawTile->attributeMaps, read);
     if (faults.downValues > 0 || faults.downLinks > 0)
         LOG4CPLUS_WARN_FMT(Logger(),
                            "routing tile %d: %zu intermediate down-link entries without a down-link value and %zu "

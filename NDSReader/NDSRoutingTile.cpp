@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "Common/CMBits.h"
 #include "Common/CMSize.h"
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSSharedRoadAttr.h"
 #include "NDSReader/NDSTileImpl.h"
 
@@ -24,17 +26,14 @@ log4cplus::Logger Logger()
 // addressable and are left out.
 constexpr std::size_t MAX_LIST_POSITIONS = std::numeric_limits<unsigned short>::max() + std::size_t(1);
 
-// The number of entries a reader may take: the count the record gives,
-// bounded by the entries it holds (and by the 16-bit positions for lists
-// whose positions become ids). A mismatch is logged.
-std::size_t Bounded(std::size_t count, std::size_t entries, int iTile, const char* szWhat)
+// The tile in log lines.
+std::string Where(int iTile)
 {
-    if (count != entries)
-        LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: %s gives %zu entries but holds %zu; %zu read", iTile, szWhat,
-                           count, entries, count < entries ? count : entries);
-    return count < entries ? count : entries;
+    return "routing tile " + std::to_string(iTile);
 }
 
+// The entries of a list whose positions become ids, at most the 16-bit
+// positions; more are logged.
 std::size_t Addressable(std::size_t entries, int iTile, const char* szWhat)
 {
     if (entries > MAX_LIST_POSITIONS)
@@ -160,14 +159,15 @@ int NDSRoutingTile::ParseLink2TileList()
     if (!m_pRawTile || !m_pRawTile->link2TileList)
         return -1;
     const nds::routing::main::Link2TileList& list = *m_pRawTile->link2TileList;
-    const std::size_t n = Bounded(list.numLinks, list.tileRef.size(), GetKey(), "link2TileList");
+    const std::size_t n = BoundedCount(list.numLinks, list.tileRef.size(), Where(GetKey()), "link2TileList");
     std::size_t skipped = 0;
     for (std::size_t i = 0; i < n; ++i)
     {
         const nds::routing::main::Link2TileRef& ref = list.tileRef[i];
         const LinkKey key(GetKey(), ref.linkId);
         std::unique_ptr<NDSLinkToTile> pRecord(new NDSLinkToTile(key));
-        const std::size_t tiles = Bounded(ref.numExtTileIds, ref.extTileColl.size(), GetKey(), "a link2TileList entry");
+        const std::size_t tiles =
+            BoundedCount(ref.numExtTileIds, ref.extTileColl.size(), Where(GetKey()), "a link2TileList entry");
         for (std::size_t k = 0; k < tiles; ++k)
         {
             int iTile = 0;
@@ -187,7 +187,7 @@ int NDSRoutingTile::ParseUpLinks()
     if (!m_pRawTile || !m_pRawTile->routeUpLinks)
         return -1;
     const nds::routing::main::RouteUpLinkList& list = *m_pRawTile->routeUpLinks;
-    const std::size_t n = Bounded(list.numRefs, list.routeUpLinkRef.size(), GetKey(), "routeUpLinks");
+    const std::size_t n = BoundedCount(list.numRefs, list.routeUpLinkRef.size(), Where(GetKey()), "routeUpLinks");
     std::size_t skipped = 0;
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -214,7 +214,8 @@ int NDSRoutingTile::ParseDownLinks()
     if (!m_pRawTile || !m_pRawTile->routeDownLinks)
         return -1;
     const nds::routing::main::RouteDownLinkList& list = *m_pRawTile->routeDownLinks;
-    std::size_t n = Bounded(list.numRouteLinks, list.routeDownLinkElement.size(), GetKey(), "routeDownLinks");
+    std::size_t n =
+        BoundedCount(list.numRouteLinks, list.routeDownLinkElement.size(), Where(GetKey()), "routeDownLinks");
     n = Addressable(n, GetKey(), "routeDownLinks");
     std::size_t skipped = 0;
     for (std::size_t i = 0; i < n; ++i)
@@ -222,7 +223,8 @@ int NDSRoutingTile::ParseDownLinks()
         const nds::routing::main::RouteDownLinkElement& element = list.routeDownLinkElement[i];
         const LinkKey key(GetKey(), static_cast<unsigned short>(i));
         std::unique_ptr<NDSDownLinkRef> pRecord(new NDSDownLinkRef(key));
-        const std::size_t refs = Bounded(element.numRefs, element.toLink.size(), GetKey(), "a routeDownLinks element");
+        const std::size_t refs =
+            BoundedCount(element.numRefs, element.toLink.size(), Where(GetKey()), "a routeDownLinks element");
         for (std::size_t j = 0; j < refs; ++j)
         {
             const nds::common::ExternalLinkReference& to = element.toLink[j];

@@ -111,14 +111,6 @@ private:
     // intermediate down links into the down-link references on the way
     // (NDSRoutingRules.cpp).
     int ParseRuleTurnAttrs();
-    // Calls f(code, link id, intersection index, entry) for every entry of
-    // the attribute maps of type VALUES_TO_ONE_FEATURE whose code, the map's
-    // first attribute type code, is wanted; entries whose feature is not of
-    // the map's reference type are skipped with a log line.
-    void ForEachOneFeatureEntry(
-        const std::function<bool(unsigned short)>& wanted,
-        const std::function<void(unsigned short, unsigned short, unsigned short,
-                                 const nds::common::flexattr::attrmaps::AttrValues4OneFeature&)>& f) const;
     // Lengthens the down-link reference of the link by the intermediate
     // down links of one entry.
     void MergeIntermediateDownLinks(unsigned short usLinkId, const std::vector<DownLink>& vecLinks);
