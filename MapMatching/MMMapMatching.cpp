@@ -12,6 +12,7 @@
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
+#include "MapMatching/EPosition.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ int MMMapMatching::Initialize(bool bStartWorker)
         LOG4CPLUS_ERROR(GetSubLogger("MM"), "map matching: the worker MapMatching could not be started");
         return -1;
     }
+    GetSingleton4Position()->Initialize();
     return 0;
 }
 
