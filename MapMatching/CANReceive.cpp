@@ -3,23 +3,29 @@
 #include <sys/time.h>
 
 #include "Common/CMSingleton.h"
-#include "Common/CMSleep.h"
-#include "Common/CMThread.h"
-#include "Common/CMThreadPool.h"
 #include "Common/communication/CanProcess/CommonCan.h"
 #include "Common/log/CMLog.h"
 #include "MapMatching/CANProcess.h"
+#include "MapMatching/MMWorker.h"
 
 namespace {
 
 const unsigned int kPassPauseMS = 1;
 
-// Frames whose data length is below the bytes their values use, or above 8.
-template <class Codec>
-bool FitsCodec(const can_frame& frame)
+// Decodes a frame of the codec's kind, hands the values to apply and marks
+// the frame's bit. False, and nothing changed, when the frame's data length
+// is below the bytes the values use, or above 8.
+template <class Codec, class Apply>
+bool Take(const can_frame& frame, uint8_t ucBit, _CAN_POSITION_& acc, Apply apply)
 {
     static const int s_iUsed = Codec::UsedBytes();
-    return frame.can_dlc >= s_iUsed && frame.can_dlc <= CAN_MAX_DLEN;
+    if (frame.can_dlc < s_iUsed || frame.can_dlc > CAN_MAX_DLEN)
+        return false;
+    Codec codec;
+    codec.zevra_CanMsgFromBuf(frame);
+    apply(codec);
+    acc.m_ucMask |= ucBit;
+    return true;
 }
 
 }  // namespace
@@ -45,9 +51,7 @@ CANReceive::CANReceive()
 
 CANReceive::~CANReceive()
 {
-    if (m_bWorkerRunning.load() && m_pThread != nullptr)
-        m_pThread->Stop();
-    m_pThread = nullptr;
+    MMStopWorker(m_pThread, m_bWorkerRunning);
 }
 
 void CANReceive::SetWallClock(MMWallClock clock)
@@ -68,17 +72,7 @@ int CANReceive::Initialize()
         LOG4CPLUS_INFO(GetSubLogger("MM"), "CAN is not used: no CAN receiver");
         return -1;
     }
-    if (m_bWorkerRunning.load())
-        return -1;
-    m_bWorkerRunning = true;
-    if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
-    {
-        m_bWorkerRunning = false;
-        m_pThread = nullptr;
-        LOG4CPLUS_ERROR(GetSubLogger("MM"), "CAN receiver: the worker ECANReceive could not be started");
-        return -1;
-    }
-    return 0;
+    return MMStartWorker(this, m_pThread, m_bWorkerRunning, "CAN receiver");
 }
 
 void* CANReceive::CANMainLoop(void* pContext)
@@ -86,12 +80,7 @@ void* CANReceive::CANMainLoop(void* pContext)
     CANReceive* pThis = static_cast<CANReceive*>(pContext);
     if (pThis == nullptr)
         return nullptr;
-    while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
-    {
-        pThis->ReceiveCan();
-        SleepMS(kPassPauseMS);
-    }
-    pThis->m_bWorkerRunning = false;
+    MMWorkerLoop(pThis->m_pThread, pThis->m_bWorkerRunning, kPassPauseMS, [pThis] { pThis->ReceiveCan(); });
     return nullptr;
 }
 
@@ -111,53 +100,35 @@ int CANReceive::ReceiveCan()
 
 bool CANReceive::Decode(const can_frame& frame)
 {
+    _CAN_POSITION_& acc = m_stCanPosition;
     bool bFits = true;
     switch (frame.can_id)
     {
     case CAN_GPSTIME::kId:
-        if ((bFits = FitsCodec<CAN_GPSTIME>(frame)))
-            m_stCanPosition.m_ucMask |= CAN_BIT_GPSTIME;
+        bFits = Take<CAN_GPSTIME>(frame, CAN_BIT_GPSTIME, acc, [](const CAN_GPSTIME&) {});
         break;
     case CAN_INSStatus::kId:
-        if ((bFits = FitsCodec<CAN_INSStatus>(frame)))
-        {
-            CAN_INSStatus codec;
-            codec.zevra_CanMsgFromBuf(frame);
-            m_stCanPosition.m_iStatus = codec.m_ucPosStatus;
-            m_stCanPosition.m_ucMask |= CAN_BIT_INSSTATUS;
-        }
+        bFits = Take<CAN_INSStatus>(frame, CAN_BIT_INSSTATUS, acc,
+                                    [&acc](const CAN_INSStatus& c) { acc.m_iStatus = c.m_ucPosStatus; });
         break;
     case CAN_POSHorizontal::kId:
-        if ((bFits = FitsCodec<CAN_POSHorizontal>(frame)))
-        {
-            CAN_POSHorizontal codec;
-            codec.zevra_CanMsgFromBuf(frame);
-            m_stCanPosition.m_dLatitude = codec.m_uiLatitude * 1e-7;
-            m_stCanPosition.m_dLongitude = codec.m_uiLongitude * 1e-7;
-            m_stCanPosition.m_ucMask |= CAN_BIT_POSHORIZONTAL;
-        }
+        bFits = Take<CAN_POSHorizontal>(frame, CAN_BIT_POSHORIZONTAL, acc, [&acc](const CAN_POSHorizontal& c) {
+            acc.m_dLatitude = c.m_uiLatitude * 1e-7;
+            acc.m_dLongitude = c.m_uiLongitude * 1e-7;
+        });
         break;
     case CAN_POSAltitude::kId:
-        if ((bFits = FitsCodec<CAN_POSAltitude>(frame)))
-            m_stCanPosition.m_ucMask |= CAN_BIT_POSALTITUDE;
+        bFits = Take<CAN_POSAltitude>(frame, CAN_BIT_POSALTITUDE, acc, [](const CAN_POSAltitude&) {});
         break;
     case CAN_GroundCoordSpeed::kId:
-        if ((bFits = FitsCodec<CAN_GroundCoordSpeed>(frame)))
-        {
-            CAN_GroundCoordSpeed codec;
-            codec.zevra_CanMsgFromBuf(frame);
-            m_stCanPosition.m_fSpeed = static_cast<float>(codec.m_usSpeed * 0.01);
-            m_stCanPosition.m_ucMask |= CAN_BIT_GROUNDCOORDSPEED;
-        }
+        bFits = Take<CAN_GroundCoordSpeed>(frame, CAN_BIT_GROUNDCOORDSPEED, acc, [&acc](const CAN_GroundCoordSpeed& c) {
+            acc.m_fSpeed = static_cast<float>(c.m_usSpeed * 0.01);
+        });
         break;
     case CAN_Attitude::kId:
-        if ((bFits = FitsCodec<CAN_Attitude>(frame)))
-        {
-            CAN_Attitude codec;
-            codec.zevra_CanMsgFromBuf(frame);
-            m_stCanPosition.m_fHeading = static_cast<float>(codec.m_usHeading * 0.01);
-            m_stCanPosition.m_ucMask |= CAN_BIT_ATTITUDE;
-        }
+        bFits = Take<CAN_Attitude>(frame, CAN_BIT_ATTITUDE, acc, [&acc](const CAN_Attitude& c) {
+            acc.m_fHeading = static_cast<float>(c.m_usHeading * 0.01);
+        });
         break;
     default:
         return false;

@@ -4,11 +4,8 @@
 
 #include "Common/CMPoint.h"
 #include "Common/CMSingleton.h"
-#include "Common/CMSleep.h"
-#include "Common/CMThread.h"
-#include "Common/CMThreadPool.h"
-#include "Common/log/CMLog.h"
 #include "MapMatching/MMMapMatching.h"
+#include "MapMatching/MMWorker.h"
 
 namespace {
 
@@ -39,9 +36,7 @@ EPosition::~EPosition()
 
 void EPosition::StopWorker()
 {
-    if (m_bWorkerRunning.load() && m_pThread != nullptr)
-        m_pThread->Stop();
-    m_pThread = nullptr;
+    MMStopWorker(m_pThread, m_bWorkerRunning);
 }
 
 void EPosition::SetWallClock(MMWallClock clock)
@@ -56,16 +51,7 @@ void EPosition::SetPositionSink(std::function<void(const _MM_VEHICLE_POSITION*)>
 
 int EPosition::Initialize()
 {
-    if (!m_bWorkerRunning.load())
-    {
-        m_bWorkerRunning = true;
-        if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
-        {
-            m_bWorkerRunning = false;
-            m_pThread = nullptr;
-            LOG4CPLUS_ERROR(GetSubLogger("MM"), "position input: the worker EPosition could not be started");
-        }
-    }
+    MMStartWorker(this, m_pThread, m_bWorkerRunning, "position input");
     (m_pReceiver != nullptr ? m_pReceiver : GetSingleton4CANReceive())->Initialize();
     return 0;
 }
@@ -75,12 +61,7 @@ void* EPosition::MainLoop(void* pContext)
     EPosition* pThis = static_cast<EPosition*>(pContext);
     if (pThis == nullptr)
         return nullptr;
-    while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
-    {
-        pThis->Run();
-        SleepMS(kPassPauseMS);
-    }
-    pThis->m_bWorkerRunning = false;
+    MMWorkerLoop(pThis->m_pThread, pThis->m_bWorkerRunning, kPassPauseMS, [pThis] { pThis->Run(); });
     return nullptr;
 }
 

@@ -21,23 +21,12 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SocketPairCanBus.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
 
 using mmtest::CanSample;
 using mmtest::FrameById;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& done, int iTimeoutMs = 5000)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(iTimeoutMs);
-    while (!done())
-    {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A receiver on the socket-pair bus, its clock a counter the test sets.
 class CANReceiveTest : public ::testing::Test
@@ -231,7 +220,7 @@ TEST_F(CANReceiveTest, WorkerStartsOnlyWhenCanIsUsed)
         EXPECT_EQ(GetSingleton4ThreadPool()->GetBusyCount(), nBusy);
         EXPECT_EQ(validator.Initialize(), 0);
         EXPECT_EQ(GetSingleton4ThreadPool()->GetBusyCount(), nBusy + 1);
-        EXPECT_TRUE(WaitFor([&] { return nClockReads.load() >= 10; }));
+        EXPECT_TRUE(testsupport::WaitUntil([&] { return nClockReads.load() >= 10; }));
         EXPECT_FALSE(validator.GetGpsInfoIsVaild());
         EXPECT_FALSE(validator.GetMotionStatus());
     }
@@ -242,7 +231,7 @@ TEST_F(CANReceiveTest, WorkerStartsOnlyWhenCanIsUsed)
     EXPECT_EQ(m_receiver.Initialize(), -1) << "started twice";
     for (const can_frame& frame : mmtest::PositionFrames(CanSample{116.4, 39.9, 300, 100, 4}))
         ASSERT_EQ(m_bus.WriteFrame(frame), CAN_BUS_FRAME_BYTES);
-    EXPECT_TRUE(WaitFor([&] { return Stamp() == 77; }));
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Stamp() == 77; }));
     EXPECT_DOUBLE_EQ(m_receiver.GetCurVehicleInfo().m_stPoint.getX(), 116.4);
 }
 
