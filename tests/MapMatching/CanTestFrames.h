@@ -37,44 +37,37 @@ inline uint32_t Raw1e7(double dDegrees)
     return static_cast<uint32_t>(std::llround(dDegrees * 1e7));
 }
 
-// The frames of one sample, by identifier.
-inline can_frame StatusFrame(const CanSample& s)
-{
-    CAN_INSStatus codec;
-    codec.m_ucPosStatus = s.ucStatus;
-    return FrameOf(codec);
-}
-inline can_frame HorizontalFrame(const CanSample& s)
-{
-    CAN_POSHorizontal codec;
-    codec.m_uiLatitude = Raw1e7(s.dLat);
-    codec.m_uiLongitude = Raw1e7(s.dLon);
-    return FrameOf(codec);
-}
-inline can_frame SpeedFrame(const CanSample& s)
-{
-    CAN_GroundCoordSpeed codec;
-    codec.m_usSpeed = s.usSpeedRaw;
-    return FrameOf(codec);
-}
-inline can_frame AttitudeFrame(const CanSample& s)
-{
-    CAN_Attitude codec;
-    codec.m_usHeading = s.usHeadingRaw;
-    return FrameOf(codec);
-}
+// The frame of the sample with that identifier (0x320, 0x323, 0x324, 0x325,
+// 0x327 or 0x32A; the GNSS time and altitude frames carry zeros).
 inline can_frame FrameById(canid_t uiId, const CanSample& s)
 {
     switch (uiId)
     {
     case CAN_INSStatus::kId:
-        return StatusFrame(s);
+    {
+        CAN_INSStatus codec;
+        codec.m_ucPosStatus = s.ucStatus;
+        return FrameOf(codec);
+    }
     case CAN_POSHorizontal::kId:
-        return HorizontalFrame(s);
+    {
+        CAN_POSHorizontal codec;
+        codec.m_uiLatitude = Raw1e7(s.dLat);
+        codec.m_uiLongitude = Raw1e7(s.dLon);
+        return FrameOf(codec);
+    }
     case CAN_GroundCoordSpeed::kId:
-        return SpeedFrame(s);
+    {
+        CAN_GroundCoordSpeed codec;
+        codec.m_usSpeed = s.usSpeedRaw;
+        return FrameOf(codec);
+    }
     case CAN_Attitude::kId:
-        return AttitudeFrame(s);
+    {
+        CAN_Attitude codec;
+        codec.m_usHeading = s.usHeadingRaw;
+        return FrameOf(codec);
+    }
     case CAN_GPSTIME::kId:
         return FrameOf(CAN_GPSTIME());
     default:
@@ -86,7 +79,7 @@ inline can_frame FrameById(canid_t uiId, const CanSample& s)
 // them: heading, speed, position, status.
 inline std::vector<can_frame> PositionFrames(const CanSample& s)
 {
-    return {AttitudeFrame(s), SpeedFrame(s), HorizontalFrame(s), StatusFrame(s)};
+    return {FrameById(0x32A, s), FrameById(0x327, s), FrameById(0x324, s), FrameById(0x323, s)};
 }
 
 // Gives reads on the socket a receive time-out, as the CAN socket has one.
