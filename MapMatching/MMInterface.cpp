@@ -1,6 +1,7 @@
 #include "MapMatching/MMInterface.h"
 
 #include "Common/CMSingleton.h"
+#include "MapMatching/EPosition.h"
 #include "MapMatching/MMMapMatching.h"
 
 me_int MM_Initialize()
@@ -11,7 +12,9 @@ me_int MM_Initialize()
 
 me_int MM_Destroy()
 {
+    GetSingleton4Position()->StopWorker();
     CMSingleton<MMMapMatching>::DestroySingletonInstance();
+    CMSingleton<EPosition>::DestroySingletonInstance();
     return 0;
 }
 
@@ -96,4 +99,24 @@ _MM_MAP_MATCHING_RESULT MM_GetSelectMMResult()
 const MMConfig* GetMMConfig()
 {
     return GetSingleton4MapMatching()->GetConfig();
+}
+
+bool MM_GetGpsInfoIsVaild()
+{
+    return GetSingleton4Position()->GetGpsInfoIsVaild();
+}
+
+bool MM_GetMotionStatus()
+{
+    return GetSingleton4Position()->GetMotionStatus();
+}
+
+bool MM_GetPositionModel()
+{
+    return GetSingleton4Position()->GetPositioModel();
+}
+
+void MM_SetPositionModel(bool bOn)
+{
+    GetSingleton4Position()->SetPositionModel(bOn);
 }

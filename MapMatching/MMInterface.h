@@ -15,9 +15,12 @@ class CMObserver;
 typedef int me_int;
 
 // Reads config/mmconfig.ini beside the executable, allocates the two
-// level-13 scenes and starts the worker "MapMatching". 0.
+// level-13 scenes and starts the worker "MapMatching", then the position
+// input: "EPosition" and, when CAN is used, "ECANReceive". 0.
 me_int MM_Initialize();
-// Deletes the matcher (its worker stopped, its scenes freed). 0.
+// Deletes the matcher (its worker stopped, its scenes freed), then the
+// position validator. The validator's worker is stopped first, so that it
+// hands nothing to a matcher being deleted. 0.
 me_int MM_Destroy();
 // Kept for the engine's start-up sequence; they do nothing. 0.
 me_int MM_Begin();
@@ -57,3 +60,12 @@ _MM_VEHICLE_POSITION MM_GetOriGpsPosition();
 _MM_MAP_MATCHING_RESULT MM_GetSelectMMResult();
 // The matcher's settings.
 const MMConfig* GetMMConfig();
+
+// Live position input (the position validator singleton): the verdicts of
+// its last 10 ms pass on the last CAN position (valid: inside the accepted
+// coordinate box and fresh; moving: also faster than 1.39 m/s), and the
+// switch that lets valid moving positions reach the matcher (on at start-up).
+bool MM_GetGpsInfoIsVaild();
+bool MM_GetMotionStatus();
+bool MM_GetPositionModel();
+void MM_SetPositionModel(bool bOn);

@@ -12,6 +12,8 @@
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
+#include "MapMatching/EPosition.h"
+#include "MapMatching/MMWorker.h"
 
 namespace {
 
@@ -42,9 +44,7 @@ MMMapMatching::~MMMapMatching()
     // After the pool's shut-down the worker has ended and its thread object
     // is gone; before it, the worker is stopped here so that it never runs
     // on a dead object.
-    if (m_bWorkerRunning.load() && m_pThread != nullptr)
-        m_pThread->Stop();
-    m_pThread = nullptr;
+    MMStopWorker(m_pThread, m_bWorkerRunning);
 
     DM_FreeMapScene(m_pMapScene);
     DM_FreeMapScene(m_pMapScene2);
@@ -72,14 +72,9 @@ int MMMapMatching::Initialize(bool bStartWorker)
     }
     if (!bStartWorker)
         return 0;
-    m_bWorkerRunning = true;
-    if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
-    {
-        m_bWorkerRunning = false;
-        m_pThread = nullptr;
-        LOG4CPLUS_ERROR(GetSubLogger("MM"), "map matching: the worker MapMatching could not be started");
+    if (MMStartWorker(this, m_pThread, m_bWorkerRunning, "map matching") != 0)
         return -1;
-    }
+    GetSingleton4Position()->Initialize();
     return 0;
 }
 
@@ -106,12 +101,7 @@ void* MMMapMatching::MainLoop(void* pContext)
     MMMapMatching* pThis = static_cast<MMMapMatching*>(pContext);
     if (pThis == nullptr)
         return nullptr;
-    while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
-    {
-        pThis->Run();
-        SleepMS(kCyclePauseMS);
-    }
-    pThis->m_bWorkerRunning = false;
+    MMWorkerLoop(pThis->m_pThread, pThis->m_bWorkerRunning, kCyclePauseMS, [pThis] { pThis->Run(); });
     return nullptr;
 }
 

@@ -45,8 +45,9 @@ public:
 
     // Reads <exe dir>/config/mmconfig.ini (a missing file: one error line,
     // defaults), allocates the two level-13 scenes (two tiles each way) and,
-    // when bStartWorker, starts "MapMatching" on the common pool. 0; -1 when
-    // called twice or the worker cannot be started.
+    // when bStartWorker, starts "MapMatching" on the common pool and then the
+    // position input (EPosition::Initialize). 0; -1 when called twice or the
+    // worker cannot be started.
     int Initialize(bool bStartWorker = true);
     int Begin() { return 0; }
     int Stop() { return 0; }
