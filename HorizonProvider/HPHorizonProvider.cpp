@@ -4,15 +4,13 @@
 
 #include "Common/CMPath.h"
 #include "Common/CMSingleton.h"
-#include "Common/CMSleep.h"
-#include "Common/CMThread.h"
-#include "Common/CMThreadPool.h"
 #include "Common/CMTile.h"
 #include "Common/communication/CanProcess/CommonCan.h"
 #include "Common/communication/CanProcess/DBCIterator.h"
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/ADASISv2FrameLayout.h"
 #include "HorizonProvider/HPFrameLog.h"
+#include "HorizonProvider/HPPoolWorker.h"
 #include "HorizonProvider/ProcMessage.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
@@ -69,9 +67,7 @@ HPHorizonProvider::HPHorizonProvider()
 
 HPHorizonProvider::~HPHorizonProvider()
 {
-    if (m_bWorkerRunning.load() && m_pThread != nullptr)
-        m_pThread->Stop();
-    m_pThread = nullptr;
+    HPStopWorker(m_pThread, m_bWorkerRunning);
     if (m_pMapScene != nullptr)
         DM_FreeMapScene(m_pMapScene);
     BuildData();
@@ -94,15 +90,7 @@ long HPHorizonProvider::Initialize(bool bStartWorker)
     if (!bStartWorker)
         return 0;
     GetSingleton4ProcMessage()->Start();
-    m_bWorkerRunning = true;
-    if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
-    {
-        m_bWorkerRunning = false;
-        m_pThread = nullptr;
-        LOG4CPLUS_ERROR(Log(), "horizon provider: the worker HorizonProvider could not be started");
-        return -1;
-    }
-    return 0;
+    return HPStartWorker(this, m_pThread, m_bWorkerRunning);
 }
 
 void HPHorizonProvider::Update(CMObservable* pPublisher, void* pRecord)
@@ -139,33 +127,17 @@ long HPHorizonProvider::UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_R
     if (pResult == nullptr)
         return 0;
     m_sdRCResult.LockW();
-    AssignRoute(m_sdRCResult.m_Data, *pResult);
+    m_sdRCResult.m_Data.AssignClone(*pResult);
     m_bRCResultUpdated = true;
     m_sdRCResult.UnlockW();
     return 0;
 }
 
-void HPHorizonProvider::AssignRoute(RC_ROUT_CALCULATION_RESULT& dst, const RC_ROUT_CALCULATION_RESULT& src)
-{
-    if (&dst == &src)
-        return;
-    RC_ROUT_CALCULATION_RESULT* pCopy = src.clone();
-    dst.clear();
-    dst = *pCopy;  // takes over the copy's legs
-    delete pCopy;  // the shell only: a result's destructor leaves its legs
-}
-
 void* HPHorizonProvider::MainLoop(void* pContext)
 {
     HPHorizonProvider* pThis = static_cast<HPHorizonProvider*>(pContext);
-    if (pThis == nullptr)
-        return nullptr;
-    while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
-    {
-        pThis->Run();
-        SleepMS(kPassPauseMS);
-    }
-    pThis->m_bWorkerRunning = false;
+    if (pThis != nullptr)
+        HPWorkerLoop(pThis->m_pThread, pThis->m_bWorkerRunning, kPassPauseMS, [pThis] { pThis->Run(); });
     return nullptr;
 }
 
@@ -187,7 +159,7 @@ long HPHorizonProvider::Run()
     {
         // The horizon list points into the old route: the builder rebuilds
         // it in this pass, which took a new route.
-        AssignRoute(m_stRCResult, m_sdRCResult.m_Data);
+        m_stRCResult.AssignClone(m_sdRCResult.m_Data);
         m_bRCResultUpdated = false;
         bNewRoute = true;
     }

@@ -156,8 +156,6 @@ private:
     HPHorizonProvider(const HPHorizonProvider&) = delete;
     HPHorizonProvider& operator=(const HPHorizonProvider&) = delete;
 
-    // Replaces dst (freeing its legs) by a deep copy of src.
-    static void AssignRoute(RC_ROUT_CALCULATION_RESULT& dst, const RC_ROUT_CALCULATION_RESULT& src);
     // Step 3 of a pass: to the vehicle point, or, before the first position
     // (x and y below 1), to the first leg's start place when there is one.
     void MoveScene();

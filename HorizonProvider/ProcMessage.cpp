@@ -1,11 +1,8 @@
 #include "HorizonProvider/ProcMessage.h"
 
 #include "Common/CMSingleton.h"
-#include "Common/CMSleep.h"
-#include "Common/CMThread.h"
-#include "Common/CMThreadPool.h"
 #include "Common/communication/CanProcess/CommonCan.h"
-#include "Common/log/CMLog.h"
+#include "HorizonProvider/HPPoolWorker.h"
 
 namespace {
 
@@ -32,23 +29,12 @@ ProcMessage::ProcMessage(CommonCan* pSender, bool bStartWorker)
 
 ProcMessage::~ProcMessage()
 {
-    if (m_bWorkerRunning.load() && m_pThread != nullptr)
-        m_pThread->Stop();
-    m_pThread = nullptr;
+    HPStopWorker(m_pThread, m_bWorkerRunning);
 }
 
 int ProcMessage::Start()
 {
-    if (m_bWorkerRunning.exchange(true))
-        return 0;
-    if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
-    {
-        m_bWorkerRunning = false;
-        m_pThread = nullptr;
-        LOG4CPLUS_ERROR(GetSubLogger("HP"), "horizon provider: the worker ProcMessage could not be started");
-        return -1;
-    }
-    return 0;
+    return HPStartWorker(this, m_pThread, m_bWorkerRunning);
 }
 
 void ProcMessage::PutMessage(const canBusElem& elem)
@@ -72,14 +58,8 @@ size_t ProcMessage::GetQueueSize()
 void* ProcMessage::MainLoop(void* pContext)
 {
     ProcMessage* pThis = static_cast<ProcMessage*>(pContext);
-    if (pThis == nullptr)
-        return nullptr;
-    while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
-    {
-        pThis->Run();
-        SleepMS(kPassPauseMS);
-    }
-    pThis->m_bWorkerRunning = false;
+    if (pThis != nullptr)
+        HPWorkerLoop(pThis->m_pThread, pThis->m_bWorkerRunning, kPassPauseMS, [pThis] { pThis->Run(); });
     return nullptr;
 }
 
