@@ -10,10 +10,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "HorizonProvider/HPHorizonProvider.h"
+#include "MapEngine/DMMapScene.h"
 #include "bench/DemoDrive.h"
 
 namespace {
@@ -24,6 +27,8 @@ using benchdemo::World;
 void Passes(benchmark::State& state, bool bNewRouteEveryPass)
 {
     const Drive& drive = World().GetDrive();
+    std::filesystem::copy_file(TAVRIN_DBC_FILE, World().Dir() + "/" + HP_DBC_FILE_NAME,
+                               std::filesystem::copy_options::overwrite_existing);
     // Version 1 on a map with lane data: both builders are called.
     std::FILE* pConfig = std::fopen((World().Dir() + "/config/hpconfig.ini").c_str(), "w");
     if (pConfig != nullptr)
@@ -34,6 +39,7 @@ void Passes(benchmark::State& state, bool bNewRouteEveryPass)
     std::vector<double> vecMicros;
     vecMicros.reserve(drive.positions.size() * 4);
     size_t nPasses = 0;
+    size_t nTileMoves = 0;  // passes whose scene move changed the tiles
     {
         const benchdemo::QuietStdout quiet;
         std::unique_ptr<HPHorizonProvider> pProvider(new HPHorizonProvider());
@@ -49,6 +55,7 @@ void Passes(benchmark::State& state, bool bNewRouteEveryPass)
                 result.m_fHeading = position.m_fHeading;
                 result.m_fSpeed = position.m_fSpeed;
                 result.m_bValid = true;
+                const CMRect before = pProvider->GetMapScene()->GetBox();
                 const auto start = std::chrono::steady_clock::now();
                 pProvider->UpdateMapMatchingResult(&result);
                 if (bNewRouteEveryPass)
@@ -57,6 +64,7 @@ void Passes(benchmark::State& state, bool bNewRouteEveryPass)
                 const auto end = std::chrono::steady_clock::now();
                 vecMicros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
                 ++nPasses;
+                nTileMoves += pProvider->GetMapScene()->GetBox() == before ? 0 : 1;
             }
         }
         state.counters["active_passes"] = static_cast<double>(pProvider->GetPassTrace().ulActivePasses);
@@ -68,6 +76,7 @@ void Passes(benchmark::State& state, bool bNewRouteEveryPass)
         state.counters["p50_us"] = vecMicros[vecMicros.size() / 2];
         state.counters["p99_us"] = vecMicros[vecMicros.size() * 99 / 100];
     }
+    state.counters["tile_moves"] = static_cast<double>(nTileMoves);
     state.counters["route_km"] = drive.dRouteLength / 1000.0;
 }
 
