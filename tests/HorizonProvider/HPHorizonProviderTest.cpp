@@ -323,6 +323,22 @@ TEST_F(HPHorizonProviderTest, SceneIsFourByFourLevel13TilesAroundTheVehicle)
     EXPECT_EQ(pProvider->Initialize(false), -1);  // once only
 }
 
+TEST_F(HPHorizonProviderTest, RouteLogsGoIntoATimeFolderOfTheLogDirectoryBesideTheExecutable)
+{
+    std::unique_ptr<HPHorizonProvider> pProvider = MakeProvider();
+    GetSubLogger("segment").setLogLevel(log4cplus::INFO_LOG_LEVEL);
+    const std::string strFolder = pProvider->OpenRouteLogs();
+    const std::string strPrefix = m_dir / "log/";
+    ASSERT_EQ(strFolder.compare(0, strPrefix.size(), strPrefix), 0) << strFolder;
+    const std::string strName = strFolder.substr(strPrefix.size());
+    EXPECT_EQ(strName.size(), 14u) << strName;
+    EXPECT_EQ(strName.find_first_not_of("0123456789"), std::string::npos) << strName;
+    HPHorizonProvider::ADDLOGFile(testsupport::MakeCanFrame(0x3A1, {0xab, 0, 0, 0, 0, 0, 0, 0xcd}), "segment");
+    EXPECT_NE(ReadFileText(strFolder + "/segment.log").find("ab 00 00 00 00 00 00 cd"), std::string::npos);
+    for (const char* szName : {"segment", "profilelong", "profileshort", "position"})
+        GetSubLogger(szName).removeAllAppenders();
+}
+
 // ---- Slope and curvature of a location ----
 
 TEST_F(HPHorizonProviderTest, AdasValueComesFromTheFirstInnerShapePointThatMatches)
