@@ -298,12 +298,25 @@ double HPHorizonProvider::zevra_get_distance_in_meter(const CMPoint& a, const CM
     return a.Distance(b);
 }
 
+int HPHorizonProvider::* HPHorizonProvider::IdMemberOf(uint32_t uiMessageType)
+{
+    switch (uiMessageType)
+    {
+    case AV2_MSG_POSITION: return &HPHorizonProvider::m_iPositionId;
+    case AV2_MSG_SEGMENT: return &HPHorizonProvider::m_iSegmentId;
+    case AV2_MSG_STUB: return &HPHorizonProvider::m_iStubId;
+    case AV2_MSG_PROFILE_SHORT: return &HPHorizonProvider::m_iProfileShortId;
+    case AV2_MSG_PROFILE_LONG: return &HPHorizonProvider::m_iProfileLongId;
+    case AV2_MSG_METADATA: return &HPHorizonProvider::m_iMetadataId;
+    default: return nullptr;
+    }
+}
+
 long HPHorizonProvider::GetDbcId(const std::string& strDbcFile)
 {
-    int* const pIds[] = {&m_iPositionId, &m_iSegmentId, &m_iStubId, &m_iProfileShortId, &m_iProfileLongId,
-                         &m_iMetadataId};
-    for (int* pId : pIds)
-        *pId = -1;
+    for (const DbcName& name : kDbcNames)
+        this->*IdMemberOf(name.uiType) = -1;
+    // Only a regular file is read: a FIFO or device could block start-up.
     if (!IsRegularFile(strDbcFile))
     {
         LOG4CPLUS_ERROR_FMT(Log(), "horizon provider: cannot read the DBC file %s; no ADASIS v2 frame is sent",
@@ -314,33 +327,25 @@ long HPHorizonProvider::GetDbcId(const std::string& strDbcFile)
     for (const Message& message : dbc)
     {
         const std::string strName = message.getName();
-        for (size_t i = 0; i < sizeof(kDbcNames) / sizeof(kDbcNames[0]); ++i)
+        for (const DbcName& name : kDbcNames)
         {
-            if (strName == kDbcNames[i].szName)
-                *pIds[i] = static_cast<int>(message.getId());
+            if (strName == name.szName)
+                this->*IdMemberOf(name.uiType) = static_cast<int>(message.getId());
         }
     }
-    for (size_t i = 0; i < sizeof(kDbcNames) / sizeof(kDbcNames[0]); ++i)
+    for (const DbcName& name : kDbcNames)
     {
-        if (*pIds[i] < 0)
+        if (this->*IdMemberOf(name.uiType) < 0)
             LOG4CPLUS_ERROR_FMT(Log(), "horizon provider: the DBC file %s names no %s; no such frame is sent",
-                                strDbcFile.c_str(), kDbcNames[i].szName);
+                                strDbcFile.c_str(), name.szName);
     }
     return 0;
 }
 
 int HPHorizonProvider::GetDbcIdOf(uint32_t uiMessageType) const
 {
-    switch (uiMessageType)
-    {
-    case AV2_MSG_POSITION: return m_iPositionId;
-    case AV2_MSG_SEGMENT: return m_iSegmentId;
-    case AV2_MSG_STUB: return m_iStubId;
-    case AV2_MSG_PROFILE_SHORT: return m_iProfileShortId;
-    case AV2_MSG_PROFILE_LONG: return m_iProfileLongId;
-    case AV2_MSG_METADATA: return m_iMetadataId;
-    default: return -1;
-    }
+    int HPHorizonProvider::*pMember = IdMemberOf(uiMessageType);
+    return pMember != nullptr ? this->*pMember : -1;
 }
 
 bool HPHorizonProvider::MakeFrame(uint32_t uiMessageType, const unsigned char* pData, canBusElem& elem) const

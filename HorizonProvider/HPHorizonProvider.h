@@ -156,8 +156,12 @@ private:
     HPHorizonProvider(const HPHorizonProvider&) = delete;
     HPHorizonProvider& operator=(const HPHorizonProvider&) = delete;
 
-    // Step 3 of a pass: to the vehicle point, or, before the first position
-    // (x and y below 1), to the first leg's start place when there is one.
+    // The identifier member of an ADASIS v2 message type; null for another
+    // type.
+    static int HPHorizonProvider::*IdMemberOf(uint32_t uiMessageType);
+    // The scene move of an active pass: to the vehicle point, or, before the
+    // first position (x and y below 1), to the first leg's start place when
+    // there is one (no move otherwise).
     void MoveScene();
 
     CMThread* m_pThread = nullptr;
