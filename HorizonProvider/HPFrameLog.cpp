@@ -59,3 +59,11 @@ void HPLogFrame(const can_frame& frame, const std::string& strLoggerName)
     LOG4CPLUS_INFO_FMT(logger, "%02x %02x %02x %02x %02x %02x %02x %02x", frame.data[0], frame.data[1],
                        frame.data[2], frame.data[3], frame.data[4], frame.data[5], frame.data[6], frame.data[7]);
 }
+
+void HPLogProfile(const av2_profile_long_t& profile, const std::string& strLoggerName)
+{
+    log4cplus::Logger logger = GetSubLogger(strLoggerName);
+    if (!AtMostInfo(logger) || !logger.isEnabledFor(log4cplus::INFO_LOG_LEVEL))
+        return;
+    LOG4CPLUS_INFO_FMT(logger, "offset :%d, type:%d", profile.offset, static_cast<int>(profile.profile_type));
+}

@@ -5,6 +5,8 @@
 
 #include <linux/can.h>
 
+#include "HorizonProvider/ADASISv2Records.h"
+
 // The per-route files of the ADASIS v2 frame loggers. Internal to the
 // horizon provider.
 
@@ -22,3 +24,7 @@ std::string HPOpenRouteLogs(const std::string& strLogDir, std::time_t t);
 // Logs the 8 data bytes of the frame as "%02x %02x ..." at INFO through the
 // named logger when its level is at most INFO.
 void HPLogFrame(const can_frame& frame, const std::string& strLoggerName);
+
+// Logs "offset :<offset>, type:<profile type>" at INFO through the named
+// logger when its level is at most INFO.
+void HPLogProfile(const av2_profile_long_t& profile, const std::string& strLoggerName);

@@ -390,6 +390,11 @@ void HPHorizonProvider::ADDLOGFile(const can_frame& frame, const std::string& st
     HPLogFrame(frame, strLoggerName);
 }
 
+void HPHorizonProvider::ADDLOGFile(const av2_profile_long_t& profile, const std::string& strLoggerName)
+{
+    HPLogProfile(profile, strLoggerName);
+}
+
 HP_PASS_TRACE HPHorizonProvider::GetPassTrace() const
 {
     std::lock_guard<std::mutex> guard(m_mtxTrace);

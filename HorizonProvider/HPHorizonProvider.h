@@ -16,6 +16,7 @@
 #include "Common/CMSize.h"
 #include "Common/CMWork.h"
 #include "Common/communication/CanProcess/CanBus.h"
+#include "HorizonProvider/ADASISv2Records.h"
 #include "HorizonProvider/HPConfig.h"
 #include "HorizonProvider/HPLocation.h"
 #include "MapMatching/MMRecords.h"
@@ -144,6 +145,8 @@ public:
     // Logs the frame's 8 data bytes in hex at INFO through the named logger
     // when that logger is at most at INFO.
     static void ADDLOGFile(const can_frame& frame, const std::string& strLoggerName);
+    // Logs a profile's offset and type the same way.
+    static void ADDLOGFile(const av2_profile_long_t& profile, const std::string& strLoggerName);
 
     // A copy of the trace of the active passes.
     HP_PASS_TRACE GetPassTrace() const;

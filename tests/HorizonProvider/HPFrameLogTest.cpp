@@ -79,6 +79,11 @@ TEST_F(HPFrameLogTest, EachRouteLoggerGetsItsFileInTheTimeFolder)
         const std::string strText = ReadFileText(strFolder + "/" + szName + ".log");
         EXPECT_NE(strText.find("20 01 4a ff 00 10 7f 80"), std::string::npos) << szName << ": " << strText;
     }
+    av2_profile_long_t profile;
+    profile.offset = 700;
+    profile.profile_type = 3;
+    HPLogProfile(profile, "profilelong");
+    EXPECT_NE(ReadFileText(strFolder + "/profilelong.log").find("offset :700, type:3"), std::string::npos);
     // "stub" gets no file of the route.
     EXPECT_EQ(ReadFileText(strFolder + "/stub.log"), "");
 }
