@@ -424,7 +424,8 @@ TEST_F(HPHorizonProviderTest, WorkerTakesAPublishedResultOnceAndIdlesAfterwards)
         m_matcher.SetChanged();
         m_matcher.Notify(&result);
         result = MatchAt(0, 0);  // the provider holds its own copy
-        ASSERT_TRUE(testsupport::WaitUntil([&] { return pProvider->GetPassTrace().ulActivePasses == 1; }));
+        // The pass is counted when it starts; its build comes after the scene move.
+        ASSERT_TRUE(testsupport::WaitUntil([&] { return pProvider->GetPassTrace().ulV2Builds == 1; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(350));  // three idle passes
     }
     const HP_PASS_TRACE trace = pProvider->GetPassTrace();
