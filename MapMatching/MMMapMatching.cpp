@@ -129,7 +129,7 @@ bool MMMapMatching::RunLocked()
     if (m_bNewRoute.load())
     {
         m_shdRouteResult.LockW();
-        AssignRoute(m_stRouteResult, m_shdRouteResult.m_Data);
+        m_stRouteResult.AssignClone(m_shdRouteResult.m_Data);
         m_bNewRoute = false;
         m_shdRouteResult.UnlockW();
         bTook = true;
@@ -174,19 +174,9 @@ void MMMapMatching::UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_RESUL
     if (pResult == nullptr)
         return;
     m_shdRouteResult.LockW();
-    AssignRoute(m_shdRouteResult.m_Data, *pResult);
+    m_shdRouteResult.m_Data.AssignClone(*pResult);
     m_bNewRoute = true;
     m_shdRouteResult.UnlockW();
-}
-
-void MMMapMatching::AssignRoute(RC_ROUT_CALCULATION_RESULT& dst, const RC_ROUT_CALCULATION_RESULT& src)
-{
-    if (&dst == &src)
-        return;
-    RC_ROUT_CALCULATION_RESULT* pCopy = src.clone();
-    dst.clear();
-    dst = *pCopy;  // takes over the copy's legs
-    delete pCopy;  // the shell only: a result's destructor leaves its legs
 }
 
 _MM_VEHICLE_POSITION MMMapMatching::GetVehiclePosition()

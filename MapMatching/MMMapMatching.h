@@ -164,8 +164,6 @@ private:
     bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result);
     // The link's key and the position's point, speed and heading into result.
     static void TakeLink(const _MM_VEHICLE_POSITION& position, const MELink* pLink, _MM_MAP_MATCHING_RESULT& result);
-    // Replaces dst (freeing its legs) by a deep copy of src.
-    static void AssignRoute(RC_ROUT_CALCULATION_RESULT& dst, const RC_ROUT_CALCULATION_RESULT& src);
 
     CMThread* m_pThread = nullptr;
     // True from the worker's start until its loop has ended (told to stop,

@@ -278,6 +278,18 @@ struct RC_ROUT_CALCULATION_RESULT
         return pCopy;
     }
 
+    // Replaces this result, deleting its legs, by a deep copy of src (its
+    // own legs). Nothing when src is this result.
+    void AssignClone(const RC_ROUT_CALCULATION_RESULT& src)
+    {
+        if (&src == this)
+            return;
+        RC_ROUT_CALCULATION_RESULT* pCopy = src.clone();
+        clear();
+        *this = *pCopy;  // takes over the copy's legs
+        delete pCopy;    // the shell only: a result's destructor leaves its legs
+    }
+
     // True when at least one leg is held (places alone are no route).
     bool IsExistRoute() const { return !m_vecResult.empty(); }
 

@@ -239,3 +239,31 @@ TEST(RCResultTest, CloneIsDeepAndClearingItLeavesTheSource)
     EXPECT_EQ(source.m_vecResult[1]->m_vecLink[1]->m_vecLaneGroup[0].m_stKey.m_usLaneGroupId, 4);
     source.clear();
 }
+
+TEST(RCResultTest, AssignCloneReplacesTheLegsByCopiesOfItsOwn)
+{
+    RC_ROUT_CALCULATION_RESULT source;
+    source.m_uiStatus = RC_STATUS_SUCCESS;
+    source.m_dLength = 30;
+    source.m_vecResult.push_back(new RCResult());
+    source.m_vecResult.back()->m_vecLink.push_back(NewLink(7, 3, true, 0, 30));
+    source.m_vecPlace.resize(2);
+
+    RC_ROUT_CALCULATION_RESULT held;
+    held.m_vecResult.push_back(new RCResult());  // freed by the assignment
+    held.m_vecResult.back()->m_vecLink.push_back(NewLink(1, 1, true, 0, 5));
+    held.AssignClone(source);
+    held.AssignClone(held);  // itself: nothing
+    ASSERT_EQ(held.m_vecResult.size(), 1u);
+    EXPECT_NE(held.m_vecResult[0], source.m_vecResult[0]);
+    EXPECT_EQ(held.m_uiStatus, RC_STATUS_SUCCESS);
+    EXPECT_DOUBLE_EQ(held.m_dLength, 30);
+    EXPECT_EQ(held.m_vecPlace.size(), 2u);
+
+    source.clear();  // the held copy lives on
+    ASSERT_EQ(held.m_vecResult[0]->m_vecLink.size(), 1u);
+    EXPECT_EQ(held.m_vecResult[0]->m_vecLink[0]->m_stKey.m_stKey, GeoLineKey(7, 3, 0));
+    held.AssignClone(source);  // an empty result empties it
+    EXPECT_FALSE(held.IsExistRoute());
+    EXPECT_EQ(held.m_uiStatus, RC_STATUS_IDLE);
+}
