@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/CMTile.h"
@@ -165,6 +166,23 @@ TEST_F(RCRulesMapTest, TheThreeLinkMask0x1EFForbidsOnlyTheMoveFromTheSecondLinkI
 
 TEST_F(RCRulesMapTest, TimeVehicleAndDayConditionsInTheDirectionOfTravel)
 {
+    // F carries one rule per conditioned ban, in the order they were made;
+    // the workday rule keeps its days.
+    const ::NodeKey f = s_builder->NodeKeyOf("F");
+    ME_NODE_KEY key;
+    key.m_iTileId = f.m_iTileId;
+    key.m_usIndex = f.m_usIndex;
+    const MENode* pF = m_pAccess->GetMapScene()->FindNode(key);
+    ASSERT_NE(pF, nullptr);
+    ASSERT_NE(pF->GetTransitionAttr(), nullptr);
+    const std::vector<RULESimple> rules = pF->GetTransitionAttr()->GetRuleSimpleVec();
+    ASSERT_EQ(rules.size(), 4u);
+    EXPECT_EQ(rules[1].m_stTerms.m_ucDaysOfWeek, 0xBE);
+    EXPECT_EQ(rules[1].m_stTerms.m_ucStartMinute, 30);
+    EXPECT_EQ(rules[0].m_stTerms.m_ucStartHour, 22);
+    EXPECT_EQ(rules[2].m_stTerms.m_ucVehicleTypes, 0x01);
+    EXPECT_EQ(rules[3].m_stTerms.m_ucTimeInclusive, 0);
+
     struct Case
     {
         const char* szFrom;
@@ -276,6 +294,42 @@ TEST(RCRulesTest, MovesPastBit63OfANineLinkJunctionAreAllowed)
     EXPECT_EQ(rules.GetCachedNodeCount(), 1u);
     // Cached: the links are not looked at again.
     EXPECT_EQ(rules.GetNodeTopoProhibited(&junction.m_node, {}, {}).size(), 1u);
+}
+
+TEST(RCRulesTest, SearchThreadsShareTheJunctionCache)
+{
+    // Four threads ask for the same eight junctions at once; each is
+    // computed from its own mask and cached once.
+    std::vector<std::unique_ptr<MemoryJunction>> junctions;
+    for (int k = 0; k < 8; ++k)
+    {
+        junctions.push_back(std::make_unique<MemoryJunction>(3, 0x1FFull & ~(1ull << k)));
+        junctions.back()->m_node.SetKey(ME_NODE_KEY{7, static_cast<unsigned short>(k), 0});
+    }
+    RCRules rules;
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+            {
+                for (int k = 0; k < 8; ++k)
+                {
+                    const MemoryJunction& j = *junctions[static_cast<std::size_t>((k + t) % 8)];
+                    const RCRules::Transitions found = rules.GetNodeTopoProhibited(&j.m_node, {}, j.m_setStarting);
+                    const unsigned short usBit = static_cast<unsigned short>((k + t) % 8);
+                    if (found.size() != 1 || found.begin()->first.m_usIndex != usBit / 3 ||
+                        found.begin()->second.m_stToLinkKey.m_usIndex != usBit % 3)
+                        ++wrong[static_cast<std::size_t>(t)];
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
+    EXPECT_EQ(rules.GetCachedNodeCount(), 8u);
 }
 
 TEST(RCRulesTest, JunctionsWithoutRulesAreNotCached)
