@@ -118,6 +118,20 @@ protected:
         pNode->SetRCNode(bTravelEnd ? pEnd : pStart);
         return pNode;
     }
+    // The simple turn rules the map gives the named junction; none when
+    // the junction or its rule attribute is missing.
+    std::vector<RULESimple> RulesAt(const std::string& strNode) const
+    {
+        const ::NodeKey node = s_builder->NodeKeyOf(strNode);
+        ME_NODE_KEY key;
+        key.m_iTileId = node.m_iTileId;
+        key.m_usIndex = node.m_usIndex;
+        const MENode* pNode = m_pAccess->GetMapScene()->FindNode(key);
+        EXPECT_NE(pNode, nullptr) << strNode;
+        if (pNode == nullptr || pNode->GetTransitionAttr() == nullptr)
+            return {};
+        return pNode->GetTransitionAttr()->GetRuleSimpleVec();
+    }
     // Whether the rules refuse travelling strFrom then strTo, asked as a
     // search in the direction given asks.
     bool Refused(const std::string& strFrom, const std::string& strTo, RCSearchDir eDir)
@@ -139,15 +153,9 @@ const RCSearchDir kBothDirections[] = {RC_SEARCH_FORWARD, RC_SEARCH_BACKWARD};
 
 TEST_F(RCRulesMapTest, TheThreeLinkMask0x1EFForbidsOnlyTheMoveFromTheSecondLinkIntoItself)
 {
-    const ::NodeKey b = s_builder->NodeKeyOf("B");
-    ME_NODE_KEY key;
-    key.m_iTileId = b.m_iTileId;
-    key.m_usIndex = b.m_usIndex;
-    const MENode* pB = m_pAccess->GetMapScene()->FindNode(key);
-    ASSERT_NE(pB, nullptr);
-    ASSERT_NE(pB->GetTransitionAttr(), nullptr);
-    ASSERT_EQ(pB->GetTransitionAttr()->GetRuleSimpleVec().size(), 1u);
-    EXPECT_EQ(pB->GetTransitionAttr()->GetRuleSimpleVec()[0].m_ullMask, 0x1EFull);
+    const std::vector<RULESimple> rules = RulesAt("B");
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].m_ullMask, 0x1EFull);
 
     // Links at B in bearing order: BC, BD, AB.
     const char* arriving[] = {"CB", "DB", "AB"};
@@ -168,14 +176,7 @@ TEST_F(RCRulesMapTest, TimeVehicleAndDayConditionsInTheDirectionOfTravel)
 {
     // F carries one rule per conditioned ban, in the order they were made;
     // the workday rule keeps its days.
-    const ::NodeKey f = s_builder->NodeKeyOf("F");
-    ME_NODE_KEY key;
-    key.m_iTileId = f.m_iTileId;
-    key.m_usIndex = f.m_usIndex;
-    const MENode* pF = m_pAccess->GetMapScene()->FindNode(key);
-    ASSERT_NE(pF, nullptr);
-    ASSERT_NE(pF->GetTransitionAttr(), nullptr);
-    const std::vector<RULESimple> rules = pF->GetTransitionAttr()->GetRuleSimpleVec();
+    const std::vector<RULESimple> rules = RulesAt("F");
     ASSERT_EQ(rules.size(), 4u);
     EXPECT_EQ(rules[1].m_stTerms.m_ucDaysOfWeek, 0xBE);
     EXPECT_EQ(rules[1].m_stTerms.m_ucStartMinute, 30);
