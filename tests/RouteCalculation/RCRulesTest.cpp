@@ -229,6 +229,10 @@ TEST_F(RCRulesMapTest, APedestrianLinkIsRefusedEvenWithRestrictionsOff)
     const std::unique_ptr<RCConfig> pDisabled = ConfigOf("RestrictionEnable = false\n");
     m_rules.SetConfig(pDisabled.get());
     m_iNow = At(23, 30);
+    const MELink* pHP = NodeOn("HP", RC_SEARCH_FORWARD)->GetCurLink();
+    EXPECT_EQ(pHP->GetLinkType(), 9);  // PEDESTRIAN
+    EXPECT_EQ(pHP->GetTravelDirection(), 3);
+    EXPECT_EQ(pHP->GetPriorityRoadClass(), 5);
     for (const RCSearchDir eDir : kBothDirections)
     {
         // The candidate is the link after current going forwards, the one
