@@ -40,6 +40,18 @@ std::unique_ptr<RCConfig> ConfigOf(const std::string& strText)
     return pConfig;
 }
 
+// Rule conditions of a time range, vehicle types and days of the week
+// (bit masks as ndsgen::VehicleTypesOf and DaysOfWeekOf take them).
+ndsgen::RuleConditions When(const nds::common::flexattr::attrdefs::TimeRangeOfDay& time, std::uint8_t ucVehicles,
+                            std::uint8_t ucDays = 0)
+{
+    ndsgen::RuleConditions conditions;
+    conditions.timeRangeOfDay = time;
+    conditions.vehicleTypes = ndsgen::VehicleTypesOf(ucVehicles);
+    conditions.daysOfWeek = ndsgen::DaysOfWeekOf(ucDays);
+    return conditions;
+}
+
 // B: a T-junction whose only rule bans the U-turn from D back to D (links
 // at B by bearing: BC east, BD south, AB west, so the mask is 0x1EF). F: a
 // four-way junction with rules under conditions. HP: a pedestrian link.
@@ -59,23 +71,12 @@ public:
         )",
                  15.0, testsupport::GridLonLat(0, 0, 0.3, 0.7));
         b.NoTurn("D-B-D");
-        ndsgen::RuleConditions overNight;
-        overNight.timeRangeOfDay = ndsgen::TimeRange(22, 0, 6, 0, true);
-        overNight.vehicleTypes = ndsgen::VehicleTypesOf(0x81);
-        b.NoTurn("E-F-H", overNight);
-        ndsgen::RuleConditions morningWorkdays;
-        morningWorkdays.timeRangeOfDay = ndsgen::TimeRange(7, 30, 7, 45, true);
-        morningWorkdays.daysOfWeek = ndsgen::DaysOfWeekOf(0xBE);  // Monday .. Friday, inclusive
-        morningWorkdays.vehicleTypes = ndsgen::VehicleTypesOf(0x81);
-        b.NoTurn("G-F-D", morningWorkdays);
-        ndsgen::RuleConditions notInclusiveVehicles;
-        notInclusiveVehicles.timeRangeOfDay = ndsgen::TimeRange(0, 0, 24, 0, true);
-        notInclusiveVehicles.vehicleTypes = ndsgen::VehicleTypesOf(0x01);
-        b.NoTurn("D-F-E", notInclusiveVehicles);
-        ndsgen::RuleConditions notInclusiveTime;
-        notInclusiveTime.timeRangeOfDay = ndsgen::TimeRange(0, 0, 24, 0, false);
-        notInclusiveTime.vehicleTypes = ndsgen::VehicleTypesOf(0x81);
-        b.NoTurn("H-F-G", notInclusiveTime);
+        // Vehicle types 0x81: motorized vehicles, inclusive; 0x01 without
+        // the inclusive bit. Days 0xBE: Monday .. Friday, inclusive.
+        b.NoTurn("E-F-H", When(ndsgen::TimeRange(22, 0, 6, 0, true), 0x81));
+        b.NoTurn("G-F-D", When(ndsgen::TimeRange(7, 30, 7, 45, true), 0x81, 0xBE));
+        b.NoTurn("D-F-E", When(ndsgen::TimeRange(0, 0, 24, 0, true), 0x01));
+        b.NoTurn("H-F-G", When(ndsgen::TimeRange(0, 0, 24, 0, false), 0x81));
         b.Pedestrian("HP");
     }
 
