@@ -245,7 +245,20 @@ RoadMapBuilder& RoadMapBuilder::NoTurn(const std::string& strPath)
     const std::vector<std::string> names = SplitPath(strPath);
     if (names.size() != 3 || names[0].empty() || names[1].empty() || names[2].empty())
         throw std::invalid_argument("a turn names three nodes, as \"A-B-D\"; not \"" + strPath + "\"");
-    m_vecTurnBans.push_back(TurnBan{names[0], names[1], names[2]});
+    m_vecTurnBans.push_back(TurnBan{names[0], names[1], names[2], std::nullopt});
+    return *this;
+}
+
+RoadMapBuilder& RoadMapBuilder::NoTurn(const std::string& strPath, const ndsgen::RuleConditions& conditions)
+{
+    NoTurn(strPath);
+    m_vecTurnBans.back().optConditions = conditions;
+    return *this;
+}
+
+RoadMapBuilder& RoadMapBuilder::Pedestrian(const std::string& strLink)
+{
+    LinkNamed(strLink).attributes.sharedAttr.linkType = nds::common::LinkType::PEDESTRIAN;
     return *this;
 }
 
@@ -353,6 +366,14 @@ void RoadMapBuilder::AddTurnBans(ndsgen::MapPlan& plan) const
     using nds::common::flexattr::attrmaps::ReferenceType;
     // The bans by junction: (bearing of the link in, bearing of the link out).
     std::map<std::string, std::vector<std::pair<int, int>>> bans;
+    // Bans with conditions of their own: one rule each.
+    struct ConditionedBan
+    {
+        std::string strVia;
+        std::pair<int, int> move;
+        const ndsgen::RuleConditions* pConditions;
+    };
+    std::vector<ConditionedBan> conditioned;
     std::map<std::string, std::vector<int>> bearings;
     for (const TurnBan& ban : m_vecTurnBans)
     {
@@ -404,7 +425,11 @@ void RoadMapBuilder::AddTurnBans(ndsgen::MapPlan& plan) const
         const auto position = [&](int bearing) {
             return static_cast<int>(std::find(at.begin(), at.end(), bearing) - at.begin());
         };
-        bans[ban.strVia].emplace_back(position(bearingTo(ban.strFrom)), position(bearingTo(ban.strTo)));
+        const std::pair<int, int> move(position(bearingTo(ban.strFrom)), position(bearingTo(ban.strTo)));
+        if (ban.optConditions)
+            conditioned.push_back(ConditionedBan{ban.strVia, move, &*ban.optConditions});
+        else
+            bans[ban.strVia].emplace_back(move);
     }
 
     ndsgen::RuleConditions always;
@@ -412,15 +437,16 @@ void RoadMapBuilder::AddTurnBans(ndsgen::MapPlan& plan) const
     always.vehicleTypes = ndsgen::VehicleTypesOf(0x81);  // motorised vehicles, inclusive
     // The map of each mask code in each tile.
     std::map<std::pair<int, AttributeTypeCode>, std::size_t> maps;
-    for (const auto& junction : bans)
-    {
-        const std::size_t n = bearings[junction.first].size();
+    // One rule on the junction: every move allowed but the banned ones.
+    const auto addRule = [&](const std::string& strVia, const std::vector<std::pair<int, int>>& moves,
+                             const ndsgen::RuleConditions& conditions) {
+        const std::size_t n = bearings[strVia].size();
         if (n > 8)
-            throw std::runtime_error("turns at " + junction.first + ": " + std::to_string(n) +
+            throw std::runtime_error("turns at " + strVia + ": " + std::to_string(n) +
                                      " links meet there, a transition mask holds at most 8");
         std::uint64_t mask = n * n >= 64 ? ~0ull : (1ull << (n * n)) - 1;
-        for (const auto& ban : junction.second)
-            mask &= ~(1ull << (ban.first * n + ban.second));
+        for (const auto& move : moves)
+            mask &= ~(1ull << (move.first * n + move.second));
         const AttributeTypeCode code = n <= 4   ? AttributeTypeCode::TRANSITION_MASK_2_4_VAL
                                        : n == 5 ? AttributeTypeCode::TRANSITION_MASK_5_VAL
                                                 : AttributeTypeCode::TRANSITION_MASK_6_8_VAL;
@@ -428,14 +454,18 @@ void RoadMapBuilder::AddTurnBans(ndsgen::MapPlan& plan) const
             n <= 4   ? ndsgen::TransitionMask2_4(static_cast<std::uint16_t>(mask))
             : n == 5 ? ndsgen::TransitionMask5(static_cast<std::uint32_t>(mask))
                      : ndsgen::TransitionMask6_8(mask);
-        const ndsgen::RoadElementId& node = m_ids.mapNodes.at(junction.first);
+        const ndsgen::RoadElementId& node = m_ids.mapNodes.at(strVia);
         nds::routing::main::RoutingTile& tile = plan.mapRoutingTiles[node.iTileId];
         const auto key = std::make_pair(node.iTileId, code);
         if (maps.find(key) == maps.end())
             maps[key] = ndsgen::AddOneFeatureMap(tile, ndsgen::RuleCodes(code), ReferenceType::ROUTING_SIMPLE_INTERSECTION);
         ndsgen::AddOneFeatureEntry(tile, maps[key], FeatureReference::IntersectionRef(node.usIndex),
-                                   ndsgen::RuleValues(value, always));
-    }
+                                   ndsgen::RuleValues(value, conditions));
+    };
+    for (const auto& junction : bans)
+        addRule(junction.first, junction.second, always);
+    for (const ConditionedBan& ban : conditioned)
+        addRule(ban.strVia, {ban.move}, *ban.pConditions);
 }
 
 LinkKey RoadMapBuilder::LinkKeyOf(const std::string& strName) const

@@ -15,6 +15,7 @@
 #include "tests/support/NdsTestMap.h"
 #include "tools/ndsgen/LaneWriter.h"
 #include "tools/ndsgen/RoadNetwork.h"
+#include "tools/ndsgen/RuleWriter.h"
 
 namespace testsupport {
 
@@ -128,6 +129,12 @@ public:
     // throws std::runtime_error when two nodes of it are not linked, two
     // links leave B in the same bearing or more than 8 links meet there.
     RoadMapBuilder& NoTurn(const std::string& strPath);
+    // The same turn forbidden under the rule's own conditions (time of day,
+    // days, vehicle types ... as ndsgen::RuleConditions holds them): a
+    // transition mask of its own on B, beside the all-day one.
+    RoadMapBuilder& NoTurn(const std::string& strPath, const ndsgen::RuleConditions& conditions);
+    // A pedestrian link (NDS link type PEDESTRIAN).
+    RoadMapBuilder& Pedestrian(const std::string& strLink);
 
     // Writes the map into a new temporary executable directory; tweak, when
     // given, changes the plan after the routing tiles and their geometry are
@@ -184,6 +191,9 @@ private:
         std::string strFrom;
         std::string strVia;
         std::string strTo;
+        // None: the all-day rule for motorised vehicles that the junction's
+        // unconditioned bans share.
+        std::optional<ndsgen::RuleConditions> optConditions;
     };
 
     // The link of a name and whether the name takes it forwards.

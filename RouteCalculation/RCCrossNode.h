@@ -1,0 +1,52 @@
+#pragma once
+
+#include <vector>
+
+#include "NDSReader/NDSRuleTurnAttr.h"
+#include "RouteCalculation/RCBaseNode.h"
+#include "RouteCalculation/RCResult.h"
+
+class MELink;
+class MENode;
+class RCZEVRADataAccess;
+
+// The node of a link-level search: one road link travelled in one
+// direction, identified by its RC_LINK_KEY. It points into the map model
+// (link, far-end node) and to the map access the link was found in; it owns
+// none of them.
+class RCCrossNode : public RCBaseNode
+{
+public:
+    RCCrossNode() = default;
+    ~RCCrossNode() override = default;
+
+    RCZEVRADataAccess* GetMapDataAccess() const { return m_pDataAccess; }
+    void SetMapDataAccess(RCZEVRADataAccess* pAccess) { m_pDataAccess = pAccess; }
+    // The node at the far end of the link in search direction, where the
+    // search goes on; null when it is not known (a dead end).
+    MENode* GetRCNode() const { return m_pRCNode; }
+    void SetRCNode(MENode* pNode) { m_pRCNode = pNode; }
+    MELink* GetCurLink() const { return m_pCurLink; }
+    // Also takes the link's route-link attribute; a null link leaves the
+    // flag as it was.
+    void SetCurLink(MELink* pLink);
+    // Link key and direction of travel: the node's identity in a search.
+    RC_LINK_KEY GetCurLinkKey() const { return m_stCurLinkKey; }
+    void SetCurLinkID(const RC_LINK_KEY& key) { m_stCurLinkKey = key; }
+    // The level-13 links a coarser link stands for.
+    void SetDownLinksOfLowestLevel(const std::vector<RC_LINK_KEY>& keys) { m_vecDownLinks = keys; }
+    const std::vector<RC_LINK_KEY>& GetDownLinksOfLowestLevel() const { return m_vecDownLinks; }
+    // Complex turn rules to test when the search leaves this node.
+    std::vector<RULEComplex>& GetRuleComplexVec() { return m_vecRuleComplex; }
+    const std::vector<RULEComplex>& GetRuleComplexVec() const { return m_vecRuleComplex; }
+    bool IsRouteLink() const { return m_bRouteLink; }
+
+private:
+    RCZEVRADataAccess* m_pDataAccess = nullptr;
+    MENode* m_pRCNode = nullptr;
+    MELink* m_pCurLink = nullptr;
+    RC_LINK_KEY m_stCurLinkKey;
+    std::vector<RC_LINK_KEY> m_vecDownLinks;
+    std::vector<RULEComplex> m_vecRuleComplex;
+    bool m_bRouteLink = false;
+};
