@@ -1,0 +1,45 @@
+// main() of the Qt test programs: one QApplication for the whole run (the
+// widgets need it; under ctest an X display comes from xvfb-run). Listing the
+// tests needs no display.
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Mesa unloads its DRI driver at exit, before the leak check runs, and the
+// driver's own leaks then carry no module name that a suppression could
+// match. Keeping the loaded drivers in memory lets scripts/lsan.supp name them.
+void KeepGlDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* pInfo, size_t, void* pData) -> int {
+            if (pInfo->dlpi_name != nullptr && std::strstr(pInfo->dlpi_name, "_dri.so") != nullptr)
+                static_cast<std::vector<std::string>*>(pData)->push_back(pInfo->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& strDriver : drivers)
+        dlopen(strDriver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
+    QApplication app(argc, argv);
+    const int iResult = RUN_ALL_TESTS();
+    KeepGlDriversLoaded();
+    return iResult;
+}
