@@ -3,6 +3,9 @@
 // tests needs no display.
 #include <dlfcn.h>
 #include <link.h>
+#include <unistd.h>
+
+#include <xcb/xcb.h>
 
 #include <cstring>
 #include <string>
@@ -31,6 +34,22 @@ void KeepGlDriversLoaded()
         dlopen(strDriver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
+// A loaded X server (many test programs starting at once) can refuse a
+// connection for a moment, and QApplication aborts when it cannot connect.
+// Waits up to 20 s for the display to take a connection.
+void WaitForDisplay()
+{
+    for (int i = 0; i < 100; ++i)
+    {
+        xcb_connection_t* pConnection = xcb_connect(nullptr, nullptr);
+        const bool bConnected = xcb_connection_has_error(pConnection) == 0;
+        xcb_disconnect(pConnection);
+        if (bConnected)
+            return;
+        usleep(200 * 1000);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -38,6 +57,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    WaitForDisplay();
     QApplication app(argc, argv);
     const int iResult = RUN_ALL_TESTS();
     KeepGlDriversLoaded();
