@@ -7,6 +7,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,20 +35,23 @@ void KeepGlDriversLoaded()
         dlopen(strDriver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
-// A loaded X server (many test programs starting at once) can refuse a
-// connection for a moment, and QApplication aborts when it cannot connect.
-// Waits up to 20 s for the display to take a connection.
-void WaitForDisplay()
+// The X server resets whenever its last client leaves, and refuses
+// connections while it does; QApplication then aborts. Connects (retrying for
+// up to 20 s) and holds that connection until the application has its own,
+// so that the server cannot reset in between. Null without a display.
+xcb_connection_t* HoldDisplay()
 {
+    if (std::getenv("DISPLAY") == nullptr)
+        return nullptr;
     for (int i = 0; i < 100; ++i)
     {
         xcb_connection_t* pConnection = xcb_connect(nullptr, nullptr);
-        const bool bConnected = xcb_connection_has_error(pConnection) == 0;
+        if (xcb_connection_has_error(pConnection) == 0)
+            return pConnection;
         xcb_disconnect(pConnection);
-        if (bConnected)
-            return;
         usleep(200 * 1000);
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -57,8 +61,10 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    WaitForDisplay();
+    xcb_connection_t* pHeld = HoldDisplay();
     QApplication app(argc, argv);
+    if (pHeld != nullptr)
+        xcb_disconnect(pHeld);
     const int iResult = RUN_ALL_TESTS();
     KeepGlDriversLoaded();
     return iResult;
