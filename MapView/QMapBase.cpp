@@ -285,22 +285,27 @@ void QMapBase::EventPosition(const QPointF& pos, int& x, int& y) const
     y = static_cast<int>(height() - pos.y());
 }
 
-void QMapBase::mousePressEvent(QMouseEvent* event)
+bool QMapBase::DispatchToControls(int x, int y, const std::function<void(QGlControl*)>& call)
 {
-    int x = 0;
-    int y = 0;
-    EventPosition(event->localPos(), x, y);
     bool bTaken = false;
     const QList<QGlControl*> controls = m_lstControls;  // a handler may change the list
     for (QGlControl* pControl : controls)
     {
         if (pControl->isVisible() && pControl->IsPtInRect(x, y))
         {
-            pControl->mousePressEvent(event, x, y);
+            call(pControl);
             bTaken = true;
         }
     }
-    if (!bTaken)
+    return bTaken;
+}
+
+void QMapBase::mousePressEvent(QMouseEvent* event)
+{
+    int x = 0;
+    int y = 0;
+    EventPosition(event->localPos(), x, y);
+    if (!DispatchToControls(x, y, [&](QGlControl* pControl) { pControl->mousePressEvent(event, x, y); }))
         ProcessmousePressEvent(event, x, y);
 }
 
@@ -309,17 +314,7 @@ void QMapBase::mouseReleaseEvent(QMouseEvent* event)
     int x = 0;
     int y = 0;
     EventPosition(event->localPos(), x, y);
-    bool bTaken = false;
-    const QList<QGlControl*> controls = m_lstControls;
-    for (QGlControl* pControl : controls)
-    {
-        if (pControl->isVisible() && pControl->IsPtInRect(x, y))
-        {
-            pControl->mouseReleaseEvent(event, x, y);
-            bTaken = true;
-        }
-    }
-    if (!bTaken)
+    if (!DispatchToControls(x, y, [&](QGlControl* pControl) { pControl->mouseReleaseEvent(event, x, y); }))
         ProcessmouseReleaseEvent(event, x, y);
 }
 
@@ -328,6 +323,8 @@ void QMapBase::mouseMoveEvent(QMouseEvent* event)
     int x = 0;
     int y = 0;
     EventPosition(event->localPos(), x, y);
+    // In list order: controls under the pointer get the move, hovered or
+    // pressed ones it has left are told so.
     bool bTaken = false;
     const QList<QGlControl*> controls = m_lstControls;
     for (QGlControl* pControl : controls)
@@ -353,17 +350,7 @@ void QMapBase::wheelEvent(QWheelEvent* event)
     int x = 0;
     int y = 0;
     EventPosition(event->position(), x, y);
-    bool bTaken = false;
-    const QList<QGlControl*> controls = m_lstControls;
-    for (QGlControl* pControl : controls)
-    {
-        if (pControl->isVisible() && pControl->IsPtInRect(x, y))
-        {
-            pControl->wheelEvent(event, x, y);
-            bTaken = true;
-        }
-    }
-    if (!bTaken)
+    if (!DispatchToControls(x, y, [&](QGlControl* pControl) { pControl->wheelEvent(event, x, y); }))
         ProcesswheelEvent(event, x, y);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QColor>
@@ -221,4 +222,7 @@ private:
     void FillPolygonDegrees(const std::vector<CMPoint>& corners, double z);
     // Screen position of a mouse event: x as given, y from the bottom.
     void EventPosition(const QPointF& pos, int& x, int& y) const;
+    // Calls every visible control whose box holds (x, y), in list order;
+    // true when there was one.
+    bool DispatchToControls(int x, int y, const std::function<void(QGlControl*)>& call);
 };

@@ -223,50 +223,26 @@ INSTANTIATE_TEST_SUITE_P(
                  0, true, 0, 0.0, 0}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.pszName); });
 
-const char* const kUserFile =
-    "CanUsed=1\n"
-    "[InitPosition]\n"
-    "Lon=1\n"
-    "Lat=2\n"
-    "Alt=3\n"
-    "Heading=4\n"
-    "\n"
-    "[Display]\n"
-    "MaxDispRegion=1600\n"
-    "MaxTreeCount=50\n"
-    "ShowGPS=false\n"
-    "UseCar=true\n"
-    "MaxLevel=13\n"
-    "AngleBias=0\n"
-    "\n"
-    "[Channel]\n"
-    "RAW_INS=RAW_INS\n"
-    "INS300C58=INS300C58\n"
-    "\n"
-    "[Communicate]\n"
-    "RecvType=0\n"
-    "\n"
-    "[Version]\n"
-    "Test=false\n"
-    "\n"
-    "[Debug]\n"
-    "SaveRoute=false\n"
-    "SaveSimulationLog=false\n"
-    "\n"
-    "[CAN]\n"
-    "CanName=vcan0\n";
+// A complete file with other start values and a user line at the top.
+std::string UserFile()
+{
+    std::string strFile = std::string("CanUsed=1\n") + kNewFile;
+    const std::string strPosition = "Lon=446728187\nLat=115303416\nAlt=0\nHeading=0\n";
+    return strFile.replace(strFile.find(strPosition), strPosition.size(), "Lon=1\nLat=2\nAlt=3\nHeading=4\n");
+}
 
 TEST_F(QConfigTest, SetOrgPositionRewritesThePositionLinesOnly)
 {
-    Write(kUserFile);
+    const std::string strUserFile = UserFile();
+    Write(strUserFile);
     QConfig config;
-    EXPECT_EQ(kUserFile, ReadFileText(File()));  // complete: nothing rewritten
+    EXPECT_EQ(strUserFile, ReadFileText(File()));  // complete: nothing rewritten
 
     struct stat before {};
     ASSERT_EQ(0, stat(File().c_str(), &before));
     config.setOrgPosition(446728187.9, 115303416.2, 12.5, 90.25);
 
-    std::string strExpected = kUserFile;
+    std::string strExpected = strUserFile;
     strExpected.replace(strExpected.find("Lon=1\nLat=2\nAlt=3\nHeading=4\n"), 28,
                         "Lon=446728187\nLat=115303416\nAlt=12.5\nHeading=90.25\n");
     EXPECT_EQ(strExpected, ReadFileText(File()));

@@ -21,7 +21,9 @@ using Ctrl = RecordingCanvas<QMapDispCtrl>;
 
 const QPoint3D kCenter(116.3 * CM_NAVI_PER_DEGREE, 39.9 * CM_NAVI_PER_DEGREE, 0);
 
-class QMapDispZoomTest : public ::testing::Test
+// An 800 x 600 canvas on screen, centred on kCenter at scale 0.05.
+template <class Canvas>
+class CanvasTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -30,6 +32,12 @@ protected:
         m_canvas.SetCenter(kCenter.x, kCenter.y, 0);
         m_canvas.SetScale(0.05);
     }
+    Canvas m_canvas;
+};
+
+class QMapDispZoomTest : public CanvasTest<Zoom>
+{
+protected:
     // The view's level table of the checks below.
     void FillLevels()
     {
@@ -38,7 +46,6 @@ protected:
         m_canvas.SetLevelEntryScale(8, 0.002);
         m_canvas.SetLowestMapLevel(4);
     }
-    Zoom m_canvas;
 };
 
 struct WheelCase
@@ -222,17 +229,7 @@ TEST(QBoxFTest, Operations)
     EXPECT_FALSE(box.isContain(12.0001, 20));
 }
 
-class QMapDispCtrlTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(ShowCanvas(m_canvas, 800, 600));
-        m_canvas.SetCenter(kCenter.x, kCenter.y, 0);
-        m_canvas.SetScale(0.05);
-    }
-    Ctrl m_canvas;
-};
+using QMapDispCtrlTest = CanvasTest<Ctrl>;
 
 TEST_F(QMapDispCtrlTest, LeftDragMovesTheCentreWithThePointer)
 {
