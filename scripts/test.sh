@@ -15,5 +15,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp}
 
 cd "$top/build"
-xvfb-run -a -s "-screen 0 1600x1200x24" \
+# -noreset: the server would otherwise reset (refusing connections) each time
+# its last client leaves, and a test program starting then could not connect.
+xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
   ctest --output-on-failure -j"$(nproc)" "$@"

@@ -111,4 +111,29 @@ TEST(CMatrixDTest, ConstantsAndRowOrder)
     EXPECT_EQ(6.0, m.m_dValues[4 * 1 + 2]);  // row 1, column 2
 }
 
+TEST(CMatrixDTest, DefaultProductAndScale)
+{
+    const CMatrixD m(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const CMatrixD identity;
+    const CMatrixD left = CMatrixD::IDENTITY * m;
+    const CMatrixD right = m.concatenate(identity);
+    // Row-major product: (m * m)(1, 2) = row 1 of m times column 2 of m.
+    const CMatrixD square = m * m;
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_EQ(CMatrixD::IDENTITY.m_dValues[i], identity.m_dValues[i]) << i;
+        EXPECT_EQ(m.m_dValues[i], left.m_dValues[i]) << i;
+        EXPECT_EQ(m.m_dValues[i], right.m_dValues[i]) << i;
+    }
+    EXPECT_EQ(4 * 2 + 5 * 6 + 6 * 10 + 7 * 14, square.m_dValues[4 * 1 + 2]);
+
+    CMatrixD scaled = m;
+    scaled.setScale(Ogre::Vector3(0.5f, 2.0f, 3.0f));
+    EXPECT_EQ(0.5, scaled.m_dValues[0]);
+    EXPECT_EQ(2.0, scaled.m_dValues[5]);
+    EXPECT_EQ(3.0, scaled.m_dValues[10]);
+    EXPECT_EQ(15.0, scaled.m_dValues[15]);  // the rest stays
+    EXPECT_EQ(1.0, scaled.m_dValues[1]);
+}
+
 }  // namespace
