@@ -451,6 +451,8 @@ void MSReception::HandleMessage(const std::string& strTopic, const std::string& 
                 return;
             }
         }
+        LOG4CPLUS_INFO_FMT(Logger(), "map update on %s: %d record(s) written", strTopic.c_str(),
+                           stList.lsttilerecord_size());
         ApplyPendingUpdates();
     }
     catch (const std::exception& e)

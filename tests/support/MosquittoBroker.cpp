@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -102,13 +103,17 @@ bool MosquittoBroker::Start()
             return false;
         strAuth = "allow_anonymous false\npassword_file " + strPasswords + "\n";
     }
+    // Started as root, mosquitto would change to its own user, which cannot
+    // write the log into this test's directory: it stays the current user.
+    const passwd* pUser = getpwuid(geteuid());
+    const std::string strRunAs = pUser != nullptr ? std::string("user ") + pUser->pw_name + "\n" : std::string();
     // The port is free when asked; another process may take it before the
     // broker binds it, so a broker that ends at once is started again.
     for (int iAttempt = 0; iAttempt < 5; ++iAttempt)
     {
         m_iPort = FreePort();
         const std::string strConfig = m_dir.WriteFile(
-            "mosquitto.conf", "listener " + std::to_string(m_iPort) + " 127.0.0.1\n" + strAuth +
+            "mosquitto.conf", "listener " + std::to_string(m_iPort) + " 127.0.0.1\n" + strRunAs + strAuth +
                                   "persistence false\nlog_dest file " + (m_dir / "mosquitto.log") +
                                   "\nlog_type all\nconnection_messages true\n");
         const std::string strOutput = m_dir / "stdout.log";
