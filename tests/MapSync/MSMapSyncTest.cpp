@@ -134,6 +134,8 @@ TEST_F(MSMapSyncTest, ConnectsWithTheClientOptionsAndSubscribesAtQos1)
     EXPECT_EQ(kConnected, WithoutConnectedMessage(strOut)) << strOut;
     EXPECT_EQ(1u, CountOf(strOut, "\nConnection success\n")) << strOut;
     EXPECT_TRUE(GetSingleton4MapSync()->IsDiscoveryRunning());
+    // Connected: no reconnect request.
+    EXPECT_FALSE(GetSingleton4MapSync()->try_reconnect());
     const std::string strLog = m_broker.Log();
     EXPECT_NE(std::string::npos, strLog.find("as zevra_mn_vid_000001 (p2, c1, k20)")) << strLog;
     EXPECT_NE(std::string::npos, strLog.find("Received SUBSCRIBE from zevra_mn_vid_000001")) << strLog;
@@ -334,6 +336,7 @@ TEST(MSMapSyncLifecycleTest, DestroyWithoutInitializeAndAgain)
 {
     EXPECT_EQ(0, MS_Destroy());
     EXPECT_EQ(nullptr, GetSingleton4MapSync()->GetMqttClient());
+    EXPECT_FALSE(GetSingleton4MapSync()->try_reconnect());
     EXPECT_EQ(0, MS_Destroy());
 }
 

@@ -117,7 +117,15 @@ TEST(MapSyncNamesTest, SplitAndScanPrintWhatTheyFind)
     recursion_scan_dir_file(dir.Path().c_str(), 1, files);
     recursion_scan_dir_file((dir / "absent").c_str(), 1, files);
     EXPECT_EQ((std::vector<std::string>{dir / "7/sub/a.db"}), files);
-    EXPECT_EQ("sub = diff\nsub = ROUTING\nsub = 1\n 7/\n     sub/\n         a.db\ncan't open dir.\n", out.Stop());
+    // One level only, entries not classified.
+    files.clear();
+    scan_one_dir((dir / "7").c_str(), files);
+    scan_one_dir(nullptr, files);
+    scan_one_dir((dir / "7/sub/a.db").c_str(), files);
+    EXPECT_EQ((std::vector<std::string>{dir / "7/sub"}), files);
+    EXPECT_EQ("sub = diff\nsub = ROUTING\nsub = 1\n 7/\n     sub/\n         a.db\ncan't open dir.\nwholePath= " +
+                  (dir / "7/sub") + "\n dir_name is null ! \n",
+              out.Stop());
 }
 
 TEST(MapSyncNamesTest, PackedTileIdsAreRecognised)
