@@ -115,10 +115,7 @@ protected:
     }
     BlockUpdate RoutingUpdate(const std::string& strName, const std::string& strData)
     {
-        return MakeBlockUpdate(m_map, "ROUTING.NDS",
-                               "UPDATE routingTileTable SET ndsData = x'" + strData + "' WHERE id = " +
-                                   std::to_string(m_iRoutingTile) + ";",
-                               strName);
+        return RoutingTileUpdate(m_map, m_iRoutingTile, strData, strName);
     }
     std::string Routing() const { return m_map.BuildingBlockPath("ROUTING.NDS"); }
 

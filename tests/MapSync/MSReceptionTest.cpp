@@ -175,14 +175,10 @@ protected:
     }
     void TearDown() override { MS_RCF_MapAirUpdate(nullptr, nullptr); }
 
-    // A routing update that replaces one tile's data and drops another
-    // tile, in a message of one record.
+    // A routing update that replaces one tile's data.
     BlockUpdate RoutingUpdate(const std::string& strName, const std::string& strData)
     {
-        return MakeBlockUpdate(m_map, "ROUTING.NDS",
-                               "UPDATE routingTileTable SET ndsData = x'" + strData + "' WHERE id = " +
-                                   std::to_string(m_iRoutingTile) + ";",
-                               strName);
+        return RoutingTileUpdate(m_map, m_iRoutingTile, strData, strName);
     }
     std::string Message(const std::string& strName, const std::vector<RecordSpec>& records)
     {

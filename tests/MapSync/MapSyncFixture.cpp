@@ -47,6 +47,15 @@ BlockUpdate MakeBlockUpdate(const testsupport::NdsTestMap& map, const std::strin
     return update;
 }
 
+BlockUpdate RoutingTileUpdate(const testsupport::NdsTestMap& map, int tid, const std::string& strDataHex,
+                              const std::string& strName)
+{
+    return MakeBlockUpdate(map, "ROUTING.NDS",
+                           "UPDATE routingTileTable SET ndsData = x'" + strDataHex + "' WHERE id = " +
+                               std::to_string(tid) + ";",
+                           strName);
+}
+
 int FirstTileId(const testsupport::NdsTestMap& map, const std::string& strBlock, const std::string& strTable)
 {
     const auto rows =

@@ -38,6 +38,11 @@ struct BlockUpdate
 BlockUpdate MakeBlockUpdate(const testsupport::NdsTestMap& map, const std::string& strBlock,
                             const std::string& strChangeSql, const std::string& strName);
 
+// An update of ROUTING.NDS that sets the ndsData of routing tile tid to the
+// bytes given in hexadecimal.
+BlockUpdate RoutingTileUpdate(const testsupport::NdsTestMap& map, int tid, const std::string& strDataHex,
+                              const std::string& strName);
+
 // The first tile id of a table of a building block.
 int FirstTileId(const testsupport::NdsTestMap& map, const std::string& strBlock, const std::string& strTable);
 
