@@ -1,5 +1,7 @@
 #include "MapSync/MSServices.h"
 
+#include <chrono>
+
 #include <mqtt/async_client.h>
 
 #include "Common/CMSleep.h"
@@ -32,13 +34,21 @@ int MSService::Initialize(MSMapSync* pMapSync)
 
 int MSService::Start()
 {
-    m_bRunning = true;
+    {
+        std::lock_guard<std::mutex> guard(m_mtxState);
+        m_bEntered = false;
+    }
     if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
     {
-        m_bRunning = false;
         m_pThread = nullptr;
         LOG4CPLUS_ERROR_FMT(GetSubLogger("MapSync"), "map sync: the service %s could not be started",
                             GetName().c_str());
+        return -1;
+    }
+    std::unique_lock<std::mutex> lock(m_mtxState);
+    if (!m_cvState.wait_for(lock, std::chrono::seconds(10), [this] { return m_bEntered; }))
+    {
+        LOG4CPLUS_ERROR_FMT(GetSubLogger("MapSync"), "map sync: the service %s did not begin", GetName().c_str());
         return -1;
     }
     return 0;
@@ -57,6 +67,12 @@ void* MSService::MainLoop(void* pContext)
     MSService* pThis = static_cast<MSService*>(pContext);
     if (pThis == nullptr)
         return nullptr;
+    pThis->m_bRunning = true;
+    {
+        std::lock_guard<std::mutex> guard(pThis->m_mtxState);
+        pThis->m_bEntered = true;
+        pThis->m_cvState.notify_all();
+    }
     while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
     {
         pThis->Run();

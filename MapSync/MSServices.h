@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "Common/CMWork.h"
@@ -22,10 +24,14 @@ public:
 
     // Stores the owner and its MQTT client. 0.
     int Initialize(MSMapSync* pMapSync);
-    // Runs the service on a pool thread. 0; -1 (logged) when the pool
-    // refuses it (closing).
+    // Runs the service on a pool thread and waits until its loop has begun
+    // (so that a later Stop knows whether the thread still runs it). 0; -1
+    // (logged) when the pool refuses it (closing) or the loop does not begin
+    // within 10 s.
     int Start();
-    // Stops and joins the service's thread while it runs the service. 0.
+    // Stops and joins the service's thread while it runs the service; after
+    // the pool's shut-down the loop has ended already and nothing is
+    // touched. 0.
     int Stop();
     // One pass; does nothing. 0.
     int Run() { return 0; }
@@ -40,7 +46,11 @@ protected:
     CMThread* m_pThread = nullptr;
     mqtt::async_client* m_pClient = nullptr;
     MSMapSync* m_pMapSync = nullptr;
+    // Set while the loop runs, from its first pass to its end.
     std::atomic<bool> m_bRunning{false};
+    std::mutex m_mtxState;
+    std::condition_variable m_cvState;
+    bool m_bEntered = false;
 };
 
 class MSDiscoveryService : public MSService
