@@ -26,6 +26,21 @@ struct RBU_DOWNLOAD_INFO
 {
 };
 
+// Starts map synchronisation: reads the module's settings
+// (config/mapsync.ini beside the executable: BrokerHost, BrokerPort,
+// UserName, Password, RootDirectory), creates the update and state
+// directories, connects to the MQTT broker, subscribes to the map-update
+// topics and from then on applies every update received on
+// "/mau/zevra/hd/partial/2". A broker that cannot be reached prints
+// "MQTT client connect failure." and the module stays unconnected. Called by
+// the engine's start-up after the common library. Returns 0.
+int MS_Initialize();
+
+// Stops map synchronisation: disconnects, waits for an update being applied
+// and deletes the module's client; a later MS_Initialize starts afresh.
+// Called last by the engine's shut-down. Returns 0.
+int MS_Destroy();
+
 typedef void (*MS_MAP_AIR_UPDATE_CALLBACK)(void* pContext, const CBP_MAP_AIR_UPDATE& stResult);
 
 // Stores the one result callback and its context, replacing an earlier pair.

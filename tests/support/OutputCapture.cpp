@@ -59,4 +59,12 @@ std::string OutputCapture::Stop()
     return m_strText;
 }
 
+std::string OutputCapture::Peek() const
+{
+    if (m_bStopped)
+        return m_strText;
+    FlushAll();
+    return ReadFileText(m_strFile);
+}
+
 }  // namespace testsupport

@@ -20,6 +20,10 @@ public:
     // Ends the capture (once) and returns what was written.
     std::string Stop();
 
+    // What was written so far (C stdio flushed first), the capture going on;
+    // after Stop, what Stop returned. For waiting on output of other threads.
+    std::string Peek() const;
+
 private:
     int m_iFd;
     int m_iSavedFd;

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "MapSync/MSSettings.h"
+#include "MapSync/mau.pb.h"
+
+// Reception of map updates: a message on the handled topic carries one
+// mau_nds_rbu_tile_record_list, one SQLite RBU difference database per
+// record. The whole message is checked first; a message that fails any check
+// is refused with a log line and nothing of it is written. Otherwise every
+// record is written to <update dir>/<tile>/diff_<KIND>_<tile>.db, and every
+// update file under the update directory (pending ones of earlier messages
+// too) is applied to its building-block database with MS_IncrementalUpdate.
+// Applied update files are removed with their RBU state. Runs on the MQTT
+// client library's thread, one message at a time.
+class MSReception
+{
+public:
+    // Largest payload and largest blob accepted, in bytes.
+    static constexpr size_t MAX_PAYLOAD_BYTES = 256u << 20;
+    static constexpr size_t MAX_BLOB_BYTES = 64u << 20;
+
+    explicit MSReception(const MSSettings& stSettings);
+
+    const MSSettings& Settings() const { return m_stSettings; }
+
+    // Creates the update and state directories (owner-only access) when they
+    // are missing. 0; -1 (logged) when one cannot be created or is no
+    // directory.
+    int PrepareDirectories() const;
+
+    // Prints "\nMessage arrived"; a message on another topic ends there.
+    // Otherwise validates, writes and applies as described above. Never
+    // throws.
+    void HandleMessage(const std::string& strTopic, const std::string& strPayload);
+
+    // Why the payload cannot be taken (empty when it can): it must parse
+    // whole with every required field, and every record must name a building
+    // block (ROUTING, LANDMARK or LANE), a valid packed tile id and carry an
+    // SQLite database below MAX_BLOB_BYTES that holds only data_<table>
+    // tables of that building block's tables (and RBU's rbu_count). On
+    // success stList holds the records. A size that differs from the blob's
+    // length is logged only.
+    std::string ValidateMessage(const std::string& strPayload, mau::mau_nds_rbu_tile_record_list& stList) const;
+
+    // Scans the update directory (printing the tree) and applies every
+    // update file named exactly <tile>/diff_<KIND>_<tile>.db that is a
+    // regular file and passes the database check; the others are left
+    // alone with a log line. An applied file and its state are removed; a
+    // file that fails stays for the next scan. Returns how many were
+    // applied whole.
+    int ApplyPendingUpdates() const;
+
+    // The building-block database of a kind; empty for TT_NONE and others.
+    std::string TargetOf(int iKind) const;
+
+private:
+    // Writes one record to its update file (replacing an older one and its
+    // state). 0; -1 (logged) on failure.
+    int WriteRecord(const mau::mau_nds_rbu_tile_record& stRecord) const;
+
+    MSSettings m_stSettings;
+};
+
+// True for a packed NDS tile id: its highest set bit (16 + level, level 0 ..
+// 15) is the level marker and no bit lies between the marker and the 2 *
+// level + 1 Morton bits below it. Negative ids are level-15 tiles.
+bool MS_IsValidPackedTileId(int iTileId);
+
+// The tables of an SQLite database file, opened read-only without following
+// a symbolic link (SQLite's own tables left out). 0; -1 with strError when
+// it cannot be read.
+int MS_ReadTableNames(const std::string& strFile, std::set<std::string>& setTables, std::string& strError);
+
+// Why the update database (a file, or the bytes of one when bInMemory) may
+// not be applied to a building block with the tables setTarget; empty when
+// it may. The database is opened read-only with SQLITE_DBCONFIG_DEFENSIVE
+// and trusted_schema off, passes quick_check and holds only data_<table>
+// tables for tables in setTarget, RBU's rbu_count and their automatic
+// indexes: no view, trigger or other index.
+std::string MS_CheckUpdateDatabase(const std::string& strFileOrBytes, bool bInMemory,
+                                   const std::set<std::string>& setTarget);
+
+// The helpers of the reception; they print to standard output as noted.
+
+// Walks dir depth first in listing order without following symbolic links:
+// a directory prints "%*s%s/" (indent, name) and is entered with indent + 4;
+// anything else prints "%*s%s" and its path (dir "/" name) is appended to
+// files. "can't open dir." when dir cannot be opened.
+void recursion_scan_dir_file(const char* dir, int indent, std::vector<std::string>& files);
+
+// Lists one level of dir: "wholePath= <path>" per entry, appended to files;
+// " dir_name is null ! " for a null dir; nothing for a non-directory.
+void scan_one_dir(const char* dir, std::vector<std::string>& files);
+
+// Appends every maximal run of text without delimiters to parts, printing
+// "sub = <part>" for each.
+void split_string(const char* text, const char* delimiters, std::vector<std::string>& parts);
+
+// Tile id and kind from an update file's path: the base name (after the last
+// "/", before the last ".") split at "_"; with three parts tid is atoi of the
+// third and kind 1, 2 or 3 for ROUTING, LANDMARK, LANE in the second (else
+// 0); with another count kind is 0 and tid is left as it was.
+void parse_rbu_file_name(const std::string& path, int& tid, mau::TileType& kind);
+
+// "diff_<KIND>_<tid>" and "state_<KIND>_<tid>" (the kind word empty for
+// other kinds; tid in decimal).
+void make_rbu_file_name(const int& tid, const mau::TileType& kind, std::string& name);
+void make_state_file_name(const int& tid, const mau::TileType& kind, std::string& name);
+
+// Writes data to path whole: into path + ".part" (created owner-only, never
+// through a symbolic link), flushed to disk, then renamed over path. 0; -1
+// when it cannot be written: prints "<path>, not exit/n", logs why and
+// leaves path as it was.
+int WriteBinaryFile(std::string& path, const std::string& data);

@@ -1,0 +1,440 @@
+#include "MapSync/MSReception.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "MapSync/MSInterface.h"
+#include "tests/MapSync/MapSyncFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/OutputCapture.h"
+#include "tests/support/SqliteFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mapsynctest;
+using testsupport::LogCapture;
+using testsupport::NdsTestMap;
+using testsupport::OutputCapture;
+
+// ---------------------------------------------------------------- schema
+
+TEST(MauSchemaTest, PythonBuiltListParsesWithItsRecordsAndIgnoresCount)
+{
+    testsupport::TempDir dir;
+    const std::string strBlob = dir.WriteFile("blob", std::string("SQLite\0x", 8));
+    const std::string strBytes =
+        PythonMessage(dir / "msg", 5, {{-5, mau::TT_LANE, strBlob}, {557467258, mau::TT_ROUTING, strBlob, 99}});
+    mau::mau_nds_rbu_tile_record_list list;
+    ASSERT_TRUE(list.ParseFromString(strBytes));
+    EXPECT_EQ(5, list.count());
+    ASSERT_EQ(2, list.lsttilerecord_size());
+    EXPECT_EQ(-5, list.lsttilerecord(0).tid());
+    EXPECT_EQ(mau::TT_LANE, list.lsttilerecord(0).tt());
+    EXPECT_EQ(8, list.lsttilerecord(0).size());
+    EXPECT_EQ(std::string("SQLite\0x", 8), list.lsttilerecord(0).blob());
+    EXPECT_EQ(99, list.lsttilerecord(1).size());
+    // The same message built here serialises to the same bytes.
+    mau::mau_nds_rbu_tile_record_list built;
+    built.set_count(5);
+    for (const auto& r : list.lsttilerecord())
+        *built.add_lsttilerecord() = r;
+    EXPECT_EQ(strBytes, built.SerializeAsString());
+}
+
+TEST(MauSchemaTest, UndeclaredKindLeavesTtUnsetAndTheListUninitialised)
+{
+    mau::mau_nds_rbu_tile_record record;
+    record.set_tid(557467258);
+    record.set_size(0);
+    record.mutable_unknown_fields()->AddVarint(2, 7);  // tt = 7 on the wire
+    mau::mau_nds_rbu_tile_record_list list;
+    list.set_count(1);
+    *list.add_lsttilerecord() = record;
+    const std::string strBytes = list.SerializePartialAsString();
+
+    mau::mau_nds_rbu_tile_record_list parsed;
+    EXPECT_FALSE(parsed.ParseFromString(strBytes));
+    ASSERT_TRUE(parsed.ParsePartialFromString(strBytes));
+    ASSERT_EQ(1, parsed.lsttilerecord_size());
+    EXPECT_FALSE(parsed.lsttilerecord(0).has_tt());
+    EXPECT_EQ(mau::TT_NONE, parsed.lsttilerecord(0).tt());
+    EXPECT_FALSE(parsed.IsInitialized());
+    EXPECT_FALSE(parsed.lsttilerecord(0).has_blob());
+    EXPECT_EQ("", parsed.lsttilerecord(0).blob());
+}
+
+// ---------------------------------------------------------------- helpers
+
+TEST(MapSyncNamesTest, FileNamesAreMadeAndReadBack)
+{
+    struct Case
+    {
+        const char* path;
+        int tid;            // expected (tid starts at 42)
+        mau::TileType kind;
+    } cases[] = {
+        {"/u/557467258/diff_ROUTING_557467258.db", 557467258, mau::TT_ROUTING},
+        {"diff_LANE_-5.db", -5, mau::TT_LANE},
+        {"/u/7/x_LANDMARK_7.txt", 7, mau::TT_LANDMARK},
+        {"/u.d/diff_ROUTING_12", 12, mau::TT_ROUTING},
+        {"/u/diff__123.db", 42, mau::TT_NONE},
+        {"/u/diff_OTHER_9.db", 9, mau::TT_NONE},
+        {"/u/notes.txt", 42, mau::TT_NONE},
+    };
+    for (const Case& c : cases)
+    {
+        int tid = 42;
+        mau::TileType kind = mau::TT_LANE;
+        parse_rbu_file_name(c.path, tid, kind);
+        EXPECT_EQ(c.tid, tid) << c.path;
+        EXPECT_EQ(c.kind, kind) << c.path;
+    }
+    std::string strName;
+    make_rbu_file_name(-5, mau::TT_LANE, strName);
+    EXPECT_EQ("diff_LANE_-5", strName);
+    make_state_file_name(557467258, mau::TT_LANDMARK, strName);
+    EXPECT_EQ("state_LANDMARK_557467258", strName);
+    make_rbu_file_name(123, mau::TT_NONE, strName);
+    EXPECT_EQ("diff__123", strName);
+}
+
+TEST(MapSyncNamesTest, SplitAndScanPrintWhatTheyFind)
+{
+    OutputCapture out;
+    std::vector<std::string> parts;
+    split_string("__diff__ROUTING_1_", "_", parts);
+    EXPECT_EQ((std::vector<std::string>{"diff", "ROUTING", "1"}), parts);
+
+    testsupport::TempDir dir;
+    dir.WriteFile("7/sub/a.db", "x");
+    std::vector<std::string> files;
+    recursion_scan_dir_file(dir.Path().c_str(), 1, files);
+    recursion_scan_dir_file((dir / "absent").c_str(), 1, files);
+    EXPECT_EQ((std::vector<std::string>{dir / "7/sub/a.db"}), files);
+    // One level only, entries not classified.
+    files.clear();
+    scan_one_dir((dir / "7").c_str(), files);
+    scan_one_dir(nullptr, files);
+    scan_one_dir((dir / "7/sub/a.db").c_str(), files);
+    EXPECT_EQ((std::vector<std::string>{dir / "7/sub"}), files);
+    EXPECT_EQ("sub = diff\nsub = ROUTING\nsub = 1\n 7/\n     sub/\n         a.db\ncan't open dir.\nwholePath= " +
+                  (dir / "7/sub") + "\n dir_name is null ! \n",
+              out.Stop());
+}
+
+TEST(MapSyncNamesTest, PackedTileIdsAreRecognised)
+{
+    struct Case
+    {
+        int id;
+        bool valid;
+    } cases[] = {
+        {-5, true},                      // level 15
+        {557467258, true},               // level 13
+        {1 << 16, true},                 // level 0, Morton 0
+        {(1 << 16) | 1, true},           // level 0, Morton 1
+        {(1 << 16) | 2, false},          // a bit between Morton code and marker
+        {(1 << 17) | 7, true},           // level 1
+        {(1 << 17) | 8, false},
+        {(1 << 29) | (1 << 27), false},  // level 13 with bit 27
+        {123, false},                    // no level marker
+        {0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.valid, MS_IsValidPackedTileId(c.id)) << c.id;
+}
+
+// ---------------------------------------------------------------- reception
+
+struct Received
+{
+    std::vector<CBP_MAP_AIR_UPDATE> results;
+};
+
+void Record(void* pContext, const CBP_MAP_AIR_UPDATE& stResult)
+{
+    static_cast<Received*>(pContext)->results.push_back(stResult);
+}
+
+class MSReceptionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_stSettings.strRootDirectory = m_map.ExeDir();
+        m_pReception = std::make_unique<MSReception>(m_stSettings);
+        ASSERT_EQ(0, m_pReception->PrepareDirectories());
+        m_iRoutingTile = FirstTileId(m_map, "ROUTING.NDS", "routingTileTable");
+        MS_RCF_MapAirUpdate(&Record, &m_received);
+    }
+    void TearDown() override { MS_RCF_MapAirUpdate(nullptr, nullptr); }
+
+    // A routing update that replaces one tile's data.
+    BlockUpdate RoutingUpdate(const std::string& strName, const std::string& strData)
+    {
+        return RoutingTileUpdate(m_map, m_iRoutingTile, strData, strName);
+    }
+    std::string Message(const std::string& strName, const std::vector<RecordSpec>& records)
+    {
+        return PythonMessage(m_map.Dir() / (strName + ".msg"), static_cast<int>(records.size()), records);
+    }
+    std::string Routing() const { return m_map.BuildingBlockPath("ROUTING.NDS"); }
+    std::string UpdateDir() const { return m_stSettings.UpdateDirectory(); }
+
+    NdsTestMap m_map{"full"};
+    MSSettings m_stSettings;
+    std::unique_ptr<MSReception> m_pReception;
+    int m_iRoutingTile = 0;
+    Received m_received;
+};
+
+TEST_F(MSReceptionTest, RecordMadeWithSqldiffIsAppliedAndItsFilesRemoved)
+{
+    const BlockUpdate update = RoutingUpdate("one", "0102030405");
+    const std::string strPayload = Message("one", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}});
+    const std::string strTile = std::to_string(m_iRoutingTile);
+
+    OutputCapture out;
+    m_pReception->HandleMessage(kHandledTopic, strPayload);
+    const std::string strOut = out.Stop();
+
+    EXPECT_EQ("", SqlDiff(Routing(), update.strExpected));
+    EXPECT_EQ("ok", IntegrityCheck(Routing()));
+    ASSERT_EQ(1u, m_received.results.size());
+    EXPECT_EQ(2, m_received.results[0].nUpdateKind);
+    EXPECT_EQ(3, m_received.results[0].nStage);
+    EXPECT_EQ(0, m_received.results[0].nNotCompleted);
+    EXPECT_EQ("\nMessage arrived\n " + strTile + "/\n     diff_ROUTING_" + strTile + ".db\nsub = diff\nsub = ROUTING\nsub = " +
+                  strTile + "\n",
+              strOut);
+    EXPECT_TRUE(fs::is_directory(UpdateDir() + "/" + strTile));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(m_stSettings.StateDirectory()));
+}
+
+TEST_F(MSReceptionTest, LaterDifferentUpdateOfTheSameTileAndKindIsAppliedToo)
+{
+    const BlockUpdate first = RoutingUpdate("first", "0A0B");
+    m_pReception->HandleMessage(kHandledTopic, Message("first", {{m_iRoutingTile, mau::TT_ROUTING, first.strBlob}}));
+    ASSERT_EQ("", SqlDiff(Routing(), first.strExpected));
+
+    const BlockUpdate second = MakeBlockUpdate(
+        m_map, "ROUTING.NDS",
+        "DELETE FROM routingTileTable WHERE id = (SELECT max(id) FROM routingTileTable);", "second");
+    m_pReception->HandleMessage(kHandledTopic,
+                                Message("second", {{m_iRoutingTile, mau::TT_ROUTING, second.strBlob}}));
+    EXPECT_EQ("", SqlDiff(Routing(), second.strExpected));
+    EXPECT_EQ("ok", IntegrityCheck(Routing()));
+    ASSERT_EQ(2u, m_received.results.size());
+    EXPECT_EQ(0, m_received.results[1].nNotCompleted);
+}
+
+TEST_F(MSReceptionTest, TwoRecordsOfOneTileAndKindApplyOnlyTheSecond)
+{
+    const BlockUpdate first = RoutingUpdate("a", "AA");
+    const BlockUpdate second = RoutingUpdate("b", "BB");
+    m_pReception->HandleMessage(kHandledTopic, Message("ab", {{m_iRoutingTile, mau::TT_ROUTING, first.strBlob},
+                                                              {m_iRoutingTile, mau::TT_ROUTING, second.strBlob}}));
+    EXPECT_EQ("", SqlDiff(Routing(), second.strExpected));
+    EXPECT_EQ(1u, m_received.results.size());
+}
+
+TEST_F(MSReceptionTest, LaneRecordOfTileMinusFiveIsAppliedUnderDirectoryMinusFive)
+{
+    const BlockUpdate update = MakeBlockUpdate(m_map, "LANE.NDS",
+                                               "INSERT INTO laneTileTable(id, ndsData) VALUES(-5, x'01');", "lane");
+    OutputCapture out;
+    m_pReception->HandleMessage(kHandledTopic, Message("lane", {{-5, mau::TT_LANE, update.strBlob}}));
+    const std::string strOut = out.Stop();
+    EXPECT_NE(std::string::npos, strOut.find(" -5/\n     diff_LANE_-5.db\nsub = diff\nsub = LANE\nsub = -5\n"))
+        << strOut;
+    EXPECT_TRUE(fs::is_directory(UpdateDir() + "/-5"));
+    EXPECT_EQ("", SqlDiff(m_map.BuildingBlockPath("LANE.NDS"), update.strExpected));
+    const auto rows = testsupport::QueryRows(m_map.BuildingBlockPath("LANE.NDS"),
+                                             "SELECT hex(ndsData) FROM laneTileTable WHERE id = -5");
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("01", rows[0][0]);
+}
+
+TEST_F(MSReceptionTest, MessageOnAnotherTopicOnlyPrintsItsLine)
+{
+    const BlockUpdate update = RoutingUpdate("other", "0102");
+    const std::string strBefore = BlockDigests(m_map);
+    OutputCapture out;
+    m_pReception->HandleMessage("/mau/zevra/hd/partial/1",
+                                Message("other", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}}));
+    EXPECT_EQ("\nMessage arrived\n", out.Stop());
+    EXPECT_EQ(strBefore, BlockDigests(m_map));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    EXPECT_TRUE(m_received.results.empty());
+}
+
+// Every refused message leaves the three building blocks byte-identical,
+// writes nothing, reaches no callback and says why in the log.
+TEST_F(MSReceptionTest, RefusedMessagesWriteNothingAndSayWhy)
+{
+    const BlockUpdate routing = RoutingUpdate("good", "0102");
+    const BlockUpdate landmark = MakeBlockUpdate(
+        m_map, "LANDMARK.NDS", "DELETE FROM landmarkSignTileTable WHERE id = (SELECT min(id) FROM landmarkSignTileTable);",
+        "landmark");
+    const std::string strText = m_map.Dir().WriteFile("text.rbu", "this is no database at all, only some words");
+    // An update database with a view or a trigger beside its data table.
+    const std::string strWithView = m_map.Dir() / "view.rbu";
+    fs::copy_file(routing.strBlob, strWithView);
+    testsupport::ExecSql(strWithView, "CREATE VIEW data_routingAuxTileTable AS SELECT * FROM data_routingTileTable;");
+    const std::string strWithTrigger = m_map.Dir() / "trigger.rbu";
+    fs::copy_file(routing.strBlob, strWithTrigger);
+    testsupport::ExecSql(strWithTrigger, "CREATE TRIGGER t AFTER UPDATE ON rbu_count BEGIN SELECT 1; END;");
+    const std::string strTruncated = m_map.Dir().WriteFile(
+        "truncated.rbu", testsupport::ReadFileText(routing.strBlob).substr(0, 100));
+
+    mau::mau_nds_rbu_tile_record_list noCount;  // a required field missing
+    auto* pRecord = noCount.add_lsttilerecord();
+    pRecord->set_tid(m_iRoutingTile);
+    pRecord->set_tt(mau::TT_ROUTING);
+    pRecord->set_size(1);
+    pRecord->set_blob(testsupport::ReadFileText(routing.strBlob));
+    mau::mau_nds_rbu_tile_record_list kindSeven;
+    kindSeven.set_count(1);
+    *kindSeven.add_lsttilerecord() = *pRecord;
+    kindSeven.mutable_lsttilerecord(0)->clear_tt();
+    kindSeven.mutable_lsttilerecord(0)->mutable_unknown_fields()->AddVarint(2, 7);
+    const std::string strGood = Message("good", {{m_iRoutingTile, mau::TT_ROUTING, routing.strBlob}});
+
+    struct Case
+    {
+        const char* name;
+        std::string payload;
+        const char* why;
+    } cases[] = {
+        {"not protobuf", "\x0a\xff\xff\xff garbage", "no complete"},
+        {"truncated payload", strGood.substr(0, strGood.size() / 2), "no complete"},
+        {"required field missing", noCount.SerializePartialAsString(), "no complete"},
+        {"kind 7", kindSeven.SerializePartialAsString(), "no complete"},
+        {"kind none", Message("none", {{m_iRoutingTile, mau::TT_NONE, routing.strBlob}}), "no building block"},
+        {"tile 123", Message("t123", {{123, mau::TT_ROUTING, routing.strBlob}}), "no valid packed tile id"},
+        {"blob not SQLite", Message("text", {{m_iRoutingTile, mau::TT_ROUTING, strText}}), "header"},
+        {"blob truncated", Message("trunc", {{m_iRoutingTile, mau::TT_ROUTING, strTruncated}}), "SQLite"},
+        {"tables of another block", Message("lm", {{m_iRoutingTile, mau::TT_ROUTING, landmark.strBlob}}),
+         "updates no table"},
+        {"view", Message("view", {{m_iRoutingTile, mau::TT_ROUTING, strWithView}}), "view"},
+        {"trigger", Message("trigger", {{m_iRoutingTile, mau::TT_ROUTING, strWithTrigger}}), "trigger"},
+        // A good record does not carry a bad one: the whole message goes.
+        {"good then bad", Message("gb", {{m_iRoutingTile, mau::TT_ROUTING, routing.strBlob},
+                                         {m_iRoutingTile, mau::TT_LANE, strText}}),
+         "record 1"},
+    };
+    const std::string strBefore = BlockDigests(m_map);
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        OutputCapture out;
+        m_pReception->HandleMessage(kHandledTopic, c.payload);
+        EXPECT_EQ("\nMessage arrived\n", out.Stop()) << c.name;
+        EXPECT_EQ(strBefore, BlockDigests(m_map)) << c.name;
+        EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir())) << c.name;
+        EXPECT_TRUE(m_received.results.empty()) << c.name;
+        EXPECT_NE(std::string::npos, log.Joined().find("refused")) << c.name << ": " << log.Joined();
+        EXPECT_NE(std::string::npos, log.Joined().find(c.why)) << c.name << ": " << log.Joined();
+    }
+    // And the reception goes on.
+    m_pReception->HandleMessage(kHandledTopic, strGood);
+    EXPECT_EQ("", SqlDiff(Routing(), routing.strExpected));
+}
+
+TEST_F(MSReceptionTest, StatedSizeThatDiffersIsLoggedAndTheRecordApplied)
+{
+    const BlockUpdate update = RoutingUpdate("size", "0102");
+    LogCapture log;
+    m_pReception->HandleMessage(kHandledTopic,
+                                Message("size", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob, 3}}));
+    EXPECT_NE(std::string::npos, log.Joined().find("states size 3")) << log.Joined();
+    EXPECT_EQ("", SqlDiff(Routing(), update.strExpected));
+}
+
+// Only regular files named <tile>/diff_<KIND>_<tile>.db are applied, also
+// when left from earlier; everything else stays where it is.
+TEST_F(MSReceptionTest, PendingUpdatesAreResumedAndOnlyExactRegularFilesApplied)
+{
+    const BlockUpdate routing = RoutingUpdate("pending", "0A0B0C");
+    const BlockUpdate lane = MakeBlockUpdate(
+        m_map, "LANE.NDS", "INSERT INTO laneTileTable(id, ndsData) VALUES(-7, x'02');", "lane");
+    const std::string strTile = std::to_string(m_iRoutingTile);
+    const std::string strPending = UpdateDir() + "/" + strTile + "/diff_ROUTING_" + strTile + ".db";
+    fs::create_directories(UpdateDir() + "/" + strTile + "/sub");
+    fs::create_directories(UpdateDir() + "/-7");
+    fs::copy_file(routing.strBlob, strPending);
+    fs::create_symlink(lane.strBlob, UpdateDir() + "/-7/diff_LANE_-7.db");
+    fs::copy_file(lane.strBlob, UpdateDir() + "/-7/x_LANE_-7.db");
+    fs::copy_file(lane.strBlob, UpdateDir() + "/-7/diff_LANE_-07.db");
+    fs::copy_file(lane.strBlob, UpdateDir() + "/" + strTile + "/sub/diff_LANE_-7.db");
+    const std::string strLaneBefore = BlockDigests(m_map).substr(130);
+
+    mau::mau_nds_rbu_tile_record_list empty;
+    empty.set_count(0);
+    LogCapture log;
+    m_pReception->HandleMessage(kHandledTopic, empty.SerializeAsString());
+
+    EXPECT_EQ("", SqlDiff(Routing(), routing.strExpected));
+    EXPECT_FALSE(fs::exists(strPending));
+    EXPECT_EQ(strLaneBefore, BlockDigests(m_map).substr(130));
+    EXPECT_EQ((std::vector<std::string>{"-7/diff_LANE_-07.db", "-7/diff_LANE_-7.db", "-7/x_LANE_-7.db",
+                                        strTile + "/sub/diff_LANE_-7.db"}),
+              FilesBelow(UpdateDir()));
+    ASSERT_EQ(1u, m_received.results.size());
+    EXPECT_NE(std::string::npos, log.Joined().find("-7/diff_LANE_-7.db is no regular file")) << log.Joined();
+}
+
+TEST_F(MSReceptionTest, FileOnDiskWithATriggerIsNotApplied)
+{
+    const BlockUpdate routing = RoutingUpdate("trigger", "0102");
+    const std::string strTile = std::to_string(m_iRoutingTile);
+    const std::string strFile = UpdateDir() + "/" + strTile + "/diff_ROUTING_" + strTile + ".db";
+    fs::create_directories(UpdateDir() + "/" + strTile);
+    fs::copy_file(routing.strBlob, strFile);
+    testsupport::ExecSql(strFile, "CREATE TRIGGER t AFTER INSERT ON rbu_count BEGIN SELECT 1; END;");
+    const std::string strBefore = BlockDigests(m_map);
+    LogCapture log;
+    EXPECT_EQ(0, m_pReception->ApplyPendingUpdates());
+    EXPECT_EQ(strBefore, BlockDigests(m_map));
+    EXPECT_TRUE(fs::exists(strFile));
+    EXPECT_TRUE(m_received.results.empty());
+    EXPECT_NE(std::string::npos, log.Joined().find("trigger")) << log.Joined();
+}
+
+TEST_F(MSReceptionTest, WriteFailureIsLoggedAndTheMessageSkipped)
+{
+    const BlockUpdate routing = RoutingUpdate("blocked", "0102");
+    // A file where the tile directory belongs.
+    m_map.Dir().WriteFile(UpdateDir().substr(m_map.ExeDir().size() + 1) + "/" + std::to_string(m_iRoutingTile), "x");
+    const std::string strBefore = BlockDigests(m_map);
+    LogCapture log;
+    m_pReception->HandleMessage(kHandledTopic,
+                                Message("blocked", {{m_iRoutingTile, mau::TT_ROUTING, routing.strBlob}}));
+    EXPECT_EQ(strBefore, BlockDigests(m_map));
+    EXPECT_TRUE(m_received.results.empty());
+    EXPECT_NE(std::string::npos, log.Joined().find("message skipped")) << log.Joined();
+}
+
+TEST(MSReceptionDirectoriesTest, UpdateAndStateDirectoriesAreCreatedOrTheFailureLogged)
+{
+    testsupport::TempDir dir;
+    MSSettings settings;
+    settings.strRootDirectory = dir / "root";
+    EXPECT_EQ(0, MSReception(settings).PrepareDirectories());
+    EXPECT_TRUE(fs::is_directory(settings.UpdateDirectory()));
+    EXPECT_TRUE(fs::is_directory(settings.StateDirectory()));
+
+    settings.strRootDirectory = dir.WriteFile("file", "x");
+    LogCapture log;
+    EXPECT_EQ(-1, MSReception(settings).PrepareDirectories());
+    EXPECT_EQ(2u, log.Messages().size()) << log.Joined();
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/NdsTestMap.h"
+
+// Map-update material for the map-synchronisation tests: a generated map
+// with its three building blocks, update databases made with `sqldiff --rbu`
+// from two versions of a building block, and map-update messages built by
+// Python's protobuf runtime from mau.proto.
+namespace mapsynctest {
+
+extern const char* const kHandledTopic;  // "/mau/zevra/hd/partial/2"
+
+// One record of a message: tile, kind number, the blob's file and the size
+// to state (-1: the blob's length).
+struct RecordSpec
+{
+    int tid;
+    int kind;
+    std::string strBlobFile;
+    int iSize = -1;
+};
+
+// The bytes of a mau_nds_rbu_tile_record_list with that count and those
+// records, serialised by /usr/bin/python3 (written to strDir/name).
+std::string PythonMessage(const std::string& strFile, int iCount, const std::vector<RecordSpec>& records);
+
+// An update of one building block: a copy of it changed by strChangeSql is
+// the expected database, and the RBU difference from the map's file to it is
+// the blob file.
+struct BlockUpdate
+{
+    std::string strExpected;
+    std::string strBlob;
+};
+BlockUpdate MakeBlockUpdate(const testsupport::NdsTestMap& map, const std::string& strBlock,
+                            const std::string& strChangeSql, const std::string& strName);
+
+// An update of ROUTING.NDS that sets the ndsData of routing tile tid to the
+// bytes given in hexadecimal.
+BlockUpdate RoutingTileUpdate(const testsupport::NdsTestMap& map, int tid, const std::string& strDataHex,
+                              const std::string& strName);
+
+// The first tile id of a table of a building block.
+int FirstTileId(const testsupport::NdsTestMap& map, const std::string& strBlock, const std::string& strTable);
+
+// SHA-256 of ROUTING.NDS, LANDMARK.NDS and LANE.NDS, joined.
+std::string BlockDigests(const testsupport::NdsTestMap& map);
+
+// "" when the two databases hold the same rows (sqldiff prints nothing).
+std::string SqlDiff(const std::string& strA, const std::string& strB);
+
+// The result of PRAGMA integrity_check.
+std::string IntegrityCheck(const std::string& strFile);
+
+// Every regular file below the directory (relative names), in order.
+std::vector<std::string> FilesBelow(const std::string& strDir);
+
+}  // namespace mapsynctest
