@@ -288,7 +288,8 @@ private:
     // The link of a location (its key, moving the scene to its point).
     MELink* FindLocationLink(const Location& location, const char* szWhere);
     // The line from the location before the one being sent over the
-    // locations of location's link, and that first location's offset.
+    // locations of location's link and on to the first location of the next
+    // link, and that first location's offset.
     bool BuildLinkLine(const Location& location, CMLine& line, double& dBaseOffset) const;
     // Appends a location of the route link at point, its offset grown by the
     // straight distance from the last location (the reference; 0 for the

@@ -120,7 +120,12 @@ bool HPHorizonProvider::BuildLinkLine(const Location& location, CMLine& line, do
     const int iFirst = std::min(std::max(m_iSendIndex - 1, 0), nLocations - 1);
     dBaseOffset = m_vecLocation[iFirst].m_fOffset;
     line.addPoint(&m_vecLocation[iFirst].m_point);
-    for (int i = iFirst + 1; i < nLocations && SameLink(m_vecLocation[i].m_key, location.m_key); ++i)
+    int i = iFirst + 1;
+    for (; i < nLocations && SameLink(m_vecLocation[i].m_key, location.m_key); ++i)
+        line.addPoint(&m_vecLocation[i].m_point);
+    // The link ends where the next one starts: without that point whatever
+    // lies beyond the link's last shape point would never be reached.
+    if (i < nLocations)
         line.addPoint(&m_vecLocation[i].m_point);
     return line.getNumPoints() >= 2;
 }
