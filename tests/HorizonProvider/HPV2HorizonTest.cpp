@@ -4,14 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
