@@ -18,6 +18,7 @@
 #include "HorizonProvider/HPHorizonProvider.h"
 #include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
+#include "tests/HorizonProvider/HPMapSuite.h"
 #include "tests/HorizonProvider/HPTestRecords.h"
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/LogCapture.h"
@@ -58,7 +59,7 @@ uint32_t TypeOf(const can_frame& frame)
     return frame.data[0] >> 5;
 }
 
-class HPV2HorizonTest : public testsupport::BuiltMapSuite<HPV2HorizonTest>
+class HPV2HorizonTest : public hptest::ProviderMapSuite<HPV2HorizonTest, 2>
 {
 public:
     static void Build(testsupport::RoadMapBuilder& b)
@@ -74,20 +75,6 @@ public:
     }
 
 protected:
-    static void SetUpTestSuite()
-    {
-        BuiltMapSuite<HPV2HorizonTest>::SetUpTestSuite();
-        s_map->Dir().WriteFile("config/hpconfig.ini", "AdasisVersion = 2\n");
-        s_map->Dir().WriteFile("config/mmconfig.ini", "");
-        s_map->Dir().WriteFile(HP_DBC_FILE_NAME,
-                               testsupport::ReadFileText(std::string(TAVRIN_BIN_DIR) + "/" + HP_DBC_FILE_NAME));
-        ASSERT_EQ(DM_Initialize(), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        DM_Destroy();
-        BuiltMapSuite<HPV2HorizonTest>::TearDownTestSuite();
-    }
     void SetUp() override
     {
         ASSERT_TRUE(m_bus.IsOpen());
