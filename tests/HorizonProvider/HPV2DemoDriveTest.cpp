@@ -20,6 +20,7 @@
 #include "Common/communication/CanProcess/CommonCan.h"
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/HPHorizonProvider.h"
+#include "HorizonProvider/ProcMessage.h"
 #include "MapMatching/MMInterface.h"
 #include "bench/DemoDrive.h"
 #include "tests/HorizonProvider/HPTestRecords.h"
@@ -97,6 +98,7 @@ TEST(HPV2DemoDriveTest, AMinuteAlongAPlannedRouteDecodesAndKeepsTheHorizonAhead)
     ASSERT_TRUE(bus.IsOpen());
     GetSingleton4CommonCan()->zevra_AttachCAN(bus.ReleaseNodeFd());
     ASSERT_EQ(GetSingleton4CommonCan()->zevra_StartSender(), 0);
+    ASSERT_EQ(GetSingleton4ProcMessage()->Start(), 0);
 
     std::vector<can_frame> frames;
     auto drain = [&](std::chrono::milliseconds quiet) {

@@ -16,6 +16,7 @@
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/ADASISv2FrameLayout.h"
 #include "HorizonProvider/HPHorizonProvider.h"
+#include "HorizonProvider/ProcMessage.h"
 #include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
 #include "tests/HorizonProvider/HPMapSuite.h"
@@ -80,6 +81,8 @@ protected:
         ASSERT_TRUE(m_bus.IsOpen());
         GetSingleton4CommonCan()->zevra_AttachCAN(m_bus.ReleaseNodeFd());
         ASSERT_EQ(GetSingleton4CommonCan()->zevra_StartSender(), 0);
+        // The send queue's worker ended with the last test's pool.
+        ASSERT_EQ(GetSingleton4ProcMessage()->Start(), 0);
         testsupport::OutputCapture quiet;
         m_pProvider.reset(new HPHorizonProvider());
         ASSERT_EQ(m_pProvider->Initialize(false), 0);
@@ -337,6 +340,31 @@ TEST_F(HPV2HorizonTest, VehicleOffsetNeverGoesBackwardsAndTheListEndsAtTheDestin
     Pass();
     EXPECT_TRUE(m_pProvider->GetLocations().empty());
     EXPECT_TRUE(Drain(std::chrono::milliseconds(30)).empty());
+}
+
+TEST_F(HPV2HorizonTest, ARouteLinkMissingFromTheMapIsLoggedAndSkipped)
+{
+    hptest::RoutePtr pRoute = StreetRoute();
+    std::vector<RCResultLink*>& links = pRoute->m_vecResult.back()->m_vecLink;
+    links[3]->m_stKey.m_stKey.m_usIndex = 999;  // not in the map
+    m_pProvider->UpdateRouteCalculationResult(pRoute.get());
+    DriveTo(0.3);
+    testsupport::LogCapture log(GetSubLogger("HP"));
+    Pass();
+    const std::string strLog = log.Joined();
+    EXPECT_NE(strLog.find("linkid = 999,not loaded"), std::string::npos) << strLog;
+
+    // The list goes on past them, in route order.
+    const std::vector<_LOCATION>& locations = m_pProvider->GetLocations();
+    ASSERT_GT(locations.size(), 10u);
+    EXPECT_FLOAT_EQ(locations.front().m_fOffset, 0.0f);
+    for (size_t i = 1; i < locations.size(); ++i)
+    {
+        EXPECT_GT(locations[i].m_fOffset, locations[i - 1].m_fOffset) << i;
+        EXPECT_NE(locations[i].m_key.m_usIndex, 999) << i;
+    }
+    EXPECT_GE(locations.back().m_fOffset, 2000.0f);
+    Drain(std::chrono::milliseconds(5));
 }
 
 }  // namespace
