@@ -1,5 +1,6 @@
 #include "HorizonProvider/ADASISv2Codec.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -442,6 +443,15 @@ int zevra_trans_slope(double dSlope)
 int zevra_trans_heading(double dAngle)
 {
     return TruncToInt((dAngle < 0 ? dAngle + 360.0 : dAngle) / 1.417);
+}
+
+int zevra_trans_lanewidth(short sFirst, short sSecond, int* value)
+{
+    if (value == nullptr)
+        return 1;
+    auto half = [](short sWidth) { return std::min(std::max(sWidth * 10 / 25, 0), 31); };
+    *value = (half(sSecond) << 5) | half(sFirst);
+    return 0;
 }
 
 int zevra_trans_curve(double dCurvature)

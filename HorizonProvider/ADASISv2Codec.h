@@ -99,6 +99,11 @@ unsigned int zevra_trans_altitude_toint(double dAltitude);
 int zevra_trans_slope(double dSlope);
 // (angle + 360 when negative) / 1.417, truncated; angle in degrees.
 int zevra_trans_heading(double dAngle);
+// Two lane widths in the map's width unit (2.5 cm) to one 10-bit PROFILE
+// SHORT value: bits 9-5 the second width, bits 4-0 the first, each in
+// decimetres (w x 10 / 25, truncated) and held at 0 to 31 so that a wide
+// lane never spills into its neighbour's half. 0, or 1 when value is null.
+int zevra_trans_lanewidth(short sFirst, short sSecond, int* value);
 // Curvature (1/m) to a 10-bit code around 511, finer for small curvatures;
 // magnitudes from 0.16192 on give 0 (negative) and 1022 (positive); NaN
 // gives 511.

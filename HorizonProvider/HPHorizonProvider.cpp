@@ -212,13 +212,6 @@ void HPHorizonProvider::MoveScene()
     m_pMapScene->MoveTo(point);
 }
 
-void HPHorizonProvider::BuildEHorizon()
-{
-    std::lock_guard<std::mutex> guard(m_mtxTrace);
-    ++m_stTrace.ulV2Builds;
-    m_stTrace.vecLastBuilds.push_back(2);
-}
-
 long HPHorizonProvider::BuildEHorizonV3()
 {
     std::lock_guard<std::mutex> guard(m_mtxTrace);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/time.h>
+
 #include <linux/can.h>
 
 #include "Common/CMObservable.h"
@@ -25,6 +27,7 @@
 class CMThread;
 class DMMapScene;
 class MELink;
+class NDSLandMarkSign;
 
 // The file name of the DBC file that names the ADASIS v2 CAN identifiers; it
 // lies beside the executable.
@@ -100,10 +103,97 @@ public:
     // configured version(s). 0.
     long Run();
 
-    // The ADASIS v2 and v3 steps of an active pass. The builders of both
-    // versions come in here; until then each records its call in the trace.
+    // The ADASIS v2 step of an active pass (HPV2Horizon.cpp): on a new
+    // successful route a new path index, the send queue emptied, the invalid
+    // STUB and new log files; then the horizon list is extended to 2000 m
+    // ahead of the vehicle, the locations that came within 2000 m are sent
+    // once and the pass ends with a POSITION frame. Recorded in the trace.
     void BuildEHorizon();
+    // The ADASIS v3 step; until it is built it records its call in the trace.
     long BuildEHorizonV3();
+
+    // ---- ADASIS v2 horizon list (HPV2Horizon.cpp) ----
+
+    // Locates the vehicle on the list (its offset never goes backwards) and
+    // extends the list from the route while it reaches less than 2000 m
+    // ahead. 1 when the vehicle's link is not in the scene, else 0.
+    uint32_t CalcuSendData();
+    // Sends the messages of the locations that came within 2000 m ahead,
+    // META-DATA when due, then POSITION; nothing while the list is empty or
+    // the vehicle is past its last location.
+    void SendAv2Message();
+    // The invalid STUB of a new path (offset 8191, all else 0) straight to
+    // the CAN sender. 0.
+    long SendInvalidStub();
+    // Releases the held frames keyed at most iOffset into the send queue,
+    // each with its cyclic counter rewritten and logged.
+    void sendLnPoint(int iOffset);
+    // Writes the next PROFILE LONG / PROFILE SHORT counter into bits 7-6 of
+    // data byte 2 of a profile frame (0 for any other frame).
+    void ResetProfileCyclicCounter(canBusElem& elem);
+    // True, remembering the second, when more than 120 s have passed since
+    // the last META-DATA.
+    bool isSendMetadata();
+    // Index of the last shape point at or before dDistance metres along the
+    // line (straight distances between points); -1 when the line is shorter.
+    static int getPtindex(const CMLine& line, double dDistance);
+
+    // ---- ADASIS v2 messages (HPV2Messages.cpp); Location by value ----
+
+    // POSITION into elem (the caller sends it), logged to "position". 0, or
+    // -1 when POSITION has no identifier.
+    long SetPositionMessage(int iOffset, int iSpeed, canBusElem& elem);
+    // Each of these looks the location's link up (not found: an ERROR line
+    // and -1, nothing sent) and queues its frames.
+    long SetSegmentMessage(Location location);
+    long SetStubMessage(Location location, float fTurnAngle);
+    long SetProfileLPointMessage(Location location);
+    long SetProfileLExtendedLaneMessage(Location location);
+    long SetProfileLExtendedLaneLaneMarkingMessage(MELink* pLink, Location location);
+    long SetProfileSLaneWidthMessage(Location location);
+    long SetProfileSMessage(Location from, Location to);
+    long SetMetadataMessage();
+    // These hold their frames in mapHeld, keyed by whole metres.
+    long SetProfileLTrafficMessage(Location location, std::multimap<int, canBusElem>& mapHeld);
+    long SetProfileSLNPointMessage(Location location, std::multimap<int, canBusElem>& mapHeld);
+    // cm/s from the offsets of successive passes; 0 until the second one.
+    int GetSpeed();
+    // 0 to 180 degrees between leaving the previous location's link and
+    // entering the current one's; 0 when a link is missing.
+    float GetTurnAngle(Location previous, Location current);
+
+    // The message contents without the scene, for the builders and tests.
+    // SEGMENT and STUB records of a link.
+    av2_segment_t MakeSegment(const MELink& link, const Location& location) const;
+    av2_stub_t MakeStub(const MELink& link, const Location& location, float fTurnAngle) const;
+    // The PROFILE SHORT lane-width frames (0 to 3) of a link over iLength
+    // metres from the location.
+    std::vector<canBusElem> MakeLaneWidthFrames(const MELink& link, const Location& location, int iLength) const;
+    // The traffic-sign PROFILE LONG frame of a sign at iOffset metres; false
+    // for a sign type that gives no frame.
+    bool MakeTrafficSignFrame(const MELink& link, const NDSLandMarkSign& sign, int iOffset, canBusElem& elem) const;
+    // The extended-lane PROFILE LONG frames: lane markings that apply to the
+    // direction, then, when bShoulders, kind-2 shoulder lanes.
+    std::vector<canBusElem> MakeExtendedLaneFrames(const MELink& link, const Location& location,
+                                                   bool bShoulders) const;
+
+    // Form of way from the NDS link type and the motorway flags.
+    static int transformFW(int iLinkType, bool bControlledAccess, bool bMotorway);
+    // Slope code to tenths of a percent: x2 up to 123 each way; steeper codes
+    // 124 -> 248, 125 -> 250, beyond -> 302, keeping their sign.
+    static int transformSlope(int iRaw);
+    // 6 for a sign sent as traffic sign, 5 for truck speed limits (no
+    // frame), 0 for no frame.
+    static int JudgeWarnSignProfileLType(unsigned char ucSignType);
+    // ORs the marking bit of arrow index iArrow (0 to 7) into ucBits.
+    static void setArrowMarking(int iArrow, unsigned char& ucBits);
+
+    // For tests and diagnostics.
+    const std::vector<_LOCATION>& GetLocations() const { return m_vecLocation; }
+    const std::multimap<int, canBusElem>& GetHeldFrames() const { return m_mapProfileWait; }
+    double GetCurOffset() const { return m_dCurOffset; }
+    int GetPathIndex() const { return m_iPathIndex; }
+    int GetSendIndex() const { return m_iSendIndex; }
     // Empties the horizon list and the held profile frames. 0.
     long BuildData();
 
@@ -188,6 +278,43 @@ private:
     int m_iMetadataId = -1;
     HPConfig m_config;
     bool m_bInitialized = false;
+
+    // Queues a frame built from 8 data bytes, logging it to strLogger when
+    // given; profile frames get their counter first. False without an
+    // identifier.
+    bool QueueData(uint32_t uiMessageType, const unsigned char* pData, const char* szLogger);
+    // Logs the not-loaded line of a link missing from the scene.
+    static void LogNotLoaded(const GeoLineKey& key, const char* szWhere);
+    // The link of a location (its key, moving the scene to its point).
+    MELink* FindLocationLink(const Location& location, const char* szWhere);
+    // The line from the location before the one being sent over the
+    // locations of location's link and on to the first location of the next
+    // link, and that first location's offset.
+    bool BuildLinkLine(const Location& location, CMLine& line, double& dBaseOffset) const;
+    // Appends a location of the route link at point, its offset grown by the
+    // straight distance from the last location (the reference; 0 for the
+    // first of the list), and adds that distance to dAhead.
+    void AppendLocation(const CMPoint& point, RCResultLink* pRouteLink, std::vector<MELink*>& vecPieces,
+                        double& dAhead);
+    // Extends the list from the route while it reaches less than 2000 m
+    // ahead (step B of CalcuSendData).
+    void ExtendLocations(double& dAhead);
+
+    // ADASIS v2 horizon state.
+    int m_iSendIndex = 0;
+    double m_dCurOffset = 0;
+    double m_dPreOffset = 0;
+    int m_iStartIndex = 0;
+    int m_iResultIndex = 0;
+    int m_iLinkIndex = 0;
+    int m_iPathIndex = 54;  // the first route gets 0
+    std::time_t m_tMetadataTime = 0;
+    timeval m_tvSpeedTime{0, 0};
+    int m_iHeadingCode = 0;
+    double m_dHeadingAngle = 0;
+    int m_iSpeed = 0;
+    unsigned char m_ucProfileLongCounter = 0;
+    unsigned char m_ucProfileShortCounter = 0;
     mutable std::mutex m_mtxTrace;
     HP_PASS_TRACE m_stTrace;
 };

@@ -5,6 +5,12 @@
 // and v3 builders, with a route of at least 10 km held. A second benchmark
 // hands a new copy of the route in every pass (the deep copies of a new
 // route). Reports the p50 and p99 of one pass (wall clock) in microseconds.
+//
+// The ADASIS v2 horizon alone (version 2): building it for a new 10 km route
+// (the first pass of the route: list to 2000 m ahead, its frames queued), and
+// one steady pass along the drive with positions matched beforehand by the
+// real matcher (the vehicle located, the list extended, the locations that
+// came within reach sent, POSITION).
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +22,9 @@
 #include <vector>
 
 #include "HorizonProvider/HPHorizonProvider.h"
+#include "HorizonProvider/ProcMessage.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapMatching/MMInterface.h"
 #include "bench/DemoDrive.h"
 
 namespace {
@@ -24,18 +32,24 @@ namespace {
 using benchdemo::Drive;
 using benchdemo::World;
 
-void Passes(benchmark::State& state, bool bNewRouteEveryPass)
+// The DBC file and hpconfig.ini with the given version in the demo world.
+void Configure(unsigned int uiVersion)
 {
-    const Drive& drive = World().GetDrive();
     std::filesystem::copy_file(TAVRIN_DBC_FILE, World().Dir() + "/" + HP_DBC_FILE_NAME,
                                std::filesystem::copy_options::overwrite_existing);
-    // Version 1 on a map with lane data: both builders are called.
     std::FILE* pConfig = std::fopen((World().Dir() + "/config/hpconfig.ini").c_str(), "w");
     if (pConfig != nullptr)
     {
-        std::fputs("AdasisVersion = 1\n", pConfig);
+        std::fprintf(pConfig, "AdasisVersion = %u\n", uiVersion);
         std::fclose(pConfig);
     }
+}
+
+void Passes(benchmark::State& state, bool bNewRouteEveryPass)
+{
+    const Drive& drive = World().GetDrive();
+    // Version 1 on a map with lane data: both builders are called.
+    Configure(1);
     std::vector<double> vecMicros;
     vecMicros.reserve(drive.positions.size() * 4);
     size_t nPasses = 0;
@@ -90,7 +104,112 @@ void BM_ActivePassWithNewRoute(benchmark::State& state)
     Passes(state, true);
 }
 
+// The route with its places: from the first position to the end of its
+// last link.
+RC_ROUT_CALCULATION_RESULT* PlacedRoute()
+{
+    const Drive& drive = World().GetDrive();
+    RC_ROUT_CALCULATION_RESULT* pRoute = drive.route.clone();
+    pRoute->m_vecResult.front()->m_stStart.m_stPoint = drive.positions.front().m_stPoint;
+    pRoute->m_vecResult.front()->m_stDest.m_uiType = RC_PLACE_DEST;
+    return pRoute;
+}
+
+// The first positions of the drive matched by the real matcher.
+const std::vector<_MM_MAP_MATCHING_RESULT>& MatchedDrive()
+{
+    static std::vector<_MM_MAP_MATCHING_RESULT> s_results;
+    if (s_results.empty())
+    {
+        const benchdemo::QuietStdout quiet;
+        MM_Initialize();
+        const Drive& drive = World().GetDrive();
+        for (size_t i = 0; i < std::min<size_t>(drive.positions.size(), 6000); ++i)
+            s_results.push_back(MM_MapMatching(drive.positions[i].m_stPoint, drive.positions[i].m_fHeading, 13, false));
+        MM_Destroy();
+    }
+    return s_results;
+}
+
+void BM_V2NewRouteHorizon(benchmark::State& state)
+{
+    Configure(2);
+    const _MM_MAP_MATCHING_RESULT start = MatchedDrive().front();
+    std::vector<double> vecMicros;
+    size_t nFrames = 0;
+    size_t nLocations = 0;
+    {
+        const benchdemo::QuietStdout quiet;
+        std::unique_ptr<RC_ROUT_CALCULATION_RESULT> pRoute(PlacedRoute());
+        std::unique_ptr<HPHorizonProvider> pProvider(new HPHorizonProvider());
+        pProvider->Initialize(false);
+        ProcMessage* pQueue = GetSingleton4ProcMessage();
+        for (auto _ : state)
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            pProvider->UpdateRouteCalculationResult(pRoute.get());
+            pProvider->UpdateMapMatchingResult(&start);
+            pProvider->Run();
+            const auto end = std::chrono::steady_clock::now();
+            vecMicros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+            // Queued (a frame or two may have left already), held, and the
+            // invalid STUB and POSITION sent directly.
+            nFrames = pQueue->GetQueueSize() + pProvider->GetHeldFrames().size() + 2;
+            nLocations = pProvider->GetLocations().size();
+            pQueue->ClearQueue();
+        }
+        pRoute->clear();
+    }
+    std::sort(vecMicros.begin(), vecMicros.end());
+    if (!vecMicros.empty())
+        state.counters["p50_us"] = vecMicros[vecMicros.size() / 2];
+    state.counters["frames"] = static_cast<double>(nFrames);
+    state.counters["locations"] = static_cast<double>(nLocations);
+}
+
+void BM_V2SteadyPass(benchmark::State& state)
+{
+    Configure(2);
+    const std::vector<_MM_MAP_MATCHING_RESULT>& results = MatchedDrive();
+    std::vector<double> vecMicros;
+    vecMicros.reserve(results.size() * 4);
+    {
+        const benchdemo::QuietStdout quiet;
+        std::unique_ptr<RC_ROUT_CALCULATION_RESULT> pRoute(PlacedRoute());
+        std::unique_ptr<HPHorizonProvider> pProvider(new HPHorizonProvider());
+        pProvider->Initialize(false);
+        ProcMessage* pQueue = GetSingleton4ProcMessage();
+        for (auto _ : state)
+        {
+            pProvider->UpdateRouteCalculationResult(pRoute.get());
+            pProvider->UpdateMapMatchingResult(&results.front());
+            pProvider->Run();
+            for (size_t i = 1; i < results.size(); ++i)
+            {
+                const auto begin = std::chrono::steady_clock::now();
+                pProvider->UpdateMapMatchingResult(&results[i]);
+                pProvider->Run();
+                const auto end = std::chrono::steady_clock::now();
+                vecMicros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+                if (pQueue->GetQueueSize() > 10000)
+                    pQueue->ClearQueue();
+            }
+            pQueue->ClearQueue();
+        }
+        pRoute->clear();
+    }
+    std::sort(vecMicros.begin(), vecMicros.end());
+    if (!vecMicros.empty())
+    {
+        state.counters["p50_us"] = vecMicros[vecMicros.size() / 2];
+        state.counters["p99_us"] = vecMicros[vecMicros.size() * 99 / 100];
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(vecMicros.size()));
+}
+
 BENCHMARK(BM_ActivePass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_V2NewRouteHorizon)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_V2SteadyPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ActivePassWithNewRoute)->Unit(benchmark::kMillisecond);
 
 }  // namespace

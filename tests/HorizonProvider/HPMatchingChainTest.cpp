@@ -15,6 +15,7 @@
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
 #include "MapMatching/MMInterface.h"
+#include "tests/HorizonProvider/HPMapSuite.h"
 #include "tests/HorizonProvider/HPTestRecords.h"
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/LogCapture.h"
@@ -27,7 +28,7 @@ using hptest::SceneHolds;
 
 // Street AB with two lanes (so the map has lane data) at 116.3 E, 39.9 N,
 // and street CD eight level-13 tiles further east, outside a scene around AB.
-class HPMatchingChainTest : public testsupport::BuiltMapSuite<HPMatchingChainTest>
+class HPMatchingChainTest : public hptest::ProviderMapSuite<HPMatchingChainTest, 1>
 {
 public:
     static void Build(testsupport::RoadMapBuilder& b)
@@ -39,20 +40,6 @@ public:
     }
 
 protected:
-    static void SetUpTestSuite()
-    {
-        BuiltMapSuite<HPMatchingChainTest>::SetUpTestSuite();
-        s_map->Dir().WriteFile("config/hpconfig.ini", "AdasisVersion = 1\n");
-        s_map->Dir().WriteFile("config/mmconfig.ini", "");
-        s_map->Dir().WriteFile(HP_DBC_FILE_NAME,
-                               testsupport::ReadFileText(std::string(TAVRIN_BIN_DIR) + "/" + HP_DBC_FILE_NAME));
-        ASSERT_EQ(DM_Initialize(), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        DM_Destroy();
-        BuiltMapSuite<HPMatchingChainTest>::TearDownTestSuite();
-    }
     void TearDown() override { CMSingleton<CMThreadPool>::DestroySingletonInstance(); }
 
     static CMPoint At(const std::string& strNode, double dEastDeg = 0)

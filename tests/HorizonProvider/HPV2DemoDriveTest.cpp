@@ -1,0 +1,233 @@
+// A minute's drive through the demo town along a 10 km route: positions at
+// 10 Hz matched by the real matcher, the ADASIS v2 horizon built in every
+// pass, and everything that reaches the CAN socket pair or the horizon logs
+// read back by canmatrix with our DBC file.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/CMSingleton.h"
+#include "Common/CMThreadPool.h"
+#include "Common/communication/CanProcess/CommonCan.h"
+#include "Common/log/CMLog.h"
+#include "HorizonProvider/HPHorizonProvider.h"
+#include "HorizonProvider/ProcMessage.h"
+#include "MapMatching/MMInterface.h"
+#include "bench/DemoDrive.h"
+#include "tests/HorizonProvider/HPTestRecords.h"
+#include "tests/support/OutputCapture.h"
+#include "tests/support/SqliteFixture.h"
+#include "tests/support/SocketPairCanBus.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const size_t kPasses = 600;  // 60 s at 10 Hz
+const char* const kLogs[] = {"segment", "profilelong", "profileshort", "position"};
+const unsigned int kLogIds[] = {0x3A1, 0x3A4, 0x3A3, 0x3A0};
+
+std::string HexOf(const unsigned char* pData)
+{
+    char hex[17];
+    for (int i = 0; i < 8; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", pData[i]);
+    return hex;
+}
+
+// The one sub-folder of dir (the route's log folder); empty when none.
+std::vector<std::string> SubFolders(const std::string& strDir)
+{
+    std::vector<std::string> folders;
+    if (DIR* pDir = opendir(strDir.c_str()))
+    {
+        while (dirent* pEntry = readdir(pDir))
+            if (pEntry->d_name[0] != '.')
+                folders.push_back(strDir + "/" + pEntry->d_name);
+        closedir(pDir);
+    }
+    return folders;
+}
+
+TEST(HPV2DemoDriveTest, AMinuteAlongAPlannedRouteDecodesAndKeepsTheHorizonAhead)
+{
+    benchdemo::DemoWorld& world = benchdemo::World();
+    const std::string strDbc = testsupport::ReadFileText(std::string(TAVRIN_BIN_DIR) + "/" + HP_DBC_FILE_NAME);
+    {
+        std::FILE* pFile = std::fopen((world.Dir() + "/" + HP_DBC_FILE_NAME).c_str(), "w");
+        ASSERT_NE(pFile, nullptr);
+        std::fwrite(strDbc.data(), 1, strDbc.size(), pFile);
+        std::fclose(pFile);
+        pFile = std::fopen((world.Dir() + "/config/hpconfig.ini").c_str(), "w");
+        ASSERT_NE(pFile, nullptr);
+        std::fputs("AdasisVersion = 2\n", pFile);
+        std::fclose(pFile);
+    }
+    const benchdemo::Drive& drive = world.GetDrive();
+    ASSERT_GE(drive.positions.size(), kPasses);
+
+    // The route with its places: from the first position to the end of its
+    // last link.
+    hptest::RoutePtr pRoute(drive.route.clone());
+    RCResult* pLeg = pRoute->m_vecResult.front();
+    pLeg->m_stStart.m_stPoint = drive.positions.front().m_stPoint;
+    pLeg->m_stDest.m_stPoint = CMPoint(0, 0);
+    pLeg->m_stDest.m_uiType = RC_PLACE_DEST;
+
+    for (const char* szLog : kLogs)
+        GetSubLogger(szLog).setLogLevel(log4cplus::INFO_LOG_LEVEL);
+    // The matcher first: with no CAN bus yet it starts no CAN receiver,
+    // which would wait on the socket pair for ever.
+    std::unique_ptr<HPHorizonProvider> pProvider;
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(MM_Initialize(), 0);
+        pProvider.reset(new HPHorizonProvider());
+        ASSERT_EQ(pProvider->Initialize(false), 0);
+    }
+    testsupport::SocketPairCanBus bus;
+    ASSERT_TRUE(bus.IsOpen());
+    GetSingleton4CommonCan()->zevra_AttachCAN(bus.ReleaseNodeFd());
+    ASSERT_EQ(GetSingleton4CommonCan()->zevra_StartSender(), 0);
+    ASSERT_EQ(GetSingleton4ProcMessage()->Start(), 0);
+
+    std::vector<can_frame> frames;
+    auto drain = [&](std::chrono::milliseconds quiet) {
+        can_frame frame;
+        while (bus.ReadFrame(frame, quiet) == 16)
+            frames.push_back(frame);
+    };
+    pProvider->UpdateRouteCalculationResult(pRoute.get());
+    double dPrevious = 0;
+    size_t nShort = 0;
+    for (size_t i = 0; i < kPasses; ++i)
+    {
+        const _MM_VEHICLE_POSITION& position = drive.positions[i];
+        {
+            testsupport::OutputCapture quiet;
+            const _MM_MAP_MATCHING_RESULT result = MM_MapMatching(position.m_stPoint, position.m_fHeading, 13, false);
+            pProvider->UpdateMapMatchingResult(&result);
+            pProvider->Run();
+        }
+        const double dOffset = pProvider->GetCurOffset();
+        EXPECT_GE(dOffset, dPrevious) << "pass " << i;
+        dPrevious = dOffset;
+        ASSERT_FALSE(pProvider->GetLocations().empty());
+        if (pProvider->GetLocations().back().m_fOffset - dOffset < 1500.0)
+            ++nShort;
+        drain(std::chrono::milliseconds(0));
+    }
+    EXPECT_EQ(nShort, 0u) << "passes with less than 1500 m of horizon ahead";
+    EXPECT_GT(dPrevious, 700.0) << "a minute at 15 m/s";
+    drain(std::chrono::milliseconds(200));
+    {
+        testsupport::OutputCapture quiet;
+        CMSingleton<CMThreadPool>::DestroySingletonInstance();
+        GetSingleton4CommonCan()->zevra_CANClose();
+        pProvider.reset();
+        MM_Destroy();
+    }
+    for (const char* szLog : kLogs)
+        GetSubLogger(szLog).removeAllAppenders();
+
+    // Frames from the bus, then every line of the four logs with the
+    // identifier of its kind.
+    std::ostringstream lines;
+    size_t nFrames = 0;
+    std::vector<int> positionIndexes;
+    for (const can_frame& frame : frames)
+    {
+        if (frame.can_id == 0x3A0u)
+            positionIndexes.push_back(static_cast<int>(nFrames));
+        lines << frame.can_id << " " << HexOf(frame.data) << "\n";
+        ++nFrames;
+    }
+    const std::vector<std::string> folders = SubFolders(world.Dir() + "/log");
+    ASSERT_EQ(folders.size(), 1u);
+    std::map<std::string, size_t> logLines;
+    for (size_t k = 0; k < 4; ++k)
+    {
+        std::istringstream in(testsupport::ReadFileText(folders[0] + "/" + kLogs[k] + ".log"));
+        std::string line;
+        while (std::getline(in, line))
+        {
+            if (line.empty())
+                continue;
+            // The line ends with the 8 data bytes, "%02x" each, space-separated.
+            const size_t nEnd = line.find_last_not_of(" \r");
+            ASSERT_TRUE(nEnd != std::string::npos && nEnd >= 22) << kLogs[k] << ": " << line;
+            unsigned int bytes[8];
+            ASSERT_EQ(std::sscanf(line.c_str() + nEnd - 22, "%2x %2x %2x %2x %2x %2x %2x %2x", &bytes[0], &bytes[1],
+                                  &bytes[2], &bytes[3], &bytes[4], &bytes[5], &bytes[6], &bytes[7]),
+                      8)
+                << kLogs[k] << ": " << line;
+            unsigned char data[8];
+            for (int b = 0; b < 8; ++b)
+                data[b] = static_cast<unsigned char>(bytes[b]);
+            lines << kLogIds[k] << " " << HexOf(data) << "\n";
+            ++nFrames;
+            ++logLines[kLogs[k]];
+        }
+    }
+    EXPECT_GT(frames.size(), 600u);
+    EXPECT_EQ(positionIndexes.size(), kPasses);
+    // The demo map has no lane widths or slopes: PROFILE SHORT may stay away.
+    for (const char* szLog : {"segment", "profilelong", "position"})
+        EXPECT_GT(logLines[szLog], 0u) << szLog;
+    EXPECT_EQ(logLines["position"], kPasses);
+
+    testsupport::TempDir work;
+    const std::string strFrames = work.WriteFile("frames.txt", lines.str());
+    const std::string strOut = testsupport::ReadCommandOutput(std::string("/usr/bin/python3 ") +
+                                                              TAVRIN_TEST_SOURCE_DIR + "/av2_canmatrix_decode.py '" +
+                                                              world.Dir() + "/" + HP_DBC_FILE_NAME + "' '" +
+                                                              strFrames + "' 2>&1");
+    std::map<size_t, std::string> names;
+    std::map<size_t, long> offsets;
+    size_t nEnd = 0;
+    std::istringstream in(strOut);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("END ", 0) == 0)
+        {
+            nEnd = std::strtoul(line.c_str() + 4, nullptr, 10);
+            continue;
+        }
+        std::vector<std::string> parts;
+        std::istringstream fields(line);
+        std::string part;
+        while (std::getline(fields, part, '|'))
+            parts.push_back(part);
+        if (parts.size() < 3)
+            continue;
+        const size_t index = std::strtoul(parts[0].c_str(), nullptr, 10);
+        if (parts[1] == "@")
+            names[index] = parts[2];
+        else if (parts[1] == "Offset" && parts.size() >= 4)
+            offsets[index] = std::strtol(parts[2].c_str(), nullptr, 10);
+    }
+    ASSERT_EQ(nEnd, nFrames) << strOut.substr(0, 2000);
+    for (size_t i = 0; i < nFrames; ++i)
+        ASSERT_TRUE(names.count(i) == 1 && names[i].rfind("ADAS_", 0) == 0) << "frame " << i << ": " << names[i];
+    // POSITION offsets on the bus as canmatrix reads them rise.
+    long lPrevious = -1;
+    for (const int iIndex : positionIndexes)
+    {
+        ASSERT_EQ(names[iIndex], "ADAS_Position");
+        ASSERT_EQ(offsets.count(iIndex), 1u);
+        EXPECT_GE(offsets[iIndex], lPrevious) << "frame " << iIndex;
+        lPrevious = offsets[iIndex];
+    }
+}
+
+}  // namespace
