@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Common/CMCommon.h"
@@ -84,6 +87,37 @@ MEModuleCalls RecordingCalls()
         return &g_mm;
     };
     return c;
+}
+
+// The thread count once it has come down to nExpected, or after 2 s. The
+// MQTT library's receive thread ends on its own shortly after the client is
+// deleted.
+size_t CountThreads();
+size_t SettledThreads(size_t nExpected)
+{
+    for (int i = 0; i < 200 && CountThreads() > nExpected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return CountThreads();
+}
+
+// The names of the process's threads.
+std::string ThreadNames()
+{
+    std::string strNames;
+    if (DIR* pDir = opendir("/proc/self/task"))
+    {
+        while (dirent* pEntry = readdir(pDir))
+        {
+            if (pEntry->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + pEntry->d_name + "/comm");
+            std::string strName;
+            std::getline(comm, strName);
+            strNames += strName + " ";
+        }
+        closedir(pDir);
+    }
+    return strNames;
 }
 
 size_t CountThreads()
@@ -193,7 +227,7 @@ TEST_F(EngineTest, WithoutAMapEveryModuleComesUpAndRestartLeavesOneSubscriptionO
     EXPECT_TRUE(MD_IsRCResultChanged());
 
     EXPECT_EQ(ME_Destroy(), 0);
-    EXPECT_EQ(CountThreads(), nThreadsBefore);
+    EXPECT_EQ(SettledThreads(nThreadsBefore), nThreadsBefore) << ThreadNames();
 }
 
 TEST_F(EngineTest, StartStopRoundsLeaveNoThread)
@@ -203,6 +237,6 @@ TEST_F(EngineTest, StartStopRoundsLeaveNoThread)
     {
         ASSERT_EQ(ME_Initialize(), 0);
         ASSERT_EQ(ME_Destroy(), 0);
-        EXPECT_EQ(CountThreads(), nThreadsBefore) << "round " << i;
+        EXPECT_EQ(SettledThreads(nThreadsBefore), nThreadsBefore) << "round " << i << ": " << ThreadNames();
     }
 }
