@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <set>
 
 // Which record a publisher passes to its observers.
@@ -25,8 +26,11 @@ public:
 };
 
 // Publisher of results. Notify calls every observer synchronously, in the
-// order of the observer set, and only after SetChanged. Attach, Detach and
-// Notify take no lock: observers are wired before any publisher runs.
+// order of the observer set, and only after SetChanged. The set has its own
+// lock, so an observer may be attached while the publisher's worker already
+// runs (the engine wires its observers after the workers have started); Notify
+// calls the observers of a copy taken under the lock, without holding it, so
+// an observer may publish in turn or attach.
 class CMObservable
 {
 public:
@@ -35,13 +39,13 @@ public:
 
     void Attach(CMObserver* pObserver);
     void Detach(CMObserver* pObserver);
-    void DetachAll() { m_setObservers.clear(); }
+    void DetachAll();
 
     void SetChanged() { m_bChanged = true; }
     void ClearChanged() { m_bChanged = false; }
     bool HasChanged() const { return m_bChanged; }
 
-    size_t GetObserversCount() const { return m_setObservers.size(); }
+    size_t GetObserversCount() const;
 
     // Does nothing unless the changed flag is set; clears it, then calls
     // each observer's Update with this publisher and pRecord.
@@ -54,5 +58,6 @@ protected:
 
 private:
     bool m_bChanged = false;
+    mutable std::mutex m_mtxObservers;
     std::set<CMObserver*> m_setObservers;
 };

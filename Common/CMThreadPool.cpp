@@ -94,9 +94,14 @@ void* CMThreadPool::WorkThread(void* pArg)
     CMThreadPool* pPool = pThread->GetPool();
     for (;;)
     {
-        if (!pThread->IsTerminate())
-        {
+        // A task handed over runs even when the stop came before the thread
+        // took it: its loop sees the stop at once and ends, so the task's own
+        // end-of-loop bookkeeping (its "running" flag) is never left behind.
+        const bool bRunning = !pThread->IsTerminate();
+        if (bRunning)
             pThread->Pause();
+        if (bRunning || pThread->GetWork() != nullptr)
+        {
             if (pThread->GetWork() != nullptr)
                 pThread->Start();
             pThread->AssignWork(nullptr);

@@ -7,7 +7,7 @@
 # provider (its worker and the send queue's). Add each engine
 # module's label here as it lands with threads of its own.
 #
-#   scripts/tsan.sh [ctest args...]     default: -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider'
+#   scripts/tsan.sh [ctest args...]     default: -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider|mapdisplay'
 #
 # TAVRIN_JOBS sets the build and test parallelism (default: the cores this
 # process may use). Suppressions (scripts/tsan.supp) cover system libraries
@@ -25,5 +25,5 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:supp
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tavrin-xdg.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
 cd "$build"
-if [ $# -eq 0 ]; then set -- -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider'; fi
+if [ $# -eq 0 ]; then set -- -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider|mapdisplay'; fi
 xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -129,3 +131,25 @@ TEST(CMSharedDataTest, HoldsADefaultValueGuardedByItsLock)
 }
 
 }  // namespace
+
+// Observers attached while another thread notifies: the set is locked, and
+// each notification reaches a consistent set.
+TEST(CMObservableTest, AttachWhilePublishing)
+{
+    Publisher publisher(CM_OBSERVABLE_MM_RESULT);
+    std::vector<Recorder> recorders(200);
+    std::atomic<bool> bDone{false};
+    std::thread notifier([&] {
+        int value = 1;
+        while (!bDone.load())
+        {
+            publisher.SetChanged();
+            publisher.Notify(&value);
+        }
+    });
+    for (Recorder& recorder : recorders)
+        publisher.Attach(&recorder);
+    bDone = true;
+    notifier.join();
+    EXPECT_EQ(publisher.GetObserversCount(), recorders.size());
+}

@@ -293,3 +293,37 @@ TEST(CMThreadPoolTest, SingletonPoolIsShared)
 }
 
 }  // namespace
+
+// A worker that clears its own "running" flag when its loop ends: the task
+// handed over runs even when the pool closes before the thread took it, so
+// the flag never stays raised over a deleted thread.
+TEST(CMThreadPoolTest, TaskHandedOverRunsEvenWhenThePoolClosesAtOnce)
+{
+    struct FlagWork : CMWork
+    {
+        CMThread* pThread = nullptr;
+        std::atomic<bool> bRunning{true};
+        FlagWork()
+        {
+            SetName("Flag");
+            SetThreadProc(&FlagWork::Proc);
+            SetThreadContext(this);
+        }
+        static void* Proc(void* p)
+        {
+            auto* self = static_cast<FlagWork*>(p);
+            while (self->pThread != nullptr && !self->pThread->IsTerminate())
+                SleepMS(1);
+            self->bRunning = false;
+            return nullptr;
+        }
+    };
+    for (int i = 0; i < 50; ++i)
+    {
+        CMThreadPool pool;
+        FlagWork work;
+        ASSERT_EQ(0, pool.ExecuteTask(&work, work.pThread));
+        EXPECT_EQ(0, pool.Close());
+        EXPECT_FALSE(work.bRunning.load()) << "round " << i;
+    }
+}

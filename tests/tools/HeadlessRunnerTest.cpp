@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/CMGeoCalc.h"
+#include "Common/CMPoint.h"
+#include "tests/support/TempDir.h"
+#include "tools/ndsgen/RoadNetwork.h"
+#include "tools/ndsgen/RoadScenarios.h"
+
+using testsupport::TempDir;
+
+namespace
+{
+struct Round
+{
+    unsigned int nPositions = 0, nMatched = 0, nValid = 0;
+    long long llStopMS = 0;
+};
+
+// Runs the runner and reads its round lines.
+std::vector<Round> RunRunner(const std::string& strArgs, int& iExit)
+{
+    const std::string strCommand = std::string(HEADLESS_EXE) + " " + strArgs + " 2>/dev/null";
+    std::vector<Round> vecRounds;
+    FILE* pPipe = popen(strCommand.c_str(), "r");
+    if (pPipe == nullptr)
+        return vecRounds;
+    char szLine[512];
+    while (fgets(szLine, sizeof szLine, pPipe) != nullptr)
+    {
+        Round round;
+        int iRound = 0, iChanged = 0;
+        if (std::sscanf(szLine, "round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld", &iRound,
+                        &round.nPositions, &round.nMatched, &round.nValid, &iChanged, &round.llStopMS) == 6)
+            vecRounds.push_back(round);
+    }
+    const int iStatus = pclose(pPipe);
+    iExit = WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    return vecRounds;
+}
+
+// A program directory: the shipped settings, the broker port closed, and
+// the demo map when bMap.
+void MakeRoot(const TempDir& dir, bool bMap)
+{
+    namespace fs = std::filesystem;
+    fs::copy(std::string(TAVRIN_BIN_DIR) + "/config", dir / "config", fs::copy_options::recursive);
+    fs::copy_file(std::string(TAVRIN_BIN_DIR) + "/logconfig.property", dir / "logconfig.property");
+    dir.WriteFile("config/mapsync.ini", "BrokerHost = 127.0.0.1\nBrokerPort = 1\n");
+    if (bMap)
+        fs::create_directory_symlink(std::string(TAVRIN_BIN_DIR) + "/map", dir / "map");
+    else
+        fs::create_directory(dir / "map");
+}
+
+CMPoint NodeAt(const ndsgen::RoadNetwork& network, const std::string& strName)
+{
+    for (const ndsgen::RoadNode& node : network.vecNodes)
+    {
+        if (node.strName == strName)
+            return CMPoint(node.dLon, node.dLat);
+    }
+    return CMPoint();
+}
+}  // namespace
+
+TEST(HeadlessRunnerTest, PositionFileOnTheDemoTownIsMatchedInEveryRound)
+{
+    TempDir dir;
+    MakeRoot(dir, true);
+    // 3 s at 10 Hz along the first town street, 1.5 m apart, and one bad line.
+    const ndsgen::RoadNetwork network = ndsgen::DemoRoadNetwork();
+    const CMPoint a = NodeAt(network, "T00");
+    const CMPoint b = NodeAt(network, "T10");
+    const double dHeading = ToNDSAngle(CalcAngle(a, b));
+    std::ostringstream text;
+    text.precision(10);
+    text << "# lon lat heading speed\nnot a position\n";
+    for (int i = 0; i < 30; ++i)
+    {
+        const double t = (10.0 + 1.5 * i) / a.Distance(b);
+        text << a.getX() + (b.getX() - a.getX()) * t << ' ' << a.getY() + (b.getY() - a.getY()) * t << ' '
+             << dHeading << " 15\n";
+    }
+    const std::string strFile = dir.WriteFile("drive.txt", text.str());
+
+    int iExit = -1;
+    const std::vector<Round> vecRounds =
+        RunRunner("--root " + dir.Path() + " --positions " + strFile + " --seconds 3 --rounds 2", iExit);
+    EXPECT_EQ(iExit, 0);
+    ASSERT_EQ(vecRounds.size(), 2u);
+    for (const Round& round : vecRounds)
+    {
+        EXPECT_EQ(round.nPositions, 30u);
+        EXPECT_GT(round.nValid, 0u);
+        EXPECT_LE(round.nValid, round.nMatched);
+        EXPECT_LT(round.llStopMS, 2000);
+    }
+}
+
+TEST(HeadlessRunnerTest, EmptyMapDirectoryStartsRunsAndStops)
+{
+    TempDir dir;
+    MakeRoot(dir, false);
+    int iExit = -1;
+    const std::vector<Round> vecRounds =
+        RunRunner("--root " + dir.Path() + " --drive 116.3,39.9,90,10 --seconds 1", iExit);
+    EXPECT_EQ(iExit, 0);
+    ASSERT_EQ(vecRounds.size(), 1u);
+    EXPECT_EQ(vecRounds[0].nPositions, 10u);
+    EXPECT_EQ(vecRounds[0].nValid, 0u);
+    EXPECT_LT(vecRounds[0].llStopMS, 2000);
+}
+
+TEST(HeadlessRunnerTest, BadArgumentsAreRefused)
+{
+    const char* const apszArgs[] = {"", "--root", "--root /tmp --seconds x", "--root /tmp --rounds 0",
+                                    "--root /tmp --drive 1,2", "--root /tmp --positions /nonexistent/file"};
+    for (const char* pszArgs : apszArgs)
+    {
+        int iExit = -1;
+        EXPECT_TRUE(RunRunner(pszArgs, iExit).empty()) << pszArgs;
+        EXPECT_NE(iExit, 0) << pszArgs;
+    }
+}

@@ -1,0 +1,242 @@
+// tavrin_headless: runs the engine without a window, for tests and
+// benchmarks. It starts the engine on a program directory (holding config/
+// and map/), feeds vehicle positions to the matcher at 10 Hz (from a file or
+// a straight simulated drive), runs for a number of seconds and stops;
+// optionally several start/stop rounds in one process. Not installed.
+//
+//   tavrin_headless --root DIR [--positions FILE | --drive LON,LAT,HEADING,SPEED]
+//                   [--seconds N] [--rounds R]
+//
+// A positions file holds one position per line: "lon lat [heading [speed]]"
+// in degrees, degrees clockwise from north and metres per second; blank lines
+// and lines starting with '#' are skipped, a malformed line is reported and
+// skipped. At the end of each round it prints one line:
+//   round R: positions P matched M valid V route-changed C stop-ms T
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Common/CMCommon.h"
+#include "Common/CMObservable.h"
+#include "Common/log/CMLog.h"
+#include "MapDisplay/MDInterface.h"
+#include "MapDisplay/MEInterface.h"
+#include "MapMatching/MMInterface.h"
+
+namespace
+{
+struct Options
+{
+    std::string strRoot;
+    std::string strPositions;
+    bool bDrive = false;
+    double dLon = 0, dLat = 0, dHeading = 0, dSpeed = 0;
+    double dSeconds = 5;
+    int iRounds = 1;
+};
+
+struct Position
+{
+    double dLon = 0, dLat = 0, dHeading = 361, dSpeed = 0;
+};
+
+// Counts the matching results the matcher publishes.
+class MatchCounter : public CMObserver
+{
+public:
+    void Update(CMObservable* pObservable, void* pRecord) override
+    {
+        if (pObservable == nullptr || pRecord == nullptr || pObservable->GetType() != CM_OBSERVABLE_MM_RESULT)
+            return;
+        ++m_nMatched;
+        if (static_cast<const _MM_MAP_MATCHING_RESULT*>(pRecord)->m_bValid)
+            ++m_nValid;
+    }
+    std::atomic<unsigned int> m_nMatched{0};
+    std::atomic<unsigned int> m_nValid{0};
+};
+
+std::string g_strExeFile;
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: tavrin_headless --root DIR [--positions FILE | --drive LON,LAT,HEADING,SPEED]\n"
+                 "                       [--seconds N] [--rounds R]\n");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string strArg = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const std::string strValue = argv[++i];
+        char* pEnd = nullptr;
+        if (strArg == "--root")
+            options.strRoot = strValue;
+        else if (strArg == "--positions")
+            options.strPositions = strValue;
+        else if (strArg == "--drive")
+        {
+            char cSep1 = 0, cSep2 = 0, cSep3 = 0;
+            std::istringstream stream(strValue);
+            if (!(stream >> options.dLon >> cSep1 >> options.dLat >> cSep2 >> options.dHeading >> cSep3 >>
+                  options.dSpeed) ||
+                cSep1 != ',' || cSep2 != ',' || cSep3 != ',')
+                return false;
+            options.bDrive = true;
+        }
+        else if (strArg == "--seconds")
+        {
+            options.dSeconds = std::strtod(strValue.c_str(), &pEnd);
+            if (*pEnd != '\0' || !(options.dSeconds >= 0) || options.dSeconds > 86400)
+                return false;
+        }
+        else if (strArg == "--rounds")
+        {
+            options.iRounds = static_cast<int>(std::strtol(strValue.c_str(), &pEnd, 10));
+            if (*pEnd != '\0' || options.iRounds < 1 || options.iRounds > 10000)
+                return false;
+        }
+        else
+            return false;
+    }
+    return !options.strRoot.empty() && !(options.bDrive && !options.strPositions.empty());
+}
+
+bool ReadPositions(const std::string& strFile, std::vector<Position>& vecPositions)
+{
+    std::ifstream file(strFile);
+    if (!file)
+    {
+        std::fprintf(stderr, "tavrin_headless: cannot open %s\n", strFile.c_str());
+        return false;
+    }
+    std::string strLine;
+    int iLine = 0;
+    while (std::getline(file, strLine))
+    {
+        ++iLine;
+        const size_t nFirst = strLine.find_first_not_of(" \t\r");
+        if (nFirst == std::string::npos || strLine[nFirst] == '#')
+            continue;
+        std::istringstream stream(strLine);
+        Position position;
+        if (!(stream >> position.dLon >> position.dLat) || !std::isfinite(position.dLon) ||
+            !std::isfinite(position.dLat))
+        {
+            std::fprintf(stderr, "tavrin_headless: %s:%d: not a position; skipped\n", strFile.c_str(), iLine);
+            continue;
+        }
+        if (stream >> position.dHeading)
+            stream >> position.dSpeed;
+        vecPositions.push_back(position);
+    }
+    return true;
+}
+
+// The position of a straight drive after dSeconds.
+Position DrivePosition(const Options& options, double dSeconds)
+{
+    const double kMetresPerDegree = 111319.49;
+    const double dDistance = options.dSpeed * dSeconds;
+    const double dRad = options.dHeading * M_PI / 180.0;
+    Position position;
+    position.dLat = options.dLat + dDistance * std::cos(dRad) / kMetresPerDegree;
+    position.dLon =
+        options.dLon + dDistance * std::sin(dRad) / (kMetresPerDegree * std::cos(options.dLat * M_PI / 180.0));
+    position.dHeading = options.dHeading;
+    position.dSpeed = options.dSpeed;
+    return position;
+}
+
+int64_t NowMS()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+void RunRound(const Options& options, const std::vector<Position>& vecFile, int iRound)
+{
+    ME_Initialize();
+    MatchCounter counter;
+    MM_SubscribeMMResult(&counter);
+
+    const auto tStart = std::chrono::steady_clock::now();
+    const int nSteps = static_cast<int>(options.dSeconds * 10);
+    unsigned int nFed = 0;
+    for (int i = 0; i < nSteps; ++i)
+    {
+        Position position;
+        bool bHave = false;
+        if (options.bDrive)
+        {
+            position = DrivePosition(options, i / 10.0);
+            bHave = true;
+        }
+        else if (static_cast<size_t>(i) < vecFile.size())
+        {
+            position = vecFile[i];
+            bHave = true;
+        }
+        if (bHave)
+        {
+            _MM_VEHICLE_POSITION stPosition;
+            stPosition.m_stPoint = CMPoint(position.dLon, position.dLat);
+            stPosition.m_stOriPoint = stPosition.m_stPoint;
+            stPosition.m_fHeading = static_cast<float>(position.dHeading);
+            stPosition.m_fSpeed = static_cast<float>(position.dSpeed);
+            stPosition.m_llTimestamp = NowMS();
+            MM_SetVehiclePosition(&stPosition);
+            ++nFed;
+        }
+        std::this_thread::sleep_until(tStart + std::chrono::milliseconds(100 * (i + 1)));
+    }
+
+    const bool bRouteChanged = MD_IsRCResultChanged();
+    const auto tStop = std::chrono::steady_clock::now();
+    ME_Destroy();
+    const long long llStopMS =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStop).count();
+    std::printf("round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld\n", iRound, nFed,
+                counter.m_nMatched.load(), counter.m_nValid.load(), bRouteChanged ? 1 : 0, llStopMS);
+    std::fflush(stdout);
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        Usage();
+        return 2;
+    }
+    std::vector<Position> vecFile;
+    if (!options.strPositions.empty() && !ReadPositions(options.strPositions, vecFile))
+        return 1;
+
+    // As the program does: logging first (a missing properties file leaves
+    // it unconfigured), and the engine finds config/ and map/ beside "its
+    // executable", the root.
+    InitLog4cplus(options.strRoot + "/logconfig.property");
+    g_strExeFile = options.strRoot + "/TAVRIN_SDK";
+    MEModuleCalls calls = MEDefaultModuleCalls();
+    calls.CM_Initialize = [] { return CM_InitializeFor(g_strExeFile); };
+    ME_SetModuleCalls(&calls);
+
+    for (int i = 1; i <= options.iRounds; ++i)
+        RunRound(options, vecFile, i);
+    ShutdownLogger();
+    return 0;
+}
