@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +119,21 @@ TEST_F(CommonCanTest, ReceiveReadsOneFrameFromTheBus)
     EXPECT_EQ(can.zevra_CANReceive(&elem), 0);  // the bus went away
     can.zevra_CANClose();
     EXPECT_EQ(can.zevra_CANReceive(&elem), -1);
+}
+
+// A receiver on an attached socket must not block for ever when nothing
+// arrives, or its worker never sees a stop request.
+TEST_F(CommonCanTest, ReceiveOnAnAttachedBusTimesOut)
+{
+    SocketPairCanBus bus;
+    CommonCan can;
+    can.zevra_AttachCAN(bus.ReleaseNodeFd());
+    canBusElem elem = Elem(MakeCanFrame(0, {}));
+    elem.fd = can.GetCanFd();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(can.zevra_CANReceive(&elem), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    can.zevra_CANClose();
 }
 
 // While CAN is off or its socket failed, frames are dropped and counted, and

@@ -1,5 +1,8 @@
 #include "Common/communication/CanProcess/CommonCan.h"
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 #include "Common/CMSingleton.h"
 #include "Common/CMSleep.h"
 #include "Common/CMThreadPool.h"
@@ -61,6 +64,15 @@ void CommonCan::zevra_AttachCAN(int iCanFd)
 {
     m_iCanFd = iCanFd < 0 ? -1 : iCanFd;
     m_bUseCan = true;
+    if (m_iCanFd >= 0)
+    {
+        // The same 1 s receive time-out as an opened interface: a receiver
+        // worker must see its stop request even when nothing arrives.
+        struct timeval tv;
+        tv.tv_sec = 1;
+        tv.tv_usec = 0;
+        setsockopt(m_iCanFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    }
 }
 
 int CommonCan::zevra_CANReceive(canBusElem* pElem)

@@ -37,7 +37,8 @@ public:
 
     // Uses iCanFd, an already open socket that carries 16-byte frames (a
     // negative one counts as a socket that failed to open), as the bus: CAN
-    // counts as used. Starts no worker (see zevra_StartSender). The object
+    // counts as used; reads on it time out after 1 s, as on an opened
+    // interface. Starts no worker (see zevra_StartSender). The object
     // closes the socket in zevra_CANClose.
     void zevra_AttachCAN(int iCanFd);
 
