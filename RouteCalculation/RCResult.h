@@ -164,7 +164,8 @@ public:
     }
 
     // Takes criterion, length and places of src and appends a copy of each of
-    // its links after the links held already. Nothing for null.
+    // its links after the links held already (a null link is left out).
+    // Nothing for null.
     void DeepCopy(const RCResult* pSrc)
     {
         if (pSrc == nullptr || pSrc == this)
@@ -175,7 +176,10 @@ public:
         m_stDest = pSrc->m_stDest;
         m_vecLink.reserve(m_vecLink.size() + pSrc->m_vecLink.size());
         for (const RCResultLink* pLink : pSrc->m_vecLink)
-            m_vecLink.push_back(new RCResultLink(*pLink));
+        {
+            if (pLink != nullptr)
+                m_vecLink.push_back(new RCResultLink(*pLink));
+        }
     }
 
     // Joins a second half: the leading links that the leg holds already (same

@@ -267,3 +267,15 @@ TEST(RCResultTest, AssignCloneReplacesTheLegsByCopiesOfItsOwn)
     EXPECT_FALSE(held.IsExistRoute());
     EXPECT_EQ(held.m_uiStatus, RC_STATUS_IDLE);
 }
+
+// A leg holding a null link (a publisher's fault) is copied without it
+// instead of crashing every observer that keeps a copy.
+TEST(RCResultTest, CloneLeavesOutNullLinks)
+{
+    RCResult leg;
+    leg.m_vecLink.push_back(NewLink(10, 1, true, 0, 10));
+    leg.m_vecLink.push_back(nullptr);
+    leg.m_vecLink.push_back(NewLink(11, 2, true, 10, 5));
+    std::unique_ptr<RCResult> pCopy(leg.clone());
+    EXPECT_EQ(KeysOf(*pCopy), (std::vector<GeoLineKey>{GeoLineKey(10, 1, 0), GeoLineKey(11, 2, 0)}));
+}
