@@ -137,13 +137,14 @@ int MakeScenario(const std::string& strName, MapPlan& plan)
     return 0;
 }
 
-int MakePlainScenario(int iTilesPerSide, MapPlan& plan)
+namespace {
+
+// "empty" plus the network's routing tiles and geometry; plan untouched on
+// failure.
+int MakeRoadScenario(const RoadNetwork& network, MapPlan& plan)
 {
-    if (iTilesPerSide < 1 || iTilesPerSide > MAX_PLAIN_TILES_PER_SIDE)
-        return -1;
     MapPlan made;
     MakeEmpty(made);
-    const RoadNetwork network = PlainRoadNetwork(iTilesPerSide);
     int result = AddRoads(network, made);
     result = result != 0 ? result : AddRoutingGeometry(network, made, false);
     if (result != 0)
@@ -152,19 +153,20 @@ int MakePlainScenario(int iTilesPerSide, MapPlan& plan)
     return 0;
 }
 
+}  // namespace
+
+int MakePlainScenario(int iTilesPerSide, MapPlan& plan)
+{
+    if (iTilesPerSide < 1 || iTilesPerSide > MAX_PLAIN_TILES_PER_SIDE)
+        return -1;
+    return MakeRoadScenario(PlainRoadNetwork(iTilesPerSide), plan);
+}
+
 int MakeCityScenario(int iSize, MapPlan& plan)
 {
     if (iSize < 2 || iSize > MAX_CITY_SIZE)
         return -1;
-    MapPlan made;
-    MakeEmpty(made);
-    const RoadNetwork network = CityRoadNetwork(iSize);
-    int result = AddRoads(network, made);
-    result = result != 0 ? result : AddRoutingGeometry(network, made, false);
-    if (result != 0)
-        return -1;
-    plan = std::move(made);
-    return 0;
+    return MakeRoadScenario(CityRoadNetwork(iSize), plan);
 }
 
 }  // namespace ndsgen

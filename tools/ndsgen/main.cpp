@@ -29,6 +29,17 @@ int Usage()
     return 2;
 }
 
+// A whole decimal number from iMin to iMax.
+bool ReadCount(const char* szText, int iMin, int iMax, int& iValue)
+{
+    char* pEnd = nullptr;
+    const long value = std::strtol(szText, &pEnd, 10);
+    if (pEnd == szText || *pEnd != '\0' || value < iMin || value > iMax)
+        return false;
+    iValue = static_cast<int>(value);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -46,19 +57,13 @@ int main(int argc, char** argv)
             strOut = argv[++i];
         else if (std::strcmp(argv[i], "--tiles") == 0 && hasValue)
         {
-            char* pEnd = nullptr;
-            const long value = std::strtol(argv[++i], &pEnd, 10);
-            if (pEnd == argv[i] || *pEnd != '\0' || value < 1 || value > ndsgen::MAX_PLAIN_TILES_PER_SIDE)
+            if (!ReadCount(argv[++i], 1, ndsgen::MAX_PLAIN_TILES_PER_SIDE, iTiles))
                 return Usage();
-            iTiles = static_cast<int>(value);
         }
         else if (std::strcmp(argv[i], "--size") == 0 && hasValue)
         {
-            char* pEnd = nullptr;
-            const long value = std::strtol(argv[++i], &pEnd, 10);
-            if (pEnd == argv[i] || *pEnd != '\0' || value < 2 || value > ndsgen::MAX_CITY_SIZE)
+            if (!ReadCount(argv[++i], 2, ndsgen::MAX_CITY_SIZE, iSize))
                 return Usage();
-            iSize = static_cast<int>(value);
         }
         else
             return Usage();
