@@ -29,7 +29,7 @@ packages=(
   libgdal-dev libprotobuf-dev protobuf-compiler libzmq3-dev cppzmq-dev
   libpaho-mqtt-dev libpaho-mqttpp-dev libssl-dev mosquitto mosquitto-clients
   sqlite3 sqlite3-tools liblog4cplus-dev libboost-dev
-  python3 python3-zmq python3-protobuf python3-can python3-canmatrix python3-geographiclib
+  python3 python3-zmq python3-protobuf python3-can python3-canmatrix python3-geographiclib python3-networkx
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "$with_fuzz" -eq 1 ]; then packages+=(clang libclang-rt-14-dev); fi

@@ -1,5 +1,8 @@
 #include "tools/ndsgen/RoadScenarios.h"
 
+#include <cmath>
+#include <utility>
+
 namespace ndsgen {
 
 namespace {
@@ -35,6 +38,14 @@ public:
     {
         Link(a, b, StreetAttributes(ucClass), ucSpeed);
         Link(b, a, StreetAttributes(ucClass), ucSpeed);
+    }
+    void NodeAt(std::string strName, double dLon, double dLat)
+    {
+        RoadNode node;
+        node.strName = std::move(strName);
+        node.dLon = dLon;
+        node.dLat = dLat;
+        m_network.vecNodes.push_back(std::move(node));
     }
     void Reserve(std::size_t nNodes, std::size_t nLinks)
     {
@@ -158,6 +169,70 @@ RoadNetwork PlainRoadNetwork(int iTilesPerSide)
                 b.Street(name(x, y), name(x + 1, y), ucClass, 50);
             if (y + 1 < iSide)
                 b.Street(name(x, y), name(x, y + 1), ucClass, 50);
+        }
+    }
+    return b.Take();
+}
+
+RoadNetwork CityRoadNetwork(int iSize)
+{
+    using nds::common::Direction;
+    constexpr double METRES_PER_DEGREE = 111320.0;
+    const double dLatPerMetre = 1.0 / METRES_PER_DEGREE;
+    const double dLonPerMetre = 1.0 / (METRES_PER_DEGREE * std::cos(BASE_LAT * M_PI / 180.0));
+    // Gap after column or row i: 100 .. 300 m.
+    auto gap = [](int i) { return 100.0 + ((i * 7 + 3) % 11) * 20.0; };
+    auto name = [](int x, int y) { return "C" + std::to_string(x) + "_" + std::to_string(y); };
+    std::vector<double> offsets(static_cast<std::size_t>(iSize), 0.0);
+    for (int i = 1; i < iSize; ++i)
+        offsets[i] = offsets[i - 1] + gap(i - 1);
+
+    NetworkBuilder b;
+    b.Reserve(static_cast<std::size_t>(iSize) * iSize, static_cast<std::size_t>(iSize) * iSize * 2);
+    for (int x = 0; x < iSize; ++x)
+    {
+        for (int y = 0; y < iSize; ++y)
+            b.NodeAt(name(x, y), BASE_LON + 0.001 + offsets[x] * dLonPerMetre, BASE_LAT + 0.001 + offsets[y] * dLatPerMetre);
+    }
+    // Street i (a row or a column): its class, speed and travel direction.
+    auto street = [](int i, std::uint8_t& ucClass, std::uint8_t& ucSpeed, Direction& eDirection) {
+        if (i % 8 == 0)
+        {
+            ucClass = 2;
+            ucSpeed = 70;
+        }
+        else if (i % 4 == 0)
+        {
+            ucClass = 3;
+            ucSpeed = 60;
+        }
+        else
+        {
+            ucClass = 5;
+            ucSpeed = static_cast<std::uint8_t>(40 + (i % 3) * 5);
+        }
+        eDirection = Direction::IN_BOTH_DIRECTIONS;
+        if (i % 6 == 3)
+            eDirection = (i / 6) % 2 == 0 ? Direction::IN_POSITIVE_DIRECTION : Direction::IN_NEGATIVE_DIRECTION;
+    };
+    std::size_t nLink = 0;
+    auto add = [&](const std::string& strFrom, const std::string& strTo, int iStreet) {
+        std::uint8_t ucClass = 5;
+        std::uint8_t ucSpeed = 50;
+        Direction eDirection = Direction::IN_BOTH_DIRECTIONS;
+        street(iStreet, ucClass, ucSpeed, eDirection);
+        nds::routing::main::FixedRoadAttributeSet attributes = StreetAttributes(ucClass);
+        attributes.sharedAttr.travelDirection = eDirection;
+        b.Link(strFrom, strTo, attributes, ++nLink % 11 == 0 ? 0 : ucSpeed);
+    };
+    for (int x = 0; x < iSize; ++x)
+    {
+        for (int y = 0; y < iSize; ++y)
+        {
+            if (x + 1 < iSize)
+                add(name(x, y), name(x + 1, y), y);  // along row y
+            if (y + 1 < iSize)
+                add(name(x, y), name(x, y + 1), x);  // along column x
         }
     }
     return b.Take();

@@ -38,6 +38,19 @@ RoadNetwork DemoRoadNetwork();
 // The attribute sets cycle through three street classes.
 RoadNetwork PlainRoadNetwork(int iTilesPerSide);
 
+// A city street grid of iSize x iSize junctions (C<x>_<y>, x east and y
+// north from 0) starting at 116.3 E, 39.9 N, one link between each junction
+// and its east and north neighbours, so about 2 * iSize^2 links (a million
+// for 700). The gaps between columns and between rows run from 100 to 300 m
+// in a fixed pattern. Every 8th street is an arterial (class 2, 70 km/h),
+// every other 4th a main street (class 3, 60 km/h), the rest class 5 at 40
+// to 50 km/h. Every 6th street counting from 3 is one way, alternately
+// along and against the direction its links are digitised in (west to east,
+// south to north), so half the one-way links are open against their
+// digitisation only. A link's average speed is 0 on every 11th link, which
+// leaves the router its default speed. Deterministic.
+RoadNetwork CityRoadNetwork(int iSize);
+
 // Routing faults on top of the grid network, each in a tile of its own (see
 // Scenarios.h); returns what BuildRoutingTiles returns.
 int AddHostileRouting(MapPlan& plan, std::string& strError);

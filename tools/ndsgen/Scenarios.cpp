@@ -67,7 +67,7 @@ int AddBmd(const RoadNetwork& network, MapPlan& plan)
 
 std::vector<std::string> ScenarioNames()
 {
-    return {"empty", "small", "grid", "full", "hostile", "demo", "plain"};
+    return {"empty", "small", "grid", "full", "hostile", "demo", "plain", "city"};
 }
 
 int MakeScenario(const std::string& strName, MapPlan& plan)
@@ -114,6 +114,10 @@ int MakeScenario(const std::string& strName, MapPlan& plan)
     {
         return MakePlainScenario(PLAIN_TILES_PER_SIDE, plan);
     }
+    else if (strName == "city")
+    {
+        return MakeCityScenario(CITY_SIZE, plan);
+    }
     else if (strName == "demo")
     {
         AddBaseTile(made);
@@ -133,19 +137,36 @@ int MakeScenario(const std::string& strName, MapPlan& plan)
     return 0;
 }
 
-int MakePlainScenario(int iTilesPerSide, MapPlan& plan)
+namespace {
+
+// "empty" plus the network's routing tiles and geometry; plan untouched on
+// failure.
+int MakeRoadScenario(const RoadNetwork& network, MapPlan& plan)
 {
-    if (iTilesPerSide < 1 || iTilesPerSide > MAX_PLAIN_TILES_PER_SIDE)
-        return -1;
     MapPlan made;
     MakeEmpty(made);
-    const RoadNetwork network = PlainRoadNetwork(iTilesPerSide);
     int result = AddRoads(network, made);
     result = result != 0 ? result : AddRoutingGeometry(network, made, false);
     if (result != 0)
         return -1;
     plan = std::move(made);
     return 0;
+}
+
+}  // namespace
+
+int MakePlainScenario(int iTilesPerSide, MapPlan& plan)
+{
+    if (iTilesPerSide < 1 || iTilesPerSide > MAX_PLAIN_TILES_PER_SIDE)
+        return -1;
+    return MakeRoadScenario(PlainRoadNetwork(iTilesPerSide), plan);
+}
+
+int MakeCityScenario(int iSize, MapPlan& plan)
+{
+    if (iSize < 2 || iSize > MAX_CITY_SIZE)
+        return -1;
+    return MakeRoadScenario(CityRoadNetwork(iSize), plan);
 }
 
 }  // namespace ndsgen

@@ -43,6 +43,8 @@ std::vector<std::string> ScenarioNames();
 // - "plain": as "empty" plus the routing tiles and geometry of the plain
 //   road lattice (PlainRoadNetwork) over PLAIN_TILES_PER_SIDE x
 //   PLAIN_TILES_PER_SIDE tiles of about 400 links each.
+// - "city": as "empty" plus the routing tiles and geometry of the city
+//   street grid (CityRoadNetwork) of CITY_SIZE x CITY_SIZE junctions.
 // Returns 0; -1 for an unknown name (plan untouched).
 int MakeScenario(const std::string& strName, MapPlan& plan);
 
@@ -52,5 +54,12 @@ int MakeScenario(const std::string& strName, MapPlan& plan);
 constexpr int PLAIN_TILES_PER_SIDE = 3;
 constexpr int MAX_PLAIN_TILES_PER_SIDE = 100;
 int MakePlainScenario(int iTilesPerSide, MapPlan& plan);
+
+// The "city" scenario with iSize x iSize junctions (2 .. MAX_CITY_SIZE; 700
+// gives about a million links). Returns 0; -1 for a size outside that range
+// (plan untouched).
+constexpr int CITY_SIZE = 20;
+constexpr int MAX_CITY_SIZE = 1000;
+int MakeCityScenario(int iSize, MapPlan& plan);
 
 }  // namespace ndsgen

@@ -1,8 +1,9 @@
 // ndsgen: writes an NDS-like database set of a named scenario.
 //
-//   ndsgen --scenario NAME --out DIR [--tiles N]
+//   ndsgen --scenario NAME --out DIR [--tiles N] [--size N]
 //
-// --tiles sizes the "plain" scenario: N x N tiles of about 400 links.
+// --tiles sizes the "plain" scenario: N x N tiles of about 400 links;
+// --size the "city" scenario: N x N junctions.
 //
 // Exit status 0 when written, 1 when the map cannot be written, 2 for a
 // wrong command line.
@@ -21,9 +22,22 @@ int Usage()
     std::string names;
     for (const std::string& name : ndsgen::ScenarioNames())
         names += (names.empty() ? "" : ", ") + name;
-    std::fprintf(stderr, "usage: ndsgen --scenario NAME --out DIR [--tiles N (plain: N x N tiles, 1 .. %d)]\nscenarios: %s\n",
-                 ndsgen::MAX_PLAIN_TILES_PER_SIDE, names.c_str());
+    std::fprintf(stderr,
+                 "usage: ndsgen --scenario NAME --out DIR [--tiles N (plain: N x N tiles, 1 .. %d)] [--size N (city: N x "
+                 "N junctions, 2 .. %d)]\nscenarios: %s\n",
+                 ndsgen::MAX_PLAIN_TILES_PER_SIDE, ndsgen::MAX_CITY_SIZE, names.c_str());
     return 2;
+}
+
+// A whole decimal number from iMin to iMax.
+bool ReadCount(const char* szText, int iMin, int iMax, int& iValue)
+{
+    char* pEnd = nullptr;
+    const long value = std::strtol(szText, &pEnd, 10);
+    if (pEnd == szText || *pEnd != '\0' || value < iMin || value > iMax)
+        return false;
+    iValue = static_cast<int>(value);
+    return true;
 }
 
 }  // namespace
@@ -33,6 +47,7 @@ int main(int argc, char** argv)
     std::string strScenario;
     std::string strOut;
     int iTiles = 0;
+    int iSize = 0;
     for (int i = 1; i < argc; ++i)
     {
         const bool hasValue = i + 1 < argc;
@@ -42,20 +57,29 @@ int main(int argc, char** argv)
             strOut = argv[++i];
         else if (std::strcmp(argv[i], "--tiles") == 0 && hasValue)
         {
-            char* pEnd = nullptr;
-            const long value = std::strtol(argv[++i], &pEnd, 10);
-            if (pEnd == argv[i] || *pEnd != '\0' || value < 1 || value > ndsgen::MAX_PLAIN_TILES_PER_SIDE)
+            if (!ReadCount(argv[++i], 1, ndsgen::MAX_PLAIN_TILES_PER_SIDE, iTiles))
                 return Usage();
-            iTiles = static_cast<int>(value);
+        }
+        else if (std::strcmp(argv[i], "--size") == 0 && hasValue)
+        {
+            if (!ReadCount(argv[++i], 2, ndsgen::MAX_CITY_SIZE, iSize))
+                return Usage();
         }
         else
             return Usage();
     }
-    if (strScenario.empty() || strOut.empty() || (iTiles != 0 && strScenario != "plain"))
+    if (strScenario.empty() || strOut.empty() || (iTiles != 0 && strScenario != "plain") ||
+        (iSize != 0 && strScenario != "city"))
         return Usage();
 
     ndsgen::MapPlan plan;
-    const int made = iTiles != 0 ? ndsgen::MakePlainScenario(iTiles, plan) : ndsgen::MakeScenario(strScenario, plan);
+    int made = 0;
+    if (iTiles != 0)
+        made = ndsgen::MakePlainScenario(iTiles, plan);
+    else if (iSize != 0)
+        made = ndsgen::MakeCityScenario(iSize, plan);
+    else
+        made = ndsgen::MakeScenario(strScenario, plan);
     if (made != 0)
     {
         std::fprintf(stderr, "ndsgen: unknown scenario \"%s\"\n", strScenario.c_str());

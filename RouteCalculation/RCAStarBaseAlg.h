@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "RouteCalculation/RCBaseAlg.h"
+#include "RouteCalculation/RCCrossNode.h"
+
+class MELink;
+class MENode;
+class RCZEVRADataAccess;
+
+// The A* search over the road links of one NDS level. A node is one link
+// travelled in one direction. A forward search runs from the leg's start
+// place, a backward one from its destination against the direction of
+// travel (its start and destination places are then the leg's swapped).
+//
+// Cost of a node: the time (criteria 0 and 3, seconds) or the length (any
+// other criterion, metres) of its link, the start and destination links
+// counting their used part only. Before the conversion to time, metres are
+// added for turns (criterion 0: +10 above 60 degrees, +15 from 90, +20 from
+// 120) and, under every criterion, +50 for entering the start link more than
+// 120 degrees against the vehicle's heading (no heading: no penalty). The
+// estimate is the fast planar distance to the destination point, as time at
+// 120 km/h under the time criteria.
+//
+// A link is travelled only in a direction it is open in: along its
+// digitisation unless it is open against it only (travel direction 2),
+// against it when it is open both ways or against it only.
+//
+// Nodes and map accesses live from Init to ClearUsedData; the open and close
+// tables and the key index hold plain pointers into the node list.
+class RCAStarBaseAlg : public RCBaseAlg
+{
+public:
+    explicit RCAStarBaseAlg(unsigned char ucLevel);
+    // ClearUsedData, then UnLoadMap.
+    ~RCAStarBaseAlg() override;
+
+    unsigned char RCSearch(RCBaseNode*& node) override;
+    void ClearUsedData() override;
+    bool IsArrivedDest(RCBaseNode* pNode) override;
+    void insertOpenNode(RCBaseNode* pNode) override;
+    void getBackwardAdjacentLinks(RCBaseNode* pNode, std::vector<RCBaseNode*>& out) override;
+    RCBaseNode* checkOpenAndClose(RCBaseNode* pNode) override;
+    float CalLocalCostOfNode(const RCBaseNode* pPrevious, RCBaseNode* pNode) override;
+    float CalRCLinkLength(RCBaseNode* pNode) override;
+    float CalcPartOptCost(RCBaseNode* pNode) override;
+    float CalcPartEstCost(RCBaseNode* pNode) override;
+    double TransferCostByRCCond(const RCBaseNode* pNode, double dValue) override;
+    float CalcAllEstCost(RCBaseNode* pNode) override;
+    void adjustNodeCostAndForword(RCBaseNode* pTarget, const RCBaseNode* pSource) override;
+    void moveToClosed(RCBaseNode* pNode) override;
+
+    // Start nodes from places[0] towards places[1] (swapped in a backward
+    // search). False with no place or when the start link is not found; the
+    // open table is then empty. The bool is not read.
+    virtual bool Init(const std::vector<RCPlace>& places, const RCCond& cond, bool bFlag);
+    // Seeds this coarser search from the close table of a finer one through
+    // up links; true when more than one node was seeded.
+    virtual bool Init(RCAStarBaseAlg* pLower);
+    // Releases every map access.
+    virtual void UnLoadMap();
+
+    // Appends the links of the path that ends at the node to the leg, in
+    // driving order, with offsets, head and tail points and place roles; the
+    // leg's length becomes the sum of their lengths.
+    void getResult(RCCrossNode* pNode, RCResult& leg) const;
+
+    RCZEVRADataAccess* CreateMapDataAccess(int iTileId);
+    RCCrossNode* createRCNodeByMemPool();
+    RCBaseNode* createRCNode(MELink* pLink, bool bDir, RCZEVRADataAccess* pAccess);
+    MENode* GetMeNodeOfRCCrossNode(const RCCrossNode* pNode) const;
+    // Where the search goes on after the link travelled in bDir.
+    MENode* GetMeNodeOfRCLink(RCZEVRADataAccess* pAccess, const MELink* pLink, bool bDir) const;
+    bool IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) const;
+    bool IsNeedOppositeSearch(const RCCrossNode* pNode) const;
+    bool IsArrivedDestOfOppositeDir(RCBaseNode* pNode) { return IsNeedOppositeSearch(static_cast<RCCrossNode*>(pNode)); }
+
+    static RCResultLink* CreateRCResultLinkByRCLink(const MELink* pLink);
+    static RCResultLink* CreateRCResultLinkByRCLinkKey(const RC_LINK_KEY& key);
+
+    bool IsDestRightAhead() const { return m_bDestRightAhead; }
+    unsigned char GetLevel() const { return m_ucLevel; }
+    const RCPlace& GetStartPlace() const { return m_stStartPlace; }
+    const RCPlace& GetDestPlace() const { return m_stDestPlace; }
+    const RCCond& GetRCCond() const { return m_stCond; }
+    // Nodes created so far (for measurements).
+    std::size_t GetNodeCount() const { return m_vecNodes.size(); }
+
+protected:
+    // The leg's start and destination (the search's places, swapped back in
+    // a backward search).
+    void LegPlaces(RCPlace& start, RCPlace& dest) const;
+
+    bool m_bDestRightAhead;
+    unsigned char m_ucLevel;
+    std::map<RC_LINK_KEY, RCBaseNode*> m_mapKeyIndex;
+    std::vector<RCBaseNode*> m_vecNodes;
+    std::map<std::int32_t, RCZEVRADataAccess*> m_mapDataAccess;
+};

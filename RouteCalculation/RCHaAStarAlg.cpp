@@ -1,0 +1,6 @@
+#include "RouteCalculation/RCHaAStarAlg.h"
+
+bool RCHaAStarAlg::MatchPlaceInCrossing(RCPlace&, RCZEVRADataAccess*)
+{
+    return false;
+}

@@ -1,0 +1,421 @@
+#include "RouteCalculation/RCAStarBaseAlg.h"
+#include "RouteCalculation/RCBiDirAStarAlgImp.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/CMTile.h"
+#include "MapEngine/DMDataManager.h"
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
+#include "tests/support/BuiltMapSuite.h"
+#include "tests/support/OutputCapture.h"
+
+using testsupport::OutputCapture;
+using testsupport::RoadMapBuilder;
+
+namespace {
+
+// The search with its places set directly, for the cost rules alone.
+class CostProbe : public RCAStarBaseAlg
+{
+public:
+    CostProbe(unsigned int uiCond, const RCPlace& start) : RCAStarBaseAlg(13)
+    {
+        m_stCond.m_uiCond = uiCond;
+        m_stStartPlace = start;
+        m_stDestPlace.m_stLinkKey = RC_LINK_KEY(GeoLineKey(9, 999, 0), true);
+    }
+};
+
+struct MemoryLink
+{
+    MemoryLink(unsigned short usIndex, float fLength, float fStartAngle, float fEndAngle, unsigned char ucSpeed = 50)
+    {
+        link.SetKey(GeoLineKey(9, usIndex, 0));
+        link.SetLength(fLength);
+        link.SetStartAngle(fStartAngle);
+        link.SetEndAngle(fEndAngle);
+        link.SetAverageSpeed(ucSpeed);
+        link.SetTravelDirection(3);
+        node.SetCurLink(&link);
+        node.SetCurLinkID(RC_LINK_KEY(link.GetKey(), true));
+        node.SetRCDir(true);
+        node.SetPosition(CMPoint(116.3, 39.9));
+    }
+    MELink link;
+    RCCrossNode node;
+};
+
+RCPlace PlaceOn(const GeoLineKey& key, float fHeading)
+{
+    RCPlace place;
+    place.m_stLinkKey = RC_LINK_KEY(key, true);
+    place.m_stPoint = CMPoint(116.3, 39.9);
+    place.m_fHeading = fHeading;
+    return place;
+}
+
+TEST(RCAStarCostTest, LengthTimeAndDefaultSpeed)
+{
+    MemoryLink plain(1, 500.0f, 0.0f, 0.0f);
+    MemoryLink noSpeed(2, 500.0f, 0.0f, 0.0f, 0);
+    noSpeed.link.SetPriorityRoadClass(1);
+    noSpeed.link.SetLinkType(0);
+    const RCPlace elsewhere = PlaceOn(GeoLineKey(9, 500, 0), 361.0f);
+
+    CostProbe distance(RC_COND_DISTANCE, elsewhere);
+    EXPECT_FLOAT_EQ(distance.CalLocalCostOfNode(nullptr, &plain.node), 500.0f);
+    CostProbe time(RC_COND_TIME, elsewhere);
+    EXPECT_FLOAT_EQ(time.CalLocalCostOfNode(nullptr, &plain.node), 36.0f);
+    EXPECT_FLOAT_EQ(time.CalLocalCostOfNode(nullptr, &noSpeed.node), 15.0f);
+    // Any other criterion counts metres.
+    CostProbe other(7, elsewhere);
+    EXPECT_FLOAT_EQ(other.CalLocalCostOfNode(nullptr, &plain.node), 500.0f);
+}
+
+TEST(RCAStarCostTest, TurnPenaltiesAreMetresBeforeTheConversion)
+{
+    struct Case
+    {
+        float fTurn;
+        float fPenalty;
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {60.0f, 0.0f}, {61.0f, 10.0f}, {90.0f, 15.0f},
+                          {100.0f, 15.0f}, {120.0f, 20.0f}, {180.0f, 20.0f}};
+    const RCPlace elsewhere = PlaceOn(GeoLineKey(9, 500, 0), 361.0f);
+    for (const Case& c : cases)
+    {
+        MemoryLink from(1, 100.0f, 0.0f, 10.0f);
+        MemoryLink to(2, 500.0f, 10.0f + c.fTurn, 0.0f);
+        CostProbe recommend(RC_COND_RECOMMEND, elsewhere);
+        EXPECT_NEAR(recommend.CalLocalCostOfNode(&from.node, &to.node), (500.0 + c.fPenalty) / (50.0 / 3.6), 1e-3)
+            << c.fTurn;
+        CostProbe time(RC_COND_TIME, elsewhere);
+        EXPECT_FLOAT_EQ(time.CalLocalCostOfNode(&from.node, &to.node), 36.0f) << c.fTurn;
+        // Travelled against their digitisation: exit and entry turn round.
+        from.node.SetRCDir(false);
+        to.node.SetRCDir(false);
+        from.link.SetStartAngle(190.0f);
+        to.link.SetEndAngle(190.0f + c.fTurn);
+        EXPECT_NEAR(recommend.CalLocalCostOfNode(&from.node, &to.node), (500.0 + c.fPenalty) / (50.0 / 3.6), 1e-3)
+            << c.fTurn << " reversed";
+    }
+}
+
+TEST(RCAStarCostTest, StartAgainstTheHeadingAddsFiftyMetresUnderEveryCriterion)
+{
+    struct Case
+    {
+        float fHeading;
+        float fPenalty;
+    };
+    // The start link is entered heading 90; the used part is 0 m (the node
+    // lies at the start point).
+    const Case cases[] = {{90.0f, 0.0f}, {210.0f, 0.0f}, {211.0f, 50.0f}, {270.0f, 50.0f},
+                          {361.0f, 0.0f}, {450.0f, 0.0f}};
+    for (const Case& c : cases)
+    {
+        MemoryLink start(1, 100.0f, 90.0f, 90.0f);
+        const RCPlace place = PlaceOn(start.link.GetKey(), c.fHeading);
+        CostProbe distance(RC_COND_DISTANCE, place);
+        EXPECT_NEAR(distance.CalLocalCostOfNode(nullptr, &start.node), c.fPenalty, 1e-3) << c.fHeading;
+        CostProbe time(RC_COND_TIME, place);
+        EXPECT_NEAR(time.CalLocalCostOfNode(nullptr, &start.node), c.fPenalty / (50.0f / 3.6f), 1e-3) << c.fHeading;
+        CostProbe recommend(RC_COND_RECOMMEND, place);
+        EXPECT_NEAR(recommend.CalLocalCostOfNode(nullptr, &start.node), c.fPenalty / (50.0f / 3.6f), 1e-3)
+            << c.fHeading;
+    }
+}
+
+// A small town, 100 m a cell. BE is one-way from E to B (open against its
+// digitisation only); GH one-way from G to H; at C the turn from BC into
+// CF is forbidden.
+class RCAStarMapTest : public testsupport::BuiltMapSuite<RCAStarMapTest>
+{
+public:
+    static void Build(RoadMapBuilder& b)
+    {
+        b.Sketch(R"(
+            A--B--C--G--H
+            |  |  |
+            D--E--F
+        )",
+                 100.0, testsupport::GridLonLat(0, 0, 0.3, 0.6));
+        b.OneWay("EB");
+        b.OneWay("GH");
+        b.NoTurn("B-C-F");
+    }
+
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0);
+        m_pAccess = std::make_unique<RCZEVRADataAccess>(13);
+        OutputCapture quiet;
+        m_pAccess->LoadMapByTile(CMTile(s_builder->TileOf("B")));
+    }
+    void TearDown() override
+    {
+        m_pAccess.reset();
+        DM_Destroy();
+    }
+
+    // A place dOffset metres along the named link (its direction as named).
+    static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        RCPlace place;
+        place.m_uiType = uiType;
+        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
+        place.m_stPoint = CMPoint(point.dLon, point.dLat);
+        place.m_stMatchedPoint = place.m_stPoint;
+        place.m_fHeading = 361.0f;
+        return place;
+    }
+    static RC_LINK_KEY KeyOf(const std::string& strLink)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+    }
+    // Plans one leg; false without route.
+    static bool Plan(RCAlg eAlg, const RCPlace& start, const RCPlace& dest, RCResult& leg,
+                     unsigned int uiCond = RC_COND_DISTANCE)
+    {
+        RCBiDirAStarAlgImp alg(eAlg, 13);
+        RCCond cond;
+        cond.m_uiCond = uiCond;
+        leg.m_stStart = start;
+        leg.m_stDest = dest;
+        leg.m_stCond = cond;
+        OutputCapture quiet;
+        EXPECT_TRUE(alg.Init({start, dest}, cond, false));
+        const bool bFound = alg.RoutePlan(&leg);
+        alg.UnLoadMap();
+        return bFound;
+    }
+    // The directed links of the leg.
+    std::vector<RC_LINK_KEY> Keys(const RCResult& leg) const
+    {
+        std::vector<RC_LINK_KEY> keys;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+            keys.push_back(pLink->m_stKey);
+        return keys;
+    }
+    // Checks what every leg must hold: consecutive links meet (the end of
+    // one in its direction of travel is the start of the next; the two-way
+    // start link may come twice, the second time reversed), roles, offsets
+    // and length: the sum of the links for a forward search, at least that
+    // for a bidirectional one (both halves count the meeting link). Returns
+    // the sum of the links.
+    double ExpectWellFormed(const RCResult& leg, const std::string& strWhat, RCAlg eAlg = RC_ALG_FORWARD)
+    {
+        EXPECT_FALSE(leg.m_vecLink.empty()) << strWhat;
+        if (leg.m_vecLink.empty())
+            return 0.0;
+        double dOffset = 0.0;
+        for (std::size_t i = 0; i < leg.m_vecLink.size(); ++i)
+        {
+            const RCResultLink* pLink = leg.m_vecLink[i];
+            EXPECT_EQ(pLink->m_bDir, pLink->m_stKey.m_bDir) << strWhat << " link " << i;
+            EXPECT_NEAR(pLink->m_fOffset, dOffset, 0.01) << strWhat << " link " << i;
+            dOffset += pLink->m_fLength;
+            if (i == 0)
+                continue;
+            const RCResultLink* pPrevious = leg.m_vecLink[i - 1];
+            EXPECT_FALSE(pPrevious->m_stKey == pLink->m_stKey) << strWhat << " link " << i << " repeated";
+            if (pPrevious->m_stKey.m_stKey == pLink->m_stKey.m_stKey)
+            {
+                EXPECT_EQ(i, 1u) << strWhat << " only the start link may come twice";
+                continue;
+            }
+            EXPECT_EQ(TravelEnd(pPrevious->m_stKey), TravelStart(pLink->m_stKey)) << strWhat << " link " << i;
+        }
+        if (eAlg == RC_ALG_FORWARD)
+            EXPECT_NEAR(leg.m_dLength, dOffset, 0.01) << strWhat;
+        else
+            EXPECT_GE(leg.m_dLength, dOffset - 0.01) << strWhat;
+        const RCResultLink* pFirst = leg.m_vecLink.front();
+        const RCResultLink* pLast = leg.m_vecLink.back();
+        if (leg.m_vecLink.size() == 1)
+            EXPECT_EQ(pFirst->m_iPlaceRole, RC_LINK_ROLE_START) << strWhat;
+        else
+        {
+            EXPECT_EQ(pFirst->m_iPlaceRole, RC_LINK_ROLE_START) << strWhat;
+            EXPECT_EQ(pLast->m_iPlaceRole, RC_LINK_ROLE_DEST) << strWhat;
+        }
+        return dOffset;
+    }
+    MENode* TravelEnd(const RC_LINK_KEY& key) { return Ends(key, key.m_bDir); }
+    MENode* TravelStart(const RC_LINK_KEY& key) { return Ends(key, !key.m_bDir); }
+    MENode* Ends(const RC_LINK_KEY& key, bool bEnd)
+    {
+        MELink* pLink = m_pAccess->GetLinkByKey(key);
+        EXPECT_NE(pLink, nullptr);
+        MENode* pStart = nullptr;
+        MENode* pEnd = nullptr;
+        m_pAccess->GetConnectNodesOfLink(pLink, pStart, pEnd);
+        return bEnd ? pEnd : pStart;
+    }
+
+    std::unique_ptr<RCZEVRADataAccess> m_pAccess;
+};
+
+const RCAlg kBothAlgs[] = {RC_ALG_FORWARD, RC_ALG_BIDIRECTIONAL};
+
+std::string AlgName(RCAlg eAlg)
+{
+    return eAlg == RC_ALG_FORWARD ? "forward" : "bidirectional";
+}
+
+TEST_F(RCAStarMapTest, ALegIsConnectedWithRolesOffsetsAndTheShortestLength)
+{
+    struct Case
+    {
+        const char* szStart;
+        const char* szDest;
+        std::vector<const char*> links;  // the expected route
+        double dLength;                  // metres
+    };
+    // Places 100 m into their links as named; the links across are 300 m,
+    // the links down 200 m. A leg that turns round on its two-way start
+    // link lists it twice and counts the part behind the start on top.
+    const Case cases[] = {
+        {"AB", "GH", {"AB", "BC", "CG", "GH"}, 200 + 300 + 300 + 100},
+        {"DE", "BC", {"DE", "EB", "BC"}, 200 + 200 + 100},
+        // Not along BE (one way against it) and not C into F (forbidden).
+        {"AB", "EF", {"AB", "BA", "AD", "DE", "EF"}, 200 + 100 + 200 + 300 + 100},
+        // G leads only into the one-way dead end GH.
+        {"CG", "AD", {"CG", "GC", "CB", "BA", "AD"}, 200 + 100 + 300 + 300 + 100},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string strWhat = std::string(c.szStart) + " to " + c.szDest;
+        RCResult forward;
+        ASSERT_TRUE(Plan(RC_ALG_FORWARD, Place(c.szStart, 100.0, RC_PLACE_START), Place(c.szDest, 100.0, RC_PLACE_DEST),
+                         forward))
+            << strWhat;
+        ExpectWellFormed(forward, "forward " + strWhat);
+        std::vector<RC_LINK_KEY> expected;
+        for (const char* szLink : c.links)
+            expected.push_back(KeyOf(szLink));
+        EXPECT_EQ(Keys(forward), expected) << strWhat;
+        EXPECT_NEAR(forward.m_dLength, c.dLength, 1.0) << strWhat;
+        EXPECT_EQ(forward.m_stCond.m_uiCond, RC_COND_DISTANCE) << strWhat;
+        EXPECT_EQ(forward.m_stDest.m_uiType, RC_PLACE_DEST) << strWhat;
+
+        // The backward half may reach the start link from behind and so
+        // skip the forward search's turn on it: never longer.
+        RCResult both;
+        ASSERT_TRUE(Plan(RC_ALG_BIDIRECTIONAL, Place(c.szStart, 100.0, RC_PLACE_START),
+                         Place(c.szDest, 100.0, RC_PLACE_DEST), both))
+            << strWhat;
+        const double dDriven = ExpectWellFormed(both, "bidirectional " + strWhat, RC_ALG_BIDIRECTIONAL);
+        EXPECT_LE(dDriven, c.dLength + 1.0) << strWhat;
+        EXPECT_EQ(both.m_stCond.m_uiCond, RC_COND_DISTANCE) << strWhat;
+        EXPECT_EQ(both.m_stStart.m_uiType, RC_PLACE_START) << strWhat;
+    }
+}
+
+TEST_F(RCAStarMapTest, AOneWayAgainstItsDigitisationIsUsedThatWayOnly)
+{
+    const MELink* pBE = m_pAccess->GetLinkByKey(KeyOf("BE"));
+    ASSERT_NE(pBE, nullptr);
+    EXPECT_EQ(pBE->GetTravelDirection(), 2);
+    for (const RCAlg eAlg : kBothAlgs)
+    {
+        // From E up to B: BE against its digitisation.
+        RCResult up;
+        ASSERT_TRUE(Plan(eAlg, Place("DE", 250.0, RC_PLACE_START), Place("BA", 50.0, RC_PLACE_DEST), up));
+        ExpectWellFormed(up, AlgName(eAlg) + " up", eAlg);
+        const std::vector<RC_LINK_KEY> upKeys = Keys(up);
+        EXPECT_EQ(upKeys, (std::vector<RC_LINK_KEY>{KeyOf("DE"), KeyOf("EB"), KeyOf("BA")})) << AlgName(eAlg);
+
+        // From B down to E: never along BE.
+        RCResult down;
+        ASSERT_TRUE(Plan(eAlg, Place("AB", 250.0, RC_PLACE_START), Place("DE", 250.0, RC_PLACE_DEST), down));
+        ExpectWellFormed(down, AlgName(eAlg) + " down", eAlg);
+        for (const RC_LINK_KEY& key : Keys(down))
+            EXPECT_FALSE(key == KeyOf("BE")) << AlgName(eAlg);
+
+        // Starting on BE itself: the start node runs against it.
+        RCResult onIt;
+        ASSERT_TRUE(Plan(eAlg, Place("EB", 150.0, RC_PLACE_START), Place("BC", 100.0, RC_PLACE_DEST), onIt));
+        ExpectWellFormed(onIt, AlgName(eAlg) + " on it", eAlg);
+        EXPECT_EQ(Keys(onIt), (std::vector<RC_LINK_KEY>{KeyOf("EB"), KeyOf("BC")})) << AlgName(eAlg);
+    }
+}
+
+TEST_F(RCAStarMapTest, ATurnBanHoldsForwardAndBidirectional)
+{
+    // From BC to CF the short way turns at C into CF, which is forbidden;
+    // BE is one way upwards, so both searches turn round and go by A, D, E
+    // and F.
+    for (const RCAlg eAlg : kBothAlgs)
+    {
+        RCResult leg;
+        ASSERT_TRUE(Plan(eAlg, Place("BC", 100.0, RC_PLACE_START), Place("FC", 50.0, RC_PLACE_DEST), leg));
+        ExpectWellFormed(leg, AlgName(eAlg), eAlg);
+        const std::vector<RC_LINK_KEY> keys = Keys(leg);
+
+        for (std::size_t i = 1; i < keys.size(); ++i)
+            EXPECT_FALSE(keys[i - 1] == KeyOf("BC") && keys[i] == KeyOf("CF")) << AlgName(eAlg);
+        EXPECT_EQ(keys.back(), KeyOf("FC")) << AlgName(eAlg) << ": entered from F";
+    }
+    // The reverse turn is free.
+    for (const RCAlg eAlg : kBothAlgs)
+    {
+        RCResult leg;
+        ASSERT_TRUE(Plan(eAlg, Place("FC", 100.0, RC_PLACE_START), Place("CB", 100.0, RC_PLACE_DEST), leg));
+        EXPECT_EQ(Keys(leg), (std::vector<RC_LINK_KEY>{KeyOf("FC"), KeyOf("CB")})) << AlgName(eAlg);
+    }
+}
+
+TEST_F(RCAStarMapTest, BadInput)
+{
+    for (const RCAlg eAlg : kBothAlgs)
+    {
+        // A start link the tile does not hold: Init true, no route.
+        RCPlace missing = Place("AB", 100.0, RC_PLACE_START);
+        missing.m_stLinkKey.m_stKey.m_usIndex = 999;
+        RCResult none;
+        EXPECT_FALSE(Plan(eAlg, missing, Place("BC", 100.0, RC_PLACE_DEST), none)) << AlgName(eAlg);
+        EXPECT_TRUE(none.m_vecLink.empty());
+
+        // Invalid coordinates: no crash, whatever is found.
+        RCPlace nowhere = Place("AB", 100.0, RC_PLACE_START);
+        nowhere.m_stPoint = CMPoint(1000.0, -1000.0);
+        RCResult odd;
+        Plan(eAlg, nowhere, Place("BC", 100.0, RC_PLACE_DEST), odd);
+    }
+    // The destination behind the start on one one-way link: the forward
+    // search alone finds nothing.
+    RCResult behind;
+    EXPECT_FALSE(Plan(RC_ALG_FORWARD, Place("GH", 250.0, RC_PLACE_START), Place("GH", 50.0, RC_PLACE_DEST), behind));
+    // Ahead of it: one link, both roles.
+    RCResult ahead;
+    ASSERT_TRUE(Plan(RC_ALG_FORWARD, Place("GH", 50.0, RC_PLACE_START), Place("GH", 250.0, RC_PLACE_DEST), ahead));
+    ASSERT_EQ(ahead.m_vecLink.size(), 1u);
+    EXPECT_EQ(ahead.m_vecLink[0]->m_iPlaceRole, RC_LINK_ROLE_BOTH);
+}
+
+TEST_F(RCAStarMapTest, TheJoinedLegHoldsTheMeetingLinkOnce)
+{
+    RCResult forward;
+    RCResult both;
+    ASSERT_TRUE(Plan(RC_ALG_FORWARD, Place("AB", 100.0, RC_PLACE_START), Place("GH", 100.0, RC_PLACE_DEST), forward));
+    ASSERT_TRUE(Plan(RC_ALG_BIDIRECTIONAL, Place("AB", 100.0, RC_PLACE_START), Place("GH", 100.0, RC_PLACE_DEST), both));
+    const double dDriven = ExpectWellFormed(both, "bidirectional", RC_ALG_BIDIRECTIONAL);
+    EXPECT_EQ(Keys(both), Keys(forward));
+    EXPECT_NEAR(dDriven, forward.m_dLength, 1.0);
+    // The meeting link is counted by both halves.
+    EXPECT_GT(both.m_dLength, forward.m_dLength + 1.0);
+}
+
+}  // namespace
