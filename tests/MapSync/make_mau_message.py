@@ -15,8 +15,8 @@ def main(argv):
     out, count = argv[1], int(argv[2])
     message = mau_pb2.mau_nds_rbu_tile_record_list()
     message.count = count
-    for spec in argv[3:]:
-        parts = spec.split(":")
+    for record_arg in argv[3:]:
+        parts = record_arg.split(":")
         with open(parts[2], "rb") as f:
             blob = f.read()
         record = message.lstTileRecord.add()
