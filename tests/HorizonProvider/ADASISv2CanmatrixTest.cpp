@@ -18,6 +18,7 @@
 
 #include "Common/communication/CanProcess/CanBus.h"
 #include "tests/HorizonProvider/ADASISv2TestRecords.h"
+#include "tests/HorizonProvider/Av2DecodeOutput.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -638,20 +639,10 @@ protected:
 
         ms_decoded.resize(ms_sent.size());
         ms_messages.resize(ms_sent.size());
-        std::istringstream in(strOut);
-        std::string line;
-        while (std::getline(in, line))
+        const Av2DecodeOutput decoded = ParseAv2DecodeOutput(strOut);
+        ms_nEnd = static_cast<int>(decoded.lEnd);
+        for (const std::vector<std::string>& parts : decoded.vecRows)
         {
-            if (line.rfind("END ", 0) == 0)
-            {
-                ms_nEnd = std::atoi(line.c_str() + 4);
-                continue;
-            }
-            std::vector<std::string> parts;
-            std::istringstream fields(line);
-            std::string part;
-            while (std::getline(fields, part, '|'))
-                parts.push_back(part);
             const size_t index = parts.empty() ? ms_sent.size() : std::strtoul(parts[0].c_str(), nullptr, 10);
             if (index >= ms_sent.size() || parts.size() < 3)
                 continue;

@@ -23,6 +23,7 @@
 #include "HorizonProvider/ProcMessage.h"
 #include "MapMatching/MMInterface.h"
 #include "bench/DemoDrive.h"
+#include "tests/HorizonProvider/Av2DecodeOutput.h"
 #include "tests/HorizonProvider/HPTestRecords.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/SqliteFixture.h"
@@ -193,21 +194,10 @@ TEST(HPV2DemoDriveTest, AMinuteAlongAPlannedRouteDecodesAndKeepsTheHorizonAhead)
                                                               strFrames + "' 2>&1");
     std::map<size_t, std::string> names;
     std::map<size_t, long> offsets;
-    size_t nEnd = 0;
-    std::istringstream in(strOut);
-    std::string line;
-    while (std::getline(in, line))
+    const Av2DecodeOutput decoded = ParseAv2DecodeOutput(strOut);
+    const size_t nEnd = decoded.lEnd < 0 ? 0 : static_cast<size_t>(decoded.lEnd);
+    for (const std::vector<std::string>& parts : decoded.vecRows)
     {
-        if (line.rfind("END ", 0) == 0)
-        {
-            nEnd = std::strtoul(line.c_str() + 4, nullptr, 10);
-            continue;
-        }
-        std::vector<std::string> parts;
-        std::istringstream fields(line);
-        std::string part;
-        while (std::getline(fields, part, '|'))
-            parts.push_back(part);
         if (parts.size() < 3)
             continue;
         const size_t index = std::strtoul(parts[0].c_str(), nullptr, 10);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// What av2_canmatrix_decode.py prints: rows "<frame index>|<field>|<values>..."
+// and a last line "END <frames read>".
+struct Av2DecodeOutput
+{
+    long lEnd = -1;  // the count of the END line; -1 when it is missing
+    std::vector<std::vector<std::string>> vecRows;  // every other line, split at '|'
+};
+
+inline Av2DecodeOutput ParseAv2DecodeOutput(const std::string& strOut)
+{
+    Av2DecodeOutput out;
+    std::istringstream in(strOut);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("END ", 0) == 0)
+        {
+            out.lEnd = std::strtol(line.c_str() + 4, nullptr, 10);
+            continue;
+        }
+        std::vector<std::string> parts;
+        std::istringstream fields(line);
+        std::string part;
+        while (std::getline(fields, part, '|'))
+            parts.push_back(part);
+        out.vecRows.push_back(std::move(parts));
+    }
+    return out;
+}
