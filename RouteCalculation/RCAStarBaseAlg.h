@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "RouteCalculation/RCBaseAlg.h"
@@ -96,7 +98,18 @@ protected:
 
     bool m_bDestRightAhead;
     unsigned char m_ucLevel;
-    std::map<RC_LINK_KEY, RCBaseNode*> m_mapKeyIndex;
+    // Open and closed nodes by directed link: the lookup of every candidate.
+    struct LinkKeyHash
+    {
+        std::size_t operator()(const RC_LINK_KEY& k) const
+        {
+            const std::uint64_t v = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.m_stKey.m_iTileId)) << 32) |
+                                    (static_cast<std::uint64_t>(k.m_stKey.m_usIndex) << 16) |
+                                    (static_cast<std::uint64_t>(k.m_stKey.m_usOrdinal) << 1) | (k.m_bDir ? 1u : 0u);
+            return std::hash<std::uint64_t>()(v * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_map<RC_LINK_KEY, RCBaseNode*, LinkKeyHash> m_mapKeyIndex;
     std::vector<RCBaseNode*> m_vecNodes;
     std::map<std::int32_t, RCZEVRADataAccess*> m_mapDataAccess;
 };

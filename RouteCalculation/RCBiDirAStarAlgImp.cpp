@@ -154,6 +154,8 @@ bool RCBiDirAStarAlgImp::RoutePlan(RCResult* pResult)
         delete pForwardHalf;
         delete pBackwardHalf;
     }
+    m_nLastSettled = (m_pForward != nullptr ? m_pForward->GetCloseTable().size() : 0) +
+                     (m_pBackward != nullptr ? m_pBackward->GetCloseTable().size() : 0);
     ClearUsedData();
     return bFound;
 }

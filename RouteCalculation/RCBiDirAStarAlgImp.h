@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "RouteCalculation/IRCAlgImp.h"
@@ -50,6 +51,8 @@ public:
     RCAStarBaseAlg* GetForwardAStar() const { return m_pForward; }
     RCAStarBaseAlg* GetBackwardAStar() const { return m_pBackward; }
     const RCCond& GetRCCond() const { return m_stCond; }
+    // Nodes closed by both sides in the last RoutePlan (for measurements).
+    std::size_t GetLastSettledCount() const { return m_nLastSettled; }
 
 private:
     RCBiDirAStarAlgImp(const RCBiDirAStarAlgImp&) = delete;
@@ -62,4 +65,5 @@ private:
     RCAStarBaseAlg* m_pForward;
     RCAStarBaseAlg* m_pBackward;
     unsigned char m_ucLevel;
+    std::size_t m_nLastSettled = 0;
 };

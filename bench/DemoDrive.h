@@ -24,6 +24,7 @@
 #include "tools/ndsgen/RoadNetwork.h"
 #include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/Scenarios.h"
+#include "bench/QuietStdout.h"
 
 namespace benchdemo {
 
@@ -145,37 +146,5 @@ inline DemoWorld& World()
     static DemoWorld s_world;
     return s_world;
 }
-
-// Sends standard output to /dev/null for its lifetime (scene moves print a
-// line each; they stay off the figures).
-class QuietStdout
-{
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        m_iSaved = dup(STDOUT_FILENO);
-        const int iNull = open("/dev/null", O_WRONLY);
-        if (iNull >= 0)
-        {
-            dup2(iNull, STDOUT_FILENO);
-            close(iNull);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (m_iSaved >= 0)
-        {
-            dup2(m_iSaved, STDOUT_FILENO);
-            close(m_iSaved);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int m_iSaved = -1;
-};
 
 }  // namespace benchdemo

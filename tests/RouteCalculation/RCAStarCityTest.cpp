@@ -156,6 +156,7 @@ TEST(RCAStarCityTest, FiftyLegsMatchDijkstraOnTheCityMap)
                 alg.UnLoadMap();
             }
             ASSERT_TRUE(bFound) << k << " alg " << eAlg;
+            EXPECT_GE(alg.GetLastSettledCount(), leg.m_vecLink.size() - 1) << k;
             ASSERT_FALSE(leg.m_vecLink.empty());
             EXPECT_EQ(leg.m_vecLink.front()->m_iPlaceRole, RC_LINK_ROLE_START) << k;
             EXPECT_EQ(leg.m_vecLink.back()->m_iPlaceRole, RC_LINK_ROLE_DEST) << k;
@@ -167,10 +168,14 @@ TEST(RCAStarCityTest, FiftyLegsMatchDijkstraOnTheCityMap)
                 if (seen.insert(pLink->m_stKey).second)
                     dDriven += pLink->m_fLength;
                 if (i > 0)
+                {
                     EXPECT_FALSE(leg.m_vecLink[i - 1]->m_stKey == pLink->m_stKey) << k;
+                }
             }
             if (eAlg == RC_ALG_FORWARD)
+            {
                 EXPECT_NEAR(dDriven, dExpected, 2.0) << k;
+            }
             else
             {
                 // The halves stop at their first meeting, which need not

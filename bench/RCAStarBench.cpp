@@ -1,0 +1,298 @@
+// Link-level routing on the generated city map (size 700 by default, about a
+// million links; TAVRIN_BENCH_CITY_SIZE overrides it, TAVRIN_BENCH_PAIRS the
+// number of random pairs, 1000 by default): the same random link pairs
+// planned FORWARD and BIDIRECTIONAL by the route search (distance criterion,
+// no heading), and side by side in the same run by the Boost Graph Library's
+// astar_search on the same junction graph with the same link lengths and the
+// same straight-line estimate. Reports p50/p99 query time and nodes settled
+// per query. The map is written once into a temporary directory, and its
+// generation time and size are reported on standard error.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <boost/graph/adjacency_list.hpp>
+#include <boost/graph/astar_search.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Common/CMGeoCalc.h"
+#include "Common/CMPath.h"
+#include "Common/CMPoint.h"
+#include "MapEngine/DMDataManager.h"
+#include "MapEngine/DMInterface.h"
+#include "RouteCalculation/RCBiDirAStarAlgImp.h"
+#include "tools/ndsgen/MapPlan.h"
+#include "tools/ndsgen/MapWriter.h"
+#include "tools/ndsgen/RoadNetwork.h"
+#include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/Scenarios.h"
+#include "bench/QuietStdout.h"
+
+namespace {
+
+using nds::common::Direction;
+
+int EnvInt(const char* szName, int iDefault)
+{
+    const char* szValue = std::getenv(szName);
+    return szValue != nullptr && std::atoi(szValue) > 0 ? std::atoi(szValue) : iDefault;
+}
+
+using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
+                                    boost::property<boost::edge_weight_t, double>>;
+using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
+
+struct Query
+{
+    RCPlace start;
+    RCPlace dest;
+    Vertex source = 0;  // the junction the start link leads to
+    Vertex target = 0;  // the junction the destination link leaves
+};
+
+// The city map on disk, its junction graph and the random queries.
+class CityWorld
+{
+public:
+    CityWorld()
+    {
+        const int iSize = EnvInt("TAVRIN_BENCH_CITY_SIZE", 700);
+        char szTemplate[] = "/tmp/tavrin-bench-city.XXXXXX";
+        if (mkdtemp(szTemplate) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        m_strDir = szTemplate;
+
+        const auto begin = std::chrono::steady_clock::now();
+        ndsgen::MapPlan plan;
+        std::string strError;
+        if (ndsgen::MakeCityScenario(iSize, plan) != 0 || ndsgen::WriteMap(plan, m_strDir + "/map", strError) != 0)
+            throw std::runtime_error("city map not written: " + strError);
+        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        std::uintmax_t uiBytes = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_strDir))
+            if (entry.is_regular_file())
+                uiBytes += entry.file_size();
+
+        const ndsgen::RoadNetwork network = ndsgen::CityRoadNetwork(iSize);
+        ndsgen::MapPlan scratch;
+        ndsgen::RoadNetworkIds ids;
+        if (ndsgen::BuildRoutingTiles(network, scratch, &ids, strError) != 0)
+            throw std::runtime_error("city network refused: " + strError);
+        std::fprintf(stderr, "city %d: %zu links, generated in %.1f s, %.0f MB on disk\n", iSize,
+                     network.vecLinks.size(), dSeconds, static_cast<double>(uiBytes) / 1e6);
+
+        std::map<std::string, Vertex> vertexOf;
+        for (const ndsgen::RoadNode& node : network.vecNodes)
+        {
+            vertexOf[node.strName] = m_vecPoints.size();
+            m_vecPoints.emplace_back(node.dLon, node.dLat);
+        }
+        m_graph = Graph(m_vecPoints.size());
+        struct Link
+        {
+            Vertex from;
+            Vertex to;
+            bool bAlong;
+            bool bAgainst;
+            RC_LINK_KEY key;
+        };
+        std::vector<Link> links;
+        for (const ndsgen::RoadLink& link : network.vecLinks)
+        {
+            const ndsgen::RoadElementId& id = ids.mapLinks.at(link.strName);
+            const Direction eDirection = link.attributes.sharedAttr.travelDirection;
+            Link l{vertexOf.at(link.strFrom), vertexOf.at(link.strTo), eDirection != Direction::IN_NEGATIVE_DIRECTION,
+                   eDirection == Direction::IN_NEGATIVE_DIRECTION || eDirection == Direction::IN_BOTH_DIRECTIONS,
+                   RC_LINK_KEY(GeoLineKey(id.iTileId, id.usIndex, 0), true)};
+            const double dLength = m_vecPoints[l.from].Distance(m_vecPoints[l.to]);
+            if (l.bAlong)
+                boost::add_edge(l.from, l.to, dLength, m_graph);
+            if (l.bAgainst)
+                boost::add_edge(l.to, l.from, dLength, m_graph);
+            links.push_back(l);
+        }
+
+        // Random pairs of links, each driven in a direction it is open in,
+        // the places at the links' middles.
+        std::mt19937 random(26);
+        std::uniform_int_distribution<std::size_t> pick(0, links.size() - 1);
+        const int iPairs = EnvInt("TAVRIN_BENCH_PAIRS", 1000);
+        while (static_cast<int>(m_vecQueries.size()) < iPairs)
+        {
+            const Link& s = links[pick(random)];
+            const Link& t = links[pick(random)];
+            if (s.key == t.key)
+                continue;
+            auto place = [&](const Link& l, unsigned int uiType) {
+                RCPlace p;
+                p.m_uiType = uiType;
+                p.m_stLinkKey = l.key;
+                p.m_stLinkKey.m_bDir = l.bAlong;
+                p.m_stPoint = CMPoint((m_vecPoints[l.from].getX() + m_vecPoints[l.to].getX()) / 2,
+                                      (m_vecPoints[l.from].getY() + m_vecPoints[l.to].getY()) / 2);
+                p.m_fHeading = 361.0f;
+                return p;
+            };
+            Query q;
+            q.start = place(s, RC_PLACE_START);
+            q.dest = place(t, RC_PLACE_DEST);
+            q.source = s.bAlong ? s.to : s.from;
+            q.target = t.bAlong ? t.from : t.to;
+            m_vecQueries.push_back(q);
+        }
+
+        DM_Destroy();
+        SetExePath(m_strDir.c_str());
+        if (GetSingleton4DataManager()->Initialize() != 0)
+            throw std::runtime_error("data manager did not start on the city map");
+    }
+
+    ~CityWorld()
+    {
+        DM_Destroy();
+        std::error_code error;
+        std::filesystem::remove_all(m_strDir, error);
+    }
+
+    const Graph& GetGraph() const { return m_graph; }
+    const std::vector<CMPoint>& GetPoints() const { return m_vecPoints; }
+    const std::vector<Query>& GetQueries() const { return m_vecQueries; }
+
+private:
+    std::string m_strDir;
+    Graph m_graph;
+    std::vector<CMPoint> m_vecPoints;
+    std::vector<Query> m_vecQueries;
+};
+
+CityWorld& World()
+{
+    static CityWorld world;
+    return world;
+}
+
+
+void Report(benchmark::State& state, std::vector<double>& vecMs, std::vector<double>& vecSettled, std::size_t nFound)
+{
+    std::sort(vecMs.begin(), vecMs.end());
+    std::sort(vecSettled.begin(), vecSettled.end());
+    if (vecMs.empty())
+        return;
+    state.counters["p50_ms"] = vecMs[vecMs.size() / 2];
+    state.counters["p99_ms"] = vecMs[vecMs.size() * 99 / 100];
+    state.counters["settled_p50"] = vecSettled[vecSettled.size() / 2];
+    state.counters["settled_p99"] = vecSettled[vecSettled.size() * 99 / 100];
+    state.counters["found_pct"] = 100.0 * static_cast<double>(nFound) / static_cast<double>(vecMs.size());
+}
+
+void RouteSearch(benchmark::State& state)
+{
+    const RCAlg eAlg = static_cast<RCAlg>(state.range(0));
+    const std::vector<Query>& queries = World().GetQueries();
+    std::vector<double> vecMs;
+    std::vector<double> vecSettled;
+    std::size_t nFound = 0;
+    for (auto _ : state)
+    {
+        const benchdemo::QuietStdout quiet;
+        for (const Query& q : queries)
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            RCBiDirAStarAlgImp alg(eAlg, 13);
+            RCCond cond;
+            RCResult leg;
+            alg.Init({q.start, q.dest}, cond, false);
+            const bool bFound = alg.RoutePlan(&leg);
+            alg.UnLoadMap();
+            vecMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            vecSettled.push_back(static_cast<double>(alg.GetLastSettledCount()));
+            nFound += bFound ? 1 : 0;
+        }
+    }
+    Report(state, vecMs, vecSettled, nFound);
+}
+BENCHMARK(RouteSearch)->Arg(RC_ALG_FORWARD)->Arg(RC_ALG_BIDIRECTIONAL)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+struct GoalReached
+{
+};
+
+// Stops the search when the target is taken from the queue; counts the
+// vertices taken.
+class GoalVisitor : public boost::default_astar_visitor
+{
+public:
+    GoalVisitor(Vertex target, std::size_t& rSettled) : m_target(target), m_rSettled(rSettled) {}
+    void examine_vertex(Vertex v, const Graph&)
+    {
+        ++m_rSettled;
+        if (v == m_target)
+            throw GoalReached();
+    }
+
+private:
+    Vertex m_target;
+    std::size_t& m_rSettled;
+};
+
+// The route search's estimate: the fast straight-line distance to the goal.
+class StraightLine : public boost::astar_heuristic<Graph, double>
+{
+public:
+    StraightLine(const std::vector<CMPoint>& points, Vertex target) : m_points(points), m_goal(points[target]) {}
+    double operator()(Vertex v) const { return CalManhattanDisFast(m_points[v], m_goal); }
+
+private:
+    const std::vector<CMPoint>& m_points;
+    CMPoint m_goal;
+};
+
+void BoostAStar(benchmark::State& state)
+{
+    const CityWorld& world = World();
+    const Graph& graph = world.GetGraph();
+    const std::size_t nVertices = boost::num_vertices(graph);
+    std::vector<Vertex> predecessors(nVertices);
+    std::vector<double> distances(nVertices);
+    std::vector<double> costs(nVertices);
+    std::vector<double> vecMs;
+    std::vector<double> vecSettled;
+    std::size_t nFound = 0;
+    for (auto _ : state)
+    {
+        for (const Query& q : world.GetQueries())
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            std::size_t nSettled = 0;
+            bool bFound = false;
+            try
+            {
+                boost::astar_search(graph, q.source, StraightLine(world.GetPoints(), q.target),
+                                    boost::predecessor_map(predecessors.data())
+                                        .distance_map(distances.data())
+                                        .rank_map(costs.data())
+                                        .visitor(GoalVisitor(q.target, nSettled)));
+            }
+            catch (const GoalReached&)
+            {
+                bFound = true;
+            }
+            vecMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            vecSettled.push_back(static_cast<double>(nSettled));
+            nFound += bFound ? 1 : 0;
+        }
+    }
+    Report(state, vecMs, vecSettled, nFound);
+}
+BENCHMARK(BoostAStar)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
