@@ -1,13 +1,25 @@
 #include "RouteCalculation/RCInterface.h"
 
+#include <atomic>
 #include <string>
 
 #include "Common/CMPath.h"
 #include "RouteCalculation/RCConfig.h"
+#include "RouteCalculation/RCServiceState.h"
+
+namespace
+{
+std::atomic<bool> g_bArrivedDest{false};
+}  // namespace
+
+void RCSetArrivedDest(bool bArrived)
+{
+    g_bArrivedDest.store(bArrived);
+}
 
 bool RC_IsArrivedDest()
 {
-    return false;
+    return g_bArrivedDest.load();
 }
 
 const RCConfig* GetRCConfig()
