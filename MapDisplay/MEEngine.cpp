@@ -11,6 +11,7 @@
 #include "MapDisplay/MERouteSeams.h"
 #include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
+#include "RouteCalculation/RCInterface.h"
 
 namespace
 {
@@ -20,9 +21,8 @@ MEModuleCalls MakeDefaultCalls()
     calls.CM_Initialize = [] { return CM_Initialize(); };
     calls.MS_Initialize = [] { return MS_Initialize(); };
     calls.DM_Initialize = [] { return DM_Initialize(); };
-    // Route calculation and the most probable path: stand-ins until the
-    // services are built.
-    calls.RC_Initialize = [] { return me_seam::RC_Initialize(); };
+    calls.RC_Initialize = [] { return RC_Initialize(); };
+    // The most probable path: a stand-in until the service is built.
     calls.MPP_Initialize = [] { return me_seam::MPP_Initialize(); };
     calls.HP_Initialize = [] { return static_cast<int>(HP_Initialize()); };
     calls.MD_Initialize = [] { return MD_Initialize(); };
@@ -31,14 +31,14 @@ MEModuleCalls MakeDefaultCalls()
     calls.CM_Destroy = [] { return CM_Destroy(); };
     calls.MD_Destroy = [] { return MD_Destroy(); };
     calls.HP_Destroy = [] { return static_cast<int>(HP_Destroy()); };
-    calls.RC_Destroy = [] { return me_seam::RC_Destroy(); };
+    calls.RC_Destroy = [] { return RC_Destroy(); };
     calls.MPP_Destroy = [] { return me_seam::MPP_Destroy(); };
     calls.MM_Destroy = [] { return MM_Destroy(); };
     calls.DM_Destroy = [] { return DM_Destroy(); };
     calls.MS_Destroy = [] { return MS_Destroy(); };
 
     calls.MM_SubscribeMMResult = [](CMObserver* p) { return MM_SubscribeMMResult(p); };
-    calls.RC_SubscribeRCResult = [](CMObserver* p) { return me_seam::RC_SubscribeRCResult(p); };
+    calls.RC_SubscribeRCResult = [](CMObserver* p) { return RC_SubscribeRCResult(p); };
     calls.MPP_SubscribeMppResult = [](CMObserver* p) { return me_seam::MPP_SubscribeMppResult(p); };
 
     calls.MD_GetObserver4MMResult = [] { return MD_GetObserver4MMResult(); };
@@ -46,7 +46,7 @@ MEModuleCalls MakeDefaultCalls()
     calls.HP_GetObserver4MMResult = [] { return static_cast<CMObserver*>(HP_GetObserver4MMResult()); };
     calls.HP_GetObserver4RCResult = [] { return static_cast<CMObserver*>(HP_GetObserver4RCResult()); };
     calls.MM_GetObserver4RCResult = [] { return MM_GetObserver4RCResult(); };
-    calls.RC_GetObserver4MMResult = [] { return me_seam::RC_GetObserver4MMResult(); };
+    calls.RC_GetObserver4MMResult = [] { return RC_GetObserver4MMResult(); };
     calls.MPP_GetObserver4MMResult = [] { return me_seam::MPP_GetObserver4MMResult(); };
     calls.MM_GetObserver4VehiclePosition = [] { return MM_GetObserver4VehiclePosition(); };
     return calls;

@@ -8,7 +8,6 @@ namespace me_seam
 namespace
 {
 std::mutex g_mtxServices;
-std::unique_ptr<MESeamService> g_pRC;
 std::unique_ptr<MESeamService> g_pMPP;
 
 MESeamService* Get(std::unique_ptr<MESeamService>& pService, int nType)
@@ -38,34 +37,6 @@ void MESeamObserver::Update(CMObservable* pObservable, void* pRecord)
 unsigned int MESeamObserver::GetCount(int nType) const
 {
     return (nType >= 0 && nType < 5) ? m_auiCount[nType].load() : 0;
-}
-
-MESeamService* RC_GetService()
-{
-    return Get(g_pRC, CM_OBSERVABLE_RC_RESULT);
-}
-
-int RC_Initialize()
-{
-    RC_GetService();
-    return 0;
-}
-
-int RC_Destroy()
-{
-    Reset(g_pRC);
-    return 0;
-}
-
-int RC_SubscribeRCResult(CMObserver* pObserver)
-{
-    RC_GetService()->publisher.Attach(pObserver);
-    return 0;
-}
-
-CMObserver* RC_GetObserver4MMResult()
-{
-    return &RC_GetService()->observer;
 }
 
 MESeamService* MPP_GetService()

@@ -5,13 +5,12 @@
 #include "Common/CMObservable.h"
 #include "RouteCalculation/RCResult.h"
 
-// Stand-ins for the route service (RC_) and the most-probable-path service
-// (MPP_), which are not built yet. They have the shape the engine wires: a
-// publisher of routes (type 3) or probable paths (type 4) and one embedded
-// observer per service. The observers only count what they receive. The
-// engine's start-up calls these until the real services replace them; then
-// the entries of the default module table point at the real RC_ and MPP_
-// functions and this file goes.
+// A stand-in for the most-probable-path service (MPP_), which is not built
+// yet. It has the shape the engine wires: a publisher of probable paths
+// (type 4) and one embedded observer. The observer only counts what it
+// receives. The engine's start-up calls these until the real service
+// replaces them; then the entries of the default module table point at the
+// real MPP_ functions and this file goes.
 namespace me_seam
 {
 class MESeamPublisher : public CMObservable
@@ -37,7 +36,7 @@ private:
     std::atomic<unsigned int> m_auiCount[5] = {};
 };
 
-// One service: its publisher and its observer; created by its initialise
+// The service: its publisher and its observer; created by its initialise
 // call (or by the first call that needs it) and deleted by its destroy call.
 struct MESeamService
 {
@@ -45,12 +44,6 @@ struct MESeamService
     MESeamPublisher publisher;
     MESeamObserver observer;
 };
-
-int RC_Initialize();
-int RC_Destroy();
-int RC_SubscribeRCResult(CMObserver* pObserver);
-CMObserver* RC_GetObserver4MMResult();
-MESeamService* RC_GetService();
 
 int MPP_Initialize();
 int MPP_Destroy();

@@ -19,6 +19,8 @@
 #include "MapEngine/DMMapScene.h"
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
+#include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCRouteCalculation.h"
 #include "tests/support/TempDir.h"
 
 using testsupport::TempDir;
@@ -203,11 +205,11 @@ TEST_F(EngineTest, WithoutAMapEveryModuleComesUpAndRestartLeavesOneSubscriptionO
     CMObserver* pMD = MD_GetObserver4MMResult();
     CMObserver* pHP = HP_GetObserver4MMResult();
     CMObserver* pMM = MM_GetObserver4RCResult();
-    CMObserver* pRC = me_seam::RC_GetObserver4MMResult();
+    CMObserver* pRC = RC_GetObserver4MMResult();
     CMObserver* pMPP = me_seam::MPP_GetObserver4MMResult();
     const Expect expects[] = {
         {GetSingleton4MapMatching(), {pMD, pHP, pRC, pMPP}},
-        {&me_seam::RC_GetService()->publisher, {pMD, pHP, pMM, pMPP}},
+        {GetSingleton4RouteCalculation(), {pMD, pHP, pMM, pMPP}},
         {&me_seam::MPP_GetService()->publisher, {pMD, pHP, pMM}},
     };
     for (const Expect& e : expects)
