@@ -24,8 +24,15 @@ struct Round
     long long llStopMS = 0;
 };
 
-// Runs the runner and reads its round lines.
-std::vector<Round> RunRunner(const std::string& strArgs, int& iExit)
+struct PlannedRoute
+{
+    int iStatus = -1;
+    unsigned int nLegs = 0, nPlaces = 0;
+    double dLength = 0;
+};
+
+// Runs the runner and reads its round lines (and route lines, when asked).
+std::vector<Round> RunRunner(const std::string& strArgs, int& iExit, std::vector<PlannedRoute>* pRoutes = nullptr)
 {
     const std::string strCommand = std::string(HEADLESS_EXE) + " " + strArgs + " 2>/dev/null";
     std::vector<Round> vecRounds;
@@ -35,6 +42,11 @@ std::vector<Round> RunRunner(const std::string& strArgs, int& iExit)
     char szLine[512];
     while (fgets(szLine, sizeof szLine, pPipe) != nullptr)
     {
+        PlannedRoute route;
+        int iRoute = 0;
+        if (pRoutes != nullptr && std::sscanf(szLine, "route %d: status %d legs %u places %u length %lf", &iRoute,
+                                              &route.iStatus, &route.nLegs, &route.nPlaces, &route.dLength) == 5)
+            pRoutes->push_back(route);
         Round round;
         int iRound = 0, iChanged = 0;
         if (std::sscanf(szLine, "round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld", &iRound,
@@ -119,10 +131,45 @@ TEST(HeadlessRunnerTest, EmptyMapDirectoryStartsRunsAndStops)
     EXPECT_LT(vecRounds[0].llStopMS, 2000);
 }
 
+TEST(HeadlessRunnerTest, ARouteIsPlannedAfterStartUpInEveryRound)
+{
+    TempDir dir;
+    MakeRoot(dir, true);
+    // Across the demo town: from the middle of T00-T10 by the middle of
+    // T01-T11 to the middle of T11-T21.
+    const ndsgen::RoadNetwork network = ndsgen::DemoRoadNetwork();
+    auto middle = [&](const char* pszFrom, const char* pszTo) {
+        const CMPoint a = NodeAt(network, pszFrom);
+        const CMPoint b = NodeAt(network, pszTo);
+        char szPlace[64];
+        std::snprintf(szPlace, sizeof szPlace, "%.9f,%.9f", (a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+        return std::string(szPlace);
+    };
+    const std::string strRoute = middle("T00", "T10") + ";" + middle("T01", "T11") + ";" + middle("T11", "T21");
+    int iExit = -1;
+    std::vector<PlannedRoute> vecRoutes;
+    const std::vector<Round> vecRounds =
+        RunRunner("--root " + dir.Path() + " --route '" + strRoute + "' --seconds 0.5 --rounds 2", iExit, &vecRoutes);
+    EXPECT_EQ(iExit, 0);
+    EXPECT_EQ(vecRounds.size(), 2u);
+    ASSERT_EQ(vecRoutes.size(), 2u);
+    for (const PlannedRoute& route : vecRoutes)
+    {
+        EXPECT_EQ(route.iStatus, 1);
+        EXPECT_EQ(route.nLegs, 2u);
+        EXPECT_EQ(route.nPlaces, 3u);
+        EXPECT_GT(route.dLength, 0.0);
+    }
+    // Both rounds plan the same route.
+    EXPECT_EQ(vecRoutes[0].dLength, vecRoutes[1].dLength);
+}
+
 TEST(HeadlessRunnerTest, BadArgumentsAreRefused)
 {
     const char* const apszArgs[] = {"", "--root", "--root /tmp --seconds x", "--root /tmp --rounds 0",
-                                    "--root /tmp --drive 1,2", "--root /tmp --positions /nonexistent/file"};
+                                    "--root /tmp --drive 1,2", "--root /tmp --positions /nonexistent/file",
+                                    "--root /tmp --route 116.3,39.9", "--root /tmp --route '116.3,39.9;116.4'",
+                                    "--root /tmp --route '116.3,39.9;1,2'", "--root /tmp --route '116.3,39.9x;116.4,39.9'"};
     for (const char* pszArgs : apszArgs)
     {
         int iExit = -1;

@@ -1,16 +1,21 @@
 // tavrin_headless: runs the engine without a window, for tests and
 // benchmarks. It starts the engine on a program directory (holding config/
 // and map/), feeds vehicle positions to the matcher at 10 Hz (from a file or
-// a straight simulated drive), runs for a number of seconds and stops;
-// optionally several start/stop rounds in one process. Not installed.
+// a straight simulated drive), optionally plans a route once the engine is
+// up, runs for a number of seconds and stops; optionally several start/stop
+// rounds in one process. Not installed.
 //
 //   tavrin_headless --root DIR [--positions FILE | --drive LON,LAT,HEADING,SPEED]
-//                   [--seconds N] [--rounds R]
+//                   [--route LON,LAT;LON,LAT[;LON,LAT...]] [--seconds N] [--rounds R]
 //
 // A positions file holds one position per line: "lon lat [heading [speed]]"
 // in degrees, degrees clockwise from north and metres per second; blank lines
 // and lines starting with '#' are skipped, a malformed line is reported and
-// skipped. At the end of each round it prints one line:
+// skipped. A route names its start, via places and destination in degrees;
+// it is planned (recommended criterion) right after start-up, and the round
+// prints what was published:
+//   route R: status S legs L places P length M
+// At the end of each round it prints one line:
 //   round R: positions P matched M valid V route-changed C stop-ms T
 
 #include <atomic>
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +36,8 @@
 #include "MapDisplay/MDInterface.h"
 #include "MapDisplay/MEInterface.h"
 #include "MapMatching/MMInterface.h"
+#include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCRouteCalculation.h"
 
 namespace
 {
@@ -41,6 +49,7 @@ struct Options
     double dLon = 0, dLat = 0, dHeading = 0, dSpeed = 0;
     double dSeconds = 5;
     int iRounds = 1;
+    std::vector<CMPoint> vecRoute;  // places of the route to plan; empty: none
 };
 
 struct Position
@@ -64,13 +73,73 @@ public:
     std::atomic<unsigned int> m_nValid{0};
 };
 
+// Keeps what the route service publishes last.
+class RouteCounter : public CMObserver
+{
+public:
+    void Update(CMObservable* pObservable, void* pRecord) override
+    {
+        if (pObservable == nullptr || pRecord == nullptr || pObservable->GetType() != CM_OBSERVABLE_RC_RESULT)
+            return;
+        const auto* pResult = static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord);
+        m_nLegs = pResult->m_vecResult.size();
+        m_nPlaces = pResult->m_vecPlace.size();
+        m_dLength = pResult->m_dLength;
+    }
+    size_t m_nLegs = 0;
+    size_t m_nPlaces = 0;
+    double m_dLength = 0;
+};
+
 std::string g_strExeFile;
 
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: tavrin_headless --root DIR [--positions FILE | --drive LON,LAT,HEADING,SPEED]\n"
-                 "                       [--seconds N] [--rounds R]\n");
+                 "                       [--route LON,LAT;LON,LAT[;LON,LAT...]] [--seconds N] [--rounds R]\n");
+}
+
+// "LON,LAT;LON,LAT[;...]": two places or more, each inside the map's box.
+bool ParseRoute(const std::string& strValue, std::vector<CMPoint>& vecPlaces)
+{
+    vecPlaces.clear();
+    std::istringstream places(strValue);
+    std::string strPlace;
+    while (std::getline(places, strPlace, ';'))
+    {
+        std::istringstream stream(strPlace);
+        double dLon = 0, dLat = 0;
+        char cSep = 0;
+        if (!(stream >> dLon >> cSep >> dLat) || cSep != ',' || !stream.eof() || !IsValidCoord(dLon, dLat))
+            return false;
+        vecPlaces.emplace_back(dLon, dLat);
+    }
+    return vecPlaces.size() >= 2;
+}
+
+// Plans the route on the calling thread and prints what was published.
+void PlanRoute(const std::vector<CMPoint>& vecRoute, int iRound)
+{
+    RouteCounter counter;
+    RC_SubscribeRCResult(&counter);
+    std::vector<RCPlace> vecPlaces;
+    for (size_t i = 0; i < vecRoute.size(); ++i)
+    {
+        RCPlace place;
+        place.m_uiType = i == 0 ? RC_PLACE_START : (i + 1 == vecRoute.size() ? RC_PLACE_DEST : RC_PLACE_VIA);
+        place.m_stPoint = vecRoute[i];
+        place.m_fHeading = 361.0f;
+        vecPlaces.push_back(place);
+    }
+    RCCond cond;
+    cond.m_uiCond = RC_COND_RECOMMEND;
+    const int iStatus = RC_PlanRoute(vecPlaces, cond);
+    GetSingleton4RouteCalculation()->Detach(&counter);
+    std::cout.flush();
+    std::printf("route %d: status %d legs %zu places %zu length %.2f\n", iRound, iStatus, counter.m_nLegs,
+                counter.m_nPlaces, counter.m_dLength);
+    std::fflush(stdout);
 }
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -95,6 +164,11 @@ bool ParseOptions(int argc, char** argv, Options& options)
                 cSep1 != ',' || cSep2 != ',' || cSep3 != ',')
                 return false;
             options.bDrive = true;
+        }
+        else if (strArg == "--route")
+        {
+            if (!ParseRoute(strValue, options.vecRoute))
+                return false;
         }
         else if (strArg == "--seconds")
         {
@@ -171,6 +245,8 @@ void RunRound(const Options& options, const std::vector<Position>& vecFile, int 
     ME_Initialize();
     MatchCounter counter;
     MM_SubscribeMMResult(&counter);
+    if (!options.vecRoute.empty())
+        PlanRoute(options.vecRoute, iRound);
 
     const auto tStart = std::chrono::steady_clock::now();
     const int nSteps = static_cast<int>(options.dSeconds * 10);
