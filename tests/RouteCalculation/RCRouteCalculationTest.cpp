@@ -343,6 +343,12 @@ TEST_F(RouteServiceTest, PlacesArePassedInOrderAndTheDestinationEndsTheRoute)
     // On the link, within 2 m, the wrong way: not reached.
     m_publisher.Publish(MatchAt(Along("AB", 21), 270.0f));
     EXPECT_EQ(passed(), std::vector<bool>({false, false, false}));
+    // On the link and direction with a matched point of unknown distance
+    // (outside the map's box): not reached.
+    _MM_MAP_MATCHING_RESULT unknown = MatchAt(Along("AB", 21), 90.0f);
+    unknown.m_stMatchedPoint = CMPoint();
+    m_publisher.Publish(unknown);
+    EXPECT_EQ(passed(), std::vector<bool>({false, false, false}));
     m_publisher.Publish(MatchAt(Along("AB", 21), 90.0f));
     EXPECT_EQ(passed(), std::vector<bool>({true, false, false}));
     m_publisher.Publish(MatchAt(places[1].m_stMatchedPoint, 90.0f));
