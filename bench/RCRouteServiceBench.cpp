@@ -26,6 +26,7 @@
 #include "RouteCalculation/RCRouteCalculation.h"
 #include "bench/QuietStdout.h"
 #include "tools/ndsgen/MapPlan.h"
+#include "tools/ndsgen/MapWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/Scenarios.h"
 
