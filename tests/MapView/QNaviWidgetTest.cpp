@@ -517,3 +517,57 @@ TEST_F(HeadViewSceneTest, DrawsTheCarAtTheCentreTurnedAndTheFrame)
     EXPECT_TRUE(NearColour(PixelAt(image, 214, 150), CAR_BLUE));
     EXPECT_FALSE(NearColour(PixelAt(image, 200, 165), CAR_BLUE));
 }
+
+TEST_F(NaviWidgetTest, FollowModeCentresOnTheVehicleEachFrameAndPostsTheMatchedFocus)
+{
+    auto pView = MakeView(StartSettings(DEMO_LON, DEMO_LAT, 0), 400, 300);
+    // At lane level the raw position counts: the one-shot match leaves the
+    // point there as the matcher's raw vehicle point.
+    pView->SetHDLevel(true);
+    MM_MapMatching(CMPoint(116.32, 39.92, 0), 45, 13, true);
+    _MM_MAP_MATCHING_RESULT matched;
+    matched.m_bValid = true;
+    matched.m_stLinkKey = GeoLineKey(5, 6, 0);
+    matched.m_stMatchedPoint = CMPoint(116.33, 39.93);
+    MD_SetMMResult(matched);
+
+    pView->SetDispMode(DISP_MODE_FOLLOW);
+    pView->SetCenter(0, 0, 0);
+    QSignalSpy focus(QEventManage::GetInstance(), &QEventManage::PostFocusPointUpdate);
+    pView->grabFramebuffer();
+    EXPECT_DOUBLE_EQ(pView->GetVehiclePlace().x, 116.32);
+    EXPECT_DOUBLE_EQ(pView->GetVehiclePlace().heading, 45);
+    EXPECT_DOUBLE_EQ(pView->GetCenter().x, 116.32 * CM_NAVI_PER_DEGREE);
+    EXPECT_DOUBLE_EQ(pView->GetCenter().y, 39.92 * CM_NAVI_PER_DEGREE);
+    EXPECT_DOUBLE_EQ(pView->GetStartPlace().x, 116.32);  // live positions move the start
+    ASSERT_GE(focus.count(), 1);
+    EXPECT_DOUBLE_EQ(focus[0][0].toDouble(), 116.33 * CM_NAVI_PER_DEGREE);
+    EXPECT_DOUBLE_EQ(focus[0][1].toDouble(), 39.93 * CM_NAVI_PER_DEGREE);
+    EXPECT_EQ(focus[0][2].value<short>(), 13);
+    EXPECT_EQ(focus[0][3].value<short>(), 1);
+
+    // Browsing leaves the centre where the user put it.
+    pView->SetDispMode(DISP_MODE_BROWSE);
+    pView->SetCenter(0, 0, 0);
+    pView->grabFramebuffer();
+    EXPECT_EQ(pView->GetCenter().x, 0);
+    MD_SetMMResult(_MM_MAP_MATCHING_RESULT());
+}
+
+TEST_F(NaviWidgetTest, LivePositionsPostRouteClearedOutsideASimulation)
+{
+    auto pView = MakeView(std::string(), 400, 300);
+    QSignalSpy spy(QEventManage::GetInstance(), &QEventManage::PostRoutePlanStatus);
+    pView->grabFramebuffer();
+    ASSERT_GE(spy.count(), 1);
+    EXPECT_EQ(spy.last()[0].toInt(), 2);
+    spy.clear();
+    pView->SetSimulationRunning(true);
+    pView->grabFramebuffer();
+    EXPECT_EQ(spy.count(), 0);
+    pView->SetPositionModel(true);
+    EXPECT_EQ(spy.count(), 0);
+    pView->SetPositionModel(false);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy[0][0].toInt(), 2);
+}
