@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <QImage>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
 
 #include "Common/log/CMLog.h"
 
@@ -47,4 +48,16 @@ void DeleteTextures(unsigned* ids, std::size_t n)
         }
         ids[i] = 0;
     }
+}
+
+void DeleteWidgetTextures(QOpenGLWidget* pWidget, unsigned* ids, std::size_t n)
+{
+    if (pWidget->context() == nullptr)
+    {
+        DeleteTextures(ids, n);
+        return;
+    }
+    pWidget->makeCurrent();
+    DeleteTextures(ids, n);
+    pWidget->doneCurrent();
 }

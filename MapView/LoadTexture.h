@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QOpenGLWidget;
+
 // Loads a picture file (a path relative to the working directory, format
 // from the file) into a 2D RGBA texture of the current OpenGL context, with
 // linear filtering and clamped wrapping; the texture stays bound. Returns the
@@ -16,3 +18,8 @@ unsigned LoadTexture(QString path);
 // sets them to 0. Nothing is deleted without a current context (the names
 // are still zeroed: a destroyed context took its textures with it).
 void DeleteTextures(unsigned* ids, std::size_t n);
+
+// The same with the widget's context made current for the call; without a
+// context (not shown yet) there is nothing to delete and the names are only
+// zeroed.
+void DeleteWidgetTextures(QOpenGLWidget* pWidget, unsigned* ids, std::size_t n);

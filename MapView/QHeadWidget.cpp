@@ -35,14 +35,7 @@ QHeadWidget::~QHeadWidget()
 
 void QHeadWidget::ReleaseTextures()
 {
-    if (context() == nullptr)
-    {
-        DeleteTextures(m_uTextures, TEX_COUNT);  // nothing was made
-        return;
-    }
-    makeCurrent();
-    DeleteTextures(m_uTextures, TEX_COUNT);
-    doneCurrent();
+    DeleteWidgetTextures(this, m_uTextures, TEX_COUNT);
     if (m_pConfirmButton != nullptr)
         m_pConfirmButton->LoadImage(0);
     if (m_pCancelButton != nullptr)

@@ -105,14 +105,7 @@ QNaviWidget::~QNaviWidget()
 
 void QNaviWidget::ReleaseTextures()
 {
-    if (context() == nullptr)
-    {
-        DeleteTextures(m_uTextures, TEX_COUNT);  // nothing was made
-        return;
-    }
-    makeCurrent();
-    DeleteTextures(m_uTextures, TEX_COUNT);
-    doneCurrent();
+    DeleteWidgetTextures(this, m_uTextures, TEX_COUNT);
     // The controls must not draw names that are gone.
     if (m_pHomeButton != nullptr)
     {
