@@ -409,7 +409,7 @@ void QNaviWidget::UpdatePosition()
             }
         }
     }
-    if (static_cast<long long>(m_stVehiclePlace.z) == 0)
+    if (std::trunc(m_stVehiclePlace.z) == 0)  // NaN keeps its value
         m_stVehiclePlace.z = MM_GetSelectMMResult().m_stLanePoint.getZ();
 
     emit PostCarPoint(m_stVehiclePlace.x, m_stVehiclePlace.y, m_stVehiclePlace.z,
