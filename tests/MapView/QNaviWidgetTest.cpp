@@ -188,6 +188,11 @@ TEST_F(NaviWidgetTest, WithoutRouteFileTheViewStartsAtTheDefaultPosition)
     EXPECT_EQ(pView->GetStartPlace().x, pView->GetVehiclePlace().x);
     EXPECT_EQ(pView->GetInitialPoint().x, 446728187);
     EXPECT_FALSE(pView->isRoutePlanReady());
+    EXPECT_EQ(pView->GetStartPlace().level, 0);
+    pView->SetLevel(5);
+    EXPECT_EQ(pView->GetLevel(), 5);
+    pView->SetUseAlt(true);  // placed points then carry level 31
+    EXPECT_EQ(pView->GetLevel(), 31);
 }
 
 TEST_F(NaviWidgetTest, CarPointCarriesTheHeadingBiasAndKeepsAnInvalidPositionOut)
@@ -410,8 +415,15 @@ TEST_F(NaviWidgetTest, WheelOutRequestsAReloadAndLeftClickPicksWhenAsked)
 {
     auto pView = MakeView(std::string(), 400, 300);
     pView->SetRedrawNeeded(false);
+    mapviewtest::SendWheel(*pView, QPointF(200, 150), 120);  // in, staying at level 13
+    EXPECT_FALSE(pView->IsRedrawNeeded());
     mapviewtest::SendWheel(*pView, QPointF(200, 150), -120);
     EXPECT_TRUE(pView->IsRedrawNeeded());
+
+    // A right click in browse mode takes the clicked point.
+    mapviewtest::SendMouse(*pView, QEvent::MouseButtonRelease, Qt::RightButton, QPointF(50, 60));
+    EXPECT_DOUBLE_EQ(pView->GetClickedPoint().x, pView->ScreenToWorld(50, 240).x);
+    EXPECT_DOUBLE_EQ(pView->GetClickedPoint().y, pView->ScreenToWorld(50, 240).y);
 
     QSignalSpy spy(QEventManage::GetInstance(), &QEventManage::PostShowLinkAtrribute);
     mapviewtest::SendMouse(*pView, QEvent::MouseButtonRelease, Qt::LeftButton, QPointF(100, 100));
