@@ -4,10 +4,12 @@
 # events, ZeroMQ), the map engine (map scenes and the data manager, loaded
 # from several threads), map synchronisation (its result callback is set and
 # read on different threads), map matching (its worker) and the horizon
-# provider (its worker and the send queue's). Add each engine
-# module's label here as it lands with threads of its own.
+# provider (its worker and the send queue's), and the map view's simulation
+# path store (one writer, several readers). Add each engine module's label
+# here as it lands with threads of its own.
 #
 #   scripts/tsan.sh [ctest args...]     default: -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider|mapdisplay'
+#                                       then the path store's tests (label mapview)
 #
 # TAVRIN_JOBS sets the build and test parallelism (default: the cores this
 # process may use). Suppressions (scripts/tsan.supp) cover system libraries
@@ -25,5 +27,12 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:supp
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tavrin-xdg.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
 cd "$build"
-if [ $# -eq 0 ]; then set -- -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider|mapdisplay'; fi
-xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"
+if [ $# -eq 0 ]; then
+  xvfb-run -a ctest --output-on-failure -j"$jobs" \
+    -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider|mapdisplay'
+  # Of the map view only the simulation's path store, which one thread
+  # writes while others read.
+  xvfb-run -a ctest --output-on-failure -j"$jobs" -L mapview -R '^SimDataPointStoreTest\.'
+else
+  xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"
+fi
