@@ -25,23 +25,15 @@ const CMLine* FirstBoundary(const MELaneBoundaryGroup* pGroup)
     return &pGroup->GetLaneBoundaries().front()->GetShape();
 }
 
-void ReportMissingRight(const MELaneLink& lane)
+// Writes that the lane link lacks its boundary on a side ("right" or
+// "left"); nothing for a dummy lane link.
+void ReportMissing(const MELaneLink& lane, const char* szSide)
 {
     if (lane.IsDummy())
         return;
     const ME_LANE_LINK_KEY key = lane.GetKey();
     const GeoLineKey& link = key.m_stSectionKey.m_stLinkKey;
-    std::fprintf(stderr, ">>>>>>>>> TAVRIN debug >>>>>>>> DrawRoute  Boundary right none  %d-%d-%d-%d-%d  \n",
-                 link.m_iTileId, link.m_usIndex, link.m_usOrdinal, key.m_stSectionKey.m_usLaneGroupId, key.m_ucIndex);
-}
-
-void ReportMissingLeft(const MELaneLink& lane)
-{
-    if (lane.IsDummy())
-        return;
-    const ME_LANE_LINK_KEY key = lane.GetKey();
-    const GeoLineKey& link = key.m_stSectionKey.m_stLinkKey;
-    std::fprintf(stderr, ">>>>>>>>> TAVRIN debug >>>>>>>> DrawRoute  Boundary left none  %d-%d-%d-%d-%d  \n",
+    std::fprintf(stderr, ">>>>>>>>> TAVRIN debug >>>>>>>> DrawRoute  Boundary %s none  %d-%d-%d-%d-%d  \n", szSide,
                  link.m_iTileId, link.m_usIndex, link.m_usOrdinal, key.m_stSectionKey.m_usLaneGroupId, key.m_ucIndex);
 }
 
@@ -55,29 +47,32 @@ void AddPoint(const CMPoint& point, CMLine& out)
     out.addPoint(point.getX(), point.getY(), point.getZ());
 }
 
-// The lane link's two boundary lines whole.
+// The lane link's two boundary lines whole. Lines are copied straight into
+// a new entry (the first entry under a key stays).
 void TakeWhole(const MELaneLayer::LaneLinkMap& laneLinks, const RCLaneInfo& lane, HMI_BOUNDARY_MAP& boundaries)
 {
     const MELaneLink* pLane = FindLane(laneLinks, lane.m_stKey);
     if (pLane == nullptr)
         return;
-    HMI_BOUNDARY record;
     const CMLine* pRight = FirstBoundary(pLane->GetRightBoundaryGroup());
     const CMLine* pLeft = FirstBoundary(pLane->GetLeftBoundaryGroup());
-    if (pRight != nullptr)
-        record.m_lineRight = *pRight;
-    else
-        ReportMissingRight(*pLane);
-    if (pLeft != nullptr)
-        record.m_lineLeft = *pLeft;
-    else
-        ReportMissingLeft(*pLane);
-    if (pRight != nullptr && pLeft != nullptr)
-        boundaries.emplace(pLane->GetKey(), record);
+    if (pRight == nullptr)
+        ReportMissing(*pLane, "right");
+    if (pLeft == nullptr)
+        ReportMissing(*pLane, "left");
+    if (pRight == nullptr || pLeft == nullptr)
+        return;
+    const auto entry = boundaries.try_emplace(pLane->GetKey());
+    if (entry.second)
+    {
+        entry.first->second.m_lineRight = *pRight;
+        entry.first->second.m_lineLeft = *pLeft;
+    }
 }
 
-// The lane link's two boundary lines, each cut by fill(shape, out side);
-// the left side is not examined when the right one is missing.
+// The lane link's two boundary lines, each cut by fill(shape, out side)
+// into a new entry; the left side is not examined when the right one is
+// missing.
 template <class Fill>
 void TakeCut(const MELaneLayer::LaneLinkMap& laneLinks, const RCLaneInfo& lane, const Fill& fill,
              HMI_BOUNDARY_MAP& boundaries)
@@ -85,22 +80,24 @@ void TakeCut(const MELaneLayer::LaneLinkMap& laneLinks, const RCLaneInfo& lane, 
     const MELaneLink* pLane = FindLane(laneLinks, lane.m_stKey);
     if (pLane == nullptr)
         return;
-    HMI_BOUNDARY record;
     const CMLine* pRight = FirstBoundary(pLane->GetRightBoundaryGroup());
     if (pRight == nullptr)
     {
-        ReportMissingRight(*pLane);
+        ReportMissing(*pLane, "right");
         return;
     }
-    fill(*pRight, record.m_lineRight);
     const CMLine* pLeft = FirstBoundary(pLane->GetLeftBoundaryGroup());
     if (pLeft == nullptr)
     {
-        ReportMissingLeft(*pLane);
+        ReportMissing(*pLane, "left");
         return;
     }
-    fill(*pLeft, record.m_lineLeft);
-    boundaries.emplace(pLane->GetKey(), record);
+    const auto entry = boundaries.try_emplace(pLane->GetKey());
+    if (entry.second)
+    {
+        fill(*pRight, entry.first->second.m_lineRight);
+        fill(*pLeft, entry.first->second.m_lineLeft);
+    }
 }
 
 // The segment of the line nearest to the place and the foot on it (the

@@ -145,6 +145,17 @@ bool IsSegment(int s, int n)
     return s >= 0 && s < n - 1;
 }
 
+// A route place and where it projects onto the link.
+struct PlaceOnLink
+{
+    explicit PlaceOnLink(const CMPoint& point) : place(point) {}
+
+    CMPoint place;
+    CMPoint foot;
+    short ordinal = 0;
+    short segment = 0;
+};
+
 }  // namespace
 
 bool Project(const DMMapScene::LinkMap& links, const RCResultLink& routeLink, const CMPoint& place,
@@ -205,6 +216,44 @@ bool Project(const DMMapScene& scene, const RCResultLink& routeLink, const CMPoi
                    record);
 }
 
+namespace {
+
+// Projects the place (Project) into its foot, ordinal and segment.
+bool ProjectPlace(const DMMapScene::LinkMap& links, const RCResultLink& routeLink, SimPlaceType placeType,
+                  PlaceOnLink& place, KSimuData& record)
+{
+    double dPlaceDistance = 0;
+    double dPartDistance = 0;
+    return Project(links, routeLink, place.place, placeType, place.foot, dPlaceDistance, dPartDistance, place.ordinal,
+                   place.segment, record);
+}
+
+// On the start's geo line: the start point, then the vertices from the exit
+// vertex of its segment to `to`. False, nothing appended, when the segment
+// is not one of the line's.
+bool AppendFromStart(const CMLine& line, const PlaceOnLink& start, int to, bool bForward, std::vector<CMPoint>& out)
+{
+    if (!IsSegment(start.segment, line.getNumPoints()))
+        return false;
+    AppendStartPoint(line, start.segment, bForward, start.place, start.foot, out);
+    AppendVertices(line, ExitIndex(start.segment, bForward), to, bForward, out);
+    return true;
+}
+
+// On the destination's geo line: the vertices from `from` to the entry
+// vertex of its segment, then the end point. Nothing when the segment is
+// not one of the line's.
+void AppendToDestination(const CMLine& line, int from, const PlaceOnLink& destination, bool bForward,
+                         std::vector<CMPoint>& out)
+{
+    if (!IsSegment(destination.segment, line.getNumPoints()))
+        return;
+    AppendVertices(line, from, EntryIndex(destination.segment, bForward), bForward, out);
+    AppendEndPoint(line, destination.segment, bForward, destination.place, destination.foot, out);
+}
+
+}  // namespace
+
 void BuildSimuData(const DMMapScene::LinkMap& links, const RCResultLink& routeLink, KSimuData& record)
 {
     record.m_linkKey = routeLink.m_stKey.m_stKey;
@@ -231,32 +280,22 @@ void BuildSimuData(const DMMapScene& scene, const RCResultLink& routeLink, KSimu
 void CutFirstRouteVector(const DMMapScene::LinkMap& links, const CMPoint& startPoint, const RCResultLink& routeLink,
                          KSimuData& record)
 {
-    CMPoint foot;
-    double dPlaceDistance = 0;
-    double dPartDistance = 0;
-    short p = 0;
-    short s = 0;
-    if (!Project(links, routeLink, startPoint, SIM_PLACE_START, foot, dPlaceDistance, dPartDistance, p, s, record))
+    PlaceOnLink start(startPoint);
+    if (!ProjectPlace(links, routeLink, SIM_PLACE_START, start, record))
         return;
     const bool bForward = routeLink.m_bDir;
     const int iLast = LastOrdinal(routeLink);
-    const int iStep = bForward ? 1 : -1;
     std::vector<CMPoint>& out = record.m_vecShapePointBuf;
-    for (int k = p; bForward ? k <= iLast : k >= 0; k += iStep)
+    for (int k = start.ordinal; bForward ? k <= iLast : k >= 0; k += bForward ? 1 : -1)
     {
         const CMLine* pLine = UsableGeoLine(links, routeLink, k);
         if (pLine == nullptr)
             continue;
         const int n = pLine->getNumPoints();
-        if (k != p)
-        {
+        if (k != start.ordinal)
             AppendWhole(*pLine, bForward, out);
-            continue;
-        }
-        if (!IsSegment(s, n))
+        else if (!AppendFromStart(*pLine, start, LastIndex(n, bForward), bForward, out))
             return;
-        AppendStartPoint(*pLine, s, bForward, startPoint, foot, out);
-        AppendVertices(*pLine, ExitIndex(s, bForward), LastIndex(n, bForward), bForward, out);
     }
 }
 
@@ -269,38 +308,24 @@ void CutFirstRouteVector(const DMMapScene& scene, const CMPoint& startPoint, con
 void CutLastRouteVector(const DMMapScene::LinkMap& links, const CMPoint& destinationPoint,
                         const RCResultLink& routeLink, KSimuData& record)
 {
-    CMPoint foot;
-    double dPlaceDistance = 0;
-    double dPartDistance = 0;
-    short q = 0;
-    short e = 0;
-    if (!Project(links, routeLink, destinationPoint, SIM_PLACE_END, foot, dPlaceDistance, dPartDistance, q, e,
-                 record))
+    PlaceOnLink destination(destinationPoint);
+    if (!ProjectPlace(links, routeLink, SIM_PLACE_END, destination, record))
         return;
     const bool bForward = routeLink.m_bDir;
-    const int iLast = LastOrdinal(routeLink);
-    const int iStep = bForward ? 1 : -1;
+    const int q = destination.ordinal;
     std::vector<CMPoint>& out = record.m_vecShapePointBuf;
-    for (int k = bForward ? 0 : iLast; bForward ? k <= q : k >= q; k += iStep)
+    for (int k = bForward ? 0 : LastOrdinal(routeLink); bForward ? k <= q : k >= q; k += bForward ? 1 : -1)
     {
         const CMLine* pLine = UsableGeoLine(links, routeLink, k);
         if (pLine == nullptr)
             continue;
         const int n = pLine->getNumPoints();
-        if (k != q)
-        {
-            // A backward geo line leaves out its vertex 0: the next one
-            // begins there.
-            if (bForward)
-                AppendWhole(*pLine, bForward, out);
-            else
-                AppendVertices(*pLine, n - 1, 1, false, out);
-            continue;
-        }
-        if (!IsSegment(e, n))
-            return;
-        AppendVertices(*pLine, FirstIndex(n, bForward), EntryIndex(e, bForward), bForward, out);
-        AppendEndPoint(*pLine, e, bForward, destinationPoint, foot, out);
+        if (k == q)
+            AppendToDestination(*pLine, FirstIndex(n, bForward), destination, bForward, out);
+        else if (bForward)
+            AppendWhole(*pLine, bForward, out);
+        else
+            AppendVertices(*pLine, n - 1, 1, false, out);  // vertex 0 begins the next geo line
     }
 }
 
@@ -313,52 +338,41 @@ void CutLastRouteVector(const DMMapScene& scene, const CMPoint& destinationPoint
 void CutStartAndEenRouteVector(const DMMapScene::LinkMap& links, const CMPoint& startPoint,
                                const CMPoint& destinationPoint, const RCResultLink& routeLink, KSimuData& record)
 {
-    CMPoint startFoot;
-    CMPoint destFoot;
-    double dPlaceDistance = 0;
-    double dPartDistance = 0;
-    short p = 0;
-    short s = 0;
-    short q = 0;
-    short e = 0;
-    if (!Project(links, routeLink, startPoint, SIM_PLACE_START, startFoot, dPlaceDistance, dPartDistance, p, s,
-                 record))
-        return;
-    if (!Project(links, routeLink, destinationPoint, SIM_PLACE_END, destFoot, dPlaceDistance, dPartDistance, q, e,
-                 record))
+    PlaceOnLink start(startPoint);
+    PlaceOnLink destination(destinationPoint);
+    if (!ProjectPlace(links, routeLink, SIM_PLACE_START, start, record) ||
+        !ProjectPlace(links, routeLink, SIM_PLACE_END, destination, record))
         return;
     const bool bForward = routeLink.m_bDir;
     const int iLast = LastOrdinal(routeLink);
-    const int iStep = bForward ? 1 : -1;
+    const int p = start.ordinal;
+    const int q = destination.ordinal;
     std::vector<CMPoint>& out = record.m_vecShapePointBuf;
-    for (int k = p; bForward ? k <= iLast : k >= 0; k += iStep)
+    // The walk ends after the destination's geo line, or at the link's end
+    // when that lies behind the start's.
+    for (int k = p; bForward ? k <= iLast : k >= 0; k += bForward ? 1 : -1)
     {
         const CMLine* pLine = UsableGeoLine(links, routeLink, k);
         if (pLine != nullptr)
         {
             const int n = pLine->getNumPoints();
+            if (k == p && q == p)
+            {
+                if (IsSegment(start.segment, n) && IsSegment(destination.segment, n))
+                {
+                    AppendStartPoint(*pLine, start.segment, bForward, start.place, start.foot, out);
+                    AppendToDestination(*pLine, ExitIndex(start.segment, bForward), destination, bForward, out);
+                }
+                return;
+            }
             if (k == p)
             {
-                if (!IsSegment(s, n))
+                if (!AppendFromStart(*pLine, start, LastIndex(n, bForward), bForward, out))
                     return;
-                AppendStartPoint(*pLine, s, bForward, startPoint, startFoot, out);
-                if (q == p)
-                {
-                    if (!IsSegment(e, n))
-                        return;
-                    AppendVertices(*pLine, ExitIndex(s, bForward), EntryIndex(e, bForward), bForward, out);
-                    AppendEndPoint(*pLine, e, bForward, destinationPoint, destFoot, out);
-                    return;
-                }
-                AppendVertices(*pLine, ExitIndex(s, bForward), LastIndex(n, bForward), bForward, out);
             }
             else if (k == q)
             {
-                if (!IsSegment(e, n))
-                    return;
-                AppendVertices(*pLine, FirstIndex(n, bForward), EntryIndex(e, bForward), bForward, out);
-                AppendEndPoint(*pLine, e, bForward, destinationPoint, destFoot, out);
-                return;
+                AppendToDestination(*pLine, FirstIndex(n, bForward), destination, bForward, out);
             }
             else
             {

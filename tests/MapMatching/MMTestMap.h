@@ -14,6 +14,7 @@
 #include "MapEngine/MELink.h"
 #include "MapMatching/MMMapMatching.h"
 #include "tests/support/BuiltMapSuite.h"
+#include "tests/support/Geodesy.h"
 #include "tests/support/OutputCapture.h"
 
 namespace mmtest {
@@ -64,25 +65,17 @@ struct GeodesicRequest
 // geographiclib), the oracle for points at exact distances.
 inline std::vector<CMPoint> GeodesicDirect(const std::vector<GeodesicRequest>& requests)
 {
-    std::ostringstream cmd;
-    cmd.precision(17);
-    cmd << "/usr/bin/python3 -c 'import sys\n"
-           "from geographiclib.geodesic import Geodesic\n"
-           "a = [float(v) for v in sys.argv[1:]]\n"
-           "for i in range(0, len(a), 4):\n"
-           "    r = Geodesic.WGS84.Direct(a[i + 1], a[i], a[i + 2], a[i + 3])\n"
-           "    print(repr(r[\"lon2\"]), repr(r[\"lat2\"]))\n'";
+    std::vector<double> args;
     for (const GeodesicRequest& r : requests)
-        cmd << ' ' << r.from.getX() << ' ' << r.from.getY() << ' ' << r.dAzimuth << ' ' << r.dDistance;
+        args.insert(args.end(), {r.from.getX(), r.from.getY(), r.dAzimuth, r.dDistance});
+    const std::vector<double> values = testsupport::RunGeographicLib(
+        "for i in range(0, len(a), 4):\n"
+        "    r = Geodesic.WGS84.Direct(a[i + 1], a[i], a[i + 2], a[i + 3])\n"
+        "    print(repr(r[\"lon2\"]), repr(r[\"lat2\"]))\n",
+        args);
     std::vector<CMPoint> out;
-    FILE* pPipe = popen(cmd.str().c_str(), "r");
-    if (pPipe == nullptr)
-        return out;
-    double dLon = 0;
-    double dLat = 0;
-    while (std::fscanf(pPipe, "%lf %lf", &dLon, &dLat) == 2)
-        out.emplace_back(dLon, dLat);
-    pclose(pPipe);
+    for (std::size_t i = 0; i + 1 < values.size(); i += 2)
+        out.emplace_back(values[i], values[i + 1]);
     return out;
 }
 

@@ -3,7 +3,6 @@
 // east, A3 and B0 the same point.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +11,7 @@
 #include "Common/CMGeoCalc.h"
 #include "MapEngine/MELink.h"
 #include "MapView/RouteShapeCut.h"
+#include "tests/support/Geodesy.h"
 
 namespace {
 
@@ -274,29 +274,17 @@ TEST_F(RouteShapeCutTest, ProjectWithoutGeoLinesLeavesTheFoot)
     EXPECT_FALSE(record.m_rcBound.IsInit());
 }
 
-// Metres between pairs of points (lon, lat), by GeographicLib (Debian's
-// python3 geographiclib), the oracle for the ellipsoidal distances.
+// Metres between pairs of points by GeographicLib, the oracle for the
+// ellipsoidal distances.
 std::vector<double> GeodesicInverse(const std::vector<std::pair<CMPoint, CMPoint>>& pairs)
 {
-    std::ostringstream cmd;
-    cmd.precision(17);
-    cmd << "/usr/bin/python3 -c 'import sys\n"
-           "from geographiclib.geodesic import Geodesic\n"
-           "a = [float(v) for v in sys.argv[1:]]\n"
-           "for i in range(0, len(a), 4):\n"
-           "    print(repr(Geodesic.WGS84.Inverse(a[i + 1], a[i], a[i + 3], a[i + 2])[\"s12\"]))\n'";
+    std::vector<double> args;
     for (const auto& pair : pairs)
-        cmd << ' ' << pair.first.getX() << ' ' << pair.first.getY() << ' ' << pair.second.getX() << ' '
-            << pair.second.getY();
-    std::vector<double> metres;
-    FILE* pPipe = popen(cmd.str().c_str(), "r");
-    if (pPipe == nullptr)
-        return metres;
-    double dMetres = 0;
-    while (std::fscanf(pPipe, "%lf", &dMetres) == 1)
-        metres.push_back(dMetres);
-    pclose(pPipe);
-    return metres;
+        args.insert(args.end(), {pair.first.getX(), pair.first.getY(), pair.second.getX(), pair.second.getY()});
+    return testsupport::RunGeographicLib("for i in range(0, len(a), 4):\n"
+                                         "    print(repr(Geodesic.WGS84.Inverse(a[i + 1], a[i], a[i + 3], a[i + 2])"
+                                         "[\"s12\"]))\n",
+                                         args);
 }
 
 // partDistance on a diagonal segment of about 100 m: from the foot to the
