@@ -39,12 +39,13 @@ public:
         Link(a, b, StreetAttributes(ucClass), ucSpeed);
         Link(b, a, StreetAttributes(ucClass), ucSpeed);
     }
-    void NodeAt(std::string strName, double dLon, double dLat)
+    void NodeAt(std::string strName, double dLon, double dLat, signed char cLevel = 13)
     {
         RoadNode node;
         node.strName = std::move(strName);
         node.dLon = dLon;
         node.dLat = dLat;
+        node.cLevel = cLevel;
         m_network.vecNodes.push_back(std::move(node));
     }
     void Reserve(std::size_t nNodes, std::size_t nLinks)
@@ -234,6 +235,141 @@ RoadNetwork CityRoadNetwork(int iSize)
             if (y + 1 < iSize)
                 add(name(x, y), name(x, y + 1), x);  // along column x
         }
+    }
+    return b.Take();
+}
+
+RoadNetwork LevelRoadNetwork(int iSpanKm)
+{
+    using nds::common::Direction;
+    constexpr double METRES_PER_DEGREE = 111320.0;
+    constexpr int TOWN_SIDE = 11;        // junctions per side
+    constexpr double STREET_GAP = 300.0;  // metres
+    constexpr double TOWN_WIDTH = STREET_GAP * (TOWN_SIDE - 1);
+    constexpr double STEP = 250.0;        // metres per level-13 motorway link
+    constexpr double RAMP = 500.0;
+    constexpr double BOTTOM_Y = -1000.0;
+    const double dOriginLon = BASE_LON + 0.05;
+    const double dOriginLat = BASE_LAT + 0.05;
+    const double dLatPerMetre = 1.0 / METRES_PER_DEGREE;
+    const double dLonPerMetre = 1.0 / (METRES_PER_DEGREE * std::cos(dOriginLat * M_PI / 180.0));
+    const double dTownB = TOWN_WIDTH + iSpanKm * 1000.0;
+    const double dMiddleY = TOWN_WIDTH / 2;
+
+    NetworkBuilder b;
+    auto node = [&](const std::string& strName, double x, double y, signed char cLevel = 13) {
+        b.NodeAt(strName, dOriginLon + x * dLonPerMetre, dOriginLat + y * dLatPerMetre, cLevel);
+    };
+    nds::routing::main::FixedRoadAttributeSet motorway = MotorwayAttributes();
+    motorway.sharedAttr.travelDirection = Direction::IN_BOTH_DIRECTIONS;
+    nds::routing::main::FixedRoadAttributeSet ramp = RampAttributes();
+    ramp.sharedAttr.travelDirection = Direction::IN_BOTH_DIRECTIONS;
+
+    auto town = [&](const char* szPrefix, double dX) {
+        auto name = [szPrefix](int i, int j) { return szPrefix + std::to_string(i) + "_" + std::to_string(j); };
+        for (int i = 0; i < TOWN_SIDE; ++i)
+        {
+            for (int j = 0; j < TOWN_SIDE; ++j)
+                node(name(i, j), dX + i * STREET_GAP, j * STREET_GAP);
+        }
+        for (int i = 0; i < TOWN_SIDE; ++i)
+        {
+            for (int j = 0; j < TOWN_SIDE; ++j)
+            {
+                if (i + 1 < TOWN_SIDE)
+                    b.Link(name(i, j), name(i + 1, j), StreetAttributes(5), 50);
+                if (j + 1 < TOWN_SIDE)
+                    b.Link(name(i, j), name(i, j + 1), StreetAttributes(5), 50);
+            }
+        }
+    };
+    town("A", 0.0);
+    town("B", dTownB);
+
+    // A chain of 250 m links north or south from node strFrom at (x, y0) to
+    // node strTo at (x, y1), the nodes between named <prefix><k>.
+    auto connector = [&](const std::string& strPrefix, const std::string& strFrom, double x, double y0, double y1,
+                         const std::string& strTo) {
+        const int n = static_cast<int>(std::lround(std::fabs(y1 - y0) / STEP));
+        std::string strLast = strFrom;
+        for (int k = 1; k < n; ++k)
+        {
+            const std::string strName = strPrefix + std::to_string(k);
+            node(strName, x, y0 + (y1 - y0) * k / n);
+            b.Link(strLast, strName, motorway, 110);
+            strLast = strName;
+        }
+        b.Link(strLast, strTo, motorway, 110);
+    };
+
+    // The motorway along the bottom, M0 below RA to beyond B's east edge.
+    const double dWest = -RAMP;
+    const double dEast = dTownB + TOWN_WIDTH + RAMP;
+    const int nLinks = static_cast<int>(std::lround((dEast - dWest) / STEP));
+    auto m = [](int k) { return "M" + std::to_string(k); };
+    for (int k = 0; k <= nLinks; ++k)
+        node(m(k), dWest + k * STEP, BOTTOM_Y);
+    // Level-13 links 64 .. 127 (16 km from 16 km east of M0) run west.
+    auto westward = [](int k) { return k / 64 == 1; };
+    auto fineName = [&](int k) { return westward(k) ? m(k + 1) + m(k) : m(k) + m(k + 1); };
+    for (int k = 0; k < nLinks; ++k)
+    {
+        if (westward(k))
+            b.Link(m(k + 1), m(k), motorway, 110);
+        else
+            b.Link(m(k), m(k + 1), motorway, 110);
+    }
+    node("RA", dWest, dMiddleY);
+    b.Link("A0_" + std::to_string(TOWN_SIDE / 2), "RA", ramp, 60);
+    connector("VA", "RA", dWest, dMiddleY, BOTTOM_Y, m(0));
+    node("RB", dEast, dMiddleY);
+    b.Link("RB", "B" + std::to_string(TOWN_SIDE - 1) + "_" + std::to_string(TOWN_SIDE / 2), ramp, 60);
+    connector("VB", m(nLinks), dEast, BOTTOM_Y, dMiddleY, "RB");
+
+    // The coarser levels: a level-10 link stands for 4 level-13 links, a
+    // level-8 link for 2 level-10 links, a level-6 link for 2 level-8 links.
+    struct Level
+    {
+        const char* szPrefix;
+        signed char cLevel;
+        int iFine;  // level-13 links per link
+    };
+    const Level levels[] = {{"X", 10, 4}, {"Y", 8, 8}, {"Z", 6, 16}};
+    const Level* pFiner = nullptr;
+    for (const Level& level : levels)
+    {
+        const int nGroups = nLinks / level.iFine;
+        auto coarse = [&](int q) { return level.szPrefix + std::to_string(q); };
+        for (int q = 0; q <= nGroups && nGroups > 0; ++q)
+            node(coarse(q), dWest + q * level.iFine * STEP, BOTTOM_Y, level.cLevel);
+        for (int q = 0; q < nGroups; ++q)
+        {
+            const int iFirst = q * level.iFine;
+            const bool bWest = westward(iFirst);
+            RoadLink& link = bWest ? b.Link(coarse(q + 1), coarse(q), motorway, 110)
+                                   : b.Link(coarse(q), coarse(q + 1), motorway, 110);
+            if (pFiner != nullptr)
+            {
+                // The first and the last link of the next finer level, in
+                // this link's direction.
+                auto finer = [&](int r) {
+                    const std::string a = pFiner->szPrefix + std::to_string(r);
+                    const std::string c = pFiner->szPrefix + std::to_string(r + 1);
+                    return bWest ? c + a : a + c;
+                };
+                const int iPer = level.iFine / pFiner->iFine;
+                const int r0 = q * iPer;
+                const int r1 = r0 + iPer - 1;
+                link.vecDownLinks.push_back(LevelLink{finer(bWest ? r1 : r0), true});
+                link.vecDownLinks.push_back(LevelLink{finer(bWest ? r0 : r1), true});
+            }
+            for (int i = 0; i < level.iFine; ++i)
+            {
+                const int k = bWest ? iFirst + level.iFine - 1 - i : iFirst + i;
+                link.vecDownLinks.push_back(LevelLink{fineName(k), true});
+            }
+        }
+        pFiner = &level;
     }
     return b.Take();
 }

@@ -51,6 +51,31 @@ RoadNetwork PlainRoadNetwork(int iTilesPerSide);
 // leaves the router its default speed. Deterministic.
 RoadNetwork CityRoadNetwork(int iSize);
 
+// Two towns joined by a motorway, with the motorway on the coarser levels
+// 10, 8 and 6. Lengths in metres east (x) and north (y) of a point near
+// 116.3 E, 39.9 N:
+// - town A: 11 x 11 two-way streets (A<i>_<j>, i east and j north from 0,
+//   300 m apart) over x, y = 0 .. 3000; town B (B<i>_<j>) likewise from x =
+//   3000 + iSpanKm km, so that the east edge of A and the west edge of B lie
+//   iSpanKm km apart;
+// - the motorway, two-way, leaves each town on the far side: a ramp from
+//   A0_5 west to RA (x = -500, y = 1500), 250 m links south to the corner
+//   M0 (y = -1000); along y = -1000 the links M<k>M<k+1> (250 m, east)
+//   to beyond B's east edge, then north and a ramp west into B10_5;
+// - the motorway links of the stretch from 16 km to 32 km east of M0 (k =
+//   64 .. 127) are digitised west (M<k+1>M<k>), the rest east;
+// - level 10: X<q>X<q+1> over M<4q> .. M<4q+4> (1 km), level 8:
+//   Y<q>Y<q+1> over 2 level-10 links, level 6: Z<q>Z<q+1> over 2 level-8
+//   links, each digitised like the level-13 links under it (X<q+1>X<q> over
+//   the stretch digitised west). A level-10 link
+//   lists its four level-13 links; a level-8 or level-6 link lists its
+//   first and last link of the next finer level, then its level-13 links,
+//   all in its own direction (every down link's positive flag is set). Level-13 links go up to level 10 and the
+//   first and last level-10 (level-8) link of a level-8 (level-6) link go up
+//   to it. Motorway links past the last whole group of a level have no link
+//   on it. iSpanKm from 1.
+RoadNetwork LevelRoadNetwork(int iSpanKm);
+
 // Routing faults on top of the grid network, each in a tile of its own (see
 // Scenarios.h); returns what BuildRoutingTiles returns.
 int AddHostileRouting(MapPlan& plan, std::string& strError);

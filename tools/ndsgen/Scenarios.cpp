@@ -67,7 +67,7 @@ int AddBmd(const RoadNetwork& network, MapPlan& plan)
 
 std::vector<std::string> ScenarioNames()
 {
-    return {"empty", "small", "grid", "full", "hostile", "demo", "plain", "city"};
+    return {"empty", "small", "grid", "full", "hostile", "demo", "plain", "city", "levels", "levels30"};
 }
 
 int MakeScenario(const std::string& strName, MapPlan& plan)
@@ -118,6 +118,10 @@ int MakeScenario(const std::string& strName, MapPlan& plan)
     {
         return MakeCityScenario(CITY_SIZE, plan);
     }
+    else if (strName == "levels" || strName == "levels30")
+    {
+        return MakeLevelsScenario(strName == "levels" ? LEVELS_SPAN_KM : 30, plan);
+    }
     else if (strName == "demo")
     {
         AddBaseTile(made);
@@ -167,6 +171,17 @@ int MakeCityScenario(int iSize, MapPlan& plan)
     if (iSize < 2 || iSize > MAX_CITY_SIZE)
         return -1;
     return MakeRoadScenario(CityRoadNetwork(iSize), plan);
+}
+
+}  // namespace ndsgen
+
+namespace ndsgen {
+
+int MakeLevelsScenario(int iSpanKm, MapPlan& plan)
+{
+    if (iSpanKm < 1 || iSpanKm > MAX_LEVELS_SPAN_KM)
+        return -1;
+    return MakeRoadScenario(LevelRoadNetwork(iSpanKm), plan);
 }
 
 }  // namespace ndsgen

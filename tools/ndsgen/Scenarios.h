@@ -45,6 +45,9 @@ std::vector<std::string> ScenarioNames();
 //   PLAIN_TILES_PER_SIDE tiles of about 400 links each.
 // - "city": as "empty" plus the routing tiles and geometry of the city
 //   street grid (CityRoadNetwork) of CITY_SIZE x CITY_SIZE junctions.
+// - "levels": as "empty" plus the routing tiles and geometry of two towns
+//   LEVELS_SPAN_KM km apart joined by a motorway with links on levels 10, 8
+//   and 6 (LevelRoadNetwork); "levels30" the same 30 km apart.
 // Returns 0; -1 for an unknown name (plan untouched).
 int MakeScenario(const std::string& strName, MapPlan& plan);
 
@@ -61,5 +64,12 @@ int MakePlainScenario(int iTilesPerSide, MapPlan& plan);
 constexpr int CITY_SIZE = 20;
 constexpr int MAX_CITY_SIZE = 1000;
 int MakeCityScenario(int iSize, MapPlan& plan);
+
+// The "levels" scenario with the towns iSpanKm km apart (1 ..
+// MAX_LEVELS_SPAN_KM). Returns 0; -1 for a span outside that range (plan
+// untouched).
+constexpr int LEVELS_SPAN_KM = 60;
+constexpr int MAX_LEVELS_SPAN_KM = 1000;
+int MakeLevelsScenario(int iSpanKm, MapPlan& plan);
 
 }  // namespace ndsgen
