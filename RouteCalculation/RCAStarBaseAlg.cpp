@@ -7,6 +7,7 @@
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMTile.h"
+#include "Common/log/CMLog.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELaneSection.h"
@@ -59,6 +60,12 @@ bool IsOpenIn(const MELink* pLink, bool bDir)
     const int iTravel = pLink->GetTravelDirection();
     return bDir ? iTravel != kAgainstDigitisationOnly
                 : (iTravel == kBothDirections || iTravel == kAgainstDigitisationOnly);
+}
+
+bool HasDownLinks(const MELink* pLink)
+{
+    const NDSDownLinkRef* pRef = pLink->GetDownLinkReference();
+    return pRef != nullptr && !pRef->GetDownLinks().empty();
 }
 
 }  // namespace
@@ -350,6 +357,15 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         {
             if (pLink->GetKey() == ownKey || !IsOpenIn(pLink, bDir))
                 continue;
+            // A coarser link that stands for no finer links could not be
+            // turned back into a route.
+            if (m_ucLevel != 13 && !HasDownLinks(pLink))
+            {
+                LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "route search level %d: link %d-%u has no down links; not used",
+                                   static_cast<int>(m_ucLevel), pLink->GetKey().m_iTileId,
+                                   static_cast<unsigned int>(pLink->GetKey().m_usIndex));
+                continue;
+            }
             RCCrossNode* pCandidate = createRCNodeByMemPool();
             pCandidate->SetMapDataAccess(pAccess);
             pCandidate->SetCurLink(pLink);

@@ -1,0 +1,272 @@
+#include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <set>
+
+#include "Common/CMTile.h"
+#include "Common/log/CMLog.h"
+#include "Common/log/CMTracer.h"
+#include "MapEngine/MELink.h"
+#include "RouteCalculation/RCConfig.h"
+#include "RouteCalculation/RCCrossNode.h"
+#include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCUpwardLevel.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
+
+namespace {
+
+bool SameLink(const GeoLineKey& a, const GeoLineKey& b)
+{
+    return a.m_iTileId == b.m_iTileId && a.m_usIndex == b.m_usIndex;
+}
+
+RC_LINK_KEY BaseKey(const RC_LINK_KEY& key)
+{
+    RC_LINK_KEY base = key;
+    base.m_stKey.m_usOrdinal = 0;
+    return base;
+}
+
+// The map length (metres) of a level-13 link; 0, logged, when the link is
+// not found.
+float LinkLength(RCZEVRADataAccess& access, const RC_LINK_KEY& key)
+{
+    MELink* pLink = access.GetLinkByKey(key);
+    if (pLink == nullptr)
+    {
+        access.LoadMapByTile(CMTile(key.m_stKey.m_iTileId));
+        pLink = access.GetLinkByKey(key);
+    }
+    if (pLink == nullptr)
+    {
+        LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
+                           key.m_stKey.m_iTileId, static_cast<unsigned int>(key.m_stKey.m_usIndex));
+        return 0.0f;
+    }
+    return static_cast<float>(pLink->GetLength4RC());
+}
+
+}  // namespace
+
+RCBiDirAStarWithUpLevelAlgImp::RCBiDirAStarWithUpLevelAlgImp(RCAlg eAlg, unsigned char ucLevel)
+    : RCBiDirAStarWithUpLevelAlgImp(eAlg, ucLevel, *GetRCConfig())
+{
+}
+
+RCBiDirAStarWithUpLevelAlgImp::RCBiDirAStarWithUpLevelAlgImp(RCAlg eAlg, unsigned char ucLevel, const RCConfig& config)
+    : m_pUpwardLevel(new RCUpwardLevel(config)),
+      m_pCurImp(nullptr),
+      m_eAlg(eAlg),
+      m_ucBaseLevel(ucLevel),
+      m_ucCeiling(kTopLevel),
+      m_iDistance(config.GetRCDistance())
+{
+}
+
+RCBiDirAStarWithUpLevelAlgImp::~RCBiDirAStarWithUpLevelAlgImp()
+{
+    delete m_pUpwardLevel;
+}
+
+bool RCBiDirAStarWithUpLevelAlgImp::Init(const std::vector<RCPlace>& places, const RCCond& cond, bool bFlag)
+{
+    CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::Init");
+    m_vecPlace = places;
+    m_stCond = cond;
+    // A plan starts from level 13 with the whole climb open; searches left
+    // by an Init without RoutePlan are dropped.
+    m_ucCeiling = kTopLevel;
+    m_pUpwardLevel->ClearUsedData();
+    m_pCurImp = new RCBiDirAStarAlgImp(m_eAlg, m_ucBaseLevel);
+    m_pUpwardLevel->AddBirAStarImp(m_pCurImp);
+    return m_pCurImp->Init(places, cond, bFlag);
+}
+
+bool RCBiDirAStarWithUpLevelAlgImp::RoutePlan(RCResult* pResult)
+{
+    bool bFound = false;
+    {
+        CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::RoutePlan");
+        double dDistance = -1.0;
+        if (m_vecPlace.size() >= 2)
+            dDistance = m_vecPlace.front().m_stPoint.Distance(m_vecPlace[1].m_stPoint);
+        // Climbing reads both sides of a level's search.
+        const bool bMayClimb = m_pCurImp != nullptr && m_pCurImp->GetBackwardAStar() != nullptr;
+        RCBaseNode* pForward = nullptr;
+        RCBaseNode* pBackward = nullptr;
+        while (m_pCurImp != nullptr)
+        {
+            const unsigned char ucResult = m_pCurImp->RCSearch(pForward, pBackward);
+            if (ucResult == RC_STEP_ARRIVED)
+            {
+                bFound = true;
+                break;
+            }
+            const unsigned char ucLevel = m_pCurImp->GetLevel();
+            if (ucResult == RC_STEP_EXHAUSTED)
+            {
+                if (ucLevel == m_ucCeiling || ucLevel == 13)
+                    break;
+                RCBiDirAStarAlgImp* pFiner = m_pUpwardLevel->GetRCImpOfDownwardLevel();
+                if (pFiner == nullptr)
+                    break;
+                m_pUpwardLevel->RemoveRCImp(ucLevel);
+                m_pCurImp = pFiner;
+                m_ucCeiling = pFiner->GetLevel();
+                pForward = nullptr;
+                pBackward = nullptr;
+                continue;
+            }
+            if (!bMayClimb || ucLevel <= m_ucCeiling || !(dDistance > m_iDistance) ||
+                !m_pUpwardLevel->IsNeedUpwardLevel())
+                continue;
+            const RCBaseNode* pWhere = m_pCurImp->GetForwardAStar()->GetCurRCNode();
+            RCBiDirAStarAlgImp* pUpper = m_pUpwardLevel->GetRCImpOfUpwardLevel();
+            if (pUpper == nullptr)
+                continue;
+            m_pCurImp = pUpper;
+            pForward = nullptr;
+            pBackward = nullptr;
+            const GeoLineKey where =
+                pWhere != nullptr ? static_cast<const RCCrossNode*>(pWhere)->GetCurLinkKey().m_stKey : GeoLineKey();
+            std::cout << "UpLevel:" << static_cast<int>(pUpper->GetLevel()) << "LinkKey:" << where.m_iTileId << "-"
+                      << where.m_usIndex << std::endl;
+        }
+    }
+    if (bFound && pResult != nullptr && !CombineRCResult(pResult))
+        bFound = false;
+    m_pUpwardLevel->ClearUsedData();
+    m_pCurImp = nullptr;
+    return bFound;
+}
+
+void RCBiDirAStarWithUpLevelAlgImp::UnLoadMap()
+{
+    m_pUpwardLevel->UnLoadMap();
+}
+
+bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
+{
+    if (pLeg == nullptr)
+        return false;
+    {
+        CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CombineRCResult");
+        RCResult forward;
+        RCResult backward;
+        if (!getResult(forward, RC_SEARCH_FORWARD) || !getResult(backward, RC_SEARCH_BACKWARD))
+            return false;
+        RCBiDirAStarAlgImp::CombineRCResult(&forward, &backward, pLeg);
+    }
+    {
+        CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CalcLinkDiffId");
+        RCUpwardLevel::CalcLinkDiffId(pLeg, true);
+    }
+    {
+        CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CalHeadTailCoordOfLink");
+        RCUpwardLevel::CalHeadTailCoordOfLink(pLeg, true);
+    }
+    pLeg->m_stCond = m_stCond;
+    if (!m_vecPlace.empty())
+    {
+        pLeg->m_stStart = m_vecPlace.front();
+        pLeg->m_stDest = m_vecPlace.back();
+    }
+    return true;
+}
+
+bool RCBiDirAStarWithUpLevelAlgImp::getResult(RCResult& half, RCSearchDir eDir) const
+{
+    if (g_mapRCBiDirAStarImp.empty() || m_vecPlace.empty())
+        return true;
+    const RCBiDirAStarAlgImp* pImp = g_mapRCBiDirAStarImp.rbegin()->second;
+    const RCAStarBaseAlg* pSide = eDir == RC_SEARCH_FORWARD ? pImp->GetForwardAStar() : pImp->GetBackwardAStar();
+    if (pSide == nullptr || pSide->GetCurRCNode() == nullptr)
+        return true;
+    RCPlace s = m_vecPlace.front();
+    RCPlace t = m_vecPlace.back();
+    s.m_stLinkKey.m_stKey.m_usOrdinal = 0;
+    t.m_stLinkKey.m_stKey.m_usOrdinal = 0;
+
+    std::vector<const RCCrossNode*> path;
+    const RCCrossNode* pV = static_cast<const RCCrossNode*>(pSide->GetCurRCNode());
+    while (pV != nullptr)
+    {
+        path.push_back(pV);
+        // The backward half ends on the destination link: the opposite
+        // start node behind it is no part of the drive.
+        if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey))
+            break;
+        pV = static_cast<const RCCrossNode*>(pV->GetForwardRCNode());
+        if (pV != nullptr && SameLink(pV->GetCurLinkKey().m_stKey, s.m_stLinkKey.m_stKey) &&
+            pV->GetRCDir() == s.m_stLinkKey.m_bDir)
+        {
+            path.push_back(pV);
+            break;
+        }
+    }
+    if (eDir == RC_SEARCH_FORWARD)
+        std::reverse(path.begin(), path.end());
+
+    std::unique_ptr<RCZEVRADataAccess> pAccess;
+    // Level-13 links that an upper link of the half stands for already: a
+    // backward upper node seeded from a finer one leads back onto links of
+    // its own stretch.
+    std::set<RC_LINK_KEY> covered;
+    float fOffset = 0.0f;
+    auto place = [&](RCResultLink* pLink) {
+        if (SameLink(pLink->m_stKey.m_stKey, s.m_stLinkKey.m_stKey) && fOffset < 1e-6f)
+            pLink->m_iPlaceRole = s.m_stLinkKey == t.m_stLinkKey ? RC_LINK_ROLE_BOTH : RC_LINK_ROLE_START;
+        else if (SameLink(pLink->m_stKey.m_stKey, t.m_stLinkKey.m_stKey))
+            pLink->m_iPlaceRole = RC_LINK_ROLE_DEST;
+        pLink->m_fOffset = fOffset;
+        half.m_vecLink.push_back(pLink);
+        fOffset += pLink->m_fLength;
+    };
+    for (const RCCrossNode* pNode : path)
+    {
+        const RC_LINK_KEY key = BaseKey(pNode->GetCurLinkKey());
+        if (GetLevelViaTileId(key.m_stKey.m_iTileId) == 13)
+        {
+            RC_LINK_KEY own = key;
+            own.m_bDir = pNode->GetRCDir();
+            if (covered.count(own) != 0)
+                continue;
+            RCResultLink* pLink = RCAStarBaseAlg::CreateRCResultLinkByRCLinkKey(own);
+            pLink->m_bRouteLink = pNode->IsRouteLink();
+            const RCBaseNode* pForward = pNode->GetForwardRCNode();
+            pLink->m_stHead = (own == s.m_stLinkKey || pForward == nullptr) ? s.m_stPoint : pForward->GetPosition();
+            pLink->m_stTail = pNode->GetPosition();
+            pLink->m_fLength = static_cast<float>(pNode->GetLength());
+            place(pLink);
+            continue;
+        }
+        std::vector<RC_LINK_KEY> keys = pNode->GetDownLinksOfLowestLevel();
+        if (keys.empty())
+            RCUpwardLevel::DownwardLink(pNode->GetCurLink(), pNode->GetRCDir(), keys, true, 13);
+        std::vector<RCResultLink*> links;
+        if (!RCUpwardLevel::GetWholeLinkListOfDownwardLevel(keys, links, 13))
+        {
+            LOG4CPLUS_ERROR_FMT(GetSubLogger("RC"),
+                                "level climbing: upper link %d-%u (level %d) has no level-13 links; route dropped",
+                                key.m_stKey.m_iTileId, static_cast<unsigned int>(key.m_stKey.m_usIndex),
+                                static_cast<int>(GetLevelViaTileId(key.m_stKey.m_iTileId)));
+            return false;
+        }
+        if (pAccess == nullptr)
+            pAccess.reset(new RCZEVRADataAccess(13));
+        for (RCResultLink* pLink : links)
+        {
+            if (!covered.insert(pLink->m_stKey).second)
+            {
+                delete pLink;
+                continue;
+            }
+            pLink->m_fLength = LinkLength(*pAccess, pLink->m_stKey);
+            place(pLink);
+        }
+    }
+    half.m_dLength = fOffset;
+    return true;
+}
