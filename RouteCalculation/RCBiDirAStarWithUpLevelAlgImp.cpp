@@ -9,6 +9,7 @@
 #include "Common/log/CMLog.h"
 #include "Common/log/CMTracer.h"
 #include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
 #include "RouteCalculation/RCConfig.h"
 #include "RouteCalculation/RCCrossNode.h"
 #include "RouteCalculation/RCInterface.h"
@@ -16,6 +17,16 @@
 #include "RouteCalculation/RCZEVRADataAccess.h"
 
 namespace {
+
+std::size_t Settled(const RCBiDirAStarAlgImp* pImp)
+{
+    std::size_t n = 0;
+    if (pImp->GetForwardAStar() != nullptr)
+        n += pImp->GetForwardAStar()->GetCloseTable().size();
+    if (pImp->GetBackwardAStar() != nullptr)
+        n += pImp->GetBackwardAStar()->GetCloseTable().size();
+    return n;
+}
 
 bool SameLink(const GeoLineKey& a, const GeoLineKey& b)
 {
@@ -29,23 +40,33 @@ RC_LINK_KEY BaseKey(const RC_LINK_KEY& key)
     return base;
 }
 
-// The map length (metres) of a level-13 link; 0, logged, when the link is
-// not found.
-float LinkLength(RCZEVRADataAccess& access, const RC_LINK_KEY& key)
+// Length (metres), route-link flag and head and tail points (along the
+// direction of travel) of a route link from the map, through a level-13
+// access that loads the link's tile when it lacks it. A link not found keeps
+// length 0 and no points, logged.
+void FillFromMap(RCZEVRADataAccess& access, RCResultLink& link)
 {
-    MELink* pLink = access.GetLinkByKey(key);
+    MELink* pLink = access.GetLinkByKey(link.m_stKey);
     if (pLink == nullptr)
     {
-        access.LoadMapByTile(CMTile(key.m_stKey.m_iTileId));
-        pLink = access.GetLinkByKey(key);
+        access.LoadMapByTile(CMTile(link.m_stKey.m_stKey.m_iTileId));
+        pLink = access.GetLinkByKey(link.m_stKey);
     }
     if (pLink == nullptr)
     {
         LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
-                           key.m_stKey.m_iTileId, static_cast<unsigned int>(key.m_stKey.m_usIndex));
-        return 0.0f;
+                           link.m_stKey.m_stKey.m_iTileId, static_cast<unsigned int>(link.m_stKey.m_stKey.m_usIndex));
+        return;
     }
-    return static_cast<float>(pLink->GetLength4RC());
+    link.m_fLength = static_cast<float>(pLink->GetLength4RC());
+    link.m_bRouteLink = pLink->IsRoutLink();
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    if (access.GetConnectNodesOfLink(pLink, pStart, pEnd))
+    {
+        link.m_stHead = *(link.m_bDir ? pStart : pEnd)->GetPosition();
+        link.m_stTail = *(link.m_bDir ? pEnd : pStart)->GetPosition();
+    }
 }
 
 }  // namespace
@@ -87,6 +108,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::Init(const std::vector<RCPlace>& places, con
 bool RCBiDirAStarWithUpLevelAlgImp::RoutePlan(RCResult* pResult)
 {
     bool bFound = false;
+    m_nSettled = 0;
     {
         CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::RoutePlan");
         double dDistance = -1.0;
@@ -112,6 +134,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::RoutePlan(RCResult* pResult)
                 RCBiDirAStarAlgImp* pFiner = m_pUpwardLevel->GetRCImpOfDownwardLevel();
                 if (pFiner == nullptr)
                     break;
+                m_nSettled += Settled(g_mapRCBiDirAStarImp.at(ucLevel));
                 m_pUpwardLevel->RemoveRCImp(ucLevel);
                 m_pCurImp = pFiner;
                 m_ucCeiling = pFiner->GetLevel();
@@ -135,6 +158,8 @@ bool RCBiDirAStarWithUpLevelAlgImp::RoutePlan(RCResult* pResult)
                       << where.m_usIndex << std::endl;
         }
     }
+    for (const auto& entry : g_mapRCBiDirAStarImp)
+        m_nSettled += Settled(entry.second);
     if (bFound && pResult != nullptr && !CombineRCResult(pResult))
         bFound = false;
     m_pUpwardLevel->ClearUsedData();
@@ -155,7 +180,8 @@ bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
         CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CombineRCResult");
         RCResult forward;
         RCResult backward;
-        if (!getResult(forward, RC_SEARCH_FORWARD) || !getResult(backward, RC_SEARCH_BACKWARD))
+        std::unique_ptr<RCZEVRADataAccess> pAccess;
+        if (!BuildHalf(forward, RC_SEARCH_FORWARD, pAccess) || !BuildHalf(backward, RC_SEARCH_BACKWARD, pAccess))
             return false;
         RCBiDirAStarAlgImp::CombineRCResult(&forward, &backward, pLeg);
     }
@@ -177,6 +203,13 @@ bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
 }
 
 bool RCBiDirAStarWithUpLevelAlgImp::getResult(RCResult& half, RCSearchDir eDir) const
+{
+    std::unique_ptr<RCZEVRADataAccess> pAccess;
+    return BuildHalf(half, eDir, pAccess);
+}
+
+bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
+                                              std::unique_ptr<RCZEVRADataAccess>& pAccess) const
 {
     if (g_mapRCBiDirAStarImp.empty() || m_vecPlace.empty())
         return true;
@@ -209,7 +242,6 @@ bool RCBiDirAStarWithUpLevelAlgImp::getResult(RCResult& half, RCSearchDir eDir) 
     if (eDir == RC_SEARCH_FORWARD)
         std::reverse(path.begin(), path.end());
 
-    std::unique_ptr<RCZEVRADataAccess> pAccess;
     // Level-13 links that an upper link of the half stands for already: a
     // backward upper node seeded from a finer one leads back onto links of
     // its own stretch.
@@ -263,7 +295,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::getResult(RCResult& half, RCSearchDir eDir) 
                 delete pLink;
                 continue;
             }
-            pLink->m_fLength = LinkLength(*pAccess, pLink->m_stKey);
+            FillFromMap(*pAccess, *pLink);
             place(pLink);
         }
     }

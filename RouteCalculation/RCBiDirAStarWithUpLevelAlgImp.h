@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "RouteCalculation/IRCAlgImp.h"
@@ -8,6 +10,7 @@
 
 class RCConfig;
 class RCUpwardLevel;
+class RCZEVRADataAccess;
 
 // The route service's link-level algorithm with level climbing. A leg is
 // planned with the bidirectional search on NDS level 13; when its start and
@@ -56,17 +59,25 @@ public:
     bool CombineRCResult(RCResult* pLeg);
     // One half in driving order as level-13 links (forward half: start to
     // meeting point, backward half: meeting point to destination), each
-    // with its own length and its offset from the half's start. False when
-    // an upper link of it had no level-13 links.
+    // with its own length and its offset from the half's start; the links an
+    // upper link stands for take length, route-link flag and head and tail
+    // points from the map. False when an upper link of it had no level-13
+    // links.
     bool getResult(RCResult& half, RCSearchDir eDir) const;
 
     // The coarsest level the plan may climb to; 6 at each plan's start.
     unsigned char GetCeiling() const { return m_ucCeiling; }
+    // Nodes the last plan closed on all its levels (for measurements).
+    std::size_t GetLastSettledCount() const { return m_nSettled; }
     RCUpwardLevel* GetUpwardLevel() const { return m_pUpwardLevel; }
 
 private:
     RCBiDirAStarWithUpLevelAlgImp(const RCBiDirAStarWithUpLevelAlgImp&) = delete;
     RCBiDirAStarWithUpLevelAlgImp& operator=(const RCBiDirAStarWithUpLevelAlgImp&) = delete;
+
+    // getResult with the level-13 map access that looks up the links of
+    // upper links, made on first use and shared by both halves.
+    bool BuildHalf(RCResult& half, RCSearchDir eDir, std::unique_ptr<RCZEVRADataAccess>& pAccess) const;
 
     // The coarsest level climbing may reach.
     static constexpr unsigned char kTopLevel = 6;
@@ -77,4 +88,5 @@ private:
     unsigned char m_ucBaseLevel;
     unsigned char m_ucCeiling;
     int m_iDistance;  // metres
+    std::size_t m_nSettled = 0;
 };
