@@ -572,20 +572,18 @@ RCResultLink* RCAStarBaseAlg::CreateRCResultLinkByRCLinkKey(const RC_LINK_KEY& k
     return pResult;
 }
 
-void RCAStarBaseAlg::getResult(RCCrossNode* pNode, RCResult& leg) const
+std::vector<const RCCrossNode*> RCAStarBaseAlg::PathInDrivingOrder(const RCCrossNode* pNode, RCSearchDir eDir,
+                                                                   const RCPlace& s, const RCPlace& t,
+                                                                   unsigned char ucLevel)
 {
-    RCPlace s;
-    RCPlace t;
-    LegPlaces(s, t);
     std::vector<const RCCrossNode*> path;
     const RCCrossNode* pV = pNode;
-    const GeoLineKey& ownStart = m_stStartPlace.m_stLinkKey.m_stKey;
-    while (pV != nullptr && GetLevelViaTileId(pV->GetCurLinkKey().m_stKey.m_iTileId) == m_ucLevel)
+    while (pV != nullptr && (ucLevel == 0 || GetLevelViaTileId(pV->GetCurLinkKey().m_stKey.m_iTileId) == ucLevel))
     {
         path.push_back(pV);
         // A backward search's path ends on the destination link: the
         // opposite seed behind it is no part of the drive.
-        if (m_eSearchDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, ownStart))
+        if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey))
             break;
         pV = Cross(pV->GetForwardRCNode());
         if (pV != nullptr && SameLink(pV->GetCurLinkKey().m_stKey, s.m_stLinkKey.m_stKey) &&
@@ -595,9 +593,17 @@ void RCAStarBaseAlg::getResult(RCCrossNode* pNode, RCResult& leg) const
             break;
         }
     }
-    if (m_eSearchDir == RC_SEARCH_FORWARD)
+    if (eDir == RC_SEARCH_FORWARD)
         std::reverse(path.begin(), path.end());
+    return path;
+}
 
+void RCAStarBaseAlg::getResult(RCCrossNode* pNode, RCResult& leg) const
+{
+    RCPlace s;
+    RCPlace t;
+    LegPlaces(s, t);
+    const std::vector<const RCCrossNode*> path = PathInDrivingOrder(pNode, m_eSearchDir, s, t, m_ucLevel);
     float fOffset = 0.0f;
     for (const RCCrossNode* pItem : path)
     {

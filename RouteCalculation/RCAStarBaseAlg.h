@@ -69,6 +69,14 @@ public:
     // driving order, with offsets, head and tail points and place roles; the
     // leg's length becomes the sum of their lengths.
     void getResult(RCCrossNode* pNode, RCResult& leg) const;
+    // The path that ends at the node, in driving order: followed back
+    // through the forward nodes while they lie on level ucLevel (0: on any
+    // level), up to and including a node on the start place's link (s) in
+    // the start's direction; a backward path ends at its first node on the
+    // destination place's link (t).
+    static std::vector<const RCCrossNode*> PathInDrivingOrder(const RCCrossNode* pNode, RCSearchDir eDir,
+                                                              const RCPlace& s, const RCPlace& t,
+                                                              unsigned char ucLevel);
 
     RCZEVRADataAccess* CreateMapDataAccess(int iTileId);
     RCCrossNode* createRCNodeByMemPool();

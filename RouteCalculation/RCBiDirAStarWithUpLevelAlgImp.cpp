@@ -222,25 +222,10 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
     s.m_stLinkKey.m_stKey.m_usOrdinal = 0;
     t.m_stLinkKey.m_stKey.m_usOrdinal = 0;
 
-    std::vector<const RCCrossNode*> path;
-    const RCCrossNode* pV = static_cast<const RCCrossNode*>(pSide->GetCurRCNode());
-    while (pV != nullptr)
-    {
-        path.push_back(pV);
-        // The backward half ends on the destination link: the opposite
-        // start node behind it is no part of the drive.
-        if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey))
-            break;
-        pV = static_cast<const RCCrossNode*>(pV->GetForwardRCNode());
-        if (pV != nullptr && SameLink(pV->GetCurLinkKey().m_stKey, s.m_stLinkKey.m_stKey) &&
-            pV->GetRCDir() == s.m_stLinkKey.m_bDir)
-        {
-            path.push_back(pV);
-            break;
-        }
-    }
-    if (eDir == RC_SEARCH_FORWARD)
-        std::reverse(path.begin(), path.end());
+    // Down through the levels: an upper node seeded from a finer one leads
+    // on to the finer node's predecessor.
+    const std::vector<const RCCrossNode*> path =
+        RCAStarBaseAlg::PathInDrivingOrder(static_cast<const RCCrossNode*>(pSide->GetCurRCNode()), eDir, s, t, 0);
 
     // Level-13 links that an upper link of the half stands for already: a
     // backward upper node seeded from a finer one leads back onto links of
