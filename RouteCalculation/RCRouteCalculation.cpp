@@ -13,6 +13,7 @@
 #include "Common/log/CMTracer.h"
 #include "MapMatching/MMInterface.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
+#include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCServiceState.h"
 
@@ -76,13 +77,7 @@ std::unique_ptr<IRCAlgImp> RCRouteCalculation::CreateLinkAlg(const RCConfig& con
 {
     const RCAlg eMode = config.GetRCAlgType() == 1 ? RC_ALG_BIDIRECTIONAL : RC_ALG_FORWARD;
     if (config.GetUpLevelEnableFlag())
-    {
-        static std::once_flag s_once;
-        std::call_once(s_once, [] {
-            LOG4CPLUS_WARN(GetSubLogger("RC"),
-                           "route calculation: level climbing is not available; legs are planned on level 13 only");
-        });
-    }
+        return std::make_unique<RCBiDirAStarWithUpLevelAlgImp>(eMode, kBaseLevel, config);
     return std::make_unique<RCBiDirAStarAlgImp>(eMode, kBaseLevel);
 }
 

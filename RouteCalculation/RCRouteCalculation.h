@@ -104,7 +104,9 @@ public:
     // Waits until no reroute task is pending or running; false after iTimeoutMs.
     bool WaitRerouteIdle(int iTimeoutMs);
 
-    // The link-level search the settings ask for. The one place where it is
+    // The link-level search the settings ask for: with level climbing when
+    // UpLevelEnable is set (the default), else the bidirectional (RCAlgType
+    // 1) or forward search on level 13 alone. The one place where it is
     // chosen; null never.
     static std::unique_ptr<IRCAlgImp> CreateLinkAlg(const RCConfig& config);
 
