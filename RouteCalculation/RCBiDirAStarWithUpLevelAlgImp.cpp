@@ -1,6 +1,5 @@
 #include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
 
-#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <set>

@@ -11,7 +11,6 @@ class MELink;
 class RCBaseNode;
 class RCBiDirAStarAlgImp;
 class RCConfig;
-struct RCResultLink;
 
 // The up link a level-13 (or finer) link belongs to on the next coarser
 // level: tile id, link index and whether it runs along the up link.
