@@ -1,10 +1,12 @@
 // The route-calculation service on a small drawn town: request statuses,
 // publication, passed places and the reroute task, with the real matcher
-// (without its worker) matching the places.
+// (without its worker) matching the places; and a long leg on the generated
+// levels map with the default settings.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,14 +15,19 @@
 #include "Common/CMObservable.h"
 #include "Common/CMSingleton.h"
 #include "Common/CMThreadPool.h"
+#include "Common/CMTile.h"
 #include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
+#include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCRouteCalculation.h"
+#include "RouteCalculation/RCUpwardLevel.h"
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OutputCapture.h"
+#include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/Scenarios.h"
 
 namespace {
 
@@ -468,6 +475,76 @@ TEST(RouteServiceConfigTest, WithoutSettingsFileTheDefaultsHoldAndOneLineIsLogge
     }
     EXPECT_EQ(nMissing, 1u) << log.Joined();
     EXPECT_EQ(RC_Destroy(), 0);
+}
+
+// The middle of a link of the levels network (degrees).
+CMPoint Middle(const ndsgen::RoadNetwork& network, const std::string& strLink)
+{
+    auto point = [&network](const std::string& strNode) {
+        for (const ndsgen::RoadNode& node : network.vecNodes)
+        {
+            if (node.strName == strNode)
+                return CMPoint(node.dLon, node.dLat);
+        }
+        return CMPoint();
+    };
+    for (const ndsgen::RoadLink& link : network.vecLinks)
+    {
+        if (link.strName == strLink)
+        {
+            const CMPoint a = point(link.strFrom);
+            const CMPoint b = point(link.strTo);
+            return CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+        }
+    }
+    return CMPoint();
+}
+
+TEST(RouteServiceLevelsTest, TheDefaultSettingsPlanALongLegByClimbing)
+{
+    // No settings file: the defaults, level climbing included.
+    testsupport::NdsTestMap map("levels");
+    const ndsgen::RoadNetwork network = ndsgen::LevelRoadNetwork(ndsgen::LEVELS_SPAN_KM);
+    ASSERT_EQ(DM_Initialize(), 0);
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
+        ASSERT_EQ(RC_Initialize(), 0);
+    }
+    EXPECT_TRUE(GetSingleton4RouteCalculation()->GetConfig().GetUpLevelEnableFlag());
+    std::unique_ptr<IRCAlgImp> pAlg = RCRouteCalculation::CreateLinkAlg(GetSingleton4RouteCalculation()->GetConfig());
+    EXPECT_NE(dynamic_cast<RCBiDirAStarWithUpLevelAlgImp*>(pAlg.get()), nullptr);
+    pAlg.reset();
+
+    Recorder recorder;
+    RC_SubscribeRCResult(&recorder);
+    recorder.Take();
+    std::vector<RCPlace> places(2);
+    places[0].m_uiType = RC_PLACE_START;
+    places[0].m_stPoint = Middle(network, "A10_5A10_6");
+    places[0].m_fHeading = 361.0f;
+    places[1].m_uiType = RC_PLACE_DEST;
+    places[1].m_stPoint = Middle(network, "B0_5B0_6");
+    places[1].m_fHeading = 361.0f;
+    testsupport::OutputCapture capture;
+    const int iStatus = RC_PlanRoute(places, RCCond());
+    const std::string strOutput = capture.Stop();
+    EXPECT_EQ(iStatus, RC_STATUS_SUCCESS);
+    EXPECT_NE(strOutput.find("UpLevel:10LinkKey:"), std::string::npos) << strOutput;
+    EXPECT_TRUE(g_mapRCBiDirAStarImp.empty());
+    const std::vector<Seen> seen = recorder.Take();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().uiStatus, RC_STATUS_SUCCESS);
+    // Town A, the motorway (269 links) and town B, all on level 13.
+    EXPECT_GT(seen.back().vecFirstLegLinks.size(), 290u);
+    for (const RC_LINK_KEY& key : seen.back().vecFirstLegLinks)
+        EXPECT_EQ(GetLevelViaTileId(key.m_stKey.m_iTileId), 13);
+
+    EXPECT_TRUE(GetSingleton4RouteCalculation()->WaitRerouteIdle(10000));
+    EXPECT_EQ(RC_Destroy(), 0);
+    EXPECT_EQ(MM_Destroy(), 0);
+    CMSingleton<CMThreadPool>::DestroySingletonInstance();
+    DM_Destroy();
 }
 
 }  // namespace
