@@ -16,7 +16,13 @@
 // prints what was published:
 //   route R: status S legs L places P length M
 // At the end of each round it prints one line:
-//   round R: positions P matched M valid V route-changed C stop-ms T
+//   round R: positions P matched M valid V route-changed C stop-ms T threads N rss-kb K
+// where N is the number of the process's threads once the engine has
+// stopped (given up to 2 s to come down to the count before the first
+// round) and K its resident memory.
+
+#include <dirent.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -234,6 +240,28 @@ Position DrivePosition(const Options& options, double dSeconds)
     return position;
 }
 
+size_t CountThreads()
+{
+    size_t n = 0;
+    if (DIR* pDir = opendir("/proc/self/task"))
+    {
+        while (dirent* pEntry = readdir(pDir))
+            n += pEntry->d_name[0] != '.';
+        closedir(pDir);
+    }
+    return n;
+}
+
+long ResidentKB()
+{
+    long lPages = 0, lResident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> lPages >> lResident;
+    return lResident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+size_t g_nBaseThreads = 0;
+
 int64_t NowMS()
 {
     using namespace std::chrono;
@@ -284,8 +312,13 @@ void RunRound(const Options& options, const std::vector<Position>& vecFile, int 
     ME_Destroy();
     const long long llStopMS =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStop).count();
-    std::printf("round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld\n", iRound, nFed,
-                counter.m_nMatched.load(), counter.m_nValid.load(), bRouteChanged ? 1 : 0, llStopMS);
+    // Threads of libraries (the MQTT client's) end on their own shortly
+    // after the engine has let go of them.
+    for (int i = 0; i < 200 && CountThreads() > g_nBaseThreads; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::printf("round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld threads %zu rss-kb %ld\n",
+                iRound, nFed, counter.m_nMatched.load(), counter.m_nValid.load(), bRouteChanged ? 1 : 0, llStopMS,
+                CountThreads(), ResidentKB());
     std::fflush(stdout);
 }
 }  // namespace
@@ -311,6 +344,7 @@ int main(int argc, char** argv)
     calls.CM_Initialize = [] { return CM_InitializeFor(g_strExeFile); };
     ME_SetModuleCalls(&calls);
 
+    g_nBaseThreads = CountThreads();
     for (int i = 1; i <= options.iRounds; ++i)
         RunRound(options, vecFile, i);
     ShutdownLogger();

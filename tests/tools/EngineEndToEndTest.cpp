@@ -1,0 +1,210 @@
+// The whole engine as the program runs it, through the headless runner in a
+// child process: start on the demo town, plan a route, a minute of positions
+// along it, stop; the ADASIS v2 frames the horizon provider logged for the
+// route are read back by canmatrix with our DBC file. And start/stop rounds
+// in one process: no thread left behind, no growing memory. The runner is
+// built like the tests, so under the sanitizers a leak or a memory error
+// fails its exit status.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/CMGeoCalc.h"
+#include "Common/CMPoint.h"
+#include "tests/HorizonProvider/Av2DecodeOutput.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/SqliteFixture.h"
+#include "tests/tools/HeadlessRun.h"
+#include "tools/ndsgen/RoadNetwork.h"
+#include "tools/ndsgen/RoadScenarios.h"
+
+using testsupport::TempDir;
+
+namespace
+{
+const char* const kLogs[] = {"segment", "profilelong", "profileshort", "position"};
+const unsigned int kLogIds[] = {0x3A1, 0x3A4, 0x3A3, 0x3A0};
+
+std::vector<std::string> SubFolders(const std::string& strDir)
+{
+    std::vector<std::string> folders;
+    if (DIR* pDir = opendir(strDir.c_str()))
+    {
+        while (dirent* pEntry = readdir(pDir))
+            if (pEntry->d_name[0] != '.')
+                folders.push_back(strDir + "/" + pEntry->d_name);
+        closedir(pDir);
+    }
+    return folders;
+}
+
+// A program directory for the ADASIS v2 horizon, with the DBC file the
+// provider reads beside the program.
+void MakeV2Root(const TempDir& dir)
+{
+    headlessrun::MakeRoot(dir, true);
+    dir.WriteFile("config/hpconfig.ini", "AdasisVersion = 2\n");
+    std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + TAVRIN_DBC_NAME, dir / TAVRIN_DBC_NAME);
+}
+
+std::string PlaceText(const CMPoint& point)
+{
+    char szPlace[64];
+    std::snprintf(szPlace, sizeof szPlace, "%.9f,%.9f", point.getX(), point.getY());
+    return szPlace;
+}
+}  // namespace
+
+TEST(EngineEndToEndTest, AMinuteAlongAPlannedRouteGivesDecodableFramesAndAQuickStop)
+{
+    TempDir dir;
+    MakeV2Root(dir);
+    // Along the town's first street, T00 to T30, from the middle of its first
+    // link to the middle of its last one, at a speed that arrives in 55 s.
+    const ndsgen::RoadNetwork network = ndsgen::DemoRoadNetwork();
+    const std::vector<CMPoint> nodes = {headlessrun::NodeAt(network, "T00"), headlessrun::NodeAt(network, "T10"),
+                                        headlessrun::NodeAt(network, "T20"), headlessrun::NodeAt(network, "T30")};
+    auto middle = [](const CMPoint& a, const CMPoint& b) {
+        return CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+    };
+    std::vector<CMPoint> path = {middle(nodes[0], nodes[1]), nodes[1], nodes[2], middle(nodes[2], nodes[3])};
+    double dLength = 0;
+    for (size_t i = 1; i < path.size(); ++i)
+        dLength += path[i - 1].Distance(path[i]);
+    ASSERT_GT(dLength, 100.0);
+    const double dSpeed = dLength / 55.0;
+    std::ostringstream drive;
+    drive.precision(10);
+    size_t nLeg = 1;
+    double dDone = 0;  // metres before path[nLeg - 1]
+    for (int i = 0; i < 600; ++i)
+    {
+        const double dAt = std::min(dSpeed * i / 10.0, dLength);
+        while (nLeg + 1 < path.size() && dAt > dDone + path[nLeg - 1].Distance(path[nLeg]))
+        {
+            dDone += path[nLeg - 1].Distance(path[nLeg]);
+            ++nLeg;
+        }
+        const CMPoint& a = path[nLeg - 1];
+        const CMPoint& b = path[nLeg];
+        const double t = std::min(1.0, (dAt - dDone) / a.Distance(b));
+        drive << a.getX() + (b.getX() - a.getX()) * t << ' ' << a.getY() + (b.getY() - a.getY()) * t << ' '
+              << ToNDSAngle(CalcAngle(a, b)) << ' ' << dSpeed << "\n";
+    }
+    const std::string strDrive = dir.WriteFile("drive.txt", drive.str());
+
+    int iExit = -1;
+    std::vector<headlessrun::PlannedRoute> vecRoutes;
+    const std::vector<headlessrun::Round> vecRounds =
+        headlessrun::RunRunner("--root " + dir.Path() + " --positions " + strDrive + " --route '" +
+                                   PlaceText(path.front()) + ";" + PlaceText(path.back()) + "' --seconds 60",
+                               iExit, &vecRoutes);
+    EXPECT_EQ(iExit, 0);
+    ASSERT_EQ(vecRoutes.size(), 1u);
+    EXPECT_EQ(vecRoutes[0].iStatus, 1);
+    EXPECT_NEAR(vecRoutes[0].dLength, dLength, 5.0);
+    ASSERT_EQ(vecRounds.size(), 1u);
+    EXPECT_EQ(vecRounds[0].nPositions, 600u);
+    EXPECT_GT(vecRounds[0].nValid, 500u);
+    EXPECT_LT(vecRounds[0].llStopMS, 2000);
+
+    // The route's frame logs, every line with the identifier of its kind.
+    const std::vector<std::string> folders = SubFolders(dir / "log");
+    ASSERT_FALSE(folders.empty());
+    std::ostringstream lines;
+    size_t nFrames = 0;
+    std::map<std::string, size_t> perLog;
+    std::vector<size_t> positionIndexes;
+    for (const std::string& strFolder : folders)
+    {
+        for (size_t k = 0; k < 4; ++k)
+        {
+            std::istringstream in(testsupport::ReadFileText(strFolder + "/" + kLogs[k] + ".log"));
+            std::string line;
+            while (std::getline(in, line))
+            {
+                const size_t nEnd = line.find_last_not_of(" \r");
+                if (line.empty() || nEnd == std::string::npos || nEnd < 22)
+                    continue;
+                unsigned int bytes[8];
+                ASSERT_EQ(std::sscanf(line.c_str() + nEnd - 22, "%2x %2x %2x %2x %2x %2x %2x %2x", &bytes[0],
+                                      &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5], &bytes[6], &bytes[7]),
+                          8)
+                    << line;
+                char szHex[17];
+                for (int b = 0; b < 8; ++b)
+                    std::snprintf(szHex + 2 * b, 3, "%02x", bytes[b]);
+                if (k == 3)
+                    positionIndexes.push_back(nFrames);
+                lines << kLogIds[k] << " " << szHex << "\n";
+                ++nFrames;
+                ++perLog[kLogs[k]];
+            }
+        }
+    }
+    for (const char* szLog : {"segment", "profilelong", "position"})
+        EXPECT_GT(perLog[szLog], 0u) << szLog;
+    EXPECT_GT(perLog["position"], 400u);
+
+    TempDir work;
+    const std::string strFrames = work.WriteFile("frames.txt", lines.str());
+    const std::string strOut = testsupport::ReadCommandOutput(
+        std::string("/usr/bin/python3 ") + TAVRIN_HP_TEST_DIR + "/av2_canmatrix_decode.py '" +
+        (dir / TAVRIN_DBC_NAME) + "' '" + strFrames + "' 2>&1");
+    const Av2DecodeOutput decoded = ParseAv2DecodeOutput(strOut);
+    ASSERT_EQ(decoded.lEnd, static_cast<long>(nFrames)) << strOut.substr(0, 2000);
+    std::map<size_t, std::string> names;
+    for (const std::vector<std::string>& parts : decoded.vecRows)
+    {
+        if (parts.size() >= 3 && parts[1] == "@")
+            names[std::strtoul(parts[0].c_str(), nullptr, 10)] = parts[2];
+    }
+    ASSERT_EQ(names.size(), nFrames);
+    for (const auto& entry : names)
+        ASSERT_EQ(entry.second.rfind("ADAS_", 0), 0u) << "frame " << entry.first << ": " << entry.second;
+    for (const size_t nIndex : positionIndexes)
+        EXPECT_EQ(names[nIndex], "ADAS_Position");
+}
+
+TEST(EngineEndToEndTest, TwentyStartStopRoundsLeaveNoThreadAndNoGrowingMemory)
+{
+    TempDir dir;
+    MakeV2Root(dir);
+    const ndsgen::RoadNetwork network = ndsgen::DemoRoadNetwork();
+    const CMPoint a = headlessrun::NodeAt(network, "T00");
+    const CMPoint b = headlessrun::NodeAt(network, "T10");
+    char szDrive[128];
+    std::snprintf(szDrive, sizeof szDrive, "%.9f,%.9f,%.3f,10", a.getX(), a.getY(), ToNDSAngle(CalcAngle(a, b)));
+    // Under AddressSanitizer freed memory waits in a quarantine that would
+    // read as growth: the runner goes without it.
+    const char* pszAsan = std::getenv("ASAN_OPTIONS");
+    const std::string strAsan = pszAsan != nullptr ? pszAsan : "";
+    setenv("ASAN_OPTIONS", (strAsan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+    int iExit = -1;
+    const std::vector<headlessrun::Round> vecRounds = headlessrun::RunRunner(
+        "--root " + dir.Path() + " --drive " + szDrive + " --route '" + PlaceText(a) + ";" + PlaceText(b) +
+            "' --seconds 0.5 --rounds 20",
+        iExit);
+    if (pszAsan != nullptr)
+        setenv("ASAN_OPTIONS", strAsan.c_str(), 1);
+    else
+        unsetenv("ASAN_OPTIONS");
+    EXPECT_EQ(iExit, 0);
+    ASSERT_EQ(vecRounds.size(), 20u);
+    for (size_t i = 1; i < vecRounds.size(); ++i)
+        EXPECT_EQ(vecRounds[i].nThreads, vecRounds[0].nThreads) << "round " << i + 1;
+    // The allocator settles in the first rounds; after that a round that
+    // keeps anything shows in twenty.
+    EXPECT_LT(vecRounds[19].lRssKB - vecRounds[4].lRssKB, 8 * 1024)
+        << "round 5: " << vecRounds[4].lRssKB << " kB, round 20: " << vecRounds[19].lRssKB << " kB";
+}
