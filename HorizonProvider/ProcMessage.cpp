@@ -7,6 +7,9 @@
 namespace {
 
 const unsigned int kPassPauseMS = 1;
+// How long an idle worker sleeps on the frame event before it looks whether
+// it was told to stop.
+const int kIdleWaitMS = 100;
 
 }  // namespace
 
@@ -20,6 +23,7 @@ ProcMessage::ProcMessage() : ProcMessage(nullptr, true) {}
 ProcMessage::ProcMessage(CommonCan* pSender, bool bStartWorker)
     : m_pSender(pSender != nullptr ? pSender : GetSingleton4CommonCan())
 {
+    m_evFrames.Create();
     SetName("ProcMessage");
     SetThreadProc(&ProcMessage::MainLoop);
     SetThreadContext(this);
@@ -39,8 +43,11 @@ int ProcMessage::Start()
 
 void ProcMessage::PutMessage(const canBusElem& elem)
 {
-    CMAutoMutex guard(m_mtxQueue);
-    m_queMessage.push(elem);
+    {
+        CMAutoMutex guard(m_mtxQueue);
+        m_queMessage.push(elem);
+    }
+    m_evFrames.Set();
 }
 
 void ProcMessage::ClearQueue()
@@ -59,7 +66,22 @@ void* ProcMessage::MainLoop(void* pContext)
 {
     ProcMessage* pThis = static_cast<ProcMessage*>(pContext);
     if (pThis != nullptr)
-        HPWorkerLoop(pThis->m_pThread, pThis->m_bWorkerRunning, kPassPauseMS, [pThis] { pThis->Run(); });
+    {
+        // With frames waiting, one frame a pass and 1 ms between passes; an
+        // empty queue sleeps on the frame event instead of waking every
+        // millisecond.
+        while (pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
+        {
+            if (pThis->GetQueueSize() == 0)
+            {
+                pThis->m_evFrames.Wait(kIdleWaitMS);
+                continue;
+            }
+            pThis->Run();
+            SleepMS(kPassPauseMS);
+        }
+        pThis->m_bWorkerRunning = false;
+    }
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <queue>
 
+#include "Common/CMEvent.h"
 #include "Common/CMMutex.h"
 #include "Common/CMWork.h"
 #include "Common/communication/CanProcess/CanBus.h"
@@ -14,7 +15,8 @@ class CommonCan;
 // The ADASIS v2 send queue. The horizon worker puts frames in; the pool
 // worker "ProcMessage" hands the oldest one to the CAN sender every pass and
 // sleeps 1 ms between passes, so a burst of frames leaves spread over
-// milliseconds, about 1000 frames a second. Frames are copied by value in and
+// milliseconds, about 1000 frames a second; while the queue is empty it
+// sleeps until a frame arrives. Frames are copied by value in and
 // out. m_mtxQueue guards the queue in PutMessage, ClearQueue and Run.
 class ProcMessage : public CMWork
 {
@@ -40,7 +42,8 @@ public:
     size_t GetQueueSize();
 
     // The worker procedure: Run, then sleep 1 ms, until the pool thread is
-    // told to stop. pContext is the queue.
+    // told to stop; an empty queue waits for the next frame (looking at the
+    // stop request every 100 ms). pContext is the queue.
     static void* MainLoop(void* pContext);
     // One pass: hands the oldest frame, if any, to the CAN sender. 0.
     long Run();
@@ -52,6 +55,7 @@ private:
     CMThread* m_pThread = nullptr;
     std::queue<canBusElem> m_queMessage;
     CMMutex m_mtxQueue;
+    CMEvent m_evFrames;  // set by PutMessage; wakes an idle worker
     CommonCan* m_pSender;
     // True from the worker's start until its loop has ended.
     std::atomic<bool> m_bWorkerRunning{false};

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "Common/CMSingleton.h"
 #include "Common/CMThreadPool.h"
@@ -94,6 +95,18 @@ TEST_F(ProcMessageTest, ClearedFramesNeverArrive)
     queue.PutMessage(Numbered(7));
     ASSERT_EQ(m_bus.ReadFrame(got), 16);
     EXPECT_EQ(got.data[0], 7);
+}
+
+TEST_F(ProcMessageTest, AnIdleWorkerWakesForTheNextFrame)
+{
+    ASSERT_EQ(m_can.zevra_StartSender(), 0);
+    ProcMessage queue(&m_can, true);
+    // Long enough idle to be asleep on the frame event, not between passes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    queue.PutMessage(Numbered(9));
+    can_frame got;
+    ASSERT_EQ(m_bus.ReadFrame(got, std::chrono::milliseconds(40)), 16);
+    EXPECT_EQ(got.data[0], 9);
 }
 
 TEST_F(ProcMessageTest, StartTwiceRunsOneWorker)
