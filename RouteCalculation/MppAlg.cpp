@@ -1,0 +1,114 @@
+#include "RouteCalculation/MppAlg.h"
+
+#include <vector>
+
+#include "MapEngine/MELink.h"
+#include "RouteCalculation/RCCrossNode.h"
+
+MppAlg::MppAlg(unsigned char ucLevel, int iSearchDis) : RCAStarBaseAlg(ucLevel), m_iSearchDis(iSearchDis) {}
+
+MppAlg::~MppAlg()
+{
+    ClearUsedData();
+}
+
+void MppAlg::ClearUsedData()
+{
+    RCAStarBaseAlg::ClearUsedData();
+}
+
+unsigned char MppAlg::RCSearch(RCBaseNode*& node)
+{
+    node = getOpenBestNode();
+    if (node == nullptr)
+    {
+        // The road ran out before SearchDis: the path ends at the last node
+        // taken.
+        node = m_pCurNode;
+        return node != nullptr ? RC_STEP_ARRIVED : RC_STEP_EXHAUSTED;
+    }
+    m_pCurNode = node;
+    if (IsArrivedDest(node))
+        return RC_STEP_ARRIVED;
+
+    std::vector<RCBaseNode*> successors;
+    getBackwardAdjacentLinks(node, successors);
+    moveToClosed(node);
+    for (RCBaseNode* pSuccessor : successors)
+    {
+        CalcPartOptCost(pSuccessor);
+        CalcAllEstCost(pSuccessor);
+        RCBaseNode* pExisting = checkOpenAndClose(pSuccessor);
+        if (pExisting != nullptr &&
+            (pExisting->GetInTable() == RC_TABLE_OPEN || pExisting->GetInTable() == RC_TABLE_CLOSE))
+        {
+            if (pExisting->GetAllEstimateCost() > pSuccessor->GetAllEstimateCost())
+                adjustNodeCostAndForword(pExisting, pSuccessor);
+            continue;
+        }
+        insertOpenNode(pSuccessor);
+    }
+    return RC_STEP_CONTINUE;
+}
+
+bool MppAlg::IsArrivedDest(RCBaseNode* pNode)
+{
+    return pNode != nullptr && pNode->GetOffsetLength() >= m_iSearchDis;
+}
+
+float MppAlg::CalRCLinkLength(RCBaseNode* pBase)
+{
+    RCCrossNode* pNode = static_cast<RCCrossNode*>(pBase);
+    GeoLineKey key = pNode->GetCurLinkKey().m_stKey;
+    key.m_usOrdinal = 0;
+    const MELink* pLink = pNode->GetCurLink();
+    double dLength = 0.0;
+    if (key == m_stStartPlace.m_stLinkKey.m_stKey)
+        dLength = pNode->GetPosition().Distance(m_stStartPlace.m_stPoint);
+    else if (pLink != nullptr)
+        dLength = pLink->GetLength4RC();
+    const float fLength = static_cast<float>(dLength);
+    pNode->SetLength(fLength);
+    return fLength;
+}
+
+float MppAlg::CalRCOffsetLength(RCBaseNode* pNode)
+{
+    const RCBaseNode* pForward = pNode->GetForwardRCNode();
+    const float fOffset =
+        static_cast<float>(pNode->GetLength() + (pForward != nullptr ? pForward->GetOffsetLength() : 0.0));
+    pNode->SetOffsetLength(fOffset);
+    return fOffset;
+}
+
+float MppAlg::CalLocalCostOfNode(const RCBaseNode* pPrevious, RCBaseNode* pNode)
+{
+    const double dLength = CalRCLinkLength(pNode);
+    CalRCOffsetLength(pNode);
+    double dCounted = dLength;
+    if (pNode->GetOffsetLength() > m_iSearchDis)
+    {
+        const RCBaseNode* pForward = pNode->GetForwardRCNode();
+        dCounted = m_iSearchDis - (pForward != nullptr ? pForward->GetOffsetLength() : 0.0);
+    }
+    // The link-level cost adds the start-heading and turn penalties to the
+    // whole link's metres and converts them; the part beyond SearchDis is
+    // taken off again (the conversion is linear in metres).
+    const double dWhole = RCAStarBaseAlg::CalLocalCostOfNode(pPrevious, pNode);
+    return static_cast<float>(dWhole - TransferCostByRCCond(pNode, dLength - dCounted));
+}
+
+float MppAlg::CalcPartEstCost(RCBaseNode* pNode)
+{
+    pNode->SetPartEstmateCost(0.0);
+    return 0.0f;
+}
+
+void MppAlg::adjustNodeCostAndForword(RCBaseNode* pTarget, const RCBaseNode* pSource)
+{
+    RCAStarBaseAlg::adjustNodeCostAndForword(pTarget, pSource);
+    // The framework counts offsets to the start of a piece; here they run
+    // to its end. (A move the rules refuse leaves the target as it was.)
+    if (pTarget->GetForwardRCNode() == pSource->GetForwardRCNode())
+        CalRCOffsetLength(pTarget);
+}

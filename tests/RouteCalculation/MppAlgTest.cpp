@@ -1,0 +1,268 @@
+#include "RouteCalculation/MppAlg.h"
+#include "RouteCalculation/MppAlgImp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MapEngine/DMDataManager.h"
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/MELink.h"
+#include "RouteCalculation/RCCrossNode.h"
+#include "tests/support/BuiltMapSuite.h"
+#include "tests/support/OutputCapture.h"
+
+using testsupport::OutputCapture;
+using testsupport::RoadMapBuilder;
+
+namespace {
+
+// The search with its start place set directly, for the cost rules alone.
+class MppProbe : public MppAlg
+{
+public:
+    MppProbe(unsigned int uiCond, int iSearchDis, const RCPlace& start) : MppAlg(13, iSearchDis)
+    {
+        m_stCond.m_uiCond = uiCond;
+        m_stStartPlace = start;
+    }
+};
+
+// A 50 km/h two-way link of the given length, heading east, with its node.
+struct MemoryLink
+{
+    MemoryLink(unsigned short usIndex, float fLength)
+    {
+        link.SetKey(GeoLineKey(9, usIndex, 0));
+        link.SetLength(fLength);
+        link.SetStartAngle(90.0f);
+        link.SetEndAngle(90.0f);
+        link.SetAverageSpeed(50);
+        link.SetTravelDirection(3);
+        node.SetCurLink(&link);
+        node.SetCurLinkID(RC_LINK_KEY(link.GetKey(), true));
+        node.SetRCDir(true);
+        node.SetPosition(CMPoint(116.3, 39.9));
+    }
+    MELink link;
+    RCCrossNode node;
+};
+
+RCPlace Elsewhere()
+{
+    RCPlace place;
+    place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(9, 999, 0), true);
+    place.m_stPoint = CMPoint(116.3, 39.9);
+    place.m_fHeading = 361.0f;
+    return place;
+}
+
+TEST(MppAlgCostTest, OffsetsRunToTheLinkEndAndOnlyThePartUpToSearchDisCosts)
+{
+    struct Case
+    {
+        double dBefore;    // offset length of the predecessor (< 0: none)
+        float fLength;     // the link's length
+        double dOffset;    // expected offset length
+        double dCounted;   // expected metres of cost
+    };
+    const Case cases[] = {
+        {-1.0, 300.0f, 300.0, 300.0},     // a first link within reach
+        {-1.0, 2500.0f, 2500.0, 2000.0},  // a first link past SearchDis
+        {1500.0, 300.0f, 1800.0, 300.0},
+        {1900.0, 300.0f, 2200.0, 100.0},  // only its first 100 m count
+        {1700.0, 300.0f, 2000.0, 300.0},  // ends exactly at SearchDis
+    };
+    for (const Case& c : cases)
+    {
+        MemoryLink before(1, 100.0f);
+        before.node.SetOffsetLength(c.dBefore);
+        MemoryLink link(2, c.fLength);
+        if (c.dBefore >= 0.0)
+            link.node.SetForwardRCNode(&before.node);
+        MppProbe distance(RC_COND_DISTANCE, 2000, Elsewhere());
+        EXPECT_NEAR(distance.CalLocalCostOfNode(c.dBefore >= 0.0 ? &before.node : nullptr, &link.node), c.dCounted,
+                    1e-3)
+            << c.dBefore << " + " << c.fLength;
+        EXPECT_NEAR(link.node.GetLength(), c.fLength, 1e-3);
+        EXPECT_NEAR(link.node.GetOffsetLength(), c.dOffset, 1e-3);
+        EXPECT_EQ(distance.IsArrivedDest(&link.node), c.dOffset >= 2000.0) << c.dBefore << " + " << c.fLength;
+        // Time: the counted metres at 50 km/h; the straight turn adds nothing.
+        MppProbe recommend(RC_COND_RECOMMEND, 2000, Elsewhere());
+        EXPECT_NEAR(recommend.CalLocalCostOfNode(c.dBefore >= 0.0 ? &before.node : nullptr, &link.node),
+                    c.dCounted / (50.0 / 3.6), 1e-3)
+            << c.dBefore << " + " << c.fLength;
+        EXPECT_FLOAT_EQ(recommend.CalcPartEstCost(&link.node), 0.0f);
+    }
+}
+
+TEST(MppAlgCostTest, TheStartLinkCountsFromTheStartPointAndTurnsAddTheirPenalty)
+{
+    MemoryLink start(1, 300.0f);
+    RCPlace place = Elsewhere();
+    place.m_stLinkKey = RC_LINK_KEY(start.link.GetKey(), true);
+    place.m_stPoint = CMPoint(116.299, 39.9);  // about 85 m west of the node
+    const double dToEnd = start.node.GetPosition().Distance(place.m_stPoint);
+    MppProbe distance(RC_COND_DISTANCE, 2000, place);
+    EXPECT_NEAR(distance.CalLocalCostOfNode(nullptr, &start.node), dToEnd, 0.01);
+
+    // A right-angle turn from the start link: +15 m before the conversion.
+    MemoryLink side(2, 200.0f);
+    side.link.SetStartAngle(180.0f);
+    side.node.SetForwardRCNode(&start.node);
+    MppProbe recommend(RC_COND_RECOMMEND, 2000, place);
+    recommend.CalLocalCostOfNode(nullptr, &start.node);
+    EXPECT_NEAR(recommend.CalLocalCostOfNode(&start.node, &side.node), (200.0 + 15.0) / (50.0 / 3.6), 1e-3);
+    EXPECT_NEAR(side.node.GetOffsetLength(), dToEnd + 200.0, 0.01);
+}
+
+// A main road east with a dead-end spur at D, and a one-way dead end K to M
+// below it; 100 m a cell, the main road across two tiles.
+class MppAlgMapTest : public testsupport::BuiltMapSuite<MppAlgMapTest>
+{
+public:
+    static void Build(RoadMapBuilder& b)
+    {
+        b.Sketch(R"(
+            A--B--C--D--E--F--G--H--I--J
+                     |
+            K--L--M  P
+        )",
+                 100.0, testsupport::GridLonLat(0, 0, 0.05, 0.6));
+        b.OneWay("KL");
+        b.OneWay("LM");
+    }
+
+protected:
+    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
+    void TearDown() override { DM_Destroy(); }
+
+    // The start place dOffset metres along the named link, heading east.
+    static RCPlace Start(const std::string& strLink, double dOffset)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        RCPlace place;
+        place.m_uiType = RC_PLACE_START;
+        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), true);
+        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
+        place.m_stPoint = CMPoint(point.dLon, point.dLat);
+        place.m_fHeading = 90.0f;
+        return place;
+    }
+    static RC_LINK_KEY KeyOf(const std::string& strLink)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+    }
+    static std::vector<RC_LINK_KEY> KeysOf(const std::vector<std::string>& links)
+    {
+        std::vector<RC_LINK_KEY> keys;
+        for (const std::string& strLink : links)
+            keys.push_back(KeyOf(strLink));
+        return keys;
+    }
+    static std::vector<RC_LINK_KEY> Keys(const RCResult& leg)
+    {
+        std::vector<RC_LINK_KEY> keys;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+            keys.push_back(pLink->m_stKey);
+        return keys;
+    }
+    static bool Plan(const RCPlace& start, RCResult& leg, int iSearchDis = 2000, unsigned int uiCond = RC_COND_RECOMMEND)
+    {
+        MppAlgImp alg(13, iSearchDis);
+        RCCond cond;
+        cond.m_uiCond = uiCond;
+        OutputCapture quiet;
+        if (!alg.Init({start}, cond, true))
+            return false;
+        return alg.RoutePlan(&leg);
+    }
+};
+
+TEST_F(MppAlgMapTest, ThePathGoesStraightOnUntilTheLinkThatReachesSearchDis)
+{
+    struct Case
+    {
+        double dStart;                   // metres into AB
+        int iSearchDis;
+        std::vector<std::string> links;  // the expected path
+        double dLength;
+    };
+    const Case cases[] = {
+        {50.0, 2000, {"AB", "BC", "CD", "DE", "EF", "FG", "GH"}, 2050.0},
+        {250.0, 2000, {"AB", "BC", "CD", "DE", "EF", "FG", "GH", "HI"}, 2150.0},
+        {100.0, 500, {"AB", "BC", "CD"}, 800.0},
+        {100.0, 150, {"AB"}, 200.0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string strWhat = std::to_string(c.dStart) + " m in, " + std::to_string(c.iSearchDis);
+        const RCPlace start = Start("AB", c.dStart);
+        RCResult leg;
+        ASSERT_TRUE(Plan(start, leg, c.iSearchDis)) << strWhat;
+        std::vector<std::string> names = c.links;
+        EXPECT_EQ(Keys(leg), KeysOf(names)) << strWhat;
+        EXPECT_NEAR(leg.m_dLength, c.dLength, 1.0) << strWhat;
+        ASSERT_FALSE(leg.m_vecLink.empty());
+        EXPECT_GE(leg.m_dLength, c.iSearchDis) << strWhat;
+        EXPECT_LT(leg.m_dLength - c.iSearchDis, leg.m_vecLink.back()->m_fLength) << strWhat;
+
+        float fOffset = 0.0f;
+        for (std::size_t i = 0; i < leg.m_vecLink.size(); ++i)
+        {
+            const RCResultLink* pLink = leg.m_vecLink[i];
+            EXPECT_NEAR(pLink->m_fOffset, fOffset, 0.01) << strWhat << " link " << i;
+            fOffset += pLink->m_fLength;
+            EXPECT_EQ(pLink->m_bDir, pLink->m_stKey.m_bDir);
+            // Only the first link carries the start place, entered at it.
+            EXPECT_EQ(pLink->m_iPlaceRole, i == 0 ? RC_LINK_ROLE_START : RC_LINK_ROLE_NONE) << strWhat << " link " << i;
+            EXPECT_NE(pLink->m_ucDiffId, RC_DIFF_ID_UNKNOWN) << strWhat << " link " << i;
+            if (i == 0)
+            {
+                EXPECT_DOUBLE_EQ(pLink->m_stHead.getX(), start.m_stPoint.getX());
+                EXPECT_NEAR(pLink->m_fLength, 300.0 - c.dStart, 0.5);
+            }
+            else
+            {
+                EXPECT_DOUBLE_EQ(pLink->m_stHead.getX(), leg.m_vecLink[i - 1]->m_stTail.getX());
+            }
+        }
+    }
+}
+
+TEST_F(MppAlgMapTest, ADeadEndEndsThePathWhereTheRoadEnds)
+{
+    RCResult leg;
+    ASSERT_TRUE(Plan(Start("KL", 50.0), leg));
+    EXPECT_EQ(Keys(leg), KeysOf({"KL", "LM"}));
+    EXPECT_NEAR(leg.m_dLength, 550.0, 1.0);
+    // Under every criterion.
+    for (const unsigned int uiCond : {RC_COND_TIME, RC_COND_DISTANCE})
+    {
+        RCResult other;
+        ASSERT_TRUE(Plan(Start("KL", 50.0), other, 2000, uiCond));
+        EXPECT_EQ(Keys(other), KeysOf({"KL", "LM"})) << uiCond;
+    }
+}
+
+TEST_F(MppAlgMapTest, AStartThatCannotBeFoundPlansNothing)
+{
+    MppAlgImp alg(13, 2000);
+    RCPlace missing = Start("AB", 50.0);
+    missing.m_stLinkKey.m_stKey.m_usIndex = 999;
+    RCCond cond;
+    OutputCapture quiet;
+    EXPECT_FALSE(alg.Init({missing}, cond, true));
+    RCResult leg;
+    EXPECT_FALSE(alg.RoutePlan(&leg));
+    EXPECT_TRUE(leg.m_vecLink.empty());
+    EXPECT_FALSE(alg.Init({}, cond, true));
+    EXPECT_FALSE(alg.RoutePlan(&leg));
+    // Planning without Init finds nothing either.
+    MppAlgImp fresh(13, 2000);
+    EXPECT_FALSE(fresh.RoutePlan(&leg));
+}
+
+}  // namespace
