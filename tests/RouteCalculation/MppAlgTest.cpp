@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "MapEngine/DMDataManager.h"
-#include "MapEngine/DMInterface.h"
 #include "MapEngine/MELink.h"
 #include "RouteCalculation/RCCrossNode.h"
-#include "tests/support/BuiltMapSuite.h"
+#include "tests/RouteCalculation/MppTestMap.h"
 #include "tests/support/OutputCapture.h"
 
 using testsupport::OutputCapture;
-using testsupport::RoadMapBuilder;
 
 namespace {
 
@@ -117,57 +114,18 @@ TEST(MppAlgCostTest, TheStartLinkCountsFromTheStartPointAndTurnsAddTheirPenalty)
     EXPECT_NEAR(side.node.GetOffsetLength(), dToEnd + 200.0, 0.01);
 }
 
-// A main road east with a dead-end spur at D, and a one-way dead end K to M
-// below it; 100 m a cell, the main road across two tiles.
-class MppAlgMapTest : public testsupport::BuiltMapSuite<MppAlgMapTest>
+class MppAlgMapTest : public MppMapSuite<MppAlgMapTest>
 {
-public:
-    static void Build(RoadMapBuilder& b)
-    {
-        b.Sketch(R"(
-            A--B--C--D--E--F--G--H--I--J
-                     |
-            K--L--M  P
-        )",
-                 100.0, testsupport::GridLonLat(0, 0, 0.05, 0.6));
-        b.OneWay("KL");
-        b.OneWay("LM");
-    }
-
 protected:
-    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
-    void TearDown() override { DM_Destroy(); }
-
     // The start place dOffset metres along the named link, heading east.
     static RCPlace Start(const std::string& strLink, double dOffset)
     {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
         RCPlace place;
         place.m_uiType = RC_PLACE_START;
-        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), true);
-        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
-        place.m_stPoint = CMPoint(point.dLon, point.dLat);
+        place.m_stLinkKey = RC_LINK_KEY(LinkOf(strLink), true);
+        place.m_stPoint = PointAlong(strLink, dOffset);
         place.m_fHeading = 90.0f;
         return place;
-    }
-    static RC_LINK_KEY KeyOf(const std::string& strLink)
-    {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
-        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
-    }
-    static std::vector<RC_LINK_KEY> KeysOf(const std::vector<std::string>& links)
-    {
-        std::vector<RC_LINK_KEY> keys;
-        for (const std::string& strLink : links)
-            keys.push_back(KeyOf(strLink));
-        return keys;
-    }
-    static std::vector<RC_LINK_KEY> Keys(const RCResult& leg)
-    {
-        std::vector<RC_LINK_KEY> keys;
-        for (const RCResultLink* pLink : leg.m_vecLink)
-            keys.push_back(pLink->m_stKey);
-        return keys;
     }
     static bool Plan(const RCPlace& start, RCResult& leg, int iSearchDis = 2000, unsigned int uiCond = RC_COND_RECOMMEND)
     {
@@ -202,8 +160,7 @@ TEST_F(MppAlgMapTest, ThePathGoesStraightOnUntilTheLinkThatReachesSearchDis)
         const RCPlace start = Start("AB", c.dStart);
         RCResult leg;
         ASSERT_TRUE(Plan(start, leg, c.iSearchDis)) << strWhat;
-        std::vector<std::string> names = c.links;
-        EXPECT_EQ(Keys(leg), KeysOf(names)) << strWhat;
+        EXPECT_EQ(Keys(leg), KeysOf(c.links)) << strWhat;
         EXPECT_NEAR(leg.m_dLength, c.dLength, 1.0) << strWhat;
         ASSERT_FALSE(leg.m_vecLink.empty());
         EXPECT_GE(leg.m_dLength, c.iSearchDis) << strWhat;
