@@ -8,9 +8,9 @@
 #include "HorizonProvider/HPHorizonProvider.h"
 #include "HorizonProvider/HPInterface.h"
 #include "MapDisplay/MDInterface.h"
-#include "MapDisplay/MERouteSeams.h"
 #include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
+#include "RouteCalculation/MppInterface.h"
 #include "RouteCalculation/RCInterface.h"
 
 namespace
@@ -22,8 +22,7 @@ MEModuleCalls MakeDefaultCalls()
     calls.MS_Initialize = [] { return MS_Initialize(); };
     calls.DM_Initialize = [] { return DM_Initialize(); };
     calls.RC_Initialize = [] { return RC_Initialize(); };
-    // The most probable path: a stand-in until the service is built.
-    calls.MPP_Initialize = [] { return me_seam::MPP_Initialize(); };
+    calls.MPP_Initialize = [] { return MPP_Initialize(); };
     calls.HP_Initialize = [] { return static_cast<int>(HP_Initialize()); };
     calls.MD_Initialize = [] { return MD_Initialize(); };
     calls.MM_Initialize = [] { return MM_Initialize(); };
@@ -32,14 +31,14 @@ MEModuleCalls MakeDefaultCalls()
     calls.MD_Destroy = [] { return MD_Destroy(); };
     calls.HP_Destroy = [] { return static_cast<int>(HP_Destroy()); };
     calls.RC_Destroy = [] { return RC_Destroy(); };
-    calls.MPP_Destroy = [] { return me_seam::MPP_Destroy(); };
+    calls.MPP_Destroy = [] { return MPP_Destroy(); };
     calls.MM_Destroy = [] { return MM_Destroy(); };
     calls.DM_Destroy = [] { return DM_Destroy(); };
     calls.MS_Destroy = [] { return MS_Destroy(); };
 
     calls.MM_SubscribeMMResult = [](CMObserver* p) { return MM_SubscribeMMResult(p); };
     calls.RC_SubscribeRCResult = [](CMObserver* p) { return RC_SubscribeRCResult(p); };
-    calls.MPP_SubscribeMppResult = [](CMObserver* p) { return me_seam::MPP_SubscribeMppResult(p); };
+    calls.MPP_SubscribeMppResult = [](CMObserver* p) { return MPP_SubscribeMppResult(p); };
 
     calls.MD_GetObserver4MMResult = [] { return MD_GetObserver4MMResult(); };
     calls.MD_GetObserver4RCResult = [] { return MD_GetObserver4RCResult(); };
@@ -47,7 +46,7 @@ MEModuleCalls MakeDefaultCalls()
     calls.HP_GetObserver4RCResult = [] { return static_cast<CMObserver*>(HP_GetObserver4RCResult()); };
     calls.MM_GetObserver4RCResult = [] { return MM_GetObserver4RCResult(); };
     calls.RC_GetObserver4MMResult = [] { return RC_GetObserver4MMResult(); };
-    calls.MPP_GetObserver4MMResult = [] { return me_seam::MPP_GetObserver4MMResult(); };
+    calls.MPP_GetObserver4MMResult = [] { return MPP_GetObserver4MMResult(); };
     calls.MM_GetObserver4VehiclePosition = [] { return MM_GetObserver4VehiclePosition(); };
     return calls;
 }

@@ -15,10 +15,11 @@
 #include "HorizonProvider/HPInterface.h"
 #include "MapDisplay/MDInterface.h"
 #include "MapDisplay/MEInterface.h"
-#include "MapDisplay/MERouteSeams.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
+#include "RouteCalculation/MppCalculationImp.h"
+#include "RouteCalculation/MppInterface.h"
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCRouteCalculation.h"
 #include "tests/support/TempDir.h"
@@ -206,11 +207,11 @@ TEST_F(EngineTest, WithoutAMapEveryModuleComesUpAndRestartLeavesOneSubscriptionO
     CMObserver* pHP = HP_GetObserver4MMResult();
     CMObserver* pMM = MM_GetObserver4RCResult();
     CMObserver* pRC = RC_GetObserver4MMResult();
-    CMObserver* pMPP = me_seam::MPP_GetObserver4MMResult();
+    CMObserver* pMPP = MPP_GetObserver4MMResult();
     const Expect expects[] = {
         {GetSingleton4MapMatching(), {pMD, pHP, pRC, pMPP}},
         {GetSingleton4RouteCalculation(), {pMD, pHP, pMM, pMPP}},
-        {&me_seam::MPP_GetService()->publisher, {pMD, pHP, pMM}},
+        {GetSingleton4MppCalculationImp(), {pMD, pHP, pMM}},
     };
     for (const Expect& e : expects)
     {
@@ -225,7 +226,7 @@ TEST_F(EngineTest, WithoutAMapEveryModuleComesUpAndRestartLeavesOneSubscriptionO
 
     // A probable path reaches the display like a route.
     RC_ROUT_CALCULATION_RESULT empty;
-    me_seam::MPP_GetService()->publisher.Publish(&empty);
+    GetSingleton4MppCalculationImp()->Notify(&empty);
     EXPECT_TRUE(MD_IsRCResultChanged());
 
     EXPECT_EQ(ME_Destroy(), 0);
