@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "MapEngine/MELink.h"
-#include "RouteCalculation/RCCrossNode.h"
+#include "tests/RouteCalculation/RCMemoryLink.h"
 #include "tests/RouteCalculation/MppTestMap.h"
 #include "tests/support/OutputCapture.h"
 
@@ -24,26 +23,6 @@ public:
         m_stCond.m_uiCond = uiCond;
         m_stStartPlace = start;
     }
-};
-
-// A 50 km/h two-way link of the given length, heading east, with its node.
-struct MemoryLink
-{
-    MemoryLink(unsigned short usIndex, float fLength)
-    {
-        link.SetKey(GeoLineKey(9, usIndex, 0));
-        link.SetLength(fLength);
-        link.SetStartAngle(90.0f);
-        link.SetEndAngle(90.0f);
-        link.SetAverageSpeed(50);
-        link.SetTravelDirection(3);
-        node.SetCurLink(&link);
-        node.SetCurLinkID(RC_LINK_KEY(link.GetKey(), true));
-        node.SetRCDir(true);
-        node.SetPosition(CMPoint(116.3, 39.9));
-    }
-    MELink link;
-    RCCrossNode node;
 };
 
 RCPlace Elsewhere()
@@ -73,9 +52,9 @@ TEST(MppAlgCostTest, OffsetsRunToTheLinkEndAndOnlyThePartUpToSearchDisCosts)
     };
     for (const Case& c : cases)
     {
-        MemoryLink before(1, 100.0f);
+        MemoryLink before(1, 100.0f, 90.0f, 90.0f);
         before.node.SetOffsetLength(c.dBefore);
-        MemoryLink link(2, c.fLength);
+        MemoryLink link(2, c.fLength, 90.0f, 90.0f);
         if (c.dBefore >= 0.0)
             link.node.SetForwardRCNode(&before.node);
         MppProbe distance(RC_COND_DISTANCE, 2000, Elsewhere());
@@ -96,7 +75,7 @@ TEST(MppAlgCostTest, OffsetsRunToTheLinkEndAndOnlyThePartUpToSearchDisCosts)
 
 TEST(MppAlgCostTest, TheStartLinkCountsFromTheStartPointAndTurnsAddTheirPenalty)
 {
-    MemoryLink start(1, 300.0f);
+    MemoryLink start(1, 300.0f, 90.0f, 90.0f);
     RCPlace place = Elsewhere();
     place.m_stLinkKey = RC_LINK_KEY(start.link.GetKey(), true);
     place.m_stPoint = CMPoint(116.299, 39.9);  // about 85 m west of the node
@@ -105,7 +84,7 @@ TEST(MppAlgCostTest, TheStartLinkCountsFromTheStartPointAndTurnsAddTheirPenalty)
     EXPECT_NEAR(distance.CalLocalCostOfNode(nullptr, &start.node), dToEnd, 0.01);
 
     // A right-angle turn from the start link: +15 m before the conversion.
-    MemoryLink side(2, 200.0f);
+    MemoryLink side(2, 200.0f, 90.0f, 90.0f);
     side.link.SetStartAngle(180.0f);
     side.node.SetForwardRCNode(&start.node);
     MppProbe recommend(RC_COND_RECOMMEND, 2000, place);

@@ -78,6 +78,28 @@ private:
     std::vector<Seen> m_vecSeen;
 };
 
+// A published path: type 4, status 1, one leg from one place, at least
+// SearchDis long and beyond it by less than its last link.
+void ExpectPath(const Seen& seen, double dSearchDis)
+{
+    EXPECT_EQ(seen.iType, CM_OBSERVABLE_MPP_RESULT);
+    EXPECT_EQ(seen.uiStatus, RC_STATUS_SUCCESS);
+    EXPECT_EQ(seen.nLegs, 1u);
+    EXPECT_EQ(seen.nPlaces, 1u);
+    EXPECT_GE(seen.dLength, dSearchDis);
+    EXPECT_LT(seen.dLength - dSearchDis, seen.fLastLinkLength);
+}
+
+// A published deletion: the emptied result with type 4.
+void ExpectDeletion(const Seen& seen)
+{
+    EXPECT_EQ(seen.iType, CM_OBSERVABLE_MPP_RESULT);
+    EXPECT_EQ(seen.uiStatus, RC_STATUS_IDLE);
+    EXPECT_EQ(seen.nLegs, 0u);
+    EXPECT_EQ(seen.nPlaces, 0u);
+    EXPECT_EQ(seen.dLength, 0.0);
+}
+
 std::size_t CountOf(const std::string& strText, const std::string& strWord)
 {
     std::size_t n = 0;
@@ -177,12 +199,7 @@ TEST_F(MppServiceTest, TheFirstPlanWaitsForSpeedAndPublishesOneLegOfSearchDis)
     EXPECT_EQ(service.GetStatus(), RC_STATUS_SUCCESS);
     const std::vector<Seen> seen = m_observer.Seen_();
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].iType, CM_OBSERVABLE_MPP_RESULT);
-    EXPECT_EQ(seen[0].uiStatus, RC_STATUS_SUCCESS);
-    EXPECT_EQ(seen[0].nLegs, 1u);
-    EXPECT_EQ(seen[0].nPlaces, 1u);
-    EXPECT_GE(seen[0].dLength, 2000.0);
-    EXPECT_LT(seen[0].dLength - 2000.0, seen[0].fLastLinkLength);
+    ExpectPath(seen[0], 2000.0);
     EXPECT_EQ(seen[0].keys, KeysOf({"AB", "BC", "CD", "DE", "EF", "FG", "GH"}));
     const std::string strOut = output.Stop();
     EXPECT_NE(strOut.find("MppCalculationImp::PlanMpp>>>"), std::string::npos) << strOut;
@@ -210,9 +227,8 @@ TEST_F(MppServiceTest, MovementBeyondTheOvershootPlansAgainAtTheNextSample)
     const std::vector<Seen> seen = m_observer.Seen_();
     ASSERT_EQ(seen.size(), 3u);
     // The old path goes first, then the new one from the new place.
-    EXPECT_EQ(seen[1].uiStatus, RC_STATUS_IDLE);
-    EXPECT_EQ(seen[1].nLegs, 0u);
-    EXPECT_EQ(seen[2].uiStatus, RC_STATUS_SUCCESS);
+    ExpectDeletion(seen[1]);
+    ExpectPath(seen[2], 2000.0);
     ASSERT_FALSE(seen[2].keys.empty());
     EXPECT_EQ(seen[2].keys.front(), KeysOf({"BC"}).front());
 
@@ -243,11 +259,7 @@ TEST_F(MppServiceTest, AnActiveRouteDeletesThePathAtTheNextMatchingResult)
     Match("AB", 60.0, 5.0f, 100);
     std::vector<Seen> seen = m_observer.Seen_();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].iType, CM_OBSERVABLE_MPP_RESULT);
-    EXPECT_EQ(seen[1].uiStatus, RC_STATUS_IDLE);
-    EXPECT_EQ(seen[1].nLegs, 0u);
-    EXPECT_EQ(seen[1].nPlaces, 0u);
-    EXPECT_EQ(seen[1].dLength, 0.0);
+    ExpectDeletion(seen[1]);
     Match("BC", 60.0, 5.0f, 5000);
     EXPECT_EQ(m_observer.Count(), 2u);
 
@@ -367,17 +379,10 @@ TEST_F(MppServiceTest, MatchingRoutesAndDeletionsOnThreeThreads)
     EXPECT_GT(seen.size(), 2u);
     for (const Seen& s : seen)
     {
-        EXPECT_EQ(s.iType, CM_OBSERVABLE_MPP_RESULT);
         if (s.nLegs == 0)
-        {
-            EXPECT_EQ(s.uiStatus, RC_STATUS_IDLE);
-            EXPECT_EQ(s.dLength, 0.0);
-        }
+            ExpectDeletion(s);
         else
-        {
-            EXPECT_EQ(s.uiStatus, RC_STATUS_SUCCESS);
-            EXPECT_GE(s.dLength, 900.0);
-        }
+            ExpectPath(s, 900.0);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
+#include "tests/RouteCalculation/RCMemoryLink.h"
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/OutputCapture.h"
 
@@ -31,25 +32,6 @@ public:
         m_stStartPlace = start;
         m_stDestPlace.m_stLinkKey = RC_LINK_KEY(GeoLineKey(9, 999, 0), true);
     }
-};
-
-struct MemoryLink
-{
-    MemoryLink(unsigned short usIndex, float fLength, float fStartAngle, float fEndAngle, unsigned char ucSpeed = 50)
-    {
-        link.SetKey(GeoLineKey(9, usIndex, 0));
-        link.SetLength(fLength);
-        link.SetStartAngle(fStartAngle);
-        link.SetEndAngle(fEndAngle);
-        link.SetAverageSpeed(ucSpeed);
-        link.SetTravelDirection(3);
-        node.SetCurLink(&link);
-        node.SetCurLinkID(RC_LINK_KEY(link.GetKey(), true));
-        node.SetRCDir(true);
-        node.SetPosition(CMPoint(116.3, 39.9));
-    }
-    MELink link;
-    RCCrossNode node;
 };
 
 RCPlace PlaceOn(const GeoLineKey& key, float fHeading)
