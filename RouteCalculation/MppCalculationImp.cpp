@@ -126,6 +126,11 @@ bool MppCalculationImp::IsNeedPlanMpp(const _MM_MAP_MATCHING_RESULT& result)
         std::lock_guard<std::mutex> state(m_mtxState);
         if (!m_stConfig.GetEnableFlag() || m_bRouteActive.load())
         {
+            // A route replaces the prediction; once it has ended, the next
+            // plan starts afresh as the first one does (the last plan's
+            // place would otherwise keep every later plan from starting).
+            if (m_bRouteActive.load() && m_iStatus != RC_STATUS_PLANNING)
+                m_vecPlace.clear();
             if (!m_bPathHeld && m_iStatus != RC_STATUS_PLANNING)
                 return false;
             bDelete = true;

@@ -243,7 +243,7 @@ TEST_F(MppServiceTest, MovementBeyondTheOvershootPlansAgainAtTheNextSample)
     EXPECT_EQ(again.GetStatus(), RC_STATUS_SUCCESS);
 }
 
-TEST_F(MppServiceTest, AnActiveRouteDeletesThePathAtTheNextMatchingResult)
+TEST_F(MppServiceTest, AnActiveRouteDeletesThePathAndItsEndLetsTheNextPlanStart)
 {
     MppCalculationImp& service = Start("Enable = 1\n");
     Match("AB", 50.0, 5.0f, 0);
@@ -271,9 +271,14 @@ TEST_F(MppServiceTest, AnActiveRouteDeletesThePathAtTheNextMatchingResult)
     RC_ROUT_CALCULATION_RESULT empty;
     m_router.Publish(&empty);
     EXPECT_FALSE(service.IsRouteActive());
-    // Last plan 1 and no path: movement alone plans nothing.
+    // The route has ended: the next result at speed plans afresh from where
+    // the vehicle is.
     Match("CD", 60.0, 5.0f, 6000);
-    EXPECT_EQ(m_observer.Count(), 2u);
+    seen = m_observer.Seen_();
+    ASSERT_EQ(seen.size(), 3u);
+    ExpectPath(seen[2], 2000.0);
+    ASSERT_FALSE(seen[2].keys.empty());
+    EXPECT_EQ(seen[2].keys.front(), KeysOf({"CD"}).front());
     route.clear();
 }
 
