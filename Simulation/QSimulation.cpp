@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include <QElapsedTimer>
 #include <QTextStream>
 
 #include "Common/CMGeoCalc.h"
@@ -114,7 +115,11 @@ void QSimulation::run()
             iResult = 5;
             break;
         }
-        QThread::msleep(static_cast<unsigned long>(m_iStepTime));
+        // The step time in slices, so that a Stop does not wait for it.
+        QElapsedTimer sleep;
+        sleep.start();
+        for (qint64 iLeft = m_iStepTime; iLeft > 0 && m_bRunning; iLeft = m_iStepTime - sleep.elapsed())
+            QThread::msleep(static_cast<unsigned long>(iLeft < 10 ? iLeft : 10));
     }
     m_bWorking = false;
     if (!m_bRunning)

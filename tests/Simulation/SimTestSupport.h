@@ -70,6 +70,9 @@ public:
         wait();
     }
 
+    // The hand-built map stands for the scene.
+    void LoadMapSence() override {}
+
     std::vector<Fed> fed;
 
 protected:
