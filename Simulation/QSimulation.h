@@ -201,6 +201,13 @@ private:
     // A lane group: the whole lane or the lane change; false when a lane
     // link is missing.
     bool AppendLaneGroup(RCLaneGroupInfo& group);
+    // The start (kind 0) or destination (kind 1) piece of a lane group: the
+    // lane from or to the place's foot, or the lane change; false when the
+    // lane the place lies on is missing.
+    bool AppendPlacePiece(RCLaneGroupInfo& group, const CMPoint& place, int kind);
+    // The first and last lane link of a lane change; false when either is
+    // missing or the group names fewer than two.
+    bool LaneChangeEnds(const std::vector<RCLaneInfo>& lanes, MELaneLink*& pA, MELaneLink*& pB) const;
 
     // True while a resumed build passes over a piece it had appended already.
     bool SkipPiece();

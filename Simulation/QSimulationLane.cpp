@@ -147,13 +147,20 @@ void QSimulation::AppendBezier(const MELaneLink& a, const MELaneLink& b, const C
     }
 }
 
-bool QSimulation::CalcBezier(std::vector<RCLaneInfo>& lanes)
+bool QSimulation::LaneChangeEnds(const std::vector<RCLaneInfo>& lanes, MELaneLink*& pA, MELaneLink*& pB) const
 {
     if (lanes.size() < 2)
         return false;
-    MELaneLink* pA = LaneLink(lanes.front().m_stKey);
-    MELaneLink* pB = LaneLink(lanes.back().m_stKey);
-    if (pA == nullptr || pB == nullptr)
+    pA = LaneLink(lanes.front().m_stKey);
+    pB = LaneLink(lanes.back().m_stKey);
+    return pA != nullptr && pB != nullptr;
+}
+
+bool QSimulation::CalcBezier(std::vector<RCLaneInfo>& lanes)
+{
+    MELaneLink* pA = nullptr;
+    MELaneLink* pB = nullptr;
+    if (!LaneChangeEnds(lanes, pA, pB))
         return false;
     const CMLine& lineA = pA->GetCenterLine();
     const CMLine& lineB = pB->GetCenterLine();
@@ -168,11 +175,9 @@ bool QSimulation::CalcBezier(std::vector<RCLaneInfo>& lanes)
 
 bool QSimulation::CalcBezier(std::vector<RCLaneInfo>& lanes, unsigned int k, CMPoint& p, int kind)
 {
-    if (lanes.size() < 2)
-        return false;
-    MELaneLink* pA = LaneLink(lanes.front().m_stKey);
-    MELaneLink* pB = LaneLink(lanes.back().m_stKey);
-    if (pA == nullptr || pB == nullptr)
+    MELaneLink* pA = nullptr;
+    MELaneLink* pB = nullptr;
+    if (!LaneChangeEnds(lanes, pA, pB))
         return false;
     const CMLine& lineA = pA->GetCenterLine();
     const CMLine& lineB = pB->GetCenterLine();
@@ -208,11 +213,9 @@ bool QSimulation::CalcBezier(std::vector<RCLaneInfo>& lanes, unsigned int k, CMP
 bool QSimulation::CalcBezier(std::vector<RCLaneInfo>& lanes, unsigned int k1, CMPoint& p1, unsigned int k2,
                              CMPoint& p2)
 {
-    if (lanes.size() < 2)
-        return false;
-    MELaneLink* pA = LaneLink(lanes.front().m_stKey);
-    MELaneLink* pB = LaneLink(lanes.back().m_stKey);
-    if (pA == nullptr || pB == nullptr)
+    MELaneLink* pA = nullptr;
+    MELaneLink* pB = nullptr;
+    if (!LaneChangeEnds(lanes, pA, pB))
         return false;
     const CMLine& lineA = pA->GetCenterLine();
     const CMLine& lineB = pB->GetCenterLine();
@@ -254,6 +257,27 @@ bool QSimulation::AppendLaneGroup(RCLaneGroupInfo& group)
     return bDone;
 }
 
+bool QSimulation::AppendPlacePiece(RCLaneGroupInfo& group, const CMPoint& place, int kind)
+{
+    std::vector<RCLaneInfo>& lanes = group.m_vecLaneInfo;
+    if (lanes.empty() || SkipPiece())
+        return true;
+    // A start lies on the first lane, a destination on the last.
+    const ME_LANE_LINK_KEY key = kind == 0 ? lanes.front().m_stKey : lanes.back().m_stKey;
+    MELaneLink* pLane = LaneLink(key);
+    if (pLane == nullptr)
+        return false;
+    CMPoint p = place;
+    const unsigned int k = static_cast<unsigned int>(pLane->GetCenterLine().ProjectEx(place, p));
+    // What the piece itself returns does not change the outcome.
+    if (lanes.size() == 1)
+        FindLaneLink(key, k, p, kind);
+    else
+        CalcBezier(lanes, k, p, kind);
+    ++m_uiPiecesOnLink;
+    return true;
+}
+
 bool QSimulation::CalcStartPosition(RCResultLink* pLink, CMPoint& start)
 {
     const ME_LANE_SECTION_KEY g = GetLaneGroup(GetLaneLinkTable(), start, *pLink);
@@ -265,18 +289,8 @@ bool QSimulation::CalcStartPosition(RCResultLink* pLink, CMPoint& start)
             if (!(group.m_stKey == g))
                 continue;
             bFound = true;
-            if (group.m_vecLaneInfo.empty() || SkipPiece())
-                continue;
-            MELaneLink* pA = LaneLink(group.m_vecLaneInfo.front().m_stKey);
-            if (pA == nullptr)
+            if (!AppendPlacePiece(group, start, 0))
                 return false;
-            CMPoint p = start;
-            const unsigned int k = static_cast<unsigned int>(pA->GetCenterLine().ProjectEx(start, p));
-            if (group.m_vecLaneInfo.size() == 1)
-                FindLaneLink(group.m_vecLaneInfo.front().m_stKey, k, p, 0);
-            else
-                CalcBezier(group.m_vecLaneInfo, k, p, 0);
-            ++m_uiPiecesOnLink;
         }
         else if (!AppendLaneGroup(group))
         {
@@ -297,19 +311,7 @@ bool QSimulation::CalcEndPosition(RCResultLink* pLink, CMPoint& dest)
                 return false;
             continue;
         }
-        if (group.m_vecLaneInfo.empty() || SkipPiece())
-            return true;
-        MELaneLink* pB = LaneLink(group.m_vecLaneInfo.back().m_stKey);
-        if (pB == nullptr)
-            return false;
-        CMPoint p = dest;
-        const unsigned int k = static_cast<unsigned int>(pB->GetCenterLine().ProjectEx(dest, p));
-        if (group.m_vecLaneInfo.size() == 1)
-            FindLaneLink(group.m_vecLaneInfo.back().m_stKey, k, p, 1);
-        else
-            CalcBezier(group.m_vecLaneInfo, k, p, 1);
-        ++m_uiPiecesOnLink;
-        return true;
+        return AppendPlacePiece(group, dest, 1);
     }
     return true;
 }
@@ -346,36 +348,12 @@ bool QSimulation::CalcSameLinkPosition(RCResultLink* pLink, CMPoint& start, CMPo
                 return true;
             }
             bStarted = true;
-            if (lanes.empty() || SkipPiece())
-                continue;
-            MELaneLink* pA = LaneLink(lanes.front().m_stKey);
-            if (pA == nullptr)
+            if (!AppendPlacePiece(group, start, 0))
                 return false;
-            CMPoint p = start;
-            const unsigned int k = static_cast<unsigned int>(pA->GetCenterLine().ProjectEx(start, p));
-            if (lanes.size() == 1)
-                FindLaneLink(lanes.front().m_stKey, k, p, 0);
-            else
-                CalcBezier(lanes, k, p, 0);
-            ++m_uiPiecesOnLink;
             continue;
         }
         if (group.m_stKey == gd)
-        {
-            if (lanes.empty() || SkipPiece())
-                return true;
-            MELaneLink* pB = LaneLink(lanes.back().m_stKey);
-            if (pB == nullptr)
-                return false;
-            CMPoint p = dest;
-            const unsigned int k = static_cast<unsigned int>(pB->GetCenterLine().ProjectEx(dest, p));
-            if (lanes.size() == 1)
-                FindLaneLink(lanes.back().m_stKey, k, p, 1);
-            else
-                CalcBezier(lanes, k, p, 1);
-            ++m_uiPiecesOnLink;
-            return true;
-        }
+            return AppendPlacePiece(group, dest, 1);
         if (!AppendLaneGroup(group))
             return false;
     }

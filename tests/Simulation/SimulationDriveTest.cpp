@@ -4,13 +4,11 @@
 // fed position.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <set>
 #include <string>
 
 #include <QSignalSpy>
 
-#include "Common/CMObservable.h"
 #include "Common/CMSingleton.h"
 #include "Common/CMThreadPool.h"
 #include "MapEngine/DMInterface.h"
@@ -20,31 +18,10 @@
 #include "tests/Simulation/SimTestSupport.h"
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MatchedLinkRecorder.h"
 #include "tests/support/OutputCapture.h"
 
 namespace {
-
-// The link keys of the valid matching results.
-class LinkRecorder : public CMObserver
-{
-public:
-    void Update(CMObservable*, void* pRecord) override
-    {
-        const _MM_MAP_MATCHING_RESULT& result = *static_cast<_MM_MAP_MATCHING_RESULT*>(pRecord);
-        std::lock_guard<std::mutex> guard(m_mtx);
-        if (result.m_bValid)
-            m_vecKeys.push_back(result.m_stLinkKey);
-    }
-    std::vector<GeoLineKey> Keys()
-    {
-        std::lock_guard<std::mutex> guard(m_mtx);
-        return m_vecKeys;
-    }
-
-private:
-    std::mutex m_mtx;
-    std::vector<GeoLineKey> m_vecKeys;
-};
 
 class SimulationDriveTest : public testsupport::BuiltMapSuite<SimulationDriveTest>
 {
@@ -83,7 +60,7 @@ TEST_F(SimulationDriveTest, TwoLegRouteThroughAViaIsDrivenAndMatchedOnTheRoute)
     const CMPoint via((Point("B").getX() + Point("C").getX()) / 2, Point("B").getY() + 0.00001, 0);
     simtest::PublishRoute({{Link("AB"), Link("BC")}, {Link("BC"), Link("CD")}}, {a, via, d});
 
-    LinkRecorder recorder;
+    testsupport::MatchedLinkRecorder recorder;
     QSignalSpy status(QEventManage::GetInstance(), &QEventManage::PostSimulationStatus);
     QSignalSpy lengths(QEventManage::GetInstance(), &QEventManage::PostDriveLengthUpdate);
     double dShape = 0;
