@@ -7,13 +7,11 @@
 
 #include <chrono>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Common/CMGeoCalc.h"
-#include "Common/CMObservable.h"
 #include "Common/CMSingleton.h"
 #include "Common/CMThreadPool.h"
 #include "Common/communication/CanProcess/CommonCan.h"
@@ -21,6 +19,7 @@
 #include "MapMatching/MMInterface.h"
 #include "tests/MapMatching/CanTestFrames.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MatchedLinkRecorder.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/RoadMapBuilder.h"
@@ -28,36 +27,6 @@
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace {
-
-// Keeps the link key of every valid result, in order.
-class LinkRecorder : public CMObserver
-{
-public:
-    void Update(CMObservable*, void* pRecord) override
-    {
-        const _MM_MAP_MATCHING_RESULT& result = *static_cast<_MM_MAP_MATCHING_RESULT*>(pRecord);
-        std::lock_guard<std::mutex> guard(m_mtx);
-        if (result.m_bValid)
-            m_vecKeys.push_back(result.m_stLinkKey);
-        else
-            ++m_nInvalid;
-    }
-    std::vector<GeoLineKey> Keys()
-    {
-        std::lock_guard<std::mutex> guard(m_mtx);
-        return m_vecKeys;
-    }
-    int Invalid()
-    {
-        std::lock_guard<std::mutex> guard(m_mtx);
-        return m_nInvalid;
-    }
-
-private:
-    std::mutex m_mtx;
-    std::vector<GeoLineKey> m_vecKeys;
-    int m_nInvalid = 0;
-};
 
 class PositionInputDriveTest : public ::testing::Test
 {
@@ -113,7 +82,7 @@ TEST_F(PositionInputDriveTest, MotorwayDriveOverTheCanBusIsMatchedLinkByLink)
     ASSERT_TRUE(mmtest::SetReceiveTimeout(bus.NodeFd(), std::chrono::milliseconds(1000)));
     GetSingleton4CommonCan()->zevra_AttachCAN(bus.ReleaseNodeFd());
 
-    LinkRecorder recorder;
+    testsupport::MatchedLinkRecorder recorder;
     {
         testsupport::OutputCapture quiet;
         ASSERT_EQ(MM_Initialize(), 0);
