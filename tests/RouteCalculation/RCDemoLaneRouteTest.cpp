@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -20,26 +19,12 @@
 #include "MapMatching/MMMapMatching.h"
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
+#include "tests/RouteCalculation/RCServiceTestSupport.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace {
-
-class LastRoute : public CMObserver
-{
-public:
-    ~LastRoute() override { m_stRoute.clear(); }
-    void Update(CMObservable* pObservable, void* pRecord) override
-    {
-        if (pObservable == nullptr || pObservable->GetType() != CM_OBSERVABLE_RC_RESULT || pRecord == nullptr)
-            return;
-        std::lock_guard<std::mutex> guard(m_mtx);
-        m_stRoute.AssignClone(*static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord));
-    }
-    RC_ROUT_CALCULATION_RESULT m_stRoute;
-    std::mutex m_mtx;
-};
 
 CMPoint NodePoint(const std::string& strNode)
 {
@@ -59,37 +44,24 @@ CMPoint Middle(const std::string& strFrom, const std::string& strTo)
     return CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
 }
 
-class RCDemoLaneRouteTest : public ::testing::Test
+class RCDemoLaneRouteTest : public ::testing::Test, public rctest::ServiceOnMap
 {
 protected:
     static void SetUpTestSuite()
     {
         s_map = new testsupport::NdsTestMap("demo");
-        s_map->Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 0\n");
-        ASSERT_EQ(DM_Initialize(), 0);
+        OpenMap(*s_map);
     }
     static void TearDownTestSuite()
     {
-        DM_Destroy();
+        CloseMap();
         delete s_map;
         s_map = nullptr;
     }
-    void SetUp() override
-    {
-        testsupport::OutputCapture quiet;
-        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
-        ASSERT_EQ(RC_Initialize(), 0);
-        RC_SubscribeRCResult(&m_route);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(RC_Destroy(), 0);
-        EXPECT_EQ(MM_Destroy(), 0);
-        CMSingleton<CMThreadPool>::DestroySingletonInstance();
-    }
+    void SetUp() override { Start(); }
+    void TearDown() override { Stop(); }
 
     static inline testsupport::NdsTestMap* s_map = nullptr;
-    LastRoute m_route;
 };
 
 TEST_F(RCDemoLaneRouteTest, RouteFromTheTownOntoTheMotorwayCarriesLanesThatMatchingFinds)

@@ -3,52 +3,27 @@
 // ends the plan with status 9 and the legs so far published.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "Common/CMObservable.h"
-#include "Common/CMSingleton.h"
-#include "Common/CMThreadPool.h"
-#include "MapEngine/DMInterface.h"
-#include "MapMatching/MMInterface.h"
-#include "MapMatching/MMMapMatching.h"
 #include "RouteCalculation/RCInterface.h"
-#include "RouteCalculation/RCRouteCalculation.h"
+#include "tests/RouteCalculation/RCServiceTestSupport.h"
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/OutputCapture.h"
 
 namespace {
 
-// Keeps a clone of the last published route.
-class LastRoute : public CMObserver
-{
-public:
-    ~LastRoute() override { m_stRoute.clear(); }
-    void Update(CMObservable* pObservable, void* pRecord) override
-    {
-        if (pObservable == nullptr || pObservable->GetType() != CM_OBSERVABLE_RC_RESULT || pRecord == nullptr)
-            return;
-        std::lock_guard<std::mutex> guard(m_mtx);
-        m_stRoute.AssignClone(*static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord));
-        ++m_nPublished;
-    }
-    RC_ROUT_CALCULATION_RESULT m_stRoute;
-    int m_nPublished = 0;
-    std::mutex m_mtx;
-};
-
 // 20 m cells eastward: AB, BC and CD 120 m, two lanes each; BC's lanes
 // continue AB's, CD's start at connectors of their own (no lane reaches
-// them).
-class RCLanePassTest : public testsupport::BuiltMapSuite<RCLanePassTest>
+// them); DE 120 m without lanes.
+class RCLanePassTest : public testsupport::BuiltMapSuite<RCLanePassTest>, public rctest::ServiceOnMap
 {
 public:
     static void Build(testsupport::RoadMapBuilder& b)
     {
-        b.Sketch("A-----B-----C-----D", 20.0);
-        b.OneWay("AB").OneWay("BC").OneWay("CD");
+        b.Sketch("A-----B-----C-----D-----E", 20.0);
+        b.OneWay("AB").OneWay("BC").OneWay("CD").OneWay("DE");
         b.Lanes("AB", 2).Lanes("BC", 2, "AB").Lanes("CD", 2);
     }
 
@@ -56,27 +31,15 @@ protected:
     static void SetUpTestSuite()
     {
         BuiltMapSuite::SetUpTestSuite();
-        s_map->Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 0\n");
-        ASSERT_EQ(DM_Initialize(), 0);
+        OpenMap(*s_map);
     }
     static void TearDownTestSuite()
     {
-        DM_Destroy();
+        CloseMap();
         BuiltMapSuite::TearDownTestSuite();
     }
-    void SetUp() override
-    {
-        testsupport::OutputCapture quiet;
-        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
-        ASSERT_EQ(RC_Initialize(), 0);
-        RC_SubscribeRCResult(&m_route);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(RC_Destroy(), 0);
-        EXPECT_EQ(MM_Destroy(), 0);
-        CMSingleton<CMThreadPool>::DestroySingletonInstance();
-    }
+    void SetUp() override { Start(); }
+    void TearDown() override { Stop(); }
 
     static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
     {
@@ -98,7 +61,6 @@ protected:
         return RC_PlanRoute(places, RCCond());
     }
 
-    LastRoute m_route;
 };
 
 TEST_F(RCLanePassTest, LegCarriesTheLanesOfEveryLinkUpToTheDestinationLane)
@@ -141,6 +103,18 @@ TEST_F(RCLanePassTest, LanesThatDoNotReachTheDestinationEndThePlanWithStatusNine
     const RCResult& leg = *route.m_vecResult[0];
     ASSERT_EQ(leg.m_vecLink.size(), 3u);
     for (const RCResultLink* pLink : leg.m_vecLink)
+        EXPECT_TRUE(pLink->m_vecLaneGroup.empty());
+    EXPECT_FALSE(route.m_bLaneData);
+}
+
+TEST_F(RCLanePassTest, StartWithoutLaneLeavesTheLegAtLinkLevel)
+{
+    // On DE no lane is matched: the lane pass is skipped, the status stays 1.
+    ASSERT_EQ(Plan({Place("DE", 20, RC_PLACE_START), Place("DE", 100, RC_PLACE_DEST)}), RC_STATUS_SUCCESS);
+    const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
+    ASSERT_EQ(route.m_vecResult.size(), 1u);
+    EXPECT_FALSE(route.m_vecPlace.front().m_stLaneLinkKey.IsInit());
+    for (const RCResultLink* pLink : route.m_vecResult[0]->m_vecLink)
         EXPECT_TRUE(pLink->m_vecLaneGroup.empty());
     EXPECT_FALSE(route.m_bLaneData);
 }
