@@ -142,6 +142,7 @@ int MMMapMatching::MoveWorkerScene(const CMPoint& point)
     // New stubs: the links of the released tiles (and of every external
     // tile) are gone, and with them the track candidates.
     m_stTopoLinks.clear();
+    m_vecLaneSections.clear();
     if (m_iModel == MM_MODEL_TRACK && m_stPreResult.m_stLinkKey.IsInit())
     {
         MELink* pLast = m_pMapScene->FindLink(m_stPreResult.m_stLinkKey);
@@ -302,9 +303,13 @@ bool MMMapMatching::SearchLinkInCondition(const _MM_VEHICLE_POSITION& position, 
     CalcMatchLinkInfo(position, pLink, result);
     TakeLink(position, pLink, result);
     result.m_bVirtualLink = pLink->IsVirtual();
-    // Lane matching joins here once the lane model is matched; until then
-    // the lane point stays as it is and lends the matched point its height.
+    // The lane point (unset without a lane match) lends the matched point
+    // its height.
+    m_shdRouteResult.LockR();
+    if (DM_IsContainsHAD())
+        LaneMatch(position, pLink, result);
     result.m_stMatchedPoint.setZ(result.m_stLanePoint.getZ());
+    m_shdRouteResult.UnlockR();
     return true;
 }
 

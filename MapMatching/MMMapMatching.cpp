@@ -220,7 +220,7 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfo(const CMPoint& point, floa
         if (bHeading)
             MoveWorkerScene(point);
         else
-            pScene->MoveTo(point);
+            MoveSecondScene(point);
         bFound = SeekInBox(position, kCycleRadius, result);
     }
 
@@ -251,9 +251,19 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfoTest(const CMPoint& point, 
     if (m_pMapScene2 == nullptr || !IsValidCoord(point) || iLevel < 0 || iLevel > 15)
         return result;
     m_pMapScene2->SetLevel(static_cast<signed char>(iLevel));
-    m_pMapScene2->MoveTo(point);
+    MoveSecondScene(point);
     result.m_bValid = SeekInBox(position, kTestRadius, result);
     return result;
+}
+
+void MMMapMatching::MoveSecondScene(const CMPoint& point)
+{
+    const CMRect before = m_pMapScene2->GetBox();
+    m_pMapScene2->MoveTo(point);
+    // The lane sections kept for lane matching may lie in released tiles.
+    if (!(m_pMapScene2->GetBox() == before) || m_pMapScene2->GetLevel() != m_cSecondSceneLevel)
+        m_vecLaneSections.clear();
+    m_cSecondSceneLevel = m_pMapScene2->GetLevel();
 }
 
 bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result)

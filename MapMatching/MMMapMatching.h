@@ -16,6 +16,7 @@
 
 class CMThread;
 class DMMapScene;
+class MELaneLink;
 class MELaneSection;
 class MELink;
 
@@ -140,6 +141,21 @@ public:
     // Adds the links joined to the link at its nodes to the record.
     void CalcTopoInfo(MELink* pLink, _TOPO_LINKS_INFO& topo);
 
+    // Lane matching (MMLaneMatching.cpp). Runs inside SearchLinkInCondition
+    // under the read lock of the route.
+
+    // Refines the link match to the lane whose centre line passes nearest
+    // (below 20 m) to the position: among the link's lane sections (following
+    // a route: those of the direction driven), or, on a link without lanes
+    // while a route is followed, among the sections of the links behind the
+    // vehicle, kept for the following links without lanes. Writes the lane
+    // keys, index, width, lane point and m_bDir; nothing when no lane is
+    // found.
+    void LaneMatch(const _MM_VEHICLE_POSITION& position, MELink* pLink, _MM_MAP_MATCHING_RESULT& result);
+    // Metres from the position to the first line of the lane's right
+    // boundary group plus the same to the left; 1000 when a side is missing.
+    static double CalcLaneWidth(const _MM_VEHICLE_POSITION& position, const MELaneLink* pLaneLink);
+
     // The current model state and published result (for the worker's
     // thread and tests; no lock).
     int GetModel() const { return m_iModel; }
@@ -159,6 +175,9 @@ private:
     // last matched link, or dropped with a fall back to the search model
     // when that link is gone. The MoveTo result.
     int MoveWorkerScene(const CMPoint& point);
+    // Moves the second scene to the point; a new window or level empties
+    // the kept lane sections.
+    void MoveSecondScene(const CMPoint& point);
     // The box search of the one-shot matches: chooses a link among the
     // links in the box and takes it into result. True when one was taken.
     bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result);
@@ -189,11 +208,14 @@ private:
     double m_dRouteLinkDis = 0;
     double m_dOffCourseDis = 0;
     float m_fAngleDiff = 0;
-    std::vector<MELaneSection*> m_vecLaneSections;  // for lane matching
+    // The lane sections reused on links without lanes while a route is
+    // followed; emptied when a scene's window changes (their tiles may go).
+    std::vector<MELaneSection*> m_vecLaneSections;
     DMMapScene* m_pMapScene = nullptr;   // worker's scene; one-shot with a heading
     DMMapScene* m_pMapScene2 = nullptr;  // one-shot and test matching without a heading
     CMSize m_stViewport;
     signed char m_cWorkerSceneLevel = -1;  // level of the worker scene's window
+    signed char m_cSecondSceneLevel = -1;  // level of the second scene's window
     GeoLineKey m_stRouteLinkKey;  // last route link, for the off-course test
     MMConfig m_stConfig;
     bool m_bInitialized = false;

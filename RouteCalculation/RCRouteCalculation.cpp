@@ -11,9 +11,11 @@
 #include "Common/CMThreadPool.h"
 #include "Common/log/CMLog.h"
 #include "Common/log/CMTracer.h"
+#include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
 #include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
+#include "RouteCalculation/RCHaAStarAlgImp.h"
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCServiceState.h"
 
@@ -68,6 +70,7 @@ RCRouteCalculation::~RCRouteCalculation()
         std::unique_lock<std::mutex> state(m_mtxState);
         m_cvReroute.wait(state, [this] { return !m_bRerouteActive; });
     }
+    m_pHaAlg.reset();
     m_pAlg.reset();
     m_stResult.clear();
     RCSetArrivedDest(false);
@@ -90,7 +93,11 @@ int RCRouteCalculation::Initialize()
     config.LoadConfig(strExeDir + "/config/rcconfig.ini");
     m_stConfig = config;
     m_pAlg = CreateLinkAlg(m_stConfig);
-    // The lane-level pass joins here once lane-level routing exists.
+    // Lanes are planned only on a map with lane-level data.
+    if (DM_IsContainsHAD())
+        m_pHaAlg = std::make_unique<RCHaAStarAlgImp>();
+    else
+        m_pHaAlg.reset();
     return 0;
 }
 
@@ -222,11 +229,19 @@ int RCRouteCalculation::Run(bool bReroute)
             delete pLeg;
             break;
         }
-        // The lane-level pass on the leg goes here once lane-level routing
-        // exists.
+        // The lane-level pass refines the leg in place; without a start lane
+        // the leg stays link-level. A failure keeps the leg and ends the plan.
+        if (m_pHaAlg && m_pHaAlg->Init(pair, cond, true))
+        {
+            m_pHaAlg->SetWholeRouteRst(pLeg);
+            if (!m_pHaAlg->RoutePlan(pLeg))
+                iStatus = RC_STATUS_LANE_FAILED;
+        }
         vecPlaces[i] = pLeg->m_stStart;
         vecPlaces[i + 1] = pLeg->m_stDest;
         AddRCSingleResult(pLeg);
+        if (iStatus != RC_STATUS_SUCCESS)
+            break;
     }
     storePlaces();
 
@@ -238,6 +253,8 @@ int RCRouteCalculation::Run(bool bReroute)
     }
     {
         CMTracer trace("RCRouteCalculation::UnLoadMap");
+        if (m_pHaAlg)
+            m_pHaAlg->UnLoadMap();
         m_pAlg->UnLoadMap();
     }
     return iStatus;

@@ -11,6 +11,7 @@
 #include "MapMatching/MMRecords.h"
 #include "RouteCalculation/IRCAlgImp.h"
 #include "RouteCalculation/RCConfig.h"
+#include "RouteCalculation/RCHaAStarAlgImp.h"
 #include "RouteCalculation/RCResult.h"
 
 class CMThread;
@@ -128,6 +129,7 @@ private:
     int m_iStatus;
     RC_ROUT_CALCULATION_RESULT m_stResult;
     std::unique_ptr<IRCAlgImp> m_pAlg;
+    std::unique_ptr<RCHaAStarAlgImp> m_pHaAlg;  // lane-level pass; null without lane data
     CMThread* m_pThread;
     std::atomic<bool> m_bSimulateDrive;
     RCConfig m_stConfig;

@@ -205,7 +205,7 @@ ndsgen::RoadLink& RoadMapBuilder::LinkNamed(const std::string& strLink)
     return m_network.vecLinks[Resolve(strLink).first];
 }
 
-RoadMapBuilder& RoadMapBuilder::Lanes(const std::string& strLink, int iLanes)
+RoadMapBuilder& RoadMapBuilder::Lanes(const std::string& strLink, int iLanes, const std::string& strContinues)
 {
     const auto [index, bForwards] = Resolve(strLink);
     const std::string& strName = m_network.vecLinks[index].strName;
@@ -216,6 +216,8 @@ RoadMapBuilder& RoadMapBuilder::Lanes(const std::string& strLink, int iLanes)
     ndsgen::LaneGroupPlan group;
     group.strLink = strName;
     group.vecLanes.resize(static_cast<std::size_t>(iLanes));
+    if (!strContinues.empty())
+        group.strContinues = m_network.vecLinks[Resolve(strContinues).first].strName;
     m_lanes.vecGroups.push_back(group);
     return *this;
 }

@@ -111,8 +111,10 @@ public:
     // One lane group of iLanes normal lanes on the link, in its own direction
     // (ndsgen::BuildLaneTiles); the map gets the lane building block. Throws
     // std::out_of_range for an unknown link, std::invalid_argument for a
-    // link named against its direction or fewer than one lane.
-    RoadMapBuilder& Lanes(const std::string& strLink, int iLanes);
+    // link named against its direction or fewer than one lane. With
+    // strContinues (a link with lanes of its own, named before), lane i
+    // starts where lane i of that link's group ends.
+    RoadMapBuilder& Lanes(const std::string& strLink, int iLanes, const std::string& strContinues = "");
     // A sign of type usMeaning, or a traffic light, dOffset metres along the
     // link from the start of the direction named, referenced by that
     // directed link in the link's tile. Throws std::out_of_range for an

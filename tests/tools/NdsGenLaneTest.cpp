@@ -3,6 +3,7 @@
 // connectors hang together.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -127,7 +128,9 @@ TEST(NdsGenLaneTest, ExternalTileListsHoldExactlyTheTilesReferencesName)
 TEST(NdsGenLaneTest, EveryConnectorEndsOneLaneAndContinuedLanesStartThere)
 {
     const ndsgen::RoadNetwork roads = ndsgen::DemoRoadNetwork();
-    const ndsgen::LaneNetwork lanes = ndsgen::DemoLaneNetwork();
+    // The demo's lanes without their joins at the road nodes.
+    ndsgen::LaneNetwork lanes = ndsgen::DemoLaneNetwork();
+    lanes.bJoinAtNodes = false;
     ndsgen::MapPlan plan;
     ndsgen::RoadNetworkIds ids;
     std::string error;
@@ -162,6 +165,63 @@ TEST(NdsGenLaneTest, EveryConnectorEndsOneLaneAndContinuedLanesStartThere)
                 EXPECT_EQ(start, groups[byLink.at(before)].vecEndConnectors.at(lane)) << lanes.vecGroups[i].strLink;
         }
     }
+}
+
+TEST(NdsGenLaneTest, JoinedLanesMeetAtTheirNodesAndAcrossBridgedLinks)
+{
+    // A-B-C-D eastward: AB two lanes, BC a junction link without lanes
+    // (bridged), CD one lane, and DE one lane; a second lane group into C
+    // (EC, one lane) joins the lanes ending there.
+    ndsgen::RoadNetwork roads;
+    for (const char* pszNode : {"A", "B", "C", "D", "E"})
+        roads.vecNodes.push_back(ndsgen::RoadNode{pszNode, 116.31 + 0.002 * (pszNode[0] - 'A'), 39.91});
+    for (const auto& link : {std::make_pair("A", "B"), std::make_pair("B", "C"), std::make_pair("C", "D"),
+                             std::make_pair("D", "E"), std::make_pair("E", "C")})
+    {
+        ndsgen::RoadLink road;
+        road.strName = std::string(link.first) + link.second;
+        road.strFrom = link.first;
+        road.strTo = link.second;
+        roads.vecLinks.push_back(road);
+    }
+    ndsgen::LaneNetwork lanes;
+    lanes.bJoinAtNodes = true;
+    lanes.vecBridgedLinks = {"BC"};
+    for (const auto& group : {std::make_pair("AB", 2), std::make_pair("CD", 1), std::make_pair("DE", 1),
+                              std::make_pair("EC", 1)})
+    {
+        ndsgen::LaneGroupPlan plan;
+        plan.strLink = group.first;
+        plan.vecLanes.resize(static_cast<std::size_t>(group.second));
+        lanes.vecGroups.push_back(plan);
+    }
+    ndsgen::MapPlan plan;
+    ndsgen::RoadNetworkIds ids;
+    std::string error;
+    ASSERT_EQ(ndsgen::BuildRoutingTiles(roads, plan, &ids, error), 0) << error;
+    std::vector<ndsgen::LaneGroupId> groups;
+    ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, plan, &groups, error), 0) << error;
+    ASSERT_EQ(groups.size(), 4u);
+    const ndsgen::LaneGroupId& ab = groups[0];
+    const ndsgen::LaneGroupId& cd = groups[1];
+    const ndsgen::LaneGroupId& de = groups[2];
+    const ndsgen::LaneGroupId& ec = groups[3];
+    // Across BC: CD's lane 0 starts where AB's lane 0 ends, and EC's lane 0
+    // (ending at C, which counts as B) ends there too.
+    EXPECT_EQ(cd.vecStartConnectors[0], ab.vecEndConnectors[0]);
+    EXPECT_EQ(ec.vecEndConnectors[0], ab.vecEndConnectors[0]);
+    EXPECT_NE(ab.vecEndConnectors[1], ab.vecEndConnectors[0]);
+    // At D straight on; A's lanes start at connectors of their own.
+    EXPECT_EQ(de.vecStartConnectors[0], cd.vecEndConnectors[0]);
+    EXPECT_EQ(ec.vecStartConnectors[0], de.vecEndConnectors[0]);
+    for (const std::uint32_t start : ab.vecStartConnectors)
+    {
+        for (const ndsgen::LaneGroupId& group : groups)
+            EXPECT_EQ(std::count(group.vecEndConnectors.begin(), group.vecEndConnectors.end(), start), 0);
+    }
+
+    lanes.vecBridgedLinks = {"XY"};
+    EXPECT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, plan, nullptr, error), -1);
 }
 
 TEST(NdsGenLaneTest, RefusesBadLaneNetworks)

@@ -133,6 +133,7 @@ LaneNetwork GridLaneNetwork()
 LaneNetwork DemoLaneNetwork()
 {
     LaneNetwork network;
+    network.bJoinAtNodes = true;
     // Town streets: rows j (east-west), the main street j = 1 two lanes.
     for (int j = 0; j < 3; ++j)
     {

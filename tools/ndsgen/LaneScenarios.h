@@ -22,7 +22,8 @@ LaneNetwork GridLaneNetwork();
 // Lanes of the demo network: the motorway carriageways 3 lanes (lane 0 of
 // E1E2 and of W3W2 an exit-and-entry lane that forks into the exit ramp),
 // the main street T<i>1 2 lanes each way with arrows, the other streets 1
-// lane, the ramps 1 lane with curvature and slope.
+// lane, the ramps 1 lane with curvature and slope. Lanes meet at the road
+// nodes (LaneNetwork::bJoinAtNodes), so every turn a route takes has lanes.
 LaneNetwork DemoLaneNetwork();
 
 // The full scenario's lanes: the lane tiles of GridLaneNetwork (the lane

@@ -298,6 +298,24 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
     std::vector<PlacedGroup> groups;
     std::map<std::string, std::size_t> groupByLink;
     std::uint32_t uiNextConnector = 1;
+    // Joined lanes: the connector of each road node and lane index. A
+    // bridged link's end node counts as its start node.
+    std::map<std::string, std::string> bridged;
+    for (const std::string& strLink : lanes.vecBridgedLinks)
+    {
+        const auto it = links.find(strLink);
+        if (it == links.end())
+        {
+            strError = "bridged link \"" + strLink + "\" is unknown";
+            return -1;
+        }
+        bridged[it->second->strTo] = it->second->strFrom;
+    }
+    auto JoinedNode = [&](const std::string& strNode) {
+        const auto it = bridged.find(strNode);
+        return it != bridged.end() ? it->second : strNode;
+    };
+    std::map<std::pair<std::string, std::size_t>, std::uint32_t> nodeConnectors;
     for (const LaneGroupPlan& plan4Group : lanes.vecGroups)
     {
         const auto link = links.find(plan4Group.strLink);
@@ -323,7 +341,18 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
         placed.id.iTileId = id->second.iTileId;
         placed.id.usLaneGroupId = static_cast<std::uint16_t>(tile.nextGroup++);
         for (std::size_t i = 0; i < plan4Group.vecLanes.size(); ++i)
-            placed.id.vecEndConnectors.push_back(uiNextConnector++);
+        {
+            if (!lanes.bJoinAtNodes)
+            {
+                placed.id.vecEndConnectors.push_back(uiNextConnector++);
+                continue;
+            }
+            const auto inserted = nodeConnectors.insert(
+                std::make_pair(std::make_pair(JoinedNode(link->second->strTo), i), uiNextConnector));
+            if (inserted.second)
+                ++uiNextConnector;
+            placed.id.vecEndConnectors.push_back(inserted.first->second);
+        }
         groupByLink.insert(std::make_pair(plan4Group.strLink, groups.size()));
         groups.push_back(placed);
     }
@@ -343,7 +372,10 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
         }
         for (std::size_t i = 0; i < group.pPlan->vecLanes.size(); ++i)
         {
-            if (pBefore != nullptr && i < pBefore->id.vecEndConnectors.size())
+            const auto joined = nodeConnectors.find(std::make_pair(JoinedNode(group.pLink->strFrom), i));
+            if (lanes.bJoinAtNodes && joined != nodeConnectors.end())
+                group.id.vecStartConnectors.push_back(joined->second);
+            else if (pBefore != nullptr && i < pBefore->id.vecEndConnectors.size())
                 group.id.vecStartConnectors.push_back(pBefore->id.vecEndConnectors[i]);
             else
                 group.id.vecStartConnectors.push_back(uiNextConnector++);

@@ -78,6 +78,17 @@ struct LaneGroupPlan
 struct LaneNetwork
 {
     std::vector<LaneGroupPlan> vecGroups;
+    // Lanes meet at the road nodes: every lane i ending at a node ends at
+    // that node's connector i, and every lane i starting there starts at it
+    // (a lane beyond what ends there gets a connector of its own), so that
+    // every lane into a junction leads on into every lane group out of it
+    // with that lane; strContinues is then not needed. Off: each lane ends
+    // at a connector of its own and only continued lanes are joined.
+    bool bJoinAtNodes = false;
+    // With bJoinAtNodes: links without lanes (junction links) across which
+    // the lanes ending at the link's start node lead on into the lanes
+    // starting at its end node.
+    std::vector<std::string> vecBridgedLinks;
 };
 
 // Where BuildLaneTiles put a lane group: the lane tile, the lane-group id

@@ -1,0 +1,390 @@
+// The lane-level search on lane models held in memory: place matching in
+// complex intersections, the costs of lane changes, the lane path search and
+// the lanes it writes into a leg.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iomanip>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Common/CMGeoCalc.h"
+#include "RouteCalculation/RCHaAStarAlg.h"
+#include "RouteCalculation/RCHaAStarAlgImp.h"
+#include "tests/support/LaneModelFixture.h"
+
+namespace {
+
+using testsupport::LaneModelFixture;
+
+CMPoint At(double dEast, double dNorth, double dZ = 0.0)
+{
+    return LaneModelFixture::At(dEast, dNorth, dZ);
+}
+
+RCPlace PlaceAt(const CMPoint& point, unsigned int uiType, float fHeading = 361.0f)
+{
+    RCPlace place;
+    place.m_uiType = uiType;
+    place.m_stPoint = point;
+    place.m_stMatchedPoint = point;
+    place.m_fHeading = fHeading;
+    return place;
+}
+
+RC_LINK_KEY RouteKey(const MELink* pLink, bool bDir)
+{
+    return RC_LINK_KEY(pLink->GetKey(), bDir);
+}
+
+// ---------------------------------------------------------------------------
+// Place matching in complex intersections.
+
+class MatchPlaceInCrossingTest : public ::testing::Test
+{
+protected:
+    // A link of the intersection with one dummy section (positive or
+    // opposite) holding one lane along the points.
+    MELaneLink* DummyLane(unsigned short usLink, const std::vector<CMPoint>& points, bool bPositive = true,
+                          float fStartAngle = 90.0f, int iTravel = 3)
+    {
+        MELink* pLink = m_model.Link(usLink, fStartAngle, iTravel);
+        m_links[pLink->GetKey()] = pLink;
+        return m_model.Lane(m_model.Section(pLink, 0, bPositive, true), points);
+    }
+
+    LaneModelFixture m_model;
+    std::map<GeoLineKey, MELink*> m_links;
+};
+
+TEST_F(MatchPlaceInCrossingTest, NearestDummyLaneWinsAndTheOthersWithinTenMetresStayCandidates)
+{
+    // Eastward lanes 4 m and 7 m north of the place, heights 10 .. 20 m; a
+    // lane that is no dummy 2 m north is passed over.
+    MELaneLink* pNear = DummyLane(1, {At(-50, 4, 10), At(50, 4, 20)});
+    MELaneLink* pFar = DummyLane(2, {At(-50, 7), At(50, 7)});
+    MELink* pReal = m_model.Link(3);
+    m_links[pReal->GetKey()] = pReal;
+    m_model.Lane(m_model.Section(pReal, 0, true, false), {At(-50, 2), At(50, 2)});
+
+    RCPlace place = PlaceAt(At(0, 0), RC_PLACE_DEST);
+    ASSERT_TRUE(RCHaAStarAlg::MatchPlaceInLinks(place, m_links));
+    EXPECT_EQ(place.m_stLaneLinkKey, pNear->GetKey());
+    EXPECT_EQ(place.m_stLinkKey, RC_LINK_KEY(pNear->GetKey().m_stSectionKey.m_stLinkKey, true));
+    EXPECT_EQ(place.m_setLaneLinkKeys, (std::set<ME_LANE_LINK_KEY>{pFar->GetKey()}));
+    EXPECT_EQ(place.m_setLinkKeys, (std::set<RC_LINK_KEY>{RC_LINK_KEY(GeoLineKey(1001, 2, 0), true)}));
+    EXPECT_NEAR(CalcSphericalDistance(place.m_stPoint, place.m_stMatchedPoint), 4.0, 0.01);
+    EXPECT_NEAR(place.m_stMatchedPoint.getZ(), 15.0, 0.01);
+    EXPECT_NEAR(place.m_stPoint.getZ(), 15.0, 0.01) << "the requested point takes the lane's height";
+}
+
+TEST_F(MatchPlaceInCrossingTest, TenMetresIsTooFar)
+{
+    // The lane's latitude at which the foot lies exactly 10 m away (or the
+    // first representable step beyond it), found by bisection.
+    const CMPoint place = At(0, 0);
+    auto distanceAt = [&](double dLat) {
+        OGRPoint foot;
+        double d = 0.0;
+        ProjectPoint2Line(place, OGRPoint(place.getX() - 0.001, dLat), OGRPoint(place.getX() + 0.001, dLat), foot, d);
+        return CalcSphericalDistance(place, foot);
+    };
+    double dBelow = place.getY();
+    double dAbove = At(0, 11).getY();
+    for (int i = 0; i < 200 && std::nextafter(dBelow, dAbove) < dAbove; ++i)
+    {
+        const double dMiddle = dBelow + (dAbove - dBelow) / 2;
+        (distanceAt(dMiddle) < 10.0 ? dBelow : dAbove) = dMiddle;
+    }
+    ASSERT_LT(distanceAt(dBelow), 10.0);
+    ASSERT_GE(distanceAt(dAbove), 10.0);
+    ASSERT_LT(distanceAt(dAbove), 10.0 + 1e-6);
+
+    for (const auto& [dLat, bMatched] : {std::make_pair(dAbove, false), std::make_pair(dBelow, true)})
+    {
+        LaneModelFixture model;
+        MELink* pLink = model.Link(1);
+        model.Lane(model.Section(pLink, 0, true, true),
+                   {CMPoint(place.getX() - 0.001, dLat), CMPoint(place.getX() + 0.001, dLat)});
+        RCPlace rc = PlaceAt(place, RC_PLACE_DEST);
+        EXPECT_EQ(RCHaAStarAlg::MatchPlaceInLinks(rc, {{pLink->GetKey(), pLink}}), bMatched)
+            << std::setprecision(12) << distanceAt(dLat);
+        if (!bMatched)
+            EXPECT_FALSE(rc.m_stLaneLinkKey.IsInit()) << "the place is left unchanged";
+    }
+}
+
+TEST_F(MatchPlaceInCrossingTest, StartHeadingChoosesTheDirectionOfLinksAndSegments)
+{
+    // Heading 0 (north) against links whose start angle is 150: a one-way
+    // link is left out, a two-way link is used against its digitisation
+    // (330), with its opposite sections.
+    MELaneLink* pOneWay = DummyLane(1, {At(3, -50), At(3, 50)}, true, 150.0f, 1);
+    RCPlace start = PlaceAt(At(0, 0), RC_PLACE_START, 0.0f);
+    EXPECT_FALSE(RCHaAStarAlg::MatchPlaceInLinks(start, m_links));
+
+    MELaneLink* pTwoWay = DummyLane(2, {At(5, -50), At(5, 50)}, false, 150.0f, 3);
+    // The two-way link's positive dummy lane, nearer, is not a candidate.
+    m_model.Lane(m_model.Section(m_links.at(GeoLineKey(1001, 2, 0)), 1, true, true), {At(1, -50), At(1, 50)});
+    ASSERT_TRUE(RCHaAStarAlg::MatchPlaceInLinks(start, m_links));
+    EXPECT_EQ(start.m_stLaneLinkKey, pTwoWay->GetKey());
+    EXPECT_EQ(start.m_stLinkKey, RC_LINK_KEY(GeoLineKey(1001, 2, 0), false));
+    EXPECT_TRUE(start.m_setLaneLinkKeys.empty());
+
+    // Without a heading that counts (a destination), both lanes of the
+    // two-way link and the one-way link's lane are candidates.
+    RCPlace dest = PlaceAt(At(0, 0), RC_PLACE_DEST, 0.0f);
+    ASSERT_TRUE(RCHaAStarAlg::MatchPlaceInLinks(dest, m_links));
+    EXPECT_EQ(dest.m_setLaneLinkKeys.size(), 2u);
+    EXPECT_EQ(dest.m_setLaneLinkKeys.count(pOneWay->GetKey()), 1u);
+}
+
+TEST_F(MatchPlaceInCrossingTest, SegmentAtHundredDegreesFromTheHeadingIsSkipped)
+{
+    // Heading 0; the nearest lane (1 m east) runs at 100 degrees, the other
+    // (6 m east) runs north.
+    const CMPoint from = At(1, 0);
+    // (CalcAngle measures in plain degrees of longitude and latitude.)
+    const CMPoint to(from.getX() + 0.001 * std::sin(100.0 * M_PI / 180.0),
+                     from.getY() + 0.001 * std::cos(100.0 * M_PI / 180.0));
+    ASSERT_NEAR(ToNDSAngle(CalcAngle(from, to)), 100.0, 0.5);
+    DummyLane(1, {from, to}, true, 0.0f);
+    MELaneLink* pNorth = DummyLane(2, {At(6, -50), At(6, 50)}, true, 0.0f);
+    RCPlace start = PlaceAt(At(0, 0), RC_PLACE_START, 0.0f);
+    ASSERT_TRUE(RCHaAStarAlg::MatchPlaceInLinks(start, m_links));
+    EXPECT_EQ(start.m_stLaneLinkKey, pNorth->GetKey());
+    EXPECT_TRUE(start.m_setLaneLinkKeys.empty());
+}
+
+TEST(RCHaAStarAlgAltitudeTest, InterpolatesAlongTheSegmentAndKeepsTheFirstHeightOnAPoint)
+{
+    const CMPoint a = At(0, 0, 10);
+    const CMPoint b = At(100, 0, 30);
+    OGRPoint q(At(25, 0).getX(), At(25, 0).getY());
+    RCHaAStarAlg::CalcAltitude(a, b, q);
+    EXPECT_NEAR(q.getZ(), 15.0, 0.01);
+
+    OGRPoint same(a.getX(), a.getY());
+    RCHaAStarAlg::CalcAltitude(a, CMPoint(a.getX(), a.getY(), 99.0), same);
+    EXPECT_FALSE(std::isnan(same.getZ()));
+    EXPECT_DOUBLE_EQ(same.getZ(), 10.0);
+}
+
+// ---------------------------------------------------------------------------
+// Lane costs, search and result.
+
+constexpr double kLaneLength = 100.0;
+
+// Road links X, Y and Z one after the other eastward (100 m each), each
+// with one positive lane section of four lanes 3.5 m apart; lane i of X
+// leads into lane i of Y, and of Y into Z.
+class LaneSearchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            MELink* pLink = m_model.Link(static_cast<unsigned short>(k + 1));
+            m_links.push_back(pLink);
+            MELaneSection* pSection = m_model.Section(pLink, static_cast<unsigned short>(k), true);
+            std::vector<MELaneLink*> lanes;
+            for (int i = 0; i < 4; ++i)
+            {
+                lanes.push_back(m_model.Lane(
+                    pSection, {At(k * kLaneLength, 3.5 * i), At(k * kLaneLength + kLaneLength, 3.5 * i)}));
+                if (k > 0)
+                    m_model.Connect(m_lanes[k - 1][i], lanes.back());
+            }
+            m_lanes.push_back(lanes);
+        }
+        int k = 0;
+        for (RCResultLink* pLink : {&m_x, &m_y, &m_z})
+        {
+            pLink->m_stKey = RouteKey(m_links[k++], true);
+            pLink->m_fLength = static_cast<float>(kLaneLength);
+            m_leg.m_vecLink.push_back(pLink);
+        }
+    }
+    void TearDown() override { m_leg.m_vecLink.clear(); }
+
+    // Lane changes of lane i of link k: to the left (index + 1) and to the
+    // right.
+    void Allow(int k, int i, bool bLeft, bool bRight) { m_model.Changes(m_lanes[k][i], bLeft, bRight); }
+
+    // The search from lane iStart of X to the destination lane, the whole
+    // route X, Y, Z, with the start lane and its lane changes opened.
+    std::unique_ptr<RCHaAStarAlg> NewSearch(int iStart, const MELaneLink* pDest, bool bWholeRoute = true)
+    {
+        auto pSearch = std::make_unique<RCHaAStarAlg>();
+        RCPlace start = PlaceAt(At(0, 3.5 * iStart), RC_PLACE_START, 90.0f);
+        start.m_stLaneLinkKey = m_lanes[0][iStart]->GetKey();
+        RCPlace dest = PlaceAt(pDest->GetEndNode()->GetPosition(), RC_PLACE_DEST);
+        dest.m_stLaneLinkKey = pDest->GetKey();
+        pSearch->SetPlaces(start, dest);
+        if (bWholeRoute)
+            pSearch->SetWholeRouteRst(&m_leg);
+        RCHaNode* pStart = pSearch->CreateRCHaNodeByLaneLink(m_lanes[0][iStart], nullptr);
+        pSearch->insertOpenNode(pStart);
+        pSearch->insertOtherLanes(pStart, nullptr);
+        return pSearch;
+    }
+
+    // Steps the search to its end; the arrived node or null.
+    static RCHaNode* Run(RCHaAStarAlg& search)
+    {
+        for (int i = 0; i < 1000; ++i)
+        {
+            RCBaseNode* pNode = nullptr;
+            const unsigned char ucStep = search.RCSearch(pNode);
+            if (ucStep == RC_STEP_ARRIVED)
+                return static_cast<RCHaNode*>(pNode);
+            if (ucStep == RC_STEP_EXHAUSTED)
+                return nullptr;
+        }
+        ADD_FAILURE() << "the search does not end";
+        return nullptr;
+    }
+
+    LaneModelFixture m_model;
+    std::vector<MELink*> m_links;
+    std::vector<std::vector<MELaneLink*>> m_lanes;
+    // The link-level leg X, Y, Z (held by the fixture, not owned by the leg).
+    RCResultLink m_x;
+    RCResultLink m_y;
+    RCResultLink m_z;
+    RCResult m_leg;
+};
+
+TEST_F(LaneSearchTest, LaneChangesAtTheStartCostTwentyPerLane)
+{
+    struct Case
+    {
+        const char* pszName;
+        bool bLeft1, bLeft2, bRight1;
+        // Expected cost of lanes 0, 2 and 3 (-1: not opened).
+        double dLane0, dLane2, dLane3;
+    };
+    const Case cases[] = {
+        {"left on lane 1 only", true, false, false, -1, 20 + kLaneLength, -1},
+        {"left on lanes 1 and 2", true, true, false, -1, 20 + kLaneLength, 40 + kLaneLength},
+        {"right on lane 1", false, false, true, 20 + kLaneLength, -1, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        TearDown();
+        m_model = LaneModelFixture();
+        m_links.clear();
+        m_lanes.clear();
+        SetUp();
+        Allow(0, 1, c.bLeft1, c.bRight1);
+        Allow(0, 2, c.bLeft2, false);
+        std::unique_ptr<RCHaAStarAlg> pSearch = NewSearch(1, m_lanes[2][1]);
+        const int lanes[] = {0, 2, 3};
+        const double expected[] = {c.dLane0, c.dLane2, c.dLane3};
+        for (int n = 0; n < 3; ++n)
+        {
+            RCHaNode* pNode = pSearch->FindLaneNode(m_lanes[0][lanes[n]]->GetKey());
+            if (expected[n] < 0)
+            {
+                EXPECT_EQ(pNode, nullptr) << "lane " << lanes[n];
+                continue;
+            }
+            ASSERT_NE(pNode, nullptr) << "lane " << lanes[n];
+            EXPECT_NEAR(pNode->GetAllEstimateCost(), expected[n], 1e-3) << "lane " << lanes[n];
+            EXPECT_EQ(pNode->GetForwardRCNode(), nullptr);
+            EXPECT_NE(pNode->GetForwardChangeNode(), nullptr);
+        }
+    }
+}
+
+TEST_F(LaneSearchTest, ChangeOnEnteringASectionGivesItsGroupBothLanesInDrivingOrder)
+{
+    // From lane 2 of X straight into Y, changing to lane 3 there: Y's group
+    // lists lane 2 (entered) and lane 3 (changed into); Z, after the last
+    // lane, leaves the leg.
+    Allow(1, 2, true, false);
+    std::unique_ptr<RCHaAStarAlg> pSearch = NewSearch(2, m_lanes[1][3]);
+    RCHaNode* pArrived = Run(*pSearch);
+    ASSERT_NE(pArrived, nullptr);
+    EXPECT_EQ(pArrived->GetCurLaneLinkKey(), m_lanes[1][3]->GetKey());
+
+    RCResult leg;
+    leg.m_vecLink = {new RCResultLink(m_x), new RCResultLink(m_y), new RCResultLink(m_z)};
+    pSearch->getResult(pArrived, leg);
+    ASSERT_EQ(leg.m_vecLink.size(), 2u);
+    const RCResultLink& x = *leg.m_vecLink[0];
+    const RCResultLink& y = *leg.m_vecLink[1];
+    EXPECT_EQ(x.m_stKey, m_x.m_stKey);
+    EXPECT_EQ(y.m_stKey, m_y.m_stKey);
+    ASSERT_EQ(x.m_vecLaneGroup.size(), 1u);
+    ASSERT_EQ(x.m_vecLaneGroup[0].m_vecLaneInfo.size(), 1u);
+    EXPECT_EQ(x.m_vecLaneGroup[0].m_vecLaneInfo[0].m_stKey, m_lanes[0][2]->GetKey());
+    ASSERT_EQ(y.m_vecLaneGroup.size(), 1u);
+    const RCLaneGroupInfo& group = y.m_vecLaneGroup[0];
+    EXPECT_EQ(group.m_stKey, m_lanes[1][0]->GetKey().m_stSectionKey);
+    ASSERT_EQ(group.m_vecLaneInfo.size(), 2u);
+    EXPECT_EQ(group.m_vecLaneInfo[0].m_stKey, m_lanes[1][2]->GetKey());
+    EXPECT_FALSE(group.m_vecLaneInfo[0].m_bLaneChange);
+    EXPECT_EQ(group.m_vecLaneInfo[1].m_stKey, m_lanes[1][3]->GetKey());
+    EXPECT_TRUE(group.m_vecLaneInfo[1].m_bLaneChange);
+    // Lane 3's offset (the start lane's length from the start point) and
+    // length (the whole lane: the destination point is its end).
+    EXPECT_NEAR(group.m_fOffset, kLaneLength, 0.05);
+    EXPECT_NEAR(group.m_fLength, kLaneLength, 0.05);
+    EXPECT_NEAR(y.m_fOffset, group.m_fOffset, 1e-3);
+    EXPECT_NEAR(leg.m_dLength, y.m_fOffset + y.m_fLength, 1e-3);
+    EXPECT_EQ(leg.m_stStart.m_stLaneLinkKey, m_lanes[0][2]->GetKey());
+    EXPECT_EQ(leg.m_stDest.m_stLaneLinkKey, m_lanes[1][3]->GetKey());
+}
+
+TEST_F(LaneSearchTest, DestinationLaneBehindAForbiddenChangeOrOffTheRouteIsNotReached)
+{
+    // No lane change is allowed anywhere: lane 3 of Y cannot be reached
+    // from lane 2.
+    std::unique_ptr<RCHaAStarAlg> pSearch = NewSearch(2, m_lanes[1][3]);
+    EXPECT_EQ(Run(*pSearch), nullptr);
+
+    // Without a whole route no lane is entered: only a start lane that is
+    // itself the destination lane arrives.
+    std::unique_ptr<RCHaAStarAlg> pNoRoute = NewSearch(2, m_lanes[1][2], false);
+    EXPECT_EQ(Run(*pNoRoute), nullptr);
+    std::unique_ptr<RCHaAStarAlg> pSame = NewSearch(2, m_lanes[0][2], false);
+    RCHaNode* pArrived = Run(*pSame);
+    ASSERT_NE(pArrived, nullptr);
+    EXPECT_EQ(pArrived->GetCurLaneLinkKey(), m_lanes[0][2]->GetKey());
+}
+
+TEST_F(LaneSearchTest, LaneOfALinkMissingFromTheLegIsPutAtItsFront)
+{
+    // The path's first lane lies on X, which the leg lacks: a new link
+    // (direction true, diff id 0, head and tail at the lane's ends) goes
+    // first.
+    std::unique_ptr<RCHaAStarAlg> pSearch = NewSearch(0, m_lanes[1][0]);
+    RCHaNode* pArrived = Run(*pSearch);
+    ASSERT_NE(pArrived, nullptr);
+    RCResult leg;
+    leg.m_vecLink = {new RCResultLink(m_y)};
+    pSearch->getResult(pArrived, leg);
+    ASSERT_EQ(leg.m_vecLink.size(), 2u);
+    const RCResultLink& x = *leg.m_vecLink[0];
+    EXPECT_EQ(x.m_stKey, m_x.m_stKey);
+    EXPECT_EQ(x.m_ucDiffId, 0);
+    EXPECT_EQ(x.m_stHead, m_lanes[0][0]->GetStartNode()->GetPosition());
+    EXPECT_EQ(x.m_stTail, m_lanes[0][0]->GetEndNode()->GetPosition());
+    EXPECT_EQ(leg.m_vecLink[1]->m_stKey, m_y.m_stKey);
+}
+
+TEST(RCHaAStarAlgImpTest, PlanWithoutInitFailsAndInitNeedsTwoPlaces)
+{
+    RCHaAStarAlgImp imp;
+    RCResult leg;
+    EXPECT_FALSE(imp.RoutePlan(&leg));
+    EXPECT_FALSE(imp.Init({PlaceAt(At(0, 0), RC_PLACE_START)}, RCCond(), true));
+    EXPECT_FALSE(imp.RoutePlan(&leg));
+    EXPECT_TRUE(leg.m_vecLink.empty());
+}
+
+}  // namespace
