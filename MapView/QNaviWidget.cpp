@@ -358,15 +358,6 @@ void QNaviWidget::ProcesswheelEvent(QWheelEvent* event, int x, int y)
         m_bRedrawNeeded = true;
 }
 
-void QNaviWidget::OnPaintWorld()
-{
-    UpdateGPSInfo();
-    if (m_pScene == nullptr)
-        return;
-    UpdatePosition();
-    DrawVehicle(1.0);
-}
-
 void QNaviWidget::UpdateGPSInfo()
 {
     m_bGpsValid = MM_GetGpsInfoIsVaild();

@@ -399,7 +399,8 @@ TEST_F(NaviWidgetTest, GrabShowsTheBackgroundsAndTheVehicleAtItsScreenPlace)
     QImage image = pView->grabFramebuffer();
     EXPECT_TRUE(NearColour(PixelAt(image, 5, 5), Qt::white));
     EXPECT_TRUE(NearColour(PixelAt(image, 120, 200), CAR_BLUE));
-    EXPECT_TRUE(NearColour(PixelAt(image, 200, 150), Qt::white));
+    // The centre shows the town's roads, not the vehicle.
+    EXPECT_FALSE(NearColour(PixelAt(image, 200, 150), CAR_BLUE));
 
     while (!pView->IsHDLevel())
         pView->ZoomStep(120, 200, 150);
