@@ -17,6 +17,7 @@ class CMLine;
 class CMPoint;
 class DMMapScene;
 class MELink;
+class METile;
 class QConfig;
 class QGlButton;
 class QGlCheckBox;
@@ -197,6 +198,10 @@ public:
                           short, short);
     // Withdraws the polyline's head (1) or tail (2) registrations.
     void DeleteKeys(HMI_LINK* pLink, ROAD_SEGMENTS* pSegments, signed char end);
+
+    // The fill step of the SD roads for one tile: every link of the tile not
+    // cached yet goes into the road cache.
+    void FillTileRoads(int iTile, const METile* pTile);
 
     // Map layers, each at depth z.
     void DrawRoadVector(double z);

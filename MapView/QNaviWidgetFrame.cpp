@@ -318,23 +318,27 @@ void QNaviWidget::DrawRoadVector(double z)
         {
             if (tile.second == nullptr || m_setAddTileKeys.count(tile.first) == 0)
                 continue;
-            METile* pTile = tile.second->GetMeTile();
-            if (pTile == nullptr)
-                continue;
-            for (const auto& link : pTile->GetLinks())
-            {
-                if (link.second == nullptr || IsExistRoadPoints(tile.first, link.second))
-                    continue;
-                CMLine shape = *link.second->GetShapePoints();
-                OGREnvelope env;
-                shape.getEnvelope(&env);
-                CMRect bounds(env);
-                bounds.WGS2NAVI();
-                InsertLink(tile.first, link.second, shape, bounds);
-            }
+            FillTileRoads(tile.first, tile.second->GetMeTile());
         }
     }
     DrawRoads(z);
+}
+
+void QNaviWidget::FillTileRoads(int iTile, const METile* pTile)
+{
+    if (pTile == nullptr)
+        return;
+    for (const auto& link : pTile->GetLinks())
+    {
+        if (link.second == nullptr || IsExistRoadPoints(iTile, link.second))
+            continue;
+        CMLine shape = *link.second->GetShapePoints();
+        OGREnvelope env;
+        shape.getEnvelope(&env);
+        CMRect bounds(env);
+        bounds.WGS2NAVI();
+        InsertLink(iTile, link.second, shape, bounds);
+    }
 }
 
 void QNaviWidget::DrawRoads(double z)
