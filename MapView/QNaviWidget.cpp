@@ -94,6 +94,7 @@ QNaviWidget::QNaviWidget(QConfig* config, QWidget* parent) : QMapDispCtrl(parent
 QNaviWidget::~QNaviWidget()
 {
     DeleteMapTileRoads(true);
+    m_stRouteResult.clear();
     QObject::disconnect(m_connContext);
     ReleaseTextures();
     delete m_pRouteMenu;

@@ -12,6 +12,7 @@
 #include "MapModel/MEMapKey.h"
 #include "MapView/HMIRecords.h"
 #include "MapView/QMapDispCtrl.h"
+#include "RouteCalculation/RCResult.h"
 
 class CMLine;
 class CMPoint;
@@ -210,6 +211,22 @@ public:
     void DrawHDCenterLine(double z);
     void DrawHDStopLine(double z);
     void DrawHDTrafficLights(double z);
+    // Road-marking arrows (types 1 to 6) of the shown tiles' lane links, tip
+    // at the marking, along the lane's centre line.
+    void DrawHDDirectionArrow(double z);
+    // The arrow of a marking type with its tip at P; angle points back
+    // along the lane (degrees counter-clockwise from east). Type 6 draws
+    // nothing.
+    void DrawHDArrow(CMPoint& tip, double angle, unsigned type, double z);
+    // The direction texture at each one-way link's middle (debug layer).
+    void DrawRoadDirection(double z);
+    void DrawDirectionArrow(double heading, double x, double y, unsigned char texture, double z);
+    // Speed-limit and signal signs, and stop-line icons, of the route's links.
+    void DrawSign(double z);
+    void DrawLandmark(double z);
+    // The route copy := the display's route when it changed.
+    void UpdateRPResult();
+    const RC_ROUT_CALCULATION_RESULT& GetRouteResult() const { return m_stRouteResult; }
     void DrawTile(double z);
     void DrawTileKey(double z);
     void DrawRoadKey(double z);
@@ -336,6 +353,8 @@ protected:
     // on screen in heading-up mode.
     void DrawStandingIcon(unsigned uTexture, double w, double h, const CMPoint& point, double z);
     // The new polyline of InsertLink.
+    // The map links of the route, each piece of a route link once.
+    std::vector<MELink*> RouteMapLinks();
     void NewRoadPolyline(const GeoLineKey& key, std::uint8_t ucClass, std::list<HMI_POINT>& points,
                          const CMRect& bounds, ROAD_SEGMENTS* pSegments, bool bRoute);
     // Deletes the textures with the view's context current.
@@ -386,5 +405,6 @@ protected:
     // one the user asked for.
     bool m_bStopButtonStatus = false;
     CMRect m_rctRoute;
+    RC_ROUT_CALCULATION_RESULT m_stRouteResult;  // the route copy; its legs are owned here
     QMetaObject::Connection m_connContext;
 };

@@ -2,6 +2,7 @@
 // cache of the SD roads, the map layers and the drawing primitives.
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <GL/gl.h>
@@ -18,6 +19,7 @@
 #include "MapEngine/METileStub.h"
 #include "MapView/QNaviWidget.h"
 #include "NDSReader/NDSLandMarkMarking.h"
+#include "NDSReader/NDSLandMarkSign.h"
 #include "NDSReader/NDSLandmarkTrafficLight.h"
 
 namespace {
@@ -26,6 +28,12 @@ namespace {
 constexpr double DATA_BOX_MARGIN = 40500;
 
 constexpr unsigned MARKING_STOP_LINE = 8;
+constexpr unsigned MARKING_ARROW_STRAIGHT = 1;
+constexpr unsigned MARKING_ARROW_LEFT_AND_RIGHT = 6;
+constexpr unsigned SIGN_LIGHT_SIGNALS = 31;
+constexpr unsigned SIGN_SPEED_LIMIT = 87;
+constexpr unsigned SIGN_TRUCK_SPEED_LIMIT = 140;
+constexpr int TRAVEL_BOTH = 3;
 
 // World units of a point in degrees.
 inline double Navi(double dDegrees)
@@ -54,21 +62,41 @@ void QNaviWidget::OnPaintWorld()
         return;
     UpdatePosition();
     UpdateMap();
-    // Route set-up and the route overlays come with the route layers.
+    UpdateRPResult();
+    // The route, match and debug overlays have their places between the
+    // layers below.
     if (m_bHDLevel)
     {
         DrawHDRoadVector(1.0);
         DrawHDStopLine(1.0);
+        DrawHDDirectionArrow(1.0);
         DrawHDCenterLine(1.0);
     }
     else
     {
         DrawRoadVector(1.0);
     }
+    DrawRoadDirection(1.0);
     DrawVehicle(1.0);
     if (m_bHDLevel)
+    {
         DrawHDTrafficLights(1.0);
+    }
+    else
+    {
+        DrawSign(1.0);
+        DrawLandmark(1.0);
+    }
     DrawTile(2.0);
+}
+
+void QNaviWidget::UpdateRPResult()
+{
+    if (MD_IsRCResultChanged())
+    {
+        m_stRouteResult.clear();
+        MD_GetRCResult(m_stRouteResult);
+    }
 }
 
 void QNaviWidget::OnPaintScreen() {}
@@ -548,6 +576,231 @@ void QNaviWidget::DrawHDTrafficLights(double z)
         {
             if (entry.second != nullptr)
                 DrawStandingIcon(m_uTextures[TEX_TRAFFIC_LIGHT], 50, 71, entry.second->GetPosition(), z);
+        }
+    }
+}
+
+void QNaviWidget::DrawHDDirectionArrow(double z)
+{
+    if (!m_bShowMarking)
+        return;
+    const DMMapScene::TileStubMap tiles = m_pScene->GetTiles();
+    for (const auto& tile : tiles)
+    {
+        if (tile.second == nullptr || m_setShowTileKeys.count(tile.first) == 0)
+            continue;
+        METile* pTile = tile.second->GetMeTile();
+        if (pTile == nullptr || pTile->GetLaneLinks() == nullptr)
+            continue;
+        for (const auto& entry : *pTile->GetLaneLinks())
+        {
+            const MELaneLink* pLane = entry.second;
+            if (pLane == nullptr || pLane->IsDummy() || pLane->GetLandmarkMarkings() == nullptr)
+                continue;
+            const CMLine& centre = pLane->GetCenterLine();
+            for (const NDSLandMarkMarking* pMarking : *pLane->GetLandmarkMarkings())
+            {
+                if (pMarking == nullptr)
+                    continue;
+                const unsigned uType = pMarking->GetMarkingType();
+                if (uType < MARKING_ARROW_STRAIGHT || uType > MARKING_ARROW_LEFT_AND_RIGHT)
+                    continue;
+                CMPoint projected;
+                const int k = centre.ProjectEx(pMarking->GetPosition(), projected);
+                if (k >= centre.getNumPoints() - 1)
+                    continue;
+                const CMPoint a(centre.getX(k + 1), centre.getY(k + 1));
+                const CMPoint b(centre.getX(k), centre.getY(k));
+                DrawHDArrow(projected, CalcAngle(a, b), uType, z);
+            }
+        }
+    }
+}
+
+void QNaviWidget::DrawHDArrow(CMPoint& tip, double angle, unsigned type, double z)
+{
+    glColor3ub(255, 255, 255);
+    GLLineWidth(1);
+    const double beta = angle;
+    const double right = beta + 90;
+    const double left = beta + 270;
+    const auto at = [](const CMPoint& p, double a, double d) {
+        return GetNextPoint(p, std::fmod(a + 720.0, 360.0), d);
+    };
+    // The straight arrow's head at A and its shaft.
+    const auto straight = [&](CMPoint& A) {
+        DrawTriangulate(A, beta, 2.3, 0.4, z);
+        const CMPoint B = at(A, beta, 2.3);
+        CMPoint r = at(B, right, 0.134);
+        CMPoint l = at(B, left, 0.134);
+        DrawRectangle(r, l, 3.5, z);
+        return B;
+    };
+    switch (type)
+    {
+    case 1:
+    {
+        straight(tip);
+        break;
+    }
+    case 2:
+    {
+        CMPoint G = at(tip, left, 0.25);
+        CMPoint H = at(G, beta, 3.4);
+        DrawTriangulate(H, G, 0.5, z);
+        const double s = 3.4 / 3;
+        CMPoint a = at(G, beta, s);
+        CMPoint b = at(G, beta, 2 * s);
+        DrawRectangle(a, b, -45, 1.3, z);
+        a = at(a, beta + 45, 1.3);
+        b = at(a, left, 0.268);
+        DrawRectangle(a, b, 3.9, z);
+        break;
+    }
+    case 3:
+    {
+        CMPoint G = at(tip, right, 0.3);
+        CMPoint H = at(G, beta, 3.4);
+        DrawTriangulate(G, H, 0.5, z);
+        const double s = 3.4 / 3;
+        CMPoint a = at(G, beta, 2 * s);
+        CMPoint b = at(G, beta, s);
+        DrawRectangle(a, b, 45, 1.3, z);
+        b = at(b, beta + 315, 1.3);
+        a = at(b, right, 0.268);
+        DrawRectangle(a, b, 3.9, z);
+        break;
+    }
+    case 4:
+    case 5:
+    {
+        const bool bLeft = type == 4;
+        CMPoint A = at(tip, bLeft ? right : left, bLeft ? 0.35 : 0.2);
+        CMPoint B = straight(A);
+        B = at(B, bLeft ? left : right, 0.067);
+        CMPoint c;
+        CMPoint d;
+        if (bLeft)
+        {
+            d = at(B, beta, 1.9);
+            c = at(d, beta, 1.0);
+        }
+        else
+        {
+            c = at(B, beta, 1.9);
+            d = at(c, beta, 1.0);
+        }
+        DrawRectangle(c, d, bLeft ? -45 : 45, 0.8, z);
+        const double t = CalcSphericalDistance(c, d);
+        const double phi = CalcAngle(c, d);
+        const CMPoint F = at(d, phi + (bLeft ? 45 : 135), 0.8);
+        const CMPoint G = at(F, phi + 180, t);
+        CMPoint g = at(G, phi + 180, 0.9);
+        CMPoint f = at(F, bLeft ? phi : beta, 0.9);
+        DrawTriangulate(g, f, 0.5, z);
+        break;
+    }
+    default:
+        break;  // no shape for left-and-right
+    }
+}
+
+void QNaviWidget::DrawRoadDirection(double z)
+{
+    if (!m_bAuxiliaryDebug || !m_bShowDirection || m_dScale < 0.04)
+        return;
+    for (const auto& entry : m_pScene->GetLinks())
+    {
+        const MELink* pLink = entry.second;
+        if (pLink == nullptr || pLink->GetTravelDirection() == TRAVEL_BOTH || IsTileScreenClip(entry.first.m_iTileId))
+            continue;
+        const CMLine* pShape = pLink->GetShapePoints();
+        const int n = pShape->getNumPoints();
+        if (n < 2)
+            continue;
+        const CMPoint a(pShape->getX(n / 2 - 1), pShape->getY(n / 2 - 1));
+        const CMPoint b(pShape->getX(n / 2), pShape->getY(n / 2));
+        DrawDirectionArrow(ToNDSAngle(CalcAngle(a, b)), Navi((a.getX() + b.getX()) / 2),
+                           Navi((a.getY() + b.getY()) / 2), TEX_DIRECTION, z);
+    }
+}
+
+void QNaviWidget::DrawDirectionArrow(double heading, double x, double y, unsigned char texture, double z)
+{
+    glPushMatrix();
+    glTranslated(x - m_ptCenter.x, y - m_ptCenter.y, 0);
+    glRotated(-std::fmod(heading - 90 + 360, 360.0), 0, 0, 1);
+    const int iSlot = texture < TEX_COUNT ? static_cast<int>(texture) : static_cast<int>(TEX_DIRECTION);
+    DrawWorldTexture(m_uTextures[iSlot], 66 / m_dScale / 2,
+                     22 / m_dScale / 2, m_ptCenter.x, m_ptCenter.y, z);
+    glPopMatrix();
+}
+
+std::vector<MELink*> QNaviWidget::RouteMapLinks()
+{
+    std::vector<MELink*> links;
+    const auto& map = m_pScene->GetLinks();
+    for (const RCResult* pLeg : m_stRouteResult.m_vecResult)
+    {
+        if (pLeg == nullptr)
+            continue;
+        for (const RCResultLink* pRouteLink : pLeg->m_vecLink)
+        {
+            if (pRouteLink == nullptr || pRouteLink->m_stKey.m_stKey.m_iTileId == 0)
+                continue;
+            // Diff id 255 reads as -1: no piece.
+            const int iLast = static_cast<signed char>(pRouteLink->m_ucDiffId);
+            for (int i = 0; i <= iLast; ++i)
+            {
+                GeoLineKey key = pRouteLink->m_stKey.m_stKey;
+                key.m_usOrdinal = static_cast<unsigned short>(i);
+                const auto it = map.find(key);
+                if (it != map.end() && it->second != nullptr)
+                    links.push_back(it->second);
+            }
+        }
+    }
+    return links;
+}
+
+void QNaviWidget::DrawSign(double z)
+{
+    if (!m_bShowMarking || m_stRouteResult.m_vecResult.empty())
+        return;
+    for (const MELink* pLink : RouteMapLinks())
+    {
+        const auto* pSigns = pLink->GetLandmarkSigns();
+        if (pSigns == nullptr)
+            continue;
+        for (const NDSLandMarkSign* pSign : *pSigns)
+        {
+            if (pSign == nullptr)
+                continue;
+            unsigned uTexture = 0;
+            if (pSign->GetSignType() == SIGN_SPEED_LIMIT || pSign->GetSignType() == SIGN_TRUCK_SPEED_LIMIT)
+                uTexture = GetSpeedLimitTexture(static_cast<short>(pLink->GetMaxSpeed() & 0xFF));
+            else if (pSign->GetSignType() == SIGN_LIGHT_SIGNALS)
+                uTexture = m_uTextures[TEX_SIGN_LIGHT];
+            else
+                continue;
+            DrawStandingIcon(uTexture, 50, 77, pSign->GetPosition(), z);
+        }
+    }
+}
+
+void QNaviWidget::DrawLandmark(double z)
+{
+    if (!m_bShowMarking || m_stRouteResult.m_vecResult.empty())
+        return;
+    for (const MELink* pLink : RouteMapLinks())
+    {
+        const auto* pMarkings = pLink->GetLandmarkMarkings();
+        if (pMarkings == nullptr)
+            continue;
+        for (const NDSLandMarkMarking* pMarking : *pMarkings)
+        {
+            if (pMarking != nullptr && pMarking->GetMarkingType() == MARKING_STOP_LINE)
+                DrawStandingIcon(m_uTextures[TEX_STOPLINE], 50, 77, pMarking->GetPosition(), z);
         }
     }
 }

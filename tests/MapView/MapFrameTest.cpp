@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "MapMatching/MMInterface.h"
 #include "MapView/QConfig.h"
 #include "MapView/QNaviWidget.h"
+#include "NDSReader/NDSLandMarkSign.h"
 #include "NDSReader/NDSLandmarkTrafficLight.h"
+#include "RouteCalculation/RCResult.h"
 #include "tests/MapView/MapViewTestCanvas.h"
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/NdsTestMap.h"
@@ -106,6 +109,14 @@ class FrameView : public QNaviWidget
 {
 public:
     using QNaviWidget::QNaviWidget;
+    // Drawn after the frame, in world coordinates.
+    std::function<void(FrameView&)> after;
+    void OnPaintWorld() override
+    {
+        QNaviWidget::OnPaintWorld();
+        if (after)
+            after(*this);
+    }
     // Lane level with lines at their full width.
     void SetHD(bool b)
     {
@@ -418,6 +429,49 @@ TEST_F(MapFrameTest, LaneLevelGrabShowsBoundariesAndTrafficLights)
         << pBoundary->GetGridBoundaries().front()->GetShapeStartIndex() << "-"
         << pBoundary->GetGridBoundaries().front()->GetShapeEndIndex() << " pixel "
         << PixelAt(image, 400, 300).name().toStdString();
+}
+
+TEST_F(MapFrameTest, LaneArrowsPointAlongTheLaneAndLeftAndRightDrawsNothing)
+{
+    auto pView = MakeView(DEMO_LON, DEMO_LAT, 0.2);
+    pView->SetHD(true);
+    Show(*pView);
+    const QColor background = PixelAt(Frame(*pView), 0, 0);
+    // A clear spot: the centre of an empty part of the view, far from the town.
+    pView->SetCenter(DEMO_LON * CM_NAVI_PER_DEGREE, (DEMO_LAT + 0.5) * CM_NAVI_PER_DEGREE, 0);
+    for (const unsigned uType : {1u, 6u})
+    {
+        pView->after = [uType](FrameView& view) {
+            // Tip at the centre, pointing north: the angle points back south.
+            CMPoint tip(DEMO_LON, DEMO_LAT + 0.5);
+            view.DrawHDArrow(tip, 270, uType, 1.0);
+        };
+        const QImage image = Frame(*pView);
+        // 1 m is about 6.6 pixels here: the head 1 m behind the tip, the
+        // shaft 4 m behind it.
+        const bool bHead = NearColour(PixelAt(image, 400, 300 - 7), Qt::white, 30);
+        const bool bShaft = NearColour(PixelAt(image, 400, 300 - 26), Qt::white, 30);
+        const bool bAhead = NearColour(PixelAt(image, 400, 300 + 7), background, 12);
+        EXPECT_EQ(bHead, uType == 1) << uType;
+        EXPECT_EQ(bShaft, uType == 1) << uType;
+        EXPECT_TRUE(bAhead) << uType;
+    }
+}
+
+TEST(CollectPointTest, IndexesPastTheShapeAreNotRead)
+{
+    CMLine line;
+    line.addPoint(116.30, 39.90);
+    line.addPoint(116.31, 39.90);
+    line.addPoint(116.32, 39.90);
+    std::vector<CMPoint> out = {CMPoint(1, 1)};
+    QNaviWidget::CollectPoint(&line, 1, 9, out);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[1], CMPoint(116.32, 39.90));
+    QNaviWidget::CollectPoint(&line, 5, 9, out);
+    EXPECT_TRUE(out.empty());
+    QNaviWidget::CollectPoint(nullptr, 0, 1, out);
+    EXPECT_TRUE(out.empty());
 }
 
 }  // namespace

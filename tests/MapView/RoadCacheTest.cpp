@@ -13,6 +13,9 @@
 #include "MapMatching/MMInterface.h"
 #include "MapView/QConfig.h"
 #include "MapView/QNaviWidget.h"
+#include "NDSReader/NDSLandMarkSign.h"
+#include "RouteCalculation/RCResult.h"
+#include "tests/MapView/MapViewTestCanvas.h"
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/RoadMapBuilder.h"
@@ -20,7 +23,7 @@
 namespace {
 
 // A street A-B-C-D-E in one level-13 tile (AB, BC and CD of class 5, DE of
-// class 3) and P-Q-R in a level-12 tile.
+// class 3; a 60 km/h speed-limit sign on AB) and P-Q-R in a level-12 tile.
 class RoadCacheTest : public ::testing::Test
 {
 protected:
@@ -31,6 +34,7 @@ protected:
         s_pBuilder->Node("D", 0, 0, 0.7, 0.5).Node("E", 0, 0, 0.9, 0.5);
         s_pBuilder->Road("A-B-C-D-E");
         s_pBuilder->RoadClass("DE", 3);
+        s_pBuilder->Speed("AB", 60).Sign("S", "AB", 20.0, 87);
         s_pBuilder->Node("P", 0, 0, 0.2, 0.2, 12).Node("Q", 0, 0, 0.4, 0.2, 12).Node("R", 0, 0, 0.6, 0.2, 12);
         s_pBuilder->Road("P-Q-R");
         s_pMap = s_pBuilder->Write().release();
@@ -204,6 +208,66 @@ TEST_F(RoadCacheTest, AtLevelTwelveEveryLinkIsAPolylineOfItsOwn)
     EXPECT_NE(PolylineOf("PQ"), PolylineOf("QR"));
     EXPECT_TRUE(Segments("PQ")->headIndex.empty());
     EXPECT_TRUE(Segments("PQ")->tailIndex.empty());
+}
+
+// Whether the colour shows in the box of an icon w by h pixels standing on
+// the screen point.
+bool IconAt(const QImage& image, int x, int y, const QColor& colour, int w, int h)
+{
+    for (int dy = 0; dy < h; dy += 2)
+        for (int dx = -w / 2; dx <= w / 2; ++dx)
+            if (mapviewtest::NearColour(mapviewtest::PixelAt(image, x + dx, y + dy), colour, 20))
+                return true;
+    return false;
+}
+
+TEST_F(RoadCacheTest, SpeedSignsOfTheRouteShowAtSdScaleWithTheMarkingSwitch)
+{
+    const MELink* pSigned = LinkOf("AB");
+    ASSERT_NE(pSigned, nullptr);
+    ASSERT_NE(pSigned->GetLandmarkSigns(), nullptr);
+    ASSERT_FALSE(pSigned->GetLandmarkSigns()->empty());
+    const NDSLandMarkSign* pSign = pSigned->GetLandmarkSigns()->front();
+    ASSERT_EQ(pSign->GetSignType(), 87u);
+    const CMPoint at = pSign->GetPosition();
+
+    m_pView->SetScale(0.05);
+    m_pView->SetCenter(at.getX() * CM_NAVI_PER_DEGREE, at.getY() * CM_NAVI_PER_DEGREE, 0);
+    m_pView->PostShowMarkingStatus(true);
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_TRUE(mapviewtest::ShowCanvas(*m_pView, 400, 300));
+    }
+    const QColor signRed(220, 30, 30);
+    const auto frame = [this] {
+        testsupport::OutputCapture quiet;
+        return m_pView->grabFramebuffer();
+    };
+    // No route: no sign.
+    EXPECT_FALSE(IconAt(frame(), 200, 150, signRed, 50, 77));
+
+    RC_ROUT_CALCULATION_RESULT route;
+    RCResult* pLeg = new RCResult();
+    RCResultLink* pLink = new RCResultLink();
+    pLink->m_stKey = RC_LINK_KEY(pSigned->GetKey(), true);
+    pLink->m_ucDiffId = 0;
+    pLeg->m_vecLink.push_back(pLink);
+    route.m_vecResult.push_back(pLeg);
+    MD_SetRCResult(route);
+    // The 60 sign stands on the point: red above it, nothing below.
+    QImage image = frame();
+    EXPECT_TRUE(IconAt(image, 200, 150, signRed, 50, 77));
+    EXPECT_FALSE(IconAt(image, 200, 100, signRed, 50, 40));
+    // Marking switch off: none.
+    m_pView->PostShowMarkingStatus(false);
+    EXPECT_FALSE(IconAt(frame(), 200, 150, signRed, 50, 77));
+    // Diff id 255 visits no piece of the link.
+    m_pView->PostShowMarkingStatus(true);
+    pLink->m_ucDiffId = 255;
+    MD_SetRCResult(route);
+    EXPECT_FALSE(IconAt(frame(), 200, 150, signRed, 50, 77));
+    route.clear();
+    MD_SetRCResult(route);
 }
 
 }  // namespace
