@@ -353,6 +353,8 @@ protected:
     // on screen in heading-up mode.
     void DrawStandingIcon(unsigned uTexture, double w, double h, const CMPoint& point, double z);
     // The new polyline of InsertLink.
+    // The model tiles of the scene (a copy of its tile map) in the shown set.
+    std::vector<METile*> ShownTiles() const;
     // The map links of the route, each piece of a route link once.
     std::vector<MELink*> RouteMapLinks();
     void NewRoadPolyline(const GeoLineKey& key, std::uint8_t ucClass, std::list<HMI_POINT>& points,

@@ -421,18 +421,27 @@ void QNaviWidget::DrawRoads(double z)
     }
 }
 
+std::vector<METile*> QNaviWidget::ShownTiles() const
+{
+    std::vector<METile*> shown;
+    const DMMapScene::TileStubMap tiles = m_pScene->GetTiles();
+    for (const auto& tile : tiles)
+    {
+        METile* pTile = tile.second != nullptr ? tile.second->GetMeTile() : nullptr;
+        if (pTile != nullptr && m_setShowTileKeys.count(tile.first) != 0)
+            shown.push_back(pTile);
+    }
+    return shown;
+}
+
 void QNaviWidget::DrawHDRoadVector(double z)
 {
     glColor3ub(255, 255, 255);
     glLineWidth(2);
-    const DMMapScene::TileStubMap tiles = m_pScene->GetTiles();
     std::vector<CMPoint> points;
-    for (const auto& tile : tiles)
+    for (METile* pTile : ShownTiles())
     {
-        if (tile.second == nullptr || m_setShowTileKeys.count(tile.first) == 0)
-            continue;
-        METile* pTile = tile.second->GetMeTile();
-        if (pTile == nullptr || pTile->GetLaneBoundaries() == nullptr)
+        if (pTile->GetLaneBoundaries() == nullptr)
             continue;
         for (const auto& entry : *pTile->GetLaneBoundaries())
         {
@@ -517,13 +526,9 @@ void QNaviWidget::DrawHDStopLine(double z)
     glColor3ub(255, 255, 255);
     GLLineWidth(10);
     std::set<const NDSLandMarkMarking*> stopLines;
-    const DMMapScene::TileStubMap tiles = m_pScene->GetTiles();
-    for (const auto& tile : tiles)
+    for (METile* pTile : ShownTiles())
     {
-        if (tile.second == nullptr || m_setShowTileKeys.count(tile.first) == 0)
-            continue;
-        METile* pTile = tile.second->GetMeTile();
-        if (pTile == nullptr || pTile->GetLaneLinks() == nullptr)
+        if (pTile->GetLaneLinks() == nullptr)
             continue;
         for (const auto& entry : *pTile->GetLaneLinks())
         {
@@ -564,14 +569,8 @@ void QNaviWidget::DrawHDTrafficLights(double z)
 {
     if (!m_bShowMarking)
         return;
-    const DMMapScene::TileStubMap tiles = m_pScene->GetTiles();
-    for (const auto& tile : tiles)
+    for (METile* pTile : ShownTiles())
     {
-        if (tile.second == nullptr || m_setShowTileKeys.count(tile.first) == 0)
-            continue;
-        METile* pTile = tile.second->GetMeTile();
-        if (pTile == nullptr)
-            continue;
         for (const auto& entry : pTile->GetTrafficLights())
         {
             if (entry.second != nullptr)
@@ -584,13 +583,9 @@ void QNaviWidget::DrawHDDirectionArrow(double z)
 {
     if (!m_bShowMarking)
         return;
-    const DMMapScene::TileStubMap tiles = m_pScene->GetTiles();
-    for (const auto& tile : tiles)
+    for (METile* pTile : ShownTiles())
     {
-        if (tile.second == nullptr || m_setShowTileKeys.count(tile.first) == 0)
-            continue;
-        METile* pTile = tile.second->GetMeTile();
-        if (pTile == nullptr || pTile->GetLaneLinks() == nullptr)
+        if (pTile->GetLaneLinks() == nullptr)
             continue;
         for (const auto& entry : *pTile->GetLaneLinks())
         {

@@ -25,6 +25,7 @@
 #include "NDSReader/NDSLandmarkTrafficLight.h"
 #include "RouteCalculation/RCResult.h"
 #include "tests/MapView/MapViewTestCanvas.h"
+#include "tests/MapView/ViewEngine.h"
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
@@ -154,16 +155,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_pMap = new testsupport::NdsTestMap("demo");
-        CM_InitializeFor(s_pMap->ExeDir() + "/TAVRIN_SDK");
-        DM_Initialize();
-        MD_Initialize();
+        mapviewtest::StartViewEngine(s_pMap->ExeDir());
     }
     static void TearDownTestSuite()
     {
-        MD_Destroy();
-        MM_Destroy();
-        DM_Destroy();
-        CM_Destroy();
+        mapviewtest::StopViewEngine();
         delete s_pMap;
     }
     void SetUp() override { MM_SetPositionModel(false); }
@@ -205,6 +201,16 @@ std::set<int> SceneTiles(QNaviWidget& view)
     for (const auto& tile : view.GetScene()->GetTiles())
         ids.insert(tile.first);
     return ids;
+}
+
+// Every tile of the scene announced as added, then new data once per flag.
+std::vector<std::string> AllAdded(QNaviWidget& view, int iNewData)
+{
+    std::vector<std::string> events;
+    for (int id : SceneTiles(view))
+        events.push_back("A" + std::to_string(id));
+    events.insert(events.end(), iNewData, "H1");
+    return events;
 }
 
 TEST_F(MapFrameTest, AStillViewDoesNotReloadAndAReloadAnnouncesInOrder)
@@ -280,13 +286,8 @@ TEST_F(MapFrameTest, ALevelChangeAnnouncesEveryTileAndDeletesNone)
     pView->SetLevelChanged(true);
     pView->SetRedrawNeeded(true);
     Frame(*pView);
-    std::vector<std::string> expected;
-    for (int id : SceneTiles(*pView))
-        expected.push_back("A" + std::to_string(id));
     // New data for the tiles, and again for the tiles shown afresh.
-    expected.push_back("H1");
-    expected.push_back("H1");
-    EXPECT_EQ(log.events, expected);
+    EXPECT_EQ(log.events, AllAdded(*pView, 2));
     EXPECT_FALSE(pView->IsLevelChanged());
     EXPECT_TRUE(pView->GetDeleteTileKeys().empty());
 }
@@ -301,11 +302,7 @@ TEST_F(MapFrameTest, AtLaneLevelTheRoadCacheStaysEmptyAndTilesAreAnnouncedAgain)
     log.Clear();
     pView->SetRedrawNeeded(true);
     Frame(*pView);
-    std::vector<std::string> expected;
-    for (int id : SceneTiles(*pView))
-        expected.push_back("A" + std::to_string(id));
-    expected.push_back("H1");
-    EXPECT_EQ(log.events, expected);
+    EXPECT_EQ(log.events, AllAdded(*pView, 1));
 }
 
 TEST_F(MapFrameTest, WithoutASceneNothingIsLoaded)

@@ -22,6 +22,7 @@
 #include "MapView/QHeadWidget.h"
 #include "MapView/QNaviWidget.h"
 #include "tests/MapView/MapViewTestCanvas.h"
+#include "tests/MapView/ViewEngine.h"
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/NdsTestMap.h"
 
@@ -75,16 +76,11 @@ protected:
     static void SetUpTestSuite()
     {
         s_pMap = new testsupport::NdsTestMap("demo");
-        CM_InitializeFor(s_pMap->ExeDir() + "/TAVRIN_SDK");
-        DM_Initialize();
-        MD_Initialize();
+        mapviewtest::StartViewEngine(s_pMap->ExeDir());
     }
     static void TearDownTestSuite()
     {
-        MD_Destroy();
-        MM_Destroy();
-        DM_Destroy();
-        CM_Destroy();
+        mapviewtest::StopViewEngine();
         delete s_pMap;
         s_pMap = nullptr;
     }

@@ -16,6 +16,7 @@
 #include "NDSReader/NDSLandMarkSign.h"
 #include "RouteCalculation/RCResult.h"
 #include "tests/MapView/MapViewTestCanvas.h"
+#include "tests/MapView/ViewEngine.h"
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/RoadMapBuilder.h"
@@ -38,16 +39,11 @@ protected:
         s_pBuilder->Node("P", 0, 0, 0.2, 0.2, 12).Node("Q", 0, 0, 0.4, 0.2, 12).Node("R", 0, 0, 0.6, 0.2, 12);
         s_pBuilder->Road("P-Q-R");
         s_pMap = s_pBuilder->Write().release();
-        CM_InitializeFor(s_pMap->ExeDir() + "/TAVRIN_SDK");
-        DM_Initialize();
-        MD_Initialize();
+        mapviewtest::StartViewEngine(s_pMap->ExeDir());
     }
     static void TearDownTestSuite()
     {
-        MD_Destroy();
-        MM_Destroy();
-        DM_Destroy();
-        CM_Destroy();
+        mapviewtest::StopViewEngine();
         delete s_pMap;
         delete s_pBuilder;
     }
