@@ -149,19 +149,9 @@ struct SignalLog
     }
 };
 
-class MapFrameTest : public ::testing::Test
+class MapFrameTest : public mapviewtest::DemoMapSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pMap = new testsupport::NdsTestMap("demo");
-        mapviewtest::StartViewEngine(s_pMap->ExeDir());
-    }
-    static void TearDownTestSuite()
-    {
-        mapviewtest::StopViewEngine();
-        delete s_pMap;
-    }
     void SetUp() override { MM_SetPositionModel(false); }
 
     // A view of w by h pixels centred on the point at the scale, not shown
@@ -189,7 +179,6 @@ protected:
         return view.grabFramebuffer();
     }
 
-    static inline testsupport::NdsTestMap* s_pMap = nullptr;
     std::unique_ptr<mapviewtest::ViewWorkDir> m_pWorkDir;
     std::unique_ptr<QConfig> m_pConfig;
 };

@@ -70,20 +70,9 @@ std::string StartSettings(double dLon, double dLat, double dHeading, const std::
 
 // The engine's map side on the demo map for the whole suite: the display
 // module and its scene; map matching answers from its singletons.
-class NaviWidgetTest : public ::testing::Test
+class NaviWidgetTest : public mapviewtest::DemoMapSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pMap = new testsupport::NdsTestMap("demo");
-        mapviewtest::StartViewEngine(s_pMap->ExeDir());
-    }
-    static void TearDownTestSuite()
-    {
-        mapviewtest::StopViewEngine();
-        delete s_pMap;
-        s_pMap = nullptr;
-    }
     void SetUp() override { MM_SetPositionModel(true); }
 
     // A view over the settings text, shown at the size, with the display
@@ -98,7 +87,6 @@ protected:
         return pView;
     }
 
-    static inline testsupport::NdsTestMap* s_pMap = nullptr;
     std::unique_ptr<ViewWorkDir> m_pWorkDir;
     std::unique_ptr<QConfig> m_pConfig;
 };

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "Common/CMCommon.h"
 #include "MapDisplay/MDInterface.h"
 #include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
+#include "tests/support/NdsTestMap.h"
 
 namespace mapviewtest {
 
@@ -26,5 +29,24 @@ inline void StopViewEngine()
     DM_Destroy();
     CM_Destroy();
 }
+
+// A suite over the demo map with the engine's map side started.
+class DemoMapSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pMap = new testsupport::NdsTestMap("demo");
+        StartViewEngine(s_pMap->ExeDir());
+    }
+    static void TearDownTestSuite()
+    {
+        StopViewEngine();
+        delete s_pMap;
+        s_pMap = nullptr;
+    }
+
+    static inline testsupport::NdsTestMap* s_pMap = nullptr;
+};
 
 }  // namespace mapviewtest
