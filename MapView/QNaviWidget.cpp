@@ -94,6 +94,7 @@ QNaviWidget::QNaviWidget(QConfig* config, QWidget* parent) : QMapDispCtrl(parent
 QNaviWidget::~QNaviWidget()
 {
     DeleteMapTileRoads(true);
+    m_stRouteResult.clear();
     QObject::disconnect(m_connContext);
     ReleaseTextures();
     delete m_pRouteMenu;
@@ -356,15 +357,6 @@ void QNaviWidget::ProcesswheelEvent(QWheelEvent* event, int x, int y)
     QMapDispCtrl::ProcesswheelEvent(event, x, y);
     if (event->angleDelta().y() < 0)
         m_bRedrawNeeded = true;
-}
-
-void QNaviWidget::OnPaintWorld()
-{
-    UpdateGPSInfo();
-    if (m_pScene == nullptr)
-        return;
-    UpdatePosition();
-    DrawVehicle(1.0);
 }
 
 void QNaviWidget::UpdateGPSInfo()

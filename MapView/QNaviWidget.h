@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include <QString>
 
@@ -11,8 +12,13 @@
 #include "MapModel/MEMapKey.h"
 #include "MapView/HMIRecords.h"
 #include "MapView/QMapDispCtrl.h"
+#include "RouteCalculation/RCResult.h"
 
+class CMLine;
+class CMPoint;
 class DMMapScene;
+class MELink;
+class METile;
 class QConfig;
 class QGlButton;
 class QGlCheckBox;
@@ -119,10 +125,13 @@ public:
     void ProcessmouseReleaseEvent(QMouseEvent* event, int x, int y) override;
     // Panning wheel zoom; zooming out requests a reload.
     void ProcesswheelEvent(QWheelEvent* event, int x, int y) override;
-    // The frame: GPS verdict; then, with a scene, the vehicle position and
-    // the vehicle.
+    // The frame: the GPS verdict; then, with a scene, the vehicle position,
+    // the map update and the map layers in their fixed order (lane level:
+    // boundaries, stop lines, arrows, centre lines, traffic lights; else the
+    // SD roads), the vehicle and the tile outlines.
     void OnPaintWorld() override;
-    void OnPaintScreen() override {}
+    // Link-key labels, then tile labels.
+    void OnPaintScreen() override;
 
     // Per-frame steps: the GPS verdict (posting PostRoutePlanStatus(2) while
     // live positioning is on outside a simulation), and the vehicle place
@@ -156,6 +165,110 @@ public:
     // (false).
     void DeleteMapTileRoads(bool bAll);
 
+    // The area to load around the viewport: the viewport (world units)
+    // widened by dx = 40500 left and right and dy (40500, three times that
+    // in heading-up mode) at top and bottom, in degrees.
+    void GetDataBox(CMRect& rect, QBoxF& box, double& dx, double& dy);
+    // Once per frame: reloads the display scene around the view when the
+    // loaded area no longer covers the screen (or a reload was asked for),
+    // and announces the tiles that came and went: PostLoadDataBox, then the
+    // deleted and the added tile ids in ascending order, PostMapDisplayRect
+    // and PostHaveNewData(true). Without a reload the shown set is renewed.
+    void UpdateMap();
+
+    // The road cache's tile bookkeeping. IsExistTileKey: deleted := the
+    // recorded ids not in current (their roads are freed), added := the ids
+    // of current not recorded or without roads; true when added is not
+    // empty. CheckShowTile: ids not shown before join the added set, current
+    // becomes the shown set (exchanged); true when one joined.
+    bool IsExistTileKey(std::set<int>& current, std::set<int>& deleted, std::set<int>& added);
+    bool CheckShowTile(std::set<int>& current);
+    // On a level change: forgets every tile and frees the road cache. 0.
+    int UpdateMapLevelChanged();
+    // True for a null link, or when the link is cached under the tile.
+    bool IsExistRoadPoints(int iTile, MELink* pLink);
+    // Takes the link (shape in degrees, bounds in world units) into the
+    // cache under the tile and its priority road class, joined in front of
+    // the polyline that waits for it at its head, else behind the one that
+    // waits at its tail, else as a polyline of its own.
+    void InsertLink(int iTile, MELink* pLink, CMLine& shape, CMRect& bounds);
+    // Registers the same-class links that end at the polyline's head node
+    // (end 1) or start at its tail node (end 2); false when the key is not
+    // in the scene. The last three arguments are not read.
+    bool ProcessLinkInOut(GeoLineKey key, HMI_LINK* pLink, ROAD_SEGMENTS* pSegments, signed char end, bool bRoute,
+                          short, short);
+    // Withdraws the polyline's head (1) or tail (2) registrations.
+    void DeleteKeys(HMI_LINK* pLink, ROAD_SEGMENTS* pSegments, signed char end);
+
+    // The fill step of the SD roads for one tile: every link of the tile not
+    // cached yet goes into the road cache.
+    void FillTileRoads(int iTile, const METile* pTile);
+
+    // Map layers, each at depth z.
+    void DrawRoadVector(double z);
+    void DrawRoads(double z);
+    void DrawHDRoadVector(double z);
+    void DrawHDCenterLine(double z);
+    void DrawHDStopLine(double z);
+    void DrawHDTrafficLights(double z);
+    // Road-marking arrows (types 1 to 6) of the shown tiles' lane links, tip
+    // at the marking, along the lane's centre line.
+    void DrawHDDirectionArrow(double z);
+    // The arrow of a marking type with its tip at P; angle points back
+    // along the lane (degrees counter-clockwise from east). Type 6 draws
+    // nothing.
+    void DrawHDArrow(CMPoint& tip, double angle, unsigned type, double z);
+    // The direction texture at each one-way link's middle (debug layer).
+    void DrawRoadDirection(double z);
+    void DrawDirectionArrow(double heading, double x, double y, unsigned char texture, double z);
+    // Speed-limit and signal signs, and stop-line icons, of the route's links.
+    void DrawSign(double z);
+    void DrawLandmark(double z);
+    // The route copy := the display's route when it changed.
+    void UpdateRPResult();
+    const RC_ROUT_CALCULATION_RESULT& GetRouteResult() const { return m_stRouteResult; }
+    void DrawTile(double z);
+    void DrawTileKey(double z);
+    void DrawRoadKey(double z);
+
+    // Primitives over points in degrees; they set no colour or width.
+    void DrawLine(CMPoint& a, CMPoint& b, double z);
+    void DrawLine(CMLine& line, double z);
+    void DrawLine(const CMLine* line, double z);
+    // The shape points first to last inclusive; indexes past the shape are
+    // not read.
+    void DrawLine(const CMLine* line, unsigned short first, unsigned short last, double z);
+    // Clears out, then appends the shape points first to last inclusive
+    // (those that exist).
+    static void CollectPoint(const CMLine* line, unsigned short first, unsigned short last,
+                             std::vector<CMPoint>& out);
+    // Dashes of dash metres with gaps of gap metres along the polyline,
+    // drawn as GL_LINES; nothing for fewer than two points.
+    void DrawDashLine(std::vector<CMPoint>& points, double z, double dash, double gap);
+    // The dash ends, in pairs (a last unpaired vertex is not drawn).
+    static std::vector<CMPoint> DashLineVertices(const std::vector<CMPoint>& points, double dash, double gap);
+    // The band between two polylines as one GL_QUAD_STRIP.
+    void DrawQuad(const CMLine& a, const CMLine& b, double z);
+    // The strip's vertices in emission order, as (line, index): line 0 is
+    // a, 1 is b.
+    static std::vector<std::pair<int, int>> QuadStripOrder(int nA, int nB);
+
+    // Layer switches.
+    void PostAuxiliaryDebugInfoStatus(bool b) { m_bAuxiliaryDebug = b; }
+    void PostShowTileStatus(bool b) { m_bShowTile = b; }
+    void PostShowRoadKeyStatus(bool b) { m_bShowRoadKey = b; }
+    void PostRoadKeyDebugInfoStatus(bool b) { m_bShowRoadKey = b; }
+    void PostShowDirectionStatus(bool b) { m_bShowDirection = b; }
+    void PostShowMarkingStatus(bool b) { m_bShowMarking = b; }
+    void PostShowCenterLineStatus(bool b) { m_bShowCenterLine = b; }
+
+    // The tile sets and the road cache, for the windows and the tests.
+    const std::set<int>& GetTileKeys() const { return m_setTileKeys; }
+    const std::set<int>& GetShowTileKeys() const { return m_setShowTileKeys; }
+    const std::set<int>& GetAddTileKeys() const { return m_setAddTileKeys; }
+    const std::set<int>& GetDeleteTileKeys() const { return m_setDeleteTileKeys; }
+    bool HasNewData() const { return m_bHaveNewData; }
+
     // State, for the frame layers and the windows.
     const HMI_POINT& GetVehiclePlace() const { return m_stVehiclePlace; }
     const HMI_POINT& GetStartPlace() const { return m_stStartPlace; }
@@ -171,6 +284,7 @@ public:
     QGlCheckBox* GetNaviModeCheckBox() const { return m_pNaviModeCheckBox; }
     // The road cache: tile id -> priority road class -> polylines.
     typedef std::map<std::uint8_t, ROAD_SEGMENTS*> ClassSegments;
+    const std::map<int, ClassSegments>& GetRoadCache() const { return m_mapRoadCache; }
 
 signals:
     void PostRoutePlanStatus(int iRet);
@@ -235,6 +349,16 @@ protected:
     // The car picture, 30 by 34 pixels, at the vehicle place, turned by its
     // heading.
     void DrawVehicle(double z);
+    // An icon w by h pixels standing on the point (degrees), kept upright
+    // on screen in heading-up mode.
+    void DrawStandingIcon(unsigned uTexture, double w, double h, const CMPoint& point, double z);
+    // The new polyline of InsertLink.
+    // The model tiles of the scene (a copy of its tile map) in the shown set.
+    std::vector<METile*> ShownTiles() const;
+    // The map links of the route, each piece of a route link once.
+    std::vector<MELink*> RouteMapLinks();
+    void NewRoadPolyline(const GeoLineKey& key, std::uint8_t ucClass, std::list<HMI_POINT>& points,
+                         const CMRect& bounds, ROAD_SEGMENTS* pSegments, bool bRoute);
     // Deletes the textures with the view's context current.
     void ReleaseTextures();
 
@@ -269,6 +393,11 @@ protected:
     std::set<GeoLineKey> m_setLinkKeys;
     bool m_bHaveNewData = true;
     bool m_bAuxiliaryDebug = false;
+    bool m_bShowTile = false;
+    bool m_bShowRoadKey = false;
+    bool m_bShowDirection = false;
+    bool m_bShowMarking = false;
+    bool m_bShowCenterLine = false;
     double m_dSimScaleMin = 0.1;
     double m_dSimScaleMax = 1.0;
     bool m_bShowLinkInfo = false;  // left-click link picking
@@ -278,5 +407,6 @@ protected:
     // one the user asked for.
     bool m_bStopButtonStatus = false;
     CMRect m_rctRoute;
+    RC_ROUT_CALCULATION_RESULT m_stRouteResult;  // the route copy; its legs are owned here
     QMetaObject::Connection m_connContext;
 };
