@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -24,6 +22,7 @@
 #include "MapMatching/MMInterface.h"
 #include "bench/DemoDrive.h"
 #include "tests/HorizonProvider/Av2DecodeOutput.h"
+#include "tests/HorizonProvider/Av2FrameLogs.h"
 #include "tests/HorizonProvider/HPTestRecords.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/SqliteFixture.h"
@@ -34,30 +33,8 @@
 namespace {
 
 const size_t kPasses = 600;  // 60 s at 10 Hz
-const char* const kLogs[] = {"segment", "profilelong", "profileshort", "position"};
-const unsigned int kLogIds[] = {0x3A1, 0x3A4, 0x3A3, 0x3A0};
-
-std::string HexOf(const unsigned char* pData)
-{
-    char hex[17];
-    for (int i = 0; i < 8; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", pData[i]);
-    return hex;
-}
-
-// The one sub-folder of dir (the route's log folder); empty when none.
-std::vector<std::string> SubFolders(const std::string& strDir)
-{
-    std::vector<std::string> folders;
-    if (DIR* pDir = opendir(strDir.c_str()))
-    {
-        while (dirent* pEntry = readdir(pDir))
-            if (pEntry->d_name[0] != '.')
-                folders.push_back(strDir + "/" + pEntry->d_name);
-        closedir(pDir);
-    }
-    return folders;
-}
+using av2logs::HexOf;
+using av2logs::kLogs;
 
 TEST(HPV2DemoDriveTest, AMinuteAlongAPlannedRouteDecodesAndKeepsTheHorizonAhead)
 {
@@ -152,33 +129,13 @@ TEST(HPV2DemoDriveTest, AMinuteAlongAPlannedRouteDecodesAndKeepsTheHorizonAhead)
         lines << frame.can_id << " " << HexOf(frame.data) << "\n";
         ++nFrames;
     }
-    const std::vector<std::string> folders = SubFolders(world.Dir() + "/log");
+    const std::vector<std::string> folders = av2logs::SubFolders(world.Dir() + "/log");
     ASSERT_EQ(folders.size(), 1u);
-    std::map<std::string, size_t> logLines;
-    for (size_t k = 0; k < 4; ++k)
-    {
-        std::istringstream in(testsupport::ReadFileText(folders[0] + "/" + kLogs[k] + ".log"));
-        std::string line;
-        while (std::getline(in, line))
-        {
-            if (line.empty())
-                continue;
-            // The line ends with the 8 data bytes, "%02x" each, space-separated.
-            const size_t nEnd = line.find_last_not_of(" \r");
-            ASSERT_TRUE(nEnd != std::string::npos && nEnd >= 22) << kLogs[k] << ": " << line;
-            unsigned int bytes[8];
-            ASSERT_EQ(std::sscanf(line.c_str() + nEnd - 22, "%2x %2x %2x %2x %2x %2x %2x %2x", &bytes[0], &bytes[1],
-                                  &bytes[2], &bytes[3], &bytes[4], &bytes[5], &bytes[6], &bytes[7]),
-                      8)
-                << kLogs[k] << ": " << line;
-            unsigned char data[8];
-            for (int b = 0; b < 8; ++b)
-                data[b] = static_cast<unsigned char>(bytes[b]);
-            lines << kLogIds[k] << " " << HexOf(data) << "\n";
-            ++nFrames;
-            ++logLines[kLogs[k]];
-        }
-    }
+    av2logs::FrameLogs logs;
+    ASSERT_TRUE(av2logs::ReadFrameLogs(folders[0], logs)) << logs.strError;
+    lines << logs.lines.str();
+    nFrames += logs.nFrames;
+    std::map<std::string, size_t>& logLines = logs.perLog;
     EXPECT_GT(frames.size(), 600u);
     EXPECT_EQ(positionIndexes.size(), kPasses);
     // The demo map has no lane widths or slopes: PROFILE SHORT may stay away.

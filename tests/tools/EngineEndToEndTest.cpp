@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +20,7 @@
 #include "Common/CMGeoCalc.h"
 #include "Common/CMPoint.h"
 #include "tests/HorizonProvider/Av2DecodeOutput.h"
+#include "tests/HorizonProvider/Av2FrameLogs.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/tools/HeadlessRun.h"
@@ -32,22 +31,6 @@ using testsupport::TempDir;
 
 namespace
 {
-const char* const kLogs[] = {"segment", "profilelong", "profileshort", "position"};
-const unsigned int kLogIds[] = {0x3A1, 0x3A4, 0x3A3, 0x3A0};
-
-std::vector<std::string> SubFolders(const std::string& strDir)
-{
-    std::vector<std::string> folders;
-    if (DIR* pDir = opendir(strDir.c_str()))
-    {
-        while (dirent* pEntry = readdir(pDir))
-            if (pEntry->d_name[0] != '.')
-                folders.push_back(strDir + "/" + pEntry->d_name);
-        closedir(pDir);
-    }
-    return folders;
-}
-
 // A program directory for the ADASIS v2 horizon, with the DBC file the
 // provider reads beside the program.
 void MakeV2Root(const TempDir& dir)
@@ -119,45 +102,19 @@ TEST(EngineEndToEndTest, AMinuteAlongAPlannedRouteGivesDecodableFramesAndAQuickS
     EXPECT_LT(vecRounds[0].llStopMS, 2000);
 
     // The route's frame logs, every line with the identifier of its kind.
-    const std::vector<std::string> folders = SubFolders(dir / "log");
+    const std::vector<std::string> folders = av2logs::SubFolders(dir / "log");
     ASSERT_FALSE(folders.empty());
-    std::ostringstream lines;
-    size_t nFrames = 0;
-    std::map<std::string, size_t> perLog;
-    std::vector<size_t> positionIndexes;
+    av2logs::FrameLogs logs;
     for (const std::string& strFolder : folders)
-    {
-        for (size_t k = 0; k < 4; ++k)
-        {
-            std::istringstream in(testsupport::ReadFileText(strFolder + "/" + kLogs[k] + ".log"));
-            std::string line;
-            while (std::getline(in, line))
-            {
-                const size_t nEnd = line.find_last_not_of(" \r");
-                if (line.empty() || nEnd == std::string::npos || nEnd < 22)
-                    continue;
-                unsigned int bytes[8];
-                ASSERT_EQ(std::sscanf(line.c_str() + nEnd - 22, "%2x %2x %2x %2x %2x %2x %2x %2x", &bytes[0],
-                                      &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5], &bytes[6], &bytes[7]),
-                          8)
-                    << line;
-                char szHex[17];
-                for (int b = 0; b < 8; ++b)
-                    std::snprintf(szHex + 2 * b, 3, "%02x", bytes[b]);
-                if (k == 3)
-                    positionIndexes.push_back(nFrames);
-                lines << kLogIds[k] << " " << szHex << "\n";
-                ++nFrames;
-                ++perLog[kLogs[k]];
-            }
-        }
-    }
+        ASSERT_TRUE(av2logs::ReadFrameLogs(strFolder, logs)) << logs.strError;
+    const size_t nFrames = logs.nFrames;
+    std::map<std::string, size_t>& perLog = logs.perLog;
     for (const char* szLog : {"segment", "profilelong", "position"})
         EXPECT_GT(perLog[szLog], 0u) << szLog;
     EXPECT_GT(perLog["position"], 400u);
 
     TempDir work;
-    const std::string strFrames = work.WriteFile("frames.txt", lines.str());
+    const std::string strFrames = work.WriteFile("frames.txt", logs.lines.str());
     const std::string strOut = testsupport::ReadCommandOutput(
         std::string("/usr/bin/python3 ") + TAVRIN_HP_TEST_DIR + "/av2_canmatrix_decode.py '" +
         (dir / TAVRIN_DBC_NAME) + "' '" + strFrames + "' 2>&1");
@@ -172,7 +129,7 @@ TEST(EngineEndToEndTest, AMinuteAlongAPlannedRouteGivesDecodableFramesAndAQuickS
     ASSERT_EQ(names.size(), nFrames);
     for (const auto& entry : names)
         ASSERT_EQ(entry.second.rfind("ADAS_", 0), 0u) << "frame " << entry.first << ": " << entry.second;
-    for (const size_t nIndex : positionIndexes)
+    for (const size_t nIndex : logs.positionIndexes)
         EXPECT_EQ(names[nIndex], "ADAS_Position");
 }
 
