@@ -114,8 +114,7 @@ int MERoutingGeoLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
     if (!pLink)
         return -1;
-    const GeoLineKey key = pLink->GetKey();
-    m_stLinks.Insert(key, std::move(pLink));
+    KeepLink(std::move(pLink));
     return 0;
 }
 
@@ -123,9 +122,26 @@ int MERoutingGeoLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
     if (!pNode)
         return -1;
-    const ME_NODE_KEY key = pNode->GetKey();
-    m_stNodes.Insert(key, std::move(pNode));
+    KeepNode(std::move(pNode));
     return 0;
+}
+
+MELink* MERoutingGeoLayer::KeepLink(std::unique_ptr<MELink> pLink)
+{
+    if (!pLink)
+        return nullptr;
+    const GeoLineKey key = pLink->GetKey();
+    MELink* pKept = m_stLinks.Insert(key, std::move(pLink));
+    return pKept != nullptr ? pKept : m_stLinks.Find(key);
+}
+
+MENode* MERoutingGeoLayer::KeepNode(std::unique_ptr<MENode> pNode)
+{
+    if (!pNode)
+        return nullptr;
+    const ME_NODE_KEY key = pNode->GetKey();
+    MENode* pKept = m_stNodes.Insert(key, std::move(pNode));
+    return pKept != nullptr ? pKept : m_stNodes.Find(key);
 }
 
 MELink* MERoutingGeoLayer::MakePiece(const NDSGeoLine& line)
@@ -154,13 +170,30 @@ int MERoutingGeoLayer::TransformShape()
     const CMPoint centre = pImpl->Center();
     std::size_t withoutLink = 0;
     ShapePoints points;
+    // Geo lines and the tile's links share the key order: one walk along the
+    // links finds each line's link (a piece made on the way lands before the
+    // walk's position and leaves it valid).
+    const std::map<GeoLineKey, MELink*>& links = m_pTile->GetLinks();
+    std::map<GeoLineKey, MELink*>::const_iterator itLink = links.begin();
     for (const auto& entry : pImpl->GetGeoLines())
     {
         const NDSGeoLine* pLine = entry.second;
         if (pLine == nullptr)
             continue;
         const unsigned char ucType = pLine->m_ucShapePointType;
-        MELink* pLink = m_pTile->FindLink(pLine->GetKey());
+        const GeoLineKey& lineKey = pLine->GetKey();
+        MELink* pLink = nullptr;
+        if (lineKey < entry.first || entry.first < lineKey)
+        {
+            pLink = m_pTile->FindLink(lineKey);
+        }
+        else
+        {
+            while (itLink != links.end() && itLink->first < lineKey)
+                ++itLink;
+            if (itLink != links.end() && !(lineKey < itLink->first))
+                pLink = itLink->second;
+        }
         if (pLink == nullptr)
         {
             // Only route-link pieces make links; the shape of a base link

@@ -41,8 +41,7 @@ int MERoutingLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
     if (!pLink)
         return -1;
-    const GeoLineKey key = pLink->GetKey();
-    m_stLinks.Insert(key, std::move(pLink));
+    KeepLink(std::move(pLink));
     return 0;
 }
 
@@ -50,9 +49,26 @@ int MERoutingLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
     if (!pNode)
         return -1;
-    const ME_NODE_KEY key = pNode->GetKey();
-    m_stNodes.Insert(key, std::move(pNode));
+    KeepNode(std::move(pNode));
     return 0;
+}
+
+MELink* MERoutingLayer::KeepLink(std::unique_ptr<MELink> pLink)
+{
+    if (!pLink)
+        return nullptr;
+    const GeoLineKey key = pLink->GetKey();
+    MELink* pKept = m_stLinks.Insert(key, std::move(pLink));
+    return pKept != nullptr ? pKept : m_stLinks.Find(key);
+}
+
+MENode* MERoutingLayer::KeepNode(std::unique_ptr<MENode> pNode)
+{
+    if (!pNode)
+        return nullptr;
+    const ME_NODE_KEY key = pNode->GetKey();
+    MENode* pKept = m_stNodes.Insert(key, std::move(pNode));
+    return pKept != nullptr ? pKept : m_stNodes.Find(key);
 }
 
 int MERoutingLayer::Transform(MAP_APPLICATION /*app*/)

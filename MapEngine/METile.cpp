@@ -161,20 +161,10 @@ int METile::InsertLink(std::unique_ptr<MELink> pLink)
         return -1;
     const GeoLineKey key = pLink->GetKey();
     // The layer decides (keep or delete); the tile's view takes what it kept
-    // unless the view holds an object under the key already.
-    MELink* pKept = nullptr;
-    if (pLink->IsVirtual())
-    {
-        m_pRoutingGeoLayer->InsertLink(std::move(pLink));
-        pKept = m_pRoutingGeoLayer->FindLink(key);
-    }
-    else
-    {
-        m_pRoutingLayer->InsertLink(std::move(pLink));
-        pKept = m_pRoutingLayer->FindLink(key);
-    }
-    if (m_stLinks.Find(key) == nullptr)
-        m_stLinks.Insert(key, pKept);
+    // unless the view holds an entry under the key already (Insert keeps it).
+    MELink* pKept = pLink->IsVirtual() ? m_pRoutingGeoLayer->KeepLink(std::move(pLink))
+                                       : m_pRoutingLayer->KeepLink(std::move(pLink));
+    m_stLinks.Insert(key, pKept);
     return 0;
 }
 
@@ -183,19 +173,9 @@ int METile::InsertNode(std::unique_ptr<MENode> pNode)
     if (!pNode)
         return -1;
     const ME_NODE_KEY key = pNode->GetKey();
-    MENode* pKept = nullptr;
-    if (pNode->IsVirtual())
-    {
-        m_pRoutingGeoLayer->InsertNode(std::move(pNode));
-        pKept = m_pRoutingGeoLayer->FindNode(key);
-    }
-    else
-    {
-        m_pRoutingLayer->InsertNode(std::move(pNode));
-        pKept = m_pRoutingLayer->FindNode(key);
-    }
-    if (m_stNodes.Find(key) == nullptr)
-        m_stNodes.Insert(key, pKept);
+    MENode* pKept = pNode->IsVirtual() ? m_pRoutingGeoLayer->KeepNode(std::move(pNode))
+                                       : m_pRoutingLayer->KeepNode(std::move(pNode));
+    m_stNodes.Insert(key, pKept);
     return 0;
 }
 
