@@ -112,36 +112,24 @@ MERoutingGeoLayer::~MERoutingGeoLayer()
 
 int MERoutingGeoLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
-    if (!pLink)
-        return -1;
-    KeepLink(std::move(pLink));
-    return 0;
+    return KeepLink(std::move(pLink)) == nullptr ? -1 : 0;
 }
 
 int MERoutingGeoLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
-    if (!pNode)
-        return -1;
-    KeepNode(std::move(pNode));
-    return 0;
+    return KeepNode(std::move(pNode)) == nullptr ? -1 : 0;
 }
 
 MELink* MERoutingGeoLayer::KeepLink(std::unique_ptr<MELink> pLink)
 {
-    if (!pLink)
-        return nullptr;
-    const GeoLineKey key = pLink->GetKey();
-    MELink* pKept = m_stLinks.Insert(key, std::move(pLink));
-    return pKept != nullptr ? pKept : m_stLinks.Find(key);
+    const GeoLineKey key = pLink ? pLink->GetKey() : GeoLineKey();
+    return m_stLinks.Keep(key, std::move(pLink));
 }
 
 MENode* MERoutingGeoLayer::KeepNode(std::unique_ptr<MENode> pNode)
 {
-    if (!pNode)
-        return nullptr;
-    const ME_NODE_KEY key = pNode->GetKey();
-    MENode* pKept = m_stNodes.Insert(key, std::move(pNode));
-    return pKept != nullptr ? pKept : m_stNodes.Find(key);
+    const ME_NODE_KEY key = pNode ? pNode->GetKey() : ME_NODE_KEY();
+    return m_stNodes.Keep(key, std::move(pNode));
 }
 
 MELink* MERoutingGeoLayer::MakePiece(const NDSGeoLine& line)

@@ -39,36 +39,24 @@ MERoutingLayer::~MERoutingLayer()
 
 int MERoutingLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
-    if (!pLink)
-        return -1;
-    KeepLink(std::move(pLink));
-    return 0;
+    return KeepLink(std::move(pLink)) == nullptr ? -1 : 0;
 }
 
 int MERoutingLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
-    if (!pNode)
-        return -1;
-    KeepNode(std::move(pNode));
-    return 0;
+    return KeepNode(std::move(pNode)) == nullptr ? -1 : 0;
 }
 
 MELink* MERoutingLayer::KeepLink(std::unique_ptr<MELink> pLink)
 {
-    if (!pLink)
-        return nullptr;
-    const GeoLineKey key = pLink->GetKey();
-    MELink* pKept = m_stLinks.Insert(key, std::move(pLink));
-    return pKept != nullptr ? pKept : m_stLinks.Find(key);
+    const GeoLineKey key = pLink ? pLink->GetKey() : GeoLineKey();
+    return m_stLinks.Keep(key, std::move(pLink));
 }
 
 MENode* MERoutingLayer::KeepNode(std::unique_ptr<MENode> pNode)
 {
-    if (!pNode)
-        return nullptr;
-    const ME_NODE_KEY key = pNode->GetKey();
-    MENode* pKept = m_stNodes.Insert(key, std::move(pNode));
-    return pKept != nullptr ? pKept : m_stNodes.Find(key);
+    const ME_NODE_KEY key = pNode ? pNode->GetKey() : ME_NODE_KEY();
+    return m_stNodes.Keep(key, std::move(pNode));
 }
 
 int MERoutingLayer::Transform(MAP_APPLICATION /*app*/)
