@@ -28,11 +28,11 @@ const unsigned short NO_FEATURE = 0xFFFF;
 // Boundary lines per group that keep their keys apart (number * 8 + line).
 const unsigned int LINES_PER_GROUP = 8;
 
-CMLine ToDegrees(const CMLine& line)
+// out = the line in degrees (one copy of the vertices).
+void CopyInDegrees(const CMLine& line, CMLine& out)
 {
-    CMLine copy(line);
-    copy.NDS2WGS();
-    return copy;
+    out = line;
+    out.NDS2WGS();
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ void MELaneLayer::MakeLanes(const NDSLaneGroup& group, MELaneSection& section)
         MELaneLink& lane = *m_vecLaneLinks.back();
         lane.SetLaneSection(&section);
         lane.SetType(pNdsLane->GetLaneType());
-        lane.GetCenterLine() = ToDegrees(pNdsLane->GetCenterLine());
+        CopyInDegrees(pNdsLane->GetCenterLine(), lane.GetCenterLine());
         lane.SetStartNode(NodeAt(pNdsLane->GetSourceLaneConnectorId(), lane.GetCenterLine(), true));
         lane.SetEndNode(NodeAt(pNdsLane->GetDestLaneConnectorId(), lane.GetCenterLine(), false));
         section.AppendLaneLink(&lane);
@@ -222,7 +222,7 @@ void MELaneLayer::MakeBoundaries(const NDSLaneGroup& group, MELaneSection& secti
                                                static_cast<unsigned char>(uiNumber * LINES_PER_GROUP + k));
                 m_vecBoundaries.emplace_back(new MELaneBoundary(lineKey));
                 MELaneBoundary& line = *m_vecBoundaries.back();
-                line.GetShape() = ToDegrees(lines[k]->GetCenterLine());
+                CopyInDegrees(lines[k]->GetCenterLine(), line.GetShape());
                 const std::vector<NDSLaneBoundaryElement*>& elements = lines[k]->GetLaneBoundaryElements();
                 for (std::size_t e = 0; e < elements.size(); ++e)
                 {

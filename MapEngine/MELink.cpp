@@ -35,13 +35,11 @@ const int NO_TRAVEL_DIRECTION = 4;
 }  // namespace
 
 MELink::MELink()
-    : m_bVirtual(false),
-      m_pTile(nullptr),
+    : m_pTile(nullptr),
       m_pNDSLink(nullptr),
       m_pStartNode(nullptr),
       m_pEndNode(nullptr),
       m_fLength(0.0f),
-      m_ucAverageSpeed(0),
       m_fStartAngle(0.0f),
       m_fEndAngle(0.0f),
       m_iPriorityRoadClass(0),
@@ -49,14 +47,35 @@ MELink::MELink()
       m_iTravelDirection(NO_TRAVEL_DIRECTION),
       m_iFunctionalRoadClass(0),
       m_iToll(0),
+      m_ucAverageSpeed(0),
       m_ucRoadFlags(0),
-      m_ucLinkFlags(LINK_FLAG_INTERNAL)
+      m_ucLinkFlags(LINK_FLAG_INTERNAL),
+      m_bVirtual(false)
 {
 }
 
 MELink::~MELink()
 {
-    // The landmark lists the object made go with m_stOwnedLists.
+    // The landmark lists the object made go with m_pExtras.
+}
+
+MELink::Extras& MELink::GetExtras()
+{
+    if (!m_pExtras)
+        m_pExtras = std::make_unique<Extras>();
+    return *m_pExtras;
+}
+
+const std::vector<MELaneSection*>& MELink::GetPositiveLaneSections() const
+{
+    static const std::vector<MELaneSection*> s_none;
+    return m_pExtras ? m_pExtras->vecPositiveSections : s_none;
+}
+
+const std::vector<MELaneSection*>& MELink::GetOppositeLaneSections() const
+{
+    static const std::vector<MELaneSection*> s_none;
+    return m_pExtras ? m_pExtras->vecOppositeSections : s_none;
 }
 
 unsigned char MELink::GetLevel() const
@@ -233,7 +252,7 @@ int MELink::InsertAttribute(DMAttribute* pAttr)
 
 int MELink::InsertAttributeElement(DMAttribute* pAttr)
 {
-    if (melandmark::Append(m_stAttributes, m_stOwnedLists, pAttr) == melandmark::WRONG_KIND)
+    if (melandmark::Append(m_stAttributes, GetExtras().stOwnedLists, pAttr) == melandmark::WRONG_KIND)
         LOG4CPLUS_WARN_FMT(Logger(), "link (%d, %u, %u): a record with landmark code %d is not a landmark of that kind; "
                                      "not attached",
                            m_stKey.m_iTileId, m_stKey.m_usIndex, m_stKey.m_usOrdinal,
@@ -246,7 +265,7 @@ int MELink::InsertLaneSection(MELaneSection* pSection)
     if (pSection == nullptr)
         return 0;
     std::vector<MELaneSection*>& sections =
-        pSection->GetPositiveLinkDirection() ? m_vecPositiveSections : m_vecOppositeSections;
+        pSection->GetPositiveLinkDirection() ? GetExtras().vecPositiveSections : GetExtras().vecOppositeSections;
     sections.insert(std::upper_bound(sections.begin(), sections.end(), pSection, MELaneSectionPointerLess()),
                     pSection);
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "Common/CMLine.h"
@@ -188,8 +189,8 @@ public:
     int InsertLaneSection(MELaneSection* pSection);
     // Lane sections laid on the link in its positive / opposite direction,
     // in section order.
-    const std::vector<MELaneSection*>& GetPositiveLaneSections() const { return m_vecPositiveSections; }
-    const std::vector<MELaneSection*>& GetOppositeLaneSections() const { return m_vecOppositeSections; }
+    const std::vector<MELaneSection*>& GetPositiveLaneSections() const;
+    const std::vector<MELaneSection*>& GetOppositeLaneSections() const;
 
     // Level references through the tile's container, for (key tile, key
     // index); null without a record, a tile or a container.
@@ -231,15 +232,28 @@ private:
         return dynamic_cast<T*>(m_stAttributes.Find(code));
     }
 
+    // What only some links have (lane sections, landmark lists), made on
+    // first use: most links of a plain road map carry neither.
+    struct Extras
+    {
+        // Lane sections; the lane layer files them and owns them.
+        std::vector<MELaneSection*> vecPositiveSections;
+        std::vector<MELaneSection*> vecOppositeSections;
+        // The landmark lists the link made (m_stAttributes files them too).
+        DMOwnedStore<AttributeTypeCode, DMAttribute> stOwnedLists;
+    };
+    Extras& GetExtras();
+
+    // Ordered by size, so that no padding falls between the fields.
     GeoLineKey m_stKey;
-    bool m_bVirtual;
     CMLine m_lnShape;
     METile* m_pTile;
     NDSLink* m_pNDSLink;
     MENode* m_pStartNode;
     MENode* m_pEndNode;
+    AttributeStore m_stAttributes;
+    std::unique_ptr<Extras> m_pExtras;
     float m_fLength;
-    unsigned char m_ucAverageSpeed;
     float m_fStartAngle;
     float m_fEndAngle;
     int m_iPriorityRoadClass;
@@ -247,12 +261,8 @@ private:
     int m_iTravelDirection;
     int m_iFunctionalRoadClass;
     int m_iToll;
+    unsigned char m_ucAverageSpeed;
     unsigned char m_ucRoadFlags;
     unsigned char m_ucLinkFlags;
-    AttributeStore m_stAttributes;
-    // Lane sections; the lane layer files them and owns them.
-    std::vector<MELaneSection*> m_vecPositiveSections;
-    std::vector<MELaneSection*> m_vecOppositeSections;
-    // The landmark lists the link made (m_stAttributes files them too).
-    DMOwnedStore<AttributeTypeCode, DMAttribute> m_stOwnedLists;
+    bool m_bVirtual;
 };

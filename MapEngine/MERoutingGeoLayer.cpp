@@ -112,20 +112,24 @@ MERoutingGeoLayer::~MERoutingGeoLayer()
 
 int MERoutingGeoLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
-    if (!pLink)
-        return -1;
-    const GeoLineKey key = pLink->GetKey();
-    m_stLinks.Insert(key, std::move(pLink));
-    return 0;
+    return KeepLink(std::move(pLink)) == nullptr ? -1 : 0;
 }
 
 int MERoutingGeoLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
-    if (!pNode)
-        return -1;
-    const ME_NODE_KEY key = pNode->GetKey();
-    m_stNodes.Insert(key, std::move(pNode));
-    return 0;
+    return KeepNode(std::move(pNode)) == nullptr ? -1 : 0;
+}
+
+MELink* MERoutingGeoLayer::KeepLink(std::unique_ptr<MELink> pLink)
+{
+    const GeoLineKey key = pLink ? pLink->GetKey() : GeoLineKey();
+    return m_stLinks.Keep(key, std::move(pLink));
+}
+
+MENode* MERoutingGeoLayer::KeepNode(std::unique_ptr<MENode> pNode)
+{
+    const ME_NODE_KEY key = pNode ? pNode->GetKey() : ME_NODE_KEY();
+    return m_stNodes.Keep(key, std::move(pNode));
 }
 
 MELink* MERoutingGeoLayer::MakePiece(const NDSGeoLine& line)
@@ -154,13 +158,30 @@ int MERoutingGeoLayer::TransformShape()
     const CMPoint centre = pImpl->Center();
     std::size_t withoutLink = 0;
     ShapePoints points;
+    // Geo lines and the tile's links share the key order: one walk along the
+    // links finds each line's link (a piece made on the way lands before the
+    // walk's position and leaves it valid).
+    const std::map<GeoLineKey, MELink*>& links = m_pTile->GetLinks();
+    std::map<GeoLineKey, MELink*>::const_iterator itLink = links.begin();
     for (const auto& entry : pImpl->GetGeoLines())
     {
         const NDSGeoLine* pLine = entry.second;
         if (pLine == nullptr)
             continue;
         const unsigned char ucType = pLine->m_ucShapePointType;
-        MELink* pLink = m_pTile->FindLink(pLine->GetKey());
+        const GeoLineKey& lineKey = pLine->GetKey();
+        MELink* pLink = nullptr;
+        if (lineKey < entry.first || entry.first < lineKey)
+        {
+            pLink = m_pTile->FindLink(lineKey);
+        }
+        else
+        {
+            while (itLink != links.end() && itLink->first < lineKey)
+                ++itLink;
+            if (itLink != links.end() && !(lineKey < itLink->first))
+                pLink = itLink->second;
+        }
         if (pLink == nullptr)
         {
             // Only route-link pieces make links; the shape of a base link

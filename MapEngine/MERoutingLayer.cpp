@@ -39,20 +39,24 @@ MERoutingLayer::~MERoutingLayer()
 
 int MERoutingLayer::InsertLink(std::unique_ptr<MELink> pLink)
 {
-    if (!pLink)
-        return -1;
-    const GeoLineKey key = pLink->GetKey();
-    m_stLinks.Insert(key, std::move(pLink));
-    return 0;
+    return KeepLink(std::move(pLink)) == nullptr ? -1 : 0;
 }
 
 int MERoutingLayer::InsertNode(std::unique_ptr<MENode> pNode)
 {
-    if (!pNode)
-        return -1;
-    const ME_NODE_KEY key = pNode->GetKey();
-    m_stNodes.Insert(key, std::move(pNode));
-    return 0;
+    return KeepNode(std::move(pNode)) == nullptr ? -1 : 0;
+}
+
+MELink* MERoutingLayer::KeepLink(std::unique_ptr<MELink> pLink)
+{
+    const GeoLineKey key = pLink ? pLink->GetKey() : GeoLineKey();
+    return m_stLinks.Keep(key, std::move(pLink));
+}
+
+MENode* MERoutingLayer::KeepNode(std::unique_ptr<MENode> pNode)
+{
+    const ME_NODE_KEY key = pNode ? pNode->GetKey() : ME_NODE_KEY();
+    return m_stNodes.Keep(key, std::move(pNode));
 }
 
 int MERoutingLayer::Transform(MAP_APPLICATION /*app*/)

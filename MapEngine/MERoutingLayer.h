@@ -33,6 +33,10 @@ public:
     // key stays and a later one is deleted here. -1 for null, else 0.
     int InsertLink(std::unique_ptr<MELink> pLink);
     int InsertNode(std::unique_ptr<MENode> pNode);
+    // The same taking; the object kept under the key (the new one or the
+    // one held before), null for null.
+    MELink* KeepLink(std::unique_ptr<MELink> pLink);
+    MENode* KeepNode(std::unique_ptr<MENode> pNode);
 
     const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
     const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }

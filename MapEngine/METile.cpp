@@ -57,13 +57,13 @@ ME_NODE_KEY MakeNodeKey(int iTile, unsigned short usIndex, unsigned short usOrdi
 // Start and end angle of a link from its shape in degrees: headings of the
 // first and the last 15 m in UTM metres, or of the chord for a shape of 15 m
 // or less. Shapes of fewer than two points, or not in degrees, keep their
-// angles.
-void CalcShapeAngles(MELink& link)
+// angles. utm is scratch space, reused from link to link.
+void CalcShapeAngles(MELink& link, CMLine& utm)
 {
     const CMLine& shape = *link.GetShapePoints();
     if (shape.getNumPoints() < 2 || !shape.IsWgsSrs())
         return;
-    CMLine utm(shape);
+    utm = shape;
     WGS2UTM(&utm);
     OGRPoint s, e, a, b;
     utm.StartPoint(&s);
@@ -161,20 +161,10 @@ int METile::InsertLink(std::unique_ptr<MELink> pLink)
         return -1;
     const GeoLineKey key = pLink->GetKey();
     // The layer decides (keep or delete); the tile's view takes what it kept
-    // unless the view holds an object under the key already.
-    MELink* pKept = nullptr;
-    if (pLink->IsVirtual())
-    {
-        m_pRoutingGeoLayer->InsertLink(std::move(pLink));
-        pKept = m_pRoutingGeoLayer->FindLink(key);
-    }
-    else
-    {
-        m_pRoutingLayer->InsertLink(std::move(pLink));
-        pKept = m_pRoutingLayer->FindLink(key);
-    }
-    if (m_stLinks.Find(key) == nullptr)
-        m_stLinks.Insert(key, pKept);
+    // unless the view holds an entry under the key already (Insert keeps it).
+    MELink* pKept = pLink->IsVirtual() ? m_pRoutingGeoLayer->KeepLink(std::move(pLink))
+                                       : m_pRoutingLayer->KeepLink(std::move(pLink));
+    m_stLinks.Insert(key, pKept);
     return 0;
 }
 
@@ -183,19 +173,9 @@ int METile::InsertNode(std::unique_ptr<MENode> pNode)
     if (!pNode)
         return -1;
     const ME_NODE_KEY key = pNode->GetKey();
-    MENode* pKept = nullptr;
-    if (pNode->IsVirtual())
-    {
-        m_pRoutingGeoLayer->InsertNode(std::move(pNode));
-        pKept = m_pRoutingGeoLayer->FindNode(key);
-    }
-    else
-    {
-        m_pRoutingLayer->InsertNode(std::move(pNode));
-        pKept = m_pRoutingLayer->FindNode(key);
-    }
-    if (m_stNodes.Find(key) == nullptr)
-        m_stNodes.Insert(key, pKept);
+    MENode* pKept = pNode->IsVirtual() ? m_pRoutingGeoLayer->KeepNode(std::move(pNode))
+                                       : m_pRoutingLayer->KeepNode(std::move(pNode));
+    m_stNodes.Insert(key, pKept);
     return 0;
 }
 
@@ -531,8 +511,9 @@ int METile::BuildTopology4RouteLink()
     if (GetLevel() != 13)
         return 0;
 
-    // Route links end at the last piece this tile holds of them.
-    std::map<GeoLineKey, MELink*> pieces;
+    // Route links end at the last piece this tile holds of them (the last
+    // entry CollectGeoLine4RouteLink would give).
+    const std::map<GeoLineKey, MELink*>& links = m_stLinks.GetData();
     for (const auto& entry : m_stNodes.GetData())
     {
         MENode* pNode = entry.second;
@@ -542,12 +523,18 @@ int METile::BuildTopology4RouteLink()
         for (const LinkKey& lk : pNdsNode->GetIncomingLinks())
         {
             const GeoLineKey key(lk.m_iTileId, lk.m_usIndex, 0);
-            const MELink* pLink = FindLink(key);
-            if (pLink != nullptr && pLink->IsBaseLink())
+            auto it = links.lower_bound(key);
+            if (it != links.end() && !(key < it->first) && it->second != nullptr && it->second->IsBaseLink())
                 continue;
-            CollectGeoLine4RouteLink(key, pieces);
-            if (!pieces.empty())
-                pieces.rbegin()->second->SetEndNode(pNode);
+            MELink* pLast = nullptr;
+            for (; it != links.end() && it->first.m_iTileId == key.m_iTileId && it->first.m_usIndex == key.m_usIndex;
+                 ++it)
+            {
+                if (it->second != nullptr && it->second->IsRoutLink())
+                    pLast = it->second;
+            }
+            if (pLast != nullptr)
+                pLast->SetEndNode(pNode);
         }
     }
 
@@ -614,6 +601,7 @@ int METile::NDS2WGS(MAP_APPLICATION app)
     }
     else if (bBmd)
     {
+        CMLine utm;
         // A display pass on a tile whose shapes are in degrees already: bring
         // what it added in NDS units (points appended to route links, its
         // own map-line links) into degrees, and give its links what the
@@ -627,7 +615,7 @@ int METile::NDS2WGS(MAP_APPLICATION app)
                 pLink->SetLength(static_cast<float>(pLink->GetShapePoints()->GetLength()));
             if (pLink->IsInternalLink() && pLink->GetNDSLink() != nullptr)
                 continue;
-            CalcShapeAngles(*pLink);
+            CalcShapeAngles(*pLink, utm);
             pLink->SetAverageSpeed(AverageSpeedOf(pLink->GetPriorityRoadClass(), pLink->GetLinkType()));
         }
     }
@@ -645,6 +633,7 @@ int METile::NDS2WGS(MAP_APPLICATION app)
 
 int METile::CalcLinkStartEndAngle()
 {
+    CMLine utm;
     for (const auto& entry : m_stLinks.GetData())
     {
         MELink* pLink = entry.second;
@@ -657,7 +646,7 @@ int METile::CalcLinkStartEndAngle()
             pLink->SetEndAngle(static_cast<float>(pNdsLink->GetEndAngle()) * NDS_ANGLE_UNIT);
             continue;
         }
-        CalcShapeAngles(*pLink);
+        CalcShapeAngles(*pLink, utm);
     }
     return 0;
 }

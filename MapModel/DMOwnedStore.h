@@ -36,6 +36,16 @@ public:
         return pValue.release();
     }
 
+    // Insert, answering with the record the store keeps under the key: the
+    // new one, or the one held before (null for a null record).
+    V* Keep(const K& key, std::unique_ptr<V> pValue)
+    {
+        if (!pValue)
+            return nullptr;
+        V* pKept = Insert(key, std::move(pValue));
+        return pKept != nullptr ? pKept : Find(key);
+    }
+
     // The record stored under the key, or null.
     V* Find(const K& key) const
     {

@@ -359,14 +359,31 @@ int NDSParser::ParseVector3DViaArchorPoint(const nds::common::geometry3d::Vector
 
 int NDSParser::ParsePathVector3D(const nds::common::geometry3d::PathVector3D& path, CMLine& out, const CMTile& tile)
 {
-    CMPoint vertex;
-    ParseVector3DViaTileCenter(path.v0, vertex, tile);
-    out.addPoint(vertex.getX(), vertex.getY(), vertex.getZ());
-    for (const geometry3d::Vector3D& step : path.tail)
+    // The same arithmetic as ParseVector3DViaTileCenter and
+    // ParseVector3DViaArchorPoint, with the grid unit of a bit count worked
+    // out once; an empty line is sized once for all its vertices.
+    const int iTile = tile.GetKey();
+    unsigned char ucBits = path.v0.numXYBits;
+    CMSize step = GetGridUnitViaTileId(iTile, ucBits);
+    const CMPoint centre = tile.Center();
+    int iVertex = out.getNumPoints();
+    if (iVertex == 0)
+        out.setNumPoints(static_cast<int>(path.tail.size() + 1), FALSE);
+    double x = centre.getX() + path.v0.longitude * step.Width();
+    double y = centre.getY() + path.v0.latitude * step.Height();
+    double z = static_cast<double>(path.v0.height);
+    out.setPoint(iVertex++, x, y, z);
+    for (const geometry3d::Vector3D& v : path.tail)
     {
-        const CMPoint anchor(vertex);
-        ParseVector3DViaArchorPoint(step, vertex, anchor, tile);
-        out.addPoint(vertex.getX(), vertex.getY(), vertex.getZ());
+        if (v.numXYBits != ucBits)
+        {
+            ucBits = v.numXYBits;
+            step = GetGridUnitViaTileId(iTile, ucBits);
+        }
+        x = x + v.longitude * step.Width();
+        y = y + v.latitude * step.Height();
+        z = z + static_cast<double>(v.height);
+        out.setPoint(iVertex++, x, y, z);
     }
     return 0;
 }

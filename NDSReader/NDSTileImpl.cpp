@@ -218,6 +218,8 @@ int NDSTileImpl::FreeRoutingTie()
     // The views point at the routing block's records: empty them first.
     m_stLinks.Clear();
     m_stNodes.Clear();
+    m_bOwnLinkView = false;
+    m_bOwnNodeView = false;
     return m_pRoutingTile->Free();
 }
 
@@ -237,14 +239,44 @@ int NDSTileImpl::FreeLaneTile(bool bKeepCurvatureSlope)
     return 0;
 }
 
+namespace {
+
+// Adds entries to a view that may still be the routing block's store
+// itself: that store adds nothing; anything else makes the view a copy of
+// the store first.
+template <class Map>
+void AddToView(Map& view, bool& bOwnView, const Map& store, const Map& entries)
+{
+    if (!bOwnView)
+    {
+        if (&entries == &store)
+            return;
+        view = store;
+        bOwnView = true;
+    }
+    view.insert(entries.begin(), entries.end());
+}
+
+}  // namespace
+
 void NDSTileImpl::InsertLink(const std::map<LinkKey, NDSLink*>& links)
 {
-    m_stLinks.GetData().insert(links.begin(), links.end());
+    AddToView(m_stLinks.GetData(), m_bOwnLinkView, GetRoutingLinks(), links);
 }
 
 void NDSTileImpl::InsertNode(const std::map<NodeKey, NDSNode*>& nodes)
 {
-    m_stNodes.GetData().insert(nodes.begin(), nodes.end());
+    AddToView(m_stNodes.GetData(), m_bOwnNodeView, GetRoutingNodes(), nodes);
+}
+
+const std::map<LinkKey, NDSLink*>& NDSTileImpl::GetLinks() const
+{
+    return m_bOwnLinkView ? m_stLinks.GetData() : GetRoutingLinks();
+}
+
+const std::map<NodeKey, NDSNode*>& NDSTileImpl::GetNodes() const
+{
+    return m_bOwnNodeView ? m_stNodes.GetData() : GetRoutingNodes();
 }
 
 // Routing block.

@@ -129,9 +129,10 @@ public:
     // its entry. The routing block calls them after reading links or nodes.
     void InsertLink(const std::map<LinkKey, NDSLink*>& links);
     void InsertNode(const std::map<NodeKey, NDSNode*>& nodes);
-    // The views (records owned by the routing block).
-    const std::map<LinkKey, NDSLink*>& GetLinks() const { return m_stLinks.GetData(); }
-    const std::map<NodeKey, NDSNode*>& GetNodes() const { return m_stNodes.GetData(); }
+    // The views (records owned by the routing block). While only the routing
+    // block's own stores were handed in, a view is that store itself.
+    const std::map<LinkKey, NDSLink*>& GetLinks() const;
+    const std::map<NodeKey, NDSNode*>& GetNodes() const;
 
     // The blocks (always present).
     NDSRoutingTile* GetRoutingTile() const { return m_pRoutingTile.get(); }
@@ -210,8 +211,12 @@ private:
     NDSTileImpl(const NDSTileImpl&) = delete;
     NDSTileImpl& operator=(const NDSTileImpl&) = delete;
 
+    // Views of their own, used once entries other than the routing block's
+    // stores came in (m_bOwnLinkView / m_bOwnNodeView).
     DMStore<LinkKey, NDSLink> m_stLinks;
     DMStore<NodeKey, NDSNode> m_stNodes;
+    bool m_bOwnLinkView = false;
+    bool m_bOwnNodeView = false;
     unsigned int m_uiParsedContents;
     unsigned int m_uiLoadedApps;
     unsigned int m_uiParsedApps;

@@ -209,6 +209,20 @@ TEST_F(DMStoreTest, OwnedStoreFreesARefusedRecordAndTheKeptOneStaysReadable)
     EXPECT_EQ(0, Counted::live);
 }
 
+TEST_F(DMStoreTest, OwnedStoreKeepAnswersWithTheRecordItKeeps)
+{
+    DMOwnedStore<GeoLineKey, Counted> store;
+    const GeoLineKey key(7, 1, 0);
+    auto pNew = std::make_unique<Counted>(1);
+    Counted* pFirst = pNew.get();
+    EXPECT_EQ(pFirst, store.Keep(key, std::move(pNew)));
+    // A second record under the key is deleted; the answer is the first.
+    EXPECT_EQ(pFirst, store.Keep(key, std::make_unique<Counted>(2)));
+    EXPECT_EQ(1, Counted::live);
+    EXPECT_EQ(nullptr, store.Keep(GeoLineKey(7, 2, 0), nullptr));
+    EXPECT_EQ(1u, store.GetData().size());
+}
+
 TEST_F(DMStoreTest, OwnedStoreEraseAndFreeDeleteTheRecords)
 {
     DMOwnedStore<int, Counted> store;

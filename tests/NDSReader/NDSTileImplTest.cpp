@@ -258,6 +258,30 @@ TEST(NDSTileImplTest, InsertKeepsTheFirstEntryUnderAKey)
     EXPECT_EQ(tile.FindLink(LinkKey(TILE, 3)), nullptr);
 }
 
+TEST(NDSTileImplTest, ViewsHoldTheParsedRecordsAndEntriesHandedInAfterThem)
+{
+    NDSTileImpl tile(TILE);
+    tile.SetRawData4RoutingTile(TwoLinkTile());
+    tile.Parse(MAP_APP_MM);
+    ASSERT_EQ(tile.GetLinks().size(), 2u);
+    EXPECT_EQ(tile.GetLinks().at(LinkKey(TILE, 1)), tile.FindLink(LinkKey(TILE, 1)));
+    ASSERT_EQ(tile.GetNodes().size(), 1u);
+
+    // An entry from elsewhere joins the parsed ones; a parsed key keeps its
+    // record; the routing block's store stays as it was.
+    NDSLink extra(LinkKey(TILE, 9));
+    NDSLink clash(LinkKey(TILE, 0));
+    tile.InsertLink({{LinkKey(TILE, 0), &clash}, {LinkKey(TILE, 9), &extra}});
+    ASSERT_EQ(tile.GetLinks().size(), 3u);
+    EXPECT_EQ(tile.GetLinks().at(LinkKey(TILE, 0)), tile.FindLink(LinkKey(TILE, 0)));
+    EXPECT_EQ(tile.GetLinks().at(LinkKey(TILE, 9)), &extra);
+    EXPECT_EQ(tile.GetRoutingLinks().size(), 2u);
+    EXPECT_EQ(tile.GetNodes().size(), 1u);
+
+    EXPECT_EQ(tile.FreeRoutingTie(), 0);
+    EXPECT_TRUE(tile.GetLinks().empty());
+}
+
 TEST(NDSTileImplTest, RoutingLookupsForwardToTheRoutingBlock)
 {
     RoadMapBuilder b;
