@@ -220,3 +220,34 @@ TEST(HPV3Offset, VehicleOffsetInThePath)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(HPV3CycleTest, RequestIsWithdrawnByAFalseAndDroppedWithoutARoute)
+{
+    const auto request = [](bool bOn) {
+        adasis_v3::v3_ProfileMessage message;
+        message.add_m_vprofiles()->set_m_bisretransmission(bOn);
+        v3_MessageOnBus envelope;
+        HPV3MakeEnvelope(1, adasis_v3::MessageType_Profile, message, envelope);
+        return envelope;
+    };
+    m_provider.SetRetransmissionMsg(request(true));
+    EXPECT_TRUE(m_provider.GetRetransmissionStatus());
+    // Other envelope types change nothing.
+    v3_MessageOnBus position = request(false);
+    position.set_m_emessagetype(adasis_v3::MessageType_Position);
+    m_provider.SetRetransmissionMsg(position);
+    EXPECT_TRUE(m_provider.GetRetransmissionStatus());
+    m_provider.SetRetransmissionMsg(request(false));
+    EXPECT_FALSE(m_provider.GetRetransmissionStatus());
+
+    m_provider.SetRetransmissionMsg(request(true));
+    RC_ROUT_CALCULATION_RESULT noRoute;
+    m_provider.Step(noRoute, false, _MM_MAP_MATCHING_RESULT());
+    EXPECT_FALSE(m_provider.GetRetransmissionStatus());
+    EXPECT_EQ(m_provider.GetPathID(), 7u);
+    EXPECT_TRUE(m_sent.empty());
+}
+
+}  // namespace
