@@ -31,11 +31,14 @@ ProtobufCommunication::ProtobufCommunication()
 
 int ProtobufCommunication::Initialize()
 {
+    if (m_bRunning.exchange(true))
+        return 0;
     m_pSubscriber = ZMQ::Subscriber::getInstance();
     SleepMS(500);
     if (GetSingleton4ThreadPool()->ExecuteTask(this, m_pThread) != 0)
     {
         m_pThread = nullptr;
+        m_bRunning = false;
         LOG4CPLUS_ERROR(GetSubLogger("HP"), "horizon provider: the task ProtobufCommunication could not be started");
         return -1;
     }
@@ -50,6 +53,8 @@ void* ProtobufCommunication::MainLoop(void* pContext)
         pSelf->Receive();
         SleepMS(5);
     }
+    if (pSelf != nullptr)
+        pSelf->m_bRunning = false;
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 
 #include "Common/CMWork.h"
@@ -29,7 +30,8 @@ public:
 
     // Obtains the subscriber, waits 500 ms and starts the task on the common
     // pool. 0 (also when there is no subscriber: the task then receives
-    // nothing); -1 when the pool refuses the task.
+    // nothing, and when the task runs already); -1 when the pool refuses
+    // the task.
     int Initialize();
     // The task procedure; pContext is the task. 0.
     static void* MainLoop(void* pContext);
@@ -41,6 +43,7 @@ public:
 
 private:
     CMThread* m_pThread = nullptr;
+    std::atomic<bool> m_bRunning{false};
     ZMQ::Subscriber* m_pSubscriber = nullptr;
     Receiver m_receiver;
 };
