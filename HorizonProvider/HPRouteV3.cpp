@@ -77,17 +77,22 @@ HPRouteInfo* HPRouteV3::GetHPRouteInfo()
     return &m_routeInfo;
 }
 
-MELink* HPRouteV3::FindLink(const RC_LINK_KEY& key, CMPoint* pPoint)
+MELink* HPFindLinkMovingScene(DMMapScene* pScene, const GeoLineKey& key, CMPoint* pPoint)
 {
-    if (m_pMapScene == nullptr)
+    if (pScene == nullptr)
         return nullptr;
-    MELink* pLink = m_pMapScene->FindLink(key.m_stKey);
+    MELink* pLink = pScene->FindLink(key);
     if (pLink == nullptr && pPoint != nullptr)
     {
-        m_pMapScene->MoveTo(*pPoint);
-        pLink = m_pMapScene->FindLink(key.m_stKey);
+        pScene->MoveTo(*pPoint);
+        pLink = pScene->FindLink(key);
     }
     return pLink;
+}
+
+MELink* HPRouteV3::FindLink(const RC_LINK_KEY& key, CMPoint* pPoint)
+{
+    return HPFindLinkMovingScene(m_pMapScene, key.m_stKey, pPoint);
 }
 
 uint32_t HPRouteV3::generateUniqueID(const ME_LANE_LINK_KEY& key, bool bLaneLink)

@@ -106,6 +106,11 @@ private:
     static uint32_t m_s_uiGlobalID;
 };
 
+// The road link of the key in the scene; when missing and pPoint is given
+// the scene moves to the point (degrees) and looks once more. Null when
+// still missing or without a scene.
+MELink* HPFindLinkMovingScene(DMMapScene* pScene, const GeoLineKey& key, CMPoint* pPoint);
+
 // The process-wide route model, created on first call.
 HPRouteV3* GetSingleton4HPRouteV3();
 // Deletes it; the next call creates a fresh one.

@@ -200,15 +200,7 @@ void HProvider_V3::SendRouteResultPoints()
 
 MELink* HProvider_V3::FindLink(const RC_LINK_KEY& key, CMPoint* pPoint)
 {
-    if (m_pMapScene == nullptr)
-        return nullptr;
-    MELink* pLink = m_pMapScene->FindLink(key.m_stKey);
-    if (pLink == nullptr && pPoint != nullptr)
-    {
-        m_pMapScene->MoveTo(*pPoint);
-        pLink = m_pMapScene->FindLink(key.m_stKey);
-    }
-    return pLink;
+    return HPFindLinkMovingScene(m_pMapScene, key.m_stKey, pPoint);
 }
 
 MELaneLink* HProvider_V3::FindLaneLink(const ME_LANE_LINK_KEY& key, CMPoint* pPoint)
