@@ -11,6 +11,7 @@
 #include "HorizonProvider/ADASISv2FrameLayout.h"
 #include "HorizonProvider/HPFrameLog.h"
 #include "HorizonProvider/HPPoolWorker.h"
+#include "HorizonProvider/HProvider_V3.h"
 #include "HorizonProvider/ProcMessage.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
@@ -68,6 +69,7 @@ HPHorizonProvider::HPHorizonProvider()
 HPHorizonProvider::~HPHorizonProvider()
 {
     HPStopWorker(m_pThread, m_bWorkerRunning);
+    DeleteSingleton4HProviderV3();
     if (m_pMapScene != nullptr)
         DM_FreeMapScene(m_pMapScene);
     BuildData();
@@ -214,9 +216,12 @@ void HPHorizonProvider::MoveScene()
 
 long HPHorizonProvider::BuildEHorizonV3()
 {
-    std::lock_guard<std::mutex> guard(m_mtxTrace);
-    ++m_stTrace.ulV3Builds;
-    m_stTrace.vecLastBuilds.push_back(3);
+    {
+        std::lock_guard<std::mutex> guard(m_mtxTrace);
+        ++m_stTrace.ulV3Builds;
+        m_stTrace.vecLastBuilds.push_back(3);
+    }
+    GetSingleton4HProviderV3()->Step(m_stRCResult, m_bNewRoutePass, m_stMMResult);
     return 0;
 }
 

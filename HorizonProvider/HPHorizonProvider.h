@@ -109,7 +109,8 @@ public:
     // ahead of the vehicle, the locations that came within 2000 m are sent
     // once and the pass ends with a POSITION frame. Recorded in the trace.
     void BuildEHorizon();
-    // The ADASIS v3 step; until it is built it records its call in the trace.
+    // The ADASIS v3 step (HProvider_V3::Step on this pass's results),
+    // recorded in the trace.
     long BuildEHorizonV3();
 
     // ---- ADASIS v2 horizon list (HPV2Horizon.cpp) ----

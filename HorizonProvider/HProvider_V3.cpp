@@ -1,0 +1,456 @@
+#include "HorizonProvider/HProvider_V3.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Common/CMLine.h"
+#include "Common/CMSingleton.h"
+#include "Common/CMSleep.h"
+#include "Common/CMTile.h"
+#include "Common/communication/ZMQ/Publisher.h"
+#include "Common/log/CMLog.h"
+#include "HorizonProvider/HPV3Envelope.h"
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELink.h"
+
+namespace {
+
+const unsigned char kSceneLevel = 13;
+const int kSceneTiles = 4;
+const uint32_t kNoGroup = 0xFFFFFFFF;
+const uint32_t kNoParent = 0x7FFFFFFF;
+// The window takes lane groups that start up to this far ahead (cm).
+const int32_t kWindowAhead = 199999;
+
+class HProviderV3Singleton : public CMSingleton<HProvider_V3>
+{
+};
+
+DMMapScene* AllocScene()
+{
+    const CMSize viewport(kSceneTiles * GetTileWidth(kSceneLevel), kSceneTiles * GetTileHeight(kSceneLevel));
+    return DM_AllocMapScene(MAP_APP_HP, kSceneLevel, viewport);
+}
+
+void FillPoint(adasis_v3::v3_WGS84Point* pOut, const CMPoint& point)
+{
+    pOut->set_m_ilongitude(HPV3DegreesToUnits(point.getX()));
+    pOut->set_m_ilatitude(HPV3DegreesToUnits(point.getY()));
+    pOut->set_m_ialtitude(static_cast<int32_t>(point.getZ()));
+}
+
+// One global data message holding a serialised value of the type.
+adasis_v3::v3_GlobalDataMessage GlobalData(adasis_v3::v3_eProfileType eType, const google::protobuf::Message& value)
+{
+    adasis_v3::v3_GlobalDataMessage message;
+    message.set_m_idataarraynum(1);
+    adasis_v3::v3_GlobalData* pData = message.add_m_vdatas();
+    pData->set_m_etype(eType);
+    pData->set_m_eavailable(adasis_v3::Available_Valid);
+    const std::string strValue = value.SerializeAsString();
+    pData->set_m_stprofilevaluebuffersize(static_cast<uint32_t>(strValue.size()));
+    pData->set_m_stprofilevaluebuffer(strValue);
+    return message;
+}
+
+}  // namespace
+
+HProvider_V3* GetSingleton4HProviderV3()
+{
+    return HProviderV3Singleton::GetSingletonInstance();
+}
+
+void DeleteSingleton4HProviderV3()
+{
+    HProviderV3Singleton::DestroySingletonInstance();
+}
+
+HProvider_V3::HProvider_V3() : m_pMapScene(AllocScene()), m_pPublisher(ZMQ::Publisher::getInstance())
+{
+    // Give subscribers time to connect before the first message.
+    SleepMS(500);
+}
+
+HProvider_V3::HProvider_V3(Sink sink) : m_pMapScene(AllocScene()), m_sink(std::move(sink)) {}
+
+HProvider_V3::~HProvider_V3()
+{
+    if (m_pMapScene != nullptr)
+        DM_FreeMapScene(m_pMapScene);
+    DeleteSingleton4HPRouteV3();
+    ClearData();
+}
+
+void HProvider_V3::Send(adasis_v3::v3_eMessageType eType, const google::protobuf::Message& inner)
+{
+    adasis_v3::v3_MessageOnBus envelope;
+    if (!HPV3MakeEnvelope(m_uiCyclicCounter, eType, inner, envelope))
+        return;
+    if (m_sink)
+        m_sink(envelope);
+    else if (m_pPublisher != nullptr)
+        m_pPublisher->send(&envelope);
+}
+
+void HProvider_V3::ClearData()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mtxMaps);
+        m_mapPathLaneGroup.clear();
+        m_mapSendLaneGroup.clear();
+    }
+    m_mapWindowLaneGroup.clear();
+    m_mapPathLaneLink.clear();
+    m_uiCurOffset = 0;
+    m_uiCurGroup = 0;
+    m_uiPrevGroup = 0;
+    m_uiLastWindowEnd = 0;
+    m_uiWindowEnd = 0;
+    m_uiLastAddedGroup = 0;
+    m_uiLastAddedStart = 0;
+    m_iAhead = 0;
+    m_bRetransmission = false;
+}
+
+void HProvider_V3::NumberLaneGroups()
+{
+    std::lock_guard<std::mutex> lock(m_mtxMaps);
+    m_mapPathLaneGroup.clear();
+    m_mapPathLaneLink.clear();
+    unsigned uiNumber = 0;
+    for (const HPLinkInfo& link : m_routeInfo.m_vLinks)
+    {
+        for (const HPLaneGroupInfo& group : link.m_vLaneGroups)
+        {
+            m_mapPathLaneGroup.emplace(uiNumber++, group);
+            for (const HPLaneInfo& lane : group.m_vLanes)
+                m_mapPathLaneLink.emplace(lane.m_stKey, lane);
+        }
+    }
+}
+
+void HProvider_V3::SetPathLaneGroups(const std::vector<HPLaneGroupInfo>& groups)
+{
+    ClearData();
+    m_routeInfo = HPRouteInfo();
+    HPLinkInfo link;
+    link.m_vLaneGroups = groups;
+    m_routeInfo.m_vLinks.push_back(link);
+    NumberLaneGroups();
+}
+
+void HProvider_V3::MakePath()
+{
+    ClearData();
+    m_routeInfo = *GetSingleton4HPRouteV3()->GetHPRouteInfo();
+    m_dStartOffsetInLink = 0;
+    if (!m_routeInfo.m_vPlaces.empty())
+        m_dStartOffsetInLink = CalcPosOffsetInLink(m_routeInfo.m_vPlaces.front().m_stLinkKey.m_stKey,
+                                                   m_routeInfo.m_vPlaces.front().m_stPoint);
+    NumberLaneGroups();
+    CreatPathControlMsg2Send();
+    std::fputs(">>>>>>>>>> TAVRIN debug >>>>>>>>> MakePath\n", stderr);
+    adasis_v3::v3_GlobalDataMessage places;
+    FillRoutePlacesProfile(places);
+    Send(adasis_v3::MessageType_GlobalData, places);
+    SendRouteResultPoints();
+}
+
+void HProvider_V3::CreatPathControlMsg2Send()
+{
+    adasis_v3::v3_PathControlMessage message;
+    message.set_m_iidfirst(m_uiPathID);
+    message.set_m_iidlast(m_uiPathID);
+    message.set_m_ivaluearraynum(1);
+    adasis_v3::v3_PathControl* pControl = message.add_m_vvalues();
+    pControl->set_m_iid(m_uiPathID);
+    pControl->set_m_iparentid(kNoParent);
+    pControl->set_m_ioffset(static_cast<uint32_t>(std::trunc(100.0 * m_dStartOffsetInLink)));
+    Send(adasis_v3::MessageType_PathControl, message);
+}
+
+void HProvider_V3::FillRoutePlacesProfile(adasis_v3::v3_GlobalDataMessage& message) const
+{
+    adasis_v3::v3_RouteResultProfileValue value;
+    value.set_m_iwholeroutelength(static_cast<uint32_t>(std::trunc(100.0 * m_routeInfo.m_dLength)));
+    for (const RCPlace& place : m_routeInfo.m_vPlaces)
+        FillPoint(value.add_m_vpoints(), place.m_stPoint);
+    value.set_m_ipointnum(static_cast<uint32_t>(m_routeInfo.m_vPlaces.size()));
+    message = GlobalData(adasis_v3::ProfileType_RoutePlaces, value);
+}
+
+bool HProvider_V3::HaveRouteResultPoints() const
+{
+    return m_haveRoutePoints && m_haveRoutePoints();
+}
+
+void HProvider_V3::SendRouteResultPoints()
+{
+    std::vector<CMPoint> points;
+    if (m_getRoutePoints)
+        m_getRoutePoints(points);
+    adasis_v3::v3_ShowRouteResult value;
+    for (const CMPoint& point : points)
+        FillPoint(value.add_m_vpoints(), point);
+    value.set_m_ipointnum(static_cast<uint32_t>(points.size()));
+    Send(adasis_v3::MessageType_GlobalData, GlobalData(adasis_v3::ProfileType_ShowRoute, value));
+}
+
+MELink* HProvider_V3::FindLink(const RC_LINK_KEY& key, CMPoint* pPoint)
+{
+    return HPFindLinkMovingScene(m_pMapScene, key.m_stKey, pPoint);
+}
+
+MELaneLink* HProvider_V3::FindLaneLink(const ME_LANE_LINK_KEY& key, CMPoint* pPoint)
+{
+    if (m_pMapScene == nullptr)
+        return nullptr;
+    MELaneLink* pLane = m_pMapScene->FindLaneLink(key);
+    if (pLane == nullptr && pPoint != nullptr)
+    {
+        m_pMapScene->MoveTo(*pPoint);
+        pLane = m_pMapScene->FindLaneLink(key);
+    }
+    return pLane;
+}
+
+void HProvider_V3::FindLaneGroup(uint32_t n, HPLaneGroupInfo& out) const
+{
+    auto it = m_mapPathLaneGroup.find(n);
+    if (it != m_mapPathLaneGroup.end())
+        out = it->second;
+}
+
+double HProvider_V3::CalcPosOffsetInLink(const GeoLineKey& key, const CMPoint& point)
+{
+    CMPoint target = point;
+    if (FindLink(RC_LINK_KEY(key, true), &target) == nullptr)
+        return 0;
+    CMPoint vehicle = m_mmResult.m_stPoint;
+    const MELaneLink* pLane = FindLaneLink(m_mmResult.m_stLaneLinkKey, &vehicle);
+    if (pLane == nullptr)
+        return 0;
+    CMPoint foot;
+    return pLane->GetCenterLine().Project(point, foot);
+}
+
+uint32_t HProvider_V3::PosMatchPath() const
+{
+    for (const auto& entry : m_mapPathLaneGroup)
+    {
+        if (entry.second.m_stKey == m_mmResult.m_stLaneSectionKey)
+            return entry.first;
+    }
+    return kNoGroup;
+}
+
+uint32_t HProvider_V3::OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dLaneLength,
+                                    double dStart)
+{
+    double dOffset = 0;
+    if (n == 0)
+    {
+        // The path starts dStart metres into the lane: a vehicle behind that
+        // start is at 0, and a lane no longer than the start divides nothing.
+        const double dSpan = dLaneLength - dStart;
+        const double dFraction = dSpan > 0 ? (dInLane - dStart) / dSpan : 0.0;
+        dOffset = static_cast<double>(group.m_fLength) * dFraction * 100.0;
+    }
+    else
+    {
+        const double dFraction = dLaneLength > 0 ? dInLane / dLaneLength : 0.0;
+        dOffset = (static_cast<double>(group.m_fOffset) + dFraction * static_cast<double>(group.m_fLength)) * 100.0;
+    }
+    if (!(dOffset > 0))
+        return 0;
+    if (dOffset >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(std::trunc(dOffset));
+}
+
+uint32_t HProvider_V3::CalcPosOffsetInPath(uint32_t n)
+{
+    const double dInLane = CalcPosOffsetInLink(m_mmResult.m_stLinkKey, m_mmResult.m_stPoint);
+    CMPoint vehicle = m_mmResult.m_stPoint;
+    const MELaneLink* pLane = FindLaneLink(m_mmResult.m_stLaneLinkKey, &vehicle);
+    const double dLaneLength = pLane != nullptr ? pLane->GetLength() : 0.0;
+    return OffsetInPath(n, m_curGroupInfo, dInLane, dLaneLength, m_dStartOffsetInLink);
+}
+
+uint32_t HProvider_V3::CreatePositionMsg2Send(const _MM_MAP_MATCHING_RESULT& result)
+{
+    m_positionMsg.Clear();
+    m_positionMsg.set_m_itimestamp(static_cast<uint64_t>(result.m_llTimestamp));
+    m_positionMsg.set_m_ipositionage(1);
+    adasis_v3::v3_Position* pPosition = m_positionMsg.add_m_vpositions();
+    m_positionMsg.set_m_ipositionarraynum(1);
+    pPosition->set_m_ipathid(m_uiPathID);
+    const uint32_t n = PosMatchPath();
+    FindLaneGroup(n, m_curGroupInfo);
+    if (n == kNoGroup)
+        return n;
+    m_uiCurOffset = CalcPosOffsetInPath(n);
+    pPosition->set_m_ioffset(m_uiCurOffset);
+    pPosition->set_m_iaccuracy(1);
+    pPosition->set_m_ideviation(1);
+    pPosition->set_m_ipreferredpath(m_uiPathID);
+    pPosition->set_m_icurrentlane(static_cast<uint32_t>(result.m_iLaneIndex + 1));
+    pPosition->set_m_fprobability(1.0f);
+    pPosition->set_m_frelativeheading(result.m_fHeading - result.m_fLinkAngle);
+    pPosition->set_m_fspeed(result.m_fSpeed * 3.6f);
+    Send(adasis_v3::MessageType_Position, m_positionMsg);
+    return n;
+}
+
+void HProvider_V3::CreatGlobalMsg2Send(const _MM_MAP_MATCHING_RESULT& result)
+{
+    adasis_v3::v3_AbsoluteVehiclePositionProfileValue value;
+    adasis_v3::v3_VehiclePosition* pPosition = value.mutable_m_position();
+    pPosition->set_m_itimestamp(static_cast<uint64_t>(result.m_llTimestamp));
+    pPosition->set_m_fheading(result.m_fHeading);
+    pPosition->set_m_ilongitude(HPV3DegreesToUnits(result.m_stPoint.getX()));
+    pPosition->set_m_ilatitude(HPV3DegreesToUnits(result.m_stPoint.getY()));
+    pPosition->set_m_ialtitude(static_cast<int32_t>(result.m_stLanePoint.getZ()));
+    Send(adasis_v3::MessageType_GlobalData, GlobalData(adasis_v3::ProfileType_AbsoluteVehiclePosition, value));
+}
+
+void HProvider_V3::CalcSendDataV3()
+{
+    m_uiCyclicCounter = HPV3NextCyclicCounter(m_uiCyclicCounter);
+    if (m_mmResult.m_stPoint.getX() == 0 || m_mmResult.m_stPoint.getY() == 0)
+        return;
+    const uint32_t n = CreatePositionMsg2Send(m_mmResult);
+    m_uiCurGroup = n;
+    if (n == kNoGroup)
+        return;
+    CreatGlobalMsg2Send(m_mmResult);
+    CreatProfileControlMsg2Send(n);
+    CreatProfileMsg2Send(m_mapSendLaneGroup);
+    m_uiPrevGroup = n;
+}
+
+void HProvider_V3::StepWindow(uint32_t n, uint32_t uiOffset)
+{
+    m_uiCurOffset = uiOffset;
+    m_uiCurGroup = n;
+    CreatProfileControlMsg2Send(n);
+    CreatProfileMsg2Send(m_mapSendLaneGroup);
+    m_uiPrevGroup = n;
+}
+
+void HProvider_V3::CreatProfileControlMsg2Send(uint32_t n)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mtxMaps);
+        const size_t uiGroups = m_mapPathLaneGroup.size();
+        // The last group entered the window already (a path of one group
+        // has not until its first cycle).
+        if (uiGroups == 0 || (!m_mapWindowLaneGroup.empty() && m_uiLastAddedGroup == uiGroups - 1))
+        {
+            m_mapSendLaneGroup.clear();
+        }
+        else
+        {
+            m_iAhead = static_cast<int32_t>(m_uiLastAddedStart - m_uiCurOffset);
+            for (size_t i = n; i < uiGroups && m_iAhead <= kWindowAhead; ++i)
+            {
+                const HPLaneGroupInfo& group = m_mapPathLaneGroup.at(static_cast<unsigned>(i));
+                m_uiLastAddedStart = static_cast<uint32_t>(group.m_fOffset * 100.0f);
+                m_iAhead = static_cast<int32_t>(m_uiLastAddedStart - m_uiCurOffset);
+                m_mapWindowLaneGroup.emplace(static_cast<unsigned>(i), group);
+                m_uiLastAddedGroup = static_cast<uint32_t>(i);
+            }
+            m_uiWindowEnd = m_mapWindowLaneGroup.empty() ? 0 : m_mapWindowLaneGroup.rbegin()->first;
+            m_mapSendLaneGroup.clear();
+            if (m_uiLastWindowEnd == 0)
+                m_mapSendLaneGroup = m_mapWindowLaneGroup;
+            else
+                m_mapSendLaneGroup.insert(m_mapWindowLaneGroup.upper_bound(m_uiLastWindowEnd),
+                                          m_mapWindowLaneGroup.end());
+            m_uiLastWindowEnd = m_uiWindowEnd;
+        }
+    }
+
+    adasis_v3::v3_ProfileControlMessage message;
+    for (uint32_t l = m_uiPrevGroup; l < n; ++l)
+    {
+        auto it = m_mapPathLaneGroup.find(l);
+        if (it == m_mapPathLaneGroup.end())
+            continue;
+        adasis_v3::v3_ProfileControl* pControl = message.add_m_vvalues();
+        pControl->set_m_ipathid(m_uiPathID);
+        pControl->set_m_ioffset(static_cast<uint32_t>(it->second.m_fOffset * 100.0f));
+    }
+    if (message.m_vvalues_size() > 0)
+    {
+        message.set_m_ivaluearraynum(static_cast<uint32_t>(message.m_vvalues_size()));
+        Send(adasis_v3::MessageType_ProfileControl, message);
+    }
+}
+
+void HProvider_V3::CreatProfileMsg2Send(const std::map<unsigned, HPLaneGroupInfo>& groups)
+{
+    // Until the profile contents are built, each lane group's message holds
+    // one entry with the common header.
+    for (const auto& entry : groups)
+    {
+        m_uiLGOffset = static_cast<uint32_t>(entry.second.m_fOffset * 100.0f);
+        adasis_v3::v3_ProfileMessage message;
+        adasis_v3::v3_ProfileEntry* pEntry = message.add_m_vprofiles();
+        pEntry->set_m_iinstanceid(entry.first);
+        pEntry->set_m_ipathid(m_uiPathID);
+        pEntry->set_m_eavailable(adasis_v3::Available_Valid);
+        pEntry->set_m_echange(adasis_v3::Change_Create);
+        pEntry->set_m_fconfidence(1.0f);
+        pEntry->set_m_bisretransmission(false);
+        pEntry->set_m_edirection(adasis_v3::RelativeDirection_AlongPathDirection);
+        pEntry->set_m_ioffset(m_uiLGOffset);
+        message.set_m_iprofilearraynum(1);
+        Send(adasis_v3::MessageType_Profile, message);
+    }
+}
+
+void HProvider_V3::SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelope)
+{
+    m_recvMsg = envelope;
+    const int iRequest = HPV3ReadRetransmission(m_recvMsg);
+    if (iRequest < 0)
+        return;
+    m_bRetransmission = iRequest == 1;
+    if (iRequest == 1)
+        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission");
+}
+
+void HProvider_V3::GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) const
+{
+    std::lock_guard<std::mutex> lock(m_mtxMaps);
+    out = m_mapPathLaneGroup;
+}
+
+void HProvider_V3::GetSendLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) const
+{
+    std::lock_guard<std::mutex> lock(m_mtxMaps);
+    out = m_mapSendLaneGroup;
+}
+
+void HProvider_V3::Step(const RC_ROUT_CALCULATION_RESULT& route, bool bNewRoute, const _MM_MAP_MATCHING_RESULT& mm)
+{
+    if (bNewRoute || m_bRetransmission.load())
+    {
+        if (route.IsExistRoute())
+        {
+            GetSingleton4HPRouteV3()->SetRCResult(&route);
+            CreatePathID();
+            MakePath();
+            return;
+        }
+        m_bRetransmission = false;
+    }
+    SetMMResult(mm);
+    if (route.IsExistRoute())
+        CalcSendDataV3();
+    if (HaveRouteResultPoints())
+        SendRouteResultPoints();
+}

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "HorizonProvider/HPRouteV3.h"
+#include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneSection.h"
+#include "MapEngine/MELink.h"
+#include "tests/HorizonProvider/HPLaneRouteSuite.h"
+#include "tests/support/OutputCapture.h"
+
+namespace {
+
+class HPRouteV3Test : public hptest::LaneRouteSuite<HPRouteV3Test>
+{
+};
+
+TEST_F(HPRouteV3Test, ResultWithoutLaneDataGivesPlacesOnly)
+{
+    auto pRoute = LaneRoute(false);
+    SetRoute(*pRoute);
+    const HPRouteInfo info = *GetSingleton4HPRouteV3()->GetHPRouteInfo();
+    EXPECT_EQ(info.m_vPlaces.size(), 2u);
+    EXPECT_TRUE(info.m_vLinks.empty());
+    EXPECT_EQ(info.m_dLength, 0.0);
+    pRoute->clear();
+}
+
+TEST_F(HPRouteV3Test, LaneGroupsAndIdentifiersAlongTheRoute)
+{
+    ASSERT_EQ(LanesOf("AB").size(), 2u);
+    ASSERT_EQ(LanesOf("BC").size(), 3u);
+    auto pRoute = LaneRoute();
+    SetRoute(*pRoute);
+    const HPRouteInfo info = *GetSingleton4HPRouteV3()->GetHPRouteInfo();
+    ASSERT_EQ(info.m_vLinks.size(), 2u);
+    EXPECT_FLOAT_EQ(static_cast<float>(info.m_dLength), 340.0f);
+    const HPLaneGroupInfo& first = info.m_vLinks[0].m_vLaneGroups.at(0);
+    ASSERT_EQ(first.m_vLanes.size(), 2u);
+    EXPECT_EQ(first.m_vRouteLanes, std::vector<uint16_t>{0});
+    EXPECT_FLOAT_EQ(first.m_fOffset, 0.0f);
+    EXPECT_FLOAT_EQ(first.m_fLength, 170.0f);
+    const HPLaneInfo& lane0 = first.m_vLanes[0];
+    const HPLaneInfo& lane1 = first.m_vLanes[1];
+    EXPECT_EQ(lane0.m_uiCenterLineID, 0u);
+    EXPECT_EQ(lane0.m_uiRightBoundaryID, 1u);
+    EXPECT_EQ(lane0.m_uiLeftBoundaryID, 2u);
+    EXPECT_EQ(lane1.m_uiCenterLineID, 3u);
+    // The boundary between lanes 0 and 1 has one identifier.
+    const bool bShared = lane1.m_uiRightBoundaryID == lane0.m_uiLeftBoundaryID ||
+                         lane1.m_uiLeftBoundaryID == lane0.m_uiRightBoundaryID;
+    EXPECT_TRUE(bShared) << lane1.m_uiRightBoundaryID << " " << lane1.m_uiLeftBoundaryID;
+    const HPLaneGroupInfo& second = info.m_vLinks[1].m_vLaneGroups.at(0);
+    EXPECT_EQ(second.m_vLanes.size(), 3u);
+    EXPECT_FLOAT_EQ(second.m_fOffset, 170.0f);
+    EXPECT_FLOAT_EQ(info.m_vLinks[1].m_fDistance, 170.0f);
+
+    // A new route starts the identifiers at 0 again.
+    SetRoute(*pRoute);
+    EXPECT_EQ(GetSingleton4HPRouteV3()->GetHPRouteInfo()->m_vLinks[0].m_vLaneGroups[0].m_vLanes[0].m_uiCenterLineID,
+              0u);
+    pRoute->clear();
+}
+
+TEST_F(HPRouteV3Test, UnknownDiffIdAlongTheLinkVisitsNoPiece)
+{
+    auto pRoute = LaneRoute();
+    pRoute->m_vecResult[0]->m_vecLink[1]->m_ucDiffId = RC_DIFF_ID_UNKNOWN;
+    SetRoute(*pRoute);
+    const HPRouteInfo info = *GetSingleton4HPRouteV3()->GetHPRouteInfo();
+    ASSERT_EQ(info.m_vLinks.size(), 1u);
+    EXPECT_EQ(info.m_vLinks[0].m_key.m_stKey, Key("AB"));
+    EXPECT_FLOAT_EQ(static_cast<float>(info.m_dLength), 170.0f);
+    pRoute->clear();
+}
+
+}  // namespace

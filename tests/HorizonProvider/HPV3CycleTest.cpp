@@ -1,0 +1,253 @@
+// The ADASIS v3 provider's cycle without a map: envelopes, counters, path
+// identifiers, the look-ahead window and profile control.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "HorizonProvider/HPV3Envelope.h"
+#include "HorizonProvider/HProvider_V3.h"
+
+namespace {
+
+using adasis_v3::v3_MessageOnBus;
+
+v3_MessageOnBus ProfileEnvelope(adasis_v3::v3_eMessageType eType, int iEntries, bool bRetransmission)
+{
+    adasis_v3::v3_ProfileMessage message;
+    for (int i = 0; i < iEntries; ++i)
+        message.add_m_vprofiles()->set_m_bisretransmission(bRetransmission);
+    v3_MessageOnBus envelope;
+    EXPECT_TRUE(HPV3MakeEnvelope(5, eType, message, envelope));
+    return envelope;
+}
+
+TEST(HPV3Envelope, WrapsTheSerialisedMessageWithItsSize)
+{
+    adasis_v3::v3_PathControlMessage inner;
+    inner.set_m_iidfirst(8);
+    v3_MessageOnBus envelope;
+    ASSERT_TRUE(HPV3MakeEnvelope(42, adasis_v3::MessageType_PathControl, inner, envelope));
+    EXPECT_EQ(envelope.m_icycliccounter(), 42u);
+    EXPECT_EQ(envelope.m_emessagetype(), adasis_v3::MessageType_PathControl);
+    EXPECT_EQ(envelope.m_imessagebuffersize(), envelope.m_messagebuffer().size());
+    adasis_v3::v3_PathControlMessage back;
+    ASSERT_TRUE(back.ParseFromString(envelope.m_messagebuffer()));
+    EXPECT_EQ(back.m_iidfirst(), 8u);
+}
+
+TEST(HPV3Envelope, ReadsRetransmissionRequestsFromProfileEnvelopesOnly)
+{
+    struct Case
+    {
+        adasis_v3::v3_eMessageType eType;
+        int iEntries;
+        bool bFlag;
+        int iExpected;
+    };
+    const Case cases[] = {
+        {adasis_v3::MessageType_Profile, 1, true, 1},   {adasis_v3::MessageType_Profile, 2, false, 0},
+        {adasis_v3::MessageType_Profile, 0, true, -1},  {adasis_v3::MessageType_Position, 1, true, -1},
+        {adasis_v3::MessageType_GlobalData, 1, true, -1}, {adasis_v3::MessageType_ProfileControl, 1, true, -1},
+        {adasis_v3::MessageType_PathControl, 1, true, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HPV3ReadRetransmission(ProfileEnvelope(c.eType, c.iEntries, c.bFlag)), c.iExpected)
+            << "type " << c.eType << " entries " << c.iEntries;
+
+    v3_MessageOnBus garbage;
+    garbage.set_m_emessagetype(adasis_v3::MessageType_Profile);
+    garbage.set_m_messagebuffer(std::string("\xff\xff\xff", 3));
+    EXPECT_EQ(HPV3ReadRetransmission(garbage), -1);
+}
+
+TEST(HPV3Envelope, CyclicCounterWrapsFrom100000To1)
+{
+    EXPECT_EQ(HPV3NextCyclicCounter(0), 1u);
+    EXPECT_EQ(HPV3NextCyclicCounter(1), 2u);
+    EXPECT_EQ(HPV3NextCyclicCounter(99999), 100000u);
+    EXPECT_EQ(HPV3NextCyclicCounter(100000), 1u);
+}
+
+TEST(HPV3Envelope, DegreesBecomeTruncatedUnits)
+{
+    EXPECT_EQ(HPV3DegreesToUnits(0.0), 0);
+    EXPECT_EQ(HPV3DegreesToUnits(90.0), 1073741824);
+    EXPECT_EQ(HPV3DegreesToUnits(-0.0000001), -1);
+}
+
+class HPV3CycleTest : public ::testing::Test
+{
+protected:
+    HPV3CycleTest()
+        : m_provider([this](const v3_MessageOnBus& envelope) { m_sent.push_back(envelope); })
+    {
+    }
+
+    // Groups of dLength metres back to back.
+    static std::vector<HPLaneGroupInfo> Groups(size_t uiCount, float fLength)
+    {
+        std::vector<HPLaneGroupInfo> groups(uiCount);
+        for (size_t i = 0; i < uiCount; ++i)
+        {
+            groups[i].m_stKey = ME_LANE_SECTION_KEY(GeoLineKey(1, static_cast<unsigned short>(i + 1), 0), 1);
+            groups[i].m_fOffset = fLength * static_cast<float>(i);
+            groups[i].m_fLength = fLength;
+        }
+        return groups;
+    }
+    std::vector<adasis_v3::v3_eMessageType> Types() const
+    {
+        std::vector<adasis_v3::v3_eMessageType> types;
+        for (const v3_MessageOnBus& envelope : m_sent)
+            types.push_back(envelope.m_emessagetype());
+        return types;
+    }
+    std::vector<unsigned> ProfileInstances() const
+    {
+        std::vector<unsigned> ids;
+        for (const v3_MessageOnBus& envelope : m_sent)
+        {
+            if (envelope.m_emessagetype() != adasis_v3::MessageType_Profile)
+                continue;
+            adasis_v3::v3_ProfileMessage message;
+            EXPECT_TRUE(message.ParseFromString(envelope.m_messagebuffer()));
+            ids.push_back(message.m_vprofiles(0).m_iinstanceid());
+        }
+        return ids;
+    }
+
+    std::vector<v3_MessageOnBus> m_sent;
+    HProvider_V3 m_provider;
+};
+
+TEST_F(HPV3CycleTest, PathIdentifiersRunFrom8To54ThenFrom0)
+{
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < 48; ++i)
+    {
+        m_provider.CreatePathID();
+        ids.push_back(m_provider.GetPathID());
+    }
+    EXPECT_EQ(ids.front(), 8u);
+    EXPECT_EQ(ids[46], 54u);
+    EXPECT_EQ(ids[47], 0u);
+}
+
+TEST_F(HPV3CycleTest, VehicleInGroup3AtFirstStepControlsGroups0To2AndSendsTheWindow)
+{
+    // 20 groups of 300 m: from group 3 (900 m) the window reaches the first
+    // group that starts more than 1999.99 m ahead, group 10 (3000 m).
+    m_provider.SetPathLaneGroups(Groups(20, 300.0f));
+    m_provider.StepWindow(3, 90000);
+    ASSERT_FALSE(m_sent.empty());
+    EXPECT_EQ(m_sent.front().m_emessagetype(), adasis_v3::MessageType_ProfileControl);
+    adasis_v3::v3_ProfileControlMessage control;
+    ASSERT_TRUE(control.ParseFromString(m_sent.front().m_messagebuffer()));
+    ASSERT_EQ(control.m_ivaluearraynum(), 3u);
+    EXPECT_EQ(control.m_vvalues(0).m_ioffset(), 0u);
+    EXPECT_EQ(control.m_vvalues(1).m_ioffset(), 30000u);
+    EXPECT_EQ(control.m_vvalues(2).m_ioffset(), 60000u);
+    EXPECT_EQ(ProfileInstances(), (std::vector<unsigned>{3, 4, 5, 6, 7, 8, 9, 10}));
+
+    // Staying in group 3 sends nothing; moving on to group 4 controls group
+    // 3 and adds the groups that came within reach.
+    m_sent.clear();
+    m_provider.StepWindow(3, 95000);
+    EXPECT_TRUE(m_sent.empty());
+    m_provider.StepWindow(4, 120000);
+    EXPECT_EQ(Types().front(), adasis_v3::MessageType_ProfileControl);
+    EXPECT_EQ(ProfileInstances(), (std::vector<unsigned>{11}));
+
+    // Back to an earlier group: no control, no profile.
+    m_sent.clear();
+    m_provider.StepWindow(2, 70000);
+    EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(HPV3CycleTest, APathOfOneLaneGroupSendsItsProfileOnce)
+{
+    m_provider.SetPathLaneGroups(Groups(1, 50.0f));
+    m_provider.StepWindow(0, 100);
+    EXPECT_EQ(ProfileInstances(), (std::vector<unsigned>{0}));
+    m_sent.clear();
+    m_provider.StepWindow(0, 200);
+    EXPECT_TRUE(m_sent.empty());
+}
+
+TEST_F(HPV3CycleTest, LastGroupInTheWindowStopsTheProfiles)
+{
+    m_provider.SetPathLaneGroups(Groups(3, 100.0f));
+    m_provider.StepWindow(0, 0);
+    EXPECT_EQ(ProfileInstances(), (std::vector<unsigned>{0, 1, 2}));
+    m_sent.clear();
+    m_provider.StepWindow(1, 15000);
+    EXPECT_EQ(Types(), (std::vector<adasis_v3::v3_eMessageType>{adasis_v3::MessageType_ProfileControl}));
+}
+
+TEST_F(HPV3CycleTest, CounterAdvancesEveryCycleAlsoWithoutAVehicle)
+{
+    m_provider.SetPathLaneGroups(Groups(3, 100.0f));
+    _MM_MAP_MATCHING_RESULT atZero;
+    atZero.m_stPoint = CMPoint(0.0, 39.9);
+    m_provider.SetMMResult(atZero);
+    m_provider.CalcSendDataV3();
+    m_provider.CalcSendDataV3();
+    EXPECT_EQ(m_provider.GetCyclicCounter(), 2u);
+    EXPECT_TRUE(m_sent.empty());  // longitude exactly 0: neither position nor profile
+}
+
+TEST(HPV3Offset, VehicleOffsetInThePath)
+{
+    HPLaneGroupInfo group;
+    group.m_fOffset = 100.0f;
+    group.m_fLength = 50.0f;
+    struct Case
+    {
+        uint32_t n;
+        double dInLane, dLaneLength, dStart;
+        uint32_t uiExpected;
+    };
+    const Case cases[] = {
+        {1, 20.0, 40.0, 0.0, 12500},  // 100 m + half of 50 m
+        {1, 0.0, 0.0, 0.0, 10000},    // a lane of no length: the group's start
+        {0, 30.0, 40.0, 10.0, 3333},  // two thirds of 50 m past the start
+        {0, 5.0, 40.0, 10.0, 0},      // behind the start place: 0
+        {0, 10.0, 10.0, 10.0, 0},     // lane length equals the start offset
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HProvider_V3::OffsetInPath(c.n, group, c.dInLane, c.dLaneLength, c.dStart), c.uiExpected)
+            << c.n << " " << c.dInLane << " " << c.dLaneLength << " " << c.dStart;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HPV3CycleTest, RequestIsWithdrawnByAFalseAndDroppedWithoutARoute)
+{
+    const auto request = [](bool bOn) {
+        adasis_v3::v3_ProfileMessage message;
+        message.add_m_vprofiles()->set_m_bisretransmission(bOn);
+        v3_MessageOnBus envelope;
+        HPV3MakeEnvelope(1, adasis_v3::MessageType_Profile, message, envelope);
+        return envelope;
+    };
+    m_provider.SetRetransmissionMsg(request(true));
+    EXPECT_TRUE(m_provider.GetRetransmissionStatus());
+    // Other envelope types change nothing.
+    v3_MessageOnBus position = request(false);
+    position.set_m_emessagetype(adasis_v3::MessageType_Position);
+    m_provider.SetRetransmissionMsg(position);
+    EXPECT_TRUE(m_provider.GetRetransmissionStatus());
+    m_provider.SetRetransmissionMsg(request(false));
+    EXPECT_FALSE(m_provider.GetRetransmissionStatus());
+
+    m_provider.SetRetransmissionMsg(request(true));
+    RC_ROUT_CALCULATION_RESULT noRoute;
+    m_provider.Step(noRoute, false, _MM_MAP_MATCHING_RESULT());
+    EXPECT_FALSE(m_provider.GetRetransmissionStatus());
+    EXPECT_EQ(m_provider.GetPathID(), 7u);
+    EXPECT_TRUE(m_sent.empty());
+}
+
+}  // namespace
