@@ -111,7 +111,9 @@ TEST_F(MatchPlaceInCrossingTest, TenMetresIsTooFar)
         EXPECT_EQ(RCHaAStarAlg::MatchPlaceInLinks(rc, {{pLink->GetKey(), pLink}}), bMatched)
             << std::setprecision(12) << distanceAt(dLat);
         if (!bMatched)
+        {
             EXPECT_FALSE(rc.m_stLaneLinkKey.IsInit()) << "the place is left unchanged";
+        }
     }
 }
 
