@@ -88,13 +88,8 @@ unsigned char RCAStarBaseAlg::RCSearch(RCBaseNode*& node)
 
 void RCAStarBaseAlg::ClearUsedData()
 {
-    m_vecCloseTable.clear();
-    m_stOpenTable.Free();
-    for (RCBaseNode* pNode : m_vecNodes)
-        delete pNode;
-    m_vecNodes.clear();
+    FreeNodes(m_vecNodes);
     m_mapKeyIndex.clear();
-    m_pCurNode = nullptr;
     UnLoadMap();
 }
 

@@ -118,3 +118,13 @@ void RCBaseAlg::moveToClosed(RCBaseNode* pNode)
     pNode->SetInTable(RC_TABLE_CLOSE);
     m_vecCloseTable.push_back(pNode);
 }
+
+void RCBaseAlg::FreeNodes(std::vector<RCBaseNode*>& vecNodes)
+{
+    m_vecCloseTable.clear();
+    m_stOpenTable.Free();
+    for (RCBaseNode* pNode : vecNodes)
+        delete pNode;
+    vecNodes.clear();
+    m_pCurNode = nullptr;
+}

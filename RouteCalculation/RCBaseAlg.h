@@ -65,6 +65,10 @@ public:
     bool IsInitialized() const { return m_bInitialized; }
 
 protected:
+    // Empties the close and open tables, deletes every node in vecNodes (the
+    // nodes the search made) and forgets the current node.
+    void FreeNodes(std::vector<RCBaseNode*>& vecNodes);
+
     RCSearchDir m_eSearchDir;
     RCHeap<RCBaseNode*> m_stOpenTable;
     CloseTable m_vecCloseTable;

@@ -85,13 +85,8 @@ unsigned char RCHaAStarAlg::RCSearch(RCBaseNode*& node)
 
 void RCHaAStarAlg::ClearUsedData()
 {
-    m_vecCloseTable.clear();
-    m_stOpenTable.Free();
-    for (RCBaseNode* pNode : m_vecNodes)
-        delete pNode;
-    m_vecNodes.clear();
+    FreeNodes(m_vecNodes);
     m_mapLaneIndex.clear();
-    m_pCurNode = nullptr;
     UnLoadMap();
 }
 
