@@ -5,6 +5,8 @@
 #include <set>
 #include <vector>
 
+#include <QColor>
+#include <QFont>
 #include <QString>
 
 #include "Common/CMRect.h"
@@ -16,6 +18,7 @@
 
 class CMLine;
 class CMPoint;
+struct KSimuData;
 class DMMapScene;
 class MELink;
 class METile;
@@ -228,8 +231,28 @@ public:
     void UpdateRPResult();
     const RC_ROUT_CALCULATION_RESULT& GetRouteResult() const { return m_stRouteResult; }
     void DrawTile(double z);
+    // Tile labels: each tile's id at its south-west corner (debug layer).
     void DrawTileKey(double z);
+    // Link-key labels "[tile-index-ordinal]" at the middle of each link's
+    // first segment (debug layer, scale above 0.05); a link with fewer than
+    // two shape points gets none and is reported on standard output.
     void DrawRoadKey(double z);
+
+    // One text of the screen frame: its window point (pixels from the
+    // bottom-left corner, where the baseline starts), font and colour.
+    struct ScreenText
+    {
+        QString text;
+        double x = 0;
+        double y = 0;
+        QFont font;
+        QColor colour;
+    };
+    // Queues a text at a window point; the screen frame draws the queue on
+    // top of the map when its text layers are done.
+    void RenderText(double x, double y, const QString& text, const QFont& font, const QColor& colour);
+    // The texts of the last screen frame, in drawing order.
+    const std::vector<ScreenText>& GetScreenTexts() const { return m_vecScreenTexts; }
 
     // Primitives over points in degrees; they set no colour or width.
     void DrawLine(CMPoint& a, CMPoint& b, double z);
@@ -238,6 +261,9 @@ public:
     // The shape points first to last inclusive; indexes past the shape are
     // not read.
     void DrawLine(const CMLine* line, unsigned short first, unsigned short last, double z);
+    // The shape-point buffer of a route piece; nothing for fewer than two
+    // points.
+    void DrawLine(KSimuData& data, double z);
     // Clears out, then appends the shape points first to last inclusive
     // (those that exist).
     static void CollectPoint(const CMLine* line, unsigned short first, unsigned short last,
@@ -361,6 +387,9 @@ protected:
                          const CMRect& bounds, ROAD_SEGMENTS* pSegments, bool bRoute);
     // Deletes the textures with the view's context current.
     void ReleaseTextures();
+    // Draws the queued texts with one painter over the frame, leaving the
+    // canvas's OpenGL state as it was.
+    void FlushScreenTexts();
 
     DMMapScene* m_pScene = nullptr;
     unsigned m_uTextures[TEX_COUNT] = {};
@@ -409,4 +438,5 @@ protected:
     CMRect m_rctRoute;
     RC_ROUT_CALCULATION_RESULT m_stRouteResult;  // the route copy; its legs are owned here
     QMetaObject::Connection m_connContext;
+    std::vector<ScreenText> m_vecScreenTexts;  // the texts of the screen frame
 };

@@ -6,10 +6,12 @@
 #include <utility>
 
 #include <GL/gl.h>
+#include <QPainter>
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMLine.h"
 #include "Common/CMPoint.h"
+#include "Common/log/CMTracer.h"
 #include "MapDisplay/MDInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELaneBoundary.h"
@@ -17,6 +19,7 @@
 #include "MapEngine/MELink.h"
 #include "MapEngine/METile.h"
 #include "MapEngine/METileStub.h"
+#include "MapView/KSimuData.h"
 #include "MapView/QNaviWidget.h"
 #include "NDSReader/NDSLandMarkMarking.h"
 #include "NDSReader/NDSLandMarkSign.h"
@@ -99,7 +102,57 @@ void QNaviWidget::UpdateRPResult()
     }
 }
 
-void QNaviWidget::OnPaintScreen() {}
+void QNaviWidget::OnPaintScreen()
+{
+    m_vecScreenTexts.clear();
+    if (m_pScene == nullptr)
+        return;
+    DrawRoadKey(1.0);
+    DrawTileKey(2.0);
+    FlushScreenTexts();
+}
+
+void QNaviWidget::RenderText(double x, double y, const QString& text, const QFont& font, const QColor& colour)
+{
+    ScreenText entry;
+    entry.text = text;
+    entry.x = x;
+    entry.y = y;
+    entry.font = font;
+    entry.colour = colour;
+    m_vecScreenTexts.push_back(std::move(entry));
+}
+
+void QNaviWidget::FlushScreenTexts()
+{
+    if (m_vecScreenTexts.empty())
+        return;
+    // The painter sets its own viewport, blending, depth and buffers; the
+    // canvas's fixed-function state comes back as it was.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        for (const ScreenText& entry : m_vecScreenTexts)
+        {
+            painter.setFont(entry.font);
+            painter.setPen(entry.colour);
+            // Window points count from the bottom, the painter's from the top.
+            painter.drawText(QPointF(entry.x, m_dHeight - entry.y), entry.text);
+        }
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopClientAttrib();
+    glPopAttrib();
+}
 
 void QNaviWidget::GetDataBox(CMRect& rect, QBoxF& box, double& dx, double& dy)
 {
@@ -822,9 +875,60 @@ void QNaviWidget::DrawTile(double z)
     }
 }
 
-void QNaviWidget::DrawTileKey(double) {}
+void QNaviWidget::DrawTileKey(double)
+{
+    if (!m_bAuxiliaryDebug || !m_bShowTile)
+        return;
+    const QFont font("Times", 14, 75);
+    const QColor colour(180, 5, 125);
+    glDisable(GL_DEPTH_TEST);
+    for (const auto& tile : m_pScene->GetTiles())
+    {
+        if (tile.second == nullptr)
+            continue;
+        CMRect box = tile.second->GetBox();
+        box.NDS2WGS();
+        box.WGS2NAVI();
+        QPoint3D corner = WorldToScreen(box.Left(), box.Buttom());
+        if (IsScreenClip(corner))
+            continue;
+        RenderText(corner.x + 5, corner.y + 5, QString::asprintf("%d", tile.second->GetKey()), font, colour);
+    }
+    glEnable(GL_DEPTH_TEST);
+}
 
-void QNaviWidget::DrawRoadKey(double) {}
+void QNaviWidget::DrawRoadKey(double)
+{
+    if (!m_bAuxiliaryDebug || !m_bShowRoadKey || m_dScale <= 0.05)
+        return;
+    const QFont font("Times", 12, 81);
+    const QColor colour(80, 80, 80);
+    glDisable(GL_DEPTH_TEST);
+    for (const auto& entry : m_pScene->GetLinks())
+    {
+        const GeoLineKey& key = entry.first;
+        const MELink* pLink = entry.second;
+        if (pLink == nullptr)
+            continue;
+        const CMLine* pShape = pLink->GetShapePoints();
+        const int n = pShape->getNumPoints();
+        if (n < 2)
+        {
+            CMTracer trace("Link: " + std::to_string(key.m_iTileId) + "-" + std::to_string(key.m_usIndex) + "-" +
+                           std::to_string(key.m_usOrdinal) + "  Count: " + std::to_string(n));
+            continue;
+        }
+        QPoint3D middle = WorldToScreen(Navi((pShape->getX(0) + pShape->getX(1)) / 2),
+                                        Navi((pShape->getY(0) + pShape->getY(1)) / 2));
+        if (IsScreenClip(middle))
+            continue;
+        RenderText(middle.x, middle.y,
+                   QString::asprintf("[%d-%d-%d]", key.m_iTileId, static_cast<int>(key.m_usIndex),
+                                     static_cast<int>(key.m_usOrdinal)),
+                   font, colour);
+    }
+    glEnable(GL_DEPTH_TEST);
+}
 
 void QNaviWidget::DrawLine(CMPoint& a, CMPoint& b, double z)
 {
@@ -857,6 +961,17 @@ void QNaviWidget::DrawLine(const CMLine* line, unsigned short first, unsigned sh
     glBegin(GL_LINE_STRIP);
     for (int i = first; i <= iEnd; ++i)
         QtWorldVertex(Navi(line->getX(i)), Navi(line->getY(i)), z);
+    glEnd();
+}
+
+void QNaviWidget::DrawLine(KSimuData& data, double z)
+{
+    const std::vector<CMPoint>& points = data.GetShapePointBuf();
+    if (points.size() < 2)
+        return;
+    glBegin(GL_LINE_STRIP);
+    for (const CMPoint& point : points)
+        QtWorldVertex(Navi(point.getX()), Navi(point.getY()), z);
     glEnd();
 }
 

@@ -19,6 +19,7 @@
 #include "MapEngine/METile.h"
 #include "MapEngine/METileStub.h"
 #include "MapMatching/MMInterface.h"
+#include "MapView/KSimuData.h"
 #include "MapView/QConfig.h"
 #include "MapView/QNaviWidget.h"
 #include "NDSReader/NDSLandMarkSign.h"
@@ -123,6 +124,12 @@ public:
     {
         m_bHDLevel = b;
         m_dHDScaleRatio = b ? 1.0 : 0.0;
+    }
+    // Puts a texture into a slot of the view's table; returns the one it held.
+    unsigned SwapTexture(NaviTexture eSlot, unsigned uTexture)
+    {
+        std::swap(m_uTextures[eSlot], uTexture);
+        return uTexture;
     }
 };
 
@@ -458,6 +465,239 @@ TEST(CollectPointTest, IndexesPastTheShapeAreNotRead)
     EXPECT_TRUE(out.empty());
     QNaviWidget::CollectPoint(nullptr, 0, 1, out);
     EXPECT_TRUE(out.empty());
+}
+
+// ---- Texts of the screen frame, direction arrows, route pieces ----------
+
+// A grab of the view with what the frame wrote to standard output.
+std::pair<QImage, std::string> FrameAndOutput(QNaviWidget& view)
+{
+    testsupport::OutputCapture capture;
+    QImage image = view.grabFramebuffer();
+    return {image, capture.Stop()};
+}
+
+// How many pixels of the colour lie in the screen box [x0, x1] x [y0, y1].
+int CountColour(const QImage& image, int x0, int y0, int x1, int y1, const QColor& colour, int iTolerance)
+{
+    int n = 0;
+    for (int x = std::max(x0, 0); x <= x1 && x < image.width(); ++x)
+        for (int y = std::max(y0, 0); y <= y1 && y < image.height(); ++y)
+            n += NearColour(PixelAt(image, x, y), colour, iTolerance) ? 1 : 0;
+    return n;
+}
+
+const QColor TILE_KEY_COLOUR(180, 5, 125);
+const QColor ROAD_KEY_COLOUR(80, 80, 80);
+
+TEST_F(MapFrameTest, TileLabelsStandAtTheirTilesCornersWithTheTileSwitch)
+{
+    // A tile corner of the demo town at the screen point (300, 250).
+    CMPoint origin(116.3, 39.9);
+    origin.WGS2NDS();
+    const int iTile = GetTileIdViaCoord(origin, 13);
+    CMRect base = CMTile(iTile).GetBox();
+    base.NDS2WGS();
+    const double dScale = 0.02;
+    auto pView = MakeView(base.Left() + 100 / dScale / CM_NAVI_PER_DEGREE,
+                          base.Buttom() + 50 / dScale / CM_NAVI_PER_DEGREE, dScale);
+    Show(*pView);
+    const QPoint3D corner = pView->WorldToScreen(base.Left() * CM_NAVI_PER_DEGREE, base.Buttom() * CM_NAVI_PER_DEGREE);
+    ASSERT_NEAR(corner.x, 300, 1);
+    ASSERT_NEAR(corner.y, 250, 1);
+
+    // Switches off, or only one of them: no label.
+    for (const auto& switches : {std::make_pair(false, false), std::make_pair(true, false), std::make_pair(false, true)})
+    {
+        pView->PostAuxiliaryDebugInfoStatus(switches.first);
+        pView->PostShowTileStatus(switches.second);
+        const QImage image = Frame(*pView);
+        EXPECT_TRUE(pView->GetScreenTexts().empty());
+        EXPECT_EQ(CountColour(image, 300, 250, 400, 280, TILE_KEY_COLOUR, 40), 0);
+    }
+
+    pView->PostAuxiliaryDebugInfoStatus(true);
+    pView->PostShowTileStatus(true);
+    const QImage image = Frame(*pView);
+    // One label per tile whose corner is on the window: its id, 5 pixels
+    // right of and above the corner.
+    std::map<std::string, std::pair<double, double>> expected;
+    for (const auto& tile : pView->GetScene()->GetTiles())
+    {
+        CMRect box = tile.second->GetBox();
+        box.NDS2WGS();
+        const QPoint3D p = pView->WorldToScreen(box.Left() * CM_NAVI_PER_DEGREE, box.Buttom() * CM_NAVI_PER_DEGREE);
+        if (p.x >= 0 && p.y >= 0 && p.x <= 800 && p.y <= 600)
+            expected[std::to_string(tile.first)] = {p.x + 5, p.y + 5};
+    }
+    ASSERT_EQ(expected.count(std::to_string(iTile)), 1u);
+    ASSERT_EQ(pView->GetScreenTexts().size(), expected.size());
+    for (const QNaviWidget::ScreenText& text : pView->GetScreenTexts())
+    {
+        const auto it = expected.find(text.text.toStdString());
+        ASSERT_NE(it, expected.end()) << text.text.toStdString();
+        EXPECT_NEAR(text.x, it->second.first, 1e-6);
+        EXPECT_NEAR(text.y, it->second.second, 1e-6);
+        EXPECT_EQ(text.colour, TILE_KEY_COLOUR);
+        EXPECT_EQ(text.font.family(), "Times");
+        EXPECT_EQ(text.font.pointSize(), 14);
+        EXPECT_EQ(text.font.weight(), 75);
+    }
+    // The text shows in its colour right of and above the corner, over the
+    // tile outlines drawn under it.
+    EXPECT_GE(CountColour(image, 305, 255, 420, 275, TILE_KEY_COLOUR, 40), 10);
+    EXPECT_EQ(CountColour(image, 180, 230, 295, 245, TILE_KEY_COLOUR, 40), 0);
+    // The painter leaves the canvas's drawing state as it found it: the
+    // frame after a labelled one is the same picture.
+    EXPECT_TRUE(Frame(*pView) == image);
+}
+
+// A one-way demo link with at least two shape points whose first segment's
+// middle and direction-arrow point both lie near the view centre area.
+MELink* OneWayLinkWithPoints(DMMapScene* pScene)
+{
+    for (const auto& entry : pScene->GetLinks())
+    {
+        MELink* pLink = entry.second;
+        if (pLink != nullptr && pLink->GetShapePoints()->getNumPoints() == 2 && pLink->GetTravelDirection() != 3 &&
+            CalcSphericalDistance(CMPoint(pLink->GetShapePoints()->getX(0), pLink->GetShapePoints()->getY(0)),
+                                  CMPoint(pLink->GetShapePoints()->getX(1), pLink->GetShapePoints()->getY(1))) > 40)
+            return pLink;
+    }
+    return nullptr;
+}
+
+TEST_F(MapFrameTest, LinkKeyLabelsAboveScaleFiveHundredthsAndNoneForAOnePointLink)
+{
+    auto pView = MakeView(DEMO_LON, DEMO_LAT, 0.06);
+    Show(*pView);
+    MELink* pLink = OneWayLinkWithPoints(pView->GetScene());
+    ASSERT_NE(pLink, nullptr);
+    const CMLine* pShape = pLink->GetShapePoints();
+    const double x = (pShape->getX(0) + pShape->getX(1)) / 2 * CM_NAVI_PER_DEGREE;
+    const double y = (pShape->getY(0) + pShape->getY(1)) / 2 * CM_NAVI_PER_DEGREE;
+    pView->SetCenter(x, y, 0);
+    pView->PostAuxiliaryDebugInfoStatus(true);
+    pView->PostShowRoadKeyStatus(true);
+    const GeoLineKey key = pLink->GetKey();
+    const std::string strLabel =
+        "[" + std::to_string(key.m_iTileId) + "-" + std::to_string(key.m_usIndex) + "-" + std::to_string(key.m_usOrdinal) + "]";
+    const auto labelOf = [&strLabel](const QNaviWidget& view) -> const QNaviWidget::ScreenText* {
+        for (const QNaviWidget::ScreenText& text : view.GetScreenTexts())
+            if (text.text.toStdString() == strLabel)
+                return &text;
+        return nullptr;
+    };
+
+    struct Case
+    {
+        double dScale;
+        bool bSwitch;
+        bool bLabels;
+    };
+    for (const Case& c : {Case{0.05, true, false}, Case{0.051, true, true}, Case{0.06, false, false}})
+    {
+        pView->SetScale(c.dScale);
+        pView->PostShowRoadKeyStatus(c.bSwitch);
+        const QImage image = Frame(*pView);
+        EXPECT_EQ(!pView->GetScreenTexts().empty(), c.bLabels) << c.dScale;
+        EXPECT_EQ(labelOf(*pView) != nullptr, c.bLabels) << c.dScale;
+        EXPECT_EQ(CountColour(image, 400, 300, 480, 316, ROAD_KEY_COLOUR, 30) >= 5, c.bLabels) << c.dScale;
+    }
+    pView->SetScale(0.06);
+    pView->PostShowRoadKeyStatus(true);
+    Frame(*pView);
+    const QNaviWidget::ScreenText* pText = labelOf(*pView);
+    ASSERT_NE(pText, nullptr);
+    EXPECT_NEAR(pText->x, 400, 1);
+    EXPECT_NEAR(pText->y, 300, 1);
+    EXPECT_EQ(pText->colour, ROAD_KEY_COLOUR);
+    EXPECT_EQ(pText->font.pointSize(), 12);
+    EXPECT_EQ(pText->font.weight(), 81);
+
+    // The same link with one shape point: no label; the tracer names it.
+    const CMLine saved = *pShape;
+    pLink->GetShapePoints()->setNumPoints(1);
+    const auto result = FrameAndOutput(*pView);
+    *pLink->GetShapePoints() = saved;
+    EXPECT_EQ(labelOf(*pView), nullptr);
+    const std::string strTrace = "Link: " + strLabel.substr(1, strLabel.size() - 2) + "  Count: 1>>>";
+    EXPECT_NE(result.second.find(strTrace), std::string::npos) << result.second;
+}
+
+TEST_F(MapFrameTest, DirectionArrowsOnlyOnOneWayLinksWithTwoPointsFromScaleFourHundredths)
+{
+    auto pView = MakeView(DEMO_LON, DEMO_LAT, 0.05);
+    Show(*pView);
+    MELink* pLink = OneWayLinkWithPoints(pView->GetScene());
+    ASSERT_NE(pLink, nullptr);
+    // A blue arrow texture; with two points the arrow stands at the
+    // middle of the link.
+    const QColor blue(0, 0, 255);
+    const unsigned uOld = pView->SwapTexture(QNaviWidget::TEX_DIRECTION, mapviewtest::MakeTexture(*pView, blue));
+    const CMLine* pShape = pLink->GetShapePoints();
+    pView->SetCenter((pShape->getX(0) + pShape->getX(1)) / 2 * CM_NAVI_PER_DEGREE,
+                     (pShape->getY(0) + pShape->getY(1)) / 2 * CM_NAVI_PER_DEGREE, 0);
+    pView->PostAuxiliaryDebugInfoStatus(true);
+    pView->PostShowDirectionStatus(true);
+
+    const int iDirection = pLink->GetTravelDirection();
+    const CMLine saved = *pShape;
+    struct Case
+    {
+        const char* szName;
+        double dScale;
+        int iDirection;
+        int iPoints;
+        bool bArrow;
+    };
+    for (const Case& c : {Case{"one way", 0.05, iDirection, 2, true}, Case{"just at 0.04", 0.04, iDirection, 2, true},
+                          Case{"below 0.04", 0.039, iDirection, 2, false}, Case{"both ways", 0.05, 3, 2, false},
+                          Case{"one point", 0.05, iDirection, 1, false}})
+    {
+        pView->SetScale(c.dScale);
+        pLink->SetTravelDirection(c.iDirection);
+        pLink->GetShapePoints()->setNumPoints(c.iPoints);
+        const QImage image = FrameAndOutput(*pView).first;
+        pLink->SetTravelDirection(iDirection);
+        *pLink->GetShapePoints() = saved;
+        // 33 by 11 pixels about the centre, turned with the link.
+        EXPECT_EQ(CountColour(image, 395, 295, 405, 305, blue, 20) > 20, c.bArrow) << c.szName;
+    }
+    // Switch off: none.
+    pView->PostShowDirectionStatus(false);
+    EXPECT_EQ(CountColour(Frame(*pView), 395, 295, 405, 305, blue, 20), 0);
+    pView->makeCurrent();
+    const GLuint uTest = pView->SwapTexture(QNaviWidget::TEX_DIRECTION, uOld);
+    glDeleteTextures(1, &uTest);
+    pView->doneCurrent();
+}
+
+TEST_F(MapFrameTest, ARoutePieceIsDrawnThroughItsShapePoints)
+{
+    auto pView = MakeView(DEMO_LON, DEMO_LAT + 0.5, 0.2);
+    Show(*pView);
+    // An L from 20 m west of the centre to the centre, then 20 m north;
+    // 1 m is about 6.6 pixels.
+    const CMPoint centre(DEMO_LON, DEMO_LAT + 0.5);
+    KSimuData piece;
+    piece.GetShapePointBuf() = {GetNextPoint(centre, 180, 20), centre, GetNextPoint(centre, 90, 20)};
+    for (const size_t nPoints : {size_t(3), size_t(1)})
+    {
+        piece.GetShapePointBuf().resize(nPoints);
+        pView->after = [&piece](FrameView& view) {
+            glColor3ub(0, 0, 255);
+            glLineWidth(3);
+            view.DrawLine(piece, 1.0);
+        };
+        const QImage image = Frame(*pView);
+        const QColor blue(0, 0, 255);
+        const bool bLine = nPoints > 1;
+        EXPECT_EQ(NearColour(PixelAt(image, 400 - 60, 300), blue, 30), bLine) << nPoints;
+        EXPECT_EQ(NearColour(PixelAt(image, 400, 300 + 60), blue, 30), bLine) << nPoints;
+        // Nothing off the piece.
+        EXPECT_FALSE(NearColour(PixelAt(image, 400 + 60, 300), blue, 30)) << nPoints;
+    }
 }
 
 }  // namespace
