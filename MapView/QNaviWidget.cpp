@@ -502,17 +502,17 @@ void QNaviWidget::DeleteMapTileRoads(bool bAll)
     };
     if (bAll)
     {
-        for (auto& tile : m_mapRoadCache)
+        for (auto& tile : m_mapTileRoads)
             freeEntry(tile.second);
-        m_mapRoadCache.clear();
+        m_mapTileRoads.clear();
         return;
     }
     for (int iTile : m_setDeleteTileKeys)
     {
-        const auto it = m_mapRoadCache.find(iTile);
-        if (it == m_mapRoadCache.end())
+        const auto it = m_mapTileRoads.find(iTile);
+        if (it == m_mapTileRoads.end())
             continue;
         freeEntry(it->second);
-        m_mapRoadCache.erase(it);
+        m_mapTileRoads.erase(it);
     }
 }

@@ -133,7 +133,7 @@ public:
     // boundaries, stop lines, arrows, centre lines, traffic lights; else the
     // SD roads), the vehicle and the tile outlines.
     void OnPaintWorld() override;
-    // Link-key labels, then tile labels.
+    // Link-key labels, then tile labels, painted over the map.
     void OnPaintScreen() override;
 
     // Per-frame steps: the GPS verdict (posting PostRoutePlanStatus(2) while
@@ -310,7 +310,7 @@ public:
     QGlCheckBox* GetNaviModeCheckBox() const { return m_pNaviModeCheckBox; }
     // The road cache: tile id -> priority road class -> polylines.
     typedef std::map<std::uint8_t, ROAD_SEGMENTS*> ClassSegments;
-    const std::map<int, ClassSegments>& GetRoadCache() const { return m_mapRoadCache; }
+    const std::map<int, ClassSegments>& GetRoadCache() const { return m_mapTileRoads; }
 
 signals:
     void PostRoutePlanStatus(int iRet);
@@ -414,7 +414,7 @@ protected:
     QGlButton* m_pPlanButton = nullptr;
     QGlButton* m_pTakeOverButton = nullptr;
     QGlCheckBox* m_pNaviModeCheckBox = nullptr;
-    std::map<int, ClassSegments> m_mapRoadCache;
+    std::map<int, ClassSegments> m_mapTileRoads;
     std::set<int> m_setTileKeys;
     std::set<int> m_setShowTileKeys;
     std::set<int> m_setAddTileKeys;

@@ -238,7 +238,7 @@ bool QNaviWidget::IsExistTileKey(std::set<int>& current, std::set<int>& deleted,
         m_setDeleteTileKeys.swap(deleted);
     for (int iTile : current)
     {
-        if (m_setTileKeys.count(iTile) == 0 || m_mapRoadCache.count(iTile) == 0)
+        if (m_setTileKeys.count(iTile) == 0 || m_mapTileRoads.count(iTile) == 0)
             added.insert(iTile);
     }
     return !added.empty();
@@ -275,8 +275,8 @@ bool QNaviWidget::IsExistRoadPoints(int iTile, MELink* pLink)
 {
     if (pLink == nullptr)
         return true;
-    const auto tile = m_mapRoadCache.find(iTile);
-    if (tile == m_mapRoadCache.end())
+    const auto tile = m_mapTileRoads.find(iTile);
+    if (tile == m_mapTileRoads.end())
         return false;
     const auto segments = tile->second.find(static_cast<std::uint8_t>(pLink->GetPriorityRoadClass()));
     if (segments == tile->second.end() || segments->second == nullptr)
@@ -313,7 +313,7 @@ void QNaviWidget::InsertLink(int iTile, MELink* pLink, CMLine& shape, CMRect& bo
         points.push_back(point);
     }
 
-    ROAD_SEGMENTS*& pSegments = m_mapRoadCache[iTile][ucClass];
+    ROAD_SEGMENTS*& pSegments = m_mapTileRoads[iTile][ucClass];
     if (pSegments == nullptr)
     {
         pSegments = new ROAD_SEGMENTS();
@@ -424,7 +424,7 @@ void QNaviWidget::FillTileRoads(int iTile, const METile* pTile)
 
 void QNaviWidget::DrawRoads(double z)
 {
-    for (const auto& tile : m_mapRoadCache)
+    for (const auto& tile : m_mapTileRoads)
     {
         for (auto it = tile.second.rbegin(); it != tile.second.rend(); ++it)
         {

@@ -125,6 +125,21 @@ public:
         m_bHDLevel = b;
         m_dHDScaleRatio = b ? 1.0 : 0.0;
     }
+    // The recorded and shown tile sets, and a road-cache entry of one
+    // polyline for each tile of roads.
+    void SetTileRecord(const std::set<int>& recorded, const std::set<int>& shown, const std::set<int>& roads)
+    {
+        m_setTileKeys = recorded;
+        m_setShowTileKeys = shown;
+        DeleteMapTileRoads(true);
+        for (int iTile : roads)
+        {
+            ROAD_SEGMENTS*& pSegments = m_mapTileRoads[iTile][5];
+            pSegments = new ROAD_SEGMENTS();
+            pSegments->links.insert(new HMI_LINK());
+        }
+    }
+    std::set<int>& AddedTiles() { return m_setAddTileKeys; }
     // Puts a texture into a slot of the view's table; returns the one it held.
     unsigned SwapTexture(NaviTexture eSlot, unsigned uTexture)
     {
@@ -272,6 +287,53 @@ TEST_F(MapFrameTest, AStillViewDoesNotReloadAndAReloadAnnouncesInOrder)
             EXPECT_EQ(pView->GetRoadCache().count(id), 0u);
         }
     }
+}
+
+// The keys of the road cache.
+std::set<int> CachedTiles(const QNaviWidget& view)
+{
+    std::set<int> ids;
+    for (const auto& entry : view.GetRoadCache())
+        ids.insert(entry.first);
+    return ids;
+}
+
+TEST_F(MapFrameTest, TileDiffFreesLostTilesAtOnceAndReportsThemWithTheNextAddition)
+{
+    auto pView = MakeView(DEMO_LON, DEMO_LAT, 0.02);
+    using Set = std::set<int>;
+    pView->SetTileRecord({1, 2, 3}, {1, 2, 3}, {1, 2, 3});
+    Set deleted = {9};
+    Set added = {9};
+
+    // Tile 3 lost and none gained: its roads go, nothing to announce, the
+    // record keeps it.
+    Set current = {1, 2};
+    EXPECT_FALSE(pView->IsExistTileKey(current, deleted, added));
+    EXPECT_EQ(deleted, Set({3}));
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(CachedTiles(*pView), Set({1, 2}));
+    EXPECT_EQ(pView->GetTileKeys(), Set({1, 2, 3}));
+
+    // A tile that stays without roads comes again with a new one; the lost
+    // tile is still reported gone.
+    pView->SetTileRecord({1, 2, 3}, {1, 2}, {1});
+    current = {1, 2, 4};
+    EXPECT_TRUE(pView->IsExistTileKey(current, deleted, added));
+    EXPECT_EQ(deleted, Set({3}));
+    EXPECT_EQ(added, Set({2, 4}));
+
+    // Tiles not shown before join the added set without emptying it, and the
+    // scene's tiles become the shown set.
+    pView->SetTileRecord({1, 2}, {1, 2}, {1, 2});
+    pView->AddedTiles() = {7};
+    Set shown = {1, 4, 5};
+    EXPECT_TRUE(pView->CheckShowTile(shown));
+    EXPECT_EQ(pView->GetAddTileKeys(), Set({4, 5, 7}));
+    EXPECT_EQ(pView->GetShowTileKeys(), Set({1, 4, 5}));
+    shown = {1, 4};
+    EXPECT_FALSE(pView->CheckShowTile(shown));
+    EXPECT_EQ(pView->GetShowTileKeys(), Set({1, 4}));
 }
 
 TEST_F(MapFrameTest, ALevelChangeAnnouncesEveryTileAndDeletesNone)

@@ -52,13 +52,13 @@ public:
     void ClearLevelScales() { m_mapLevelScale.clear(); }
     ROAD_SEGMENTS* AddCachedSegments(int iTile, std::uint8_t ucClass)
     {
-        ROAD_SEGMENTS*& pSegments = m_mapRoadCache[iTile][ucClass];
+        ROAD_SEGMENTS*& pSegments = m_mapTileRoads[iTile][ucClass];
         pSegments = new ROAD_SEGMENTS();
         pSegments->links.insert(new HMI_LINK());
         return pSegments;
     }
     std::set<int>& DeletedTiles() { return m_setDeleteTileKeys; }
-    size_t CachedTiles() const { return m_mapRoadCache.size(); }
+    size_t CachedTiles() const { return m_mapTileRoads.size(); }
 };
 
 std::string StartSettings(double dLon, double dLat, double dHeading, const std::string& strMore = std::string())
