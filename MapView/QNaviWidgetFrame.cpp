@@ -56,6 +56,15 @@ CMRect ScreenBox(const Canvas& canvas, const CMLine& line)
     return rect;
 }
 
+// The tile's box in world units.
+CMRect TileWorldBox(const METileStub& tile)
+{
+    CMRect box = tile.GetBox();
+    box.NDS2WGS();
+    box.WGS2NAVI();
+    return box;
+}
+
 }  // namespace
 
 void QNaviWidget::OnPaintWorld()
@@ -863,9 +872,7 @@ void QNaviWidget::DrawTile(double z)
     {
         if (tile.second == nullptr)
             continue;
-        CMRect box = tile.second->GetBox();
-        box.NDS2WGS();
-        box.WGS2NAVI();
+        const CMRect box = TileWorldBox(*tile.second);
         glBegin(GL_LINE_LOOP);
         QtWorldVertex(box.Left(), box.Buttom(), z);
         QtWorldVertex(box.Right(), box.Buttom(), z);
@@ -886,9 +893,7 @@ void QNaviWidget::DrawTileKey(double)
     {
         if (tile.second == nullptr)
             continue;
-        CMRect box = tile.second->GetBox();
-        box.NDS2WGS();
-        box.WGS2NAVI();
+        const CMRect box = TileWorldBox(*tile.second);
         QPoint3D corner = WorldToScreen(box.Left(), box.Buttom());
         if (IsScreenClip(corner))
             continue;
