@@ -62,9 +62,10 @@ QtVariantProperty* QtVariantPropertyManager::variantProperty(const QtProperty* p
 
 void QtVariantPropertyManager::clear()
 {
-    // Each deletion takes the property out of the set.
-    while (!m_setProperties.isEmpty())
-        delete *m_setProperties.begin();
+    // Deleting one property deletes no other; each takes itself out of the set.
+    const QList<QtProperty*> lstProperties = m_setProperties.values();
+    for (QtProperty* pProperty : lstProperties)
+        delete pProperty;
 }
 
 QVariant QtVariantPropertyManager::value(const QtProperty* pProperty) const

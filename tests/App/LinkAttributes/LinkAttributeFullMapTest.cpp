@@ -15,6 +15,8 @@
 #include "MapEngine/DMDataManager.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneNode.h"
 #include "MapEngine/MELink.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
@@ -127,6 +129,51 @@ TEST_F(LinkAttributeFullMapTest, EveryLinkOfLevel13FillsItsGroupsWithNames)
         EXPECT_GT(counts.count(szRow) == 0 ? 0 : counts.at(szRow), 0) << szRow;
     // Signs and markings each have a "Type", as have lanes and boundaries.
     EXPECT_GT(counts.at("Type"), counts.at("Sign Position") + counts.at("Lane Key"));
+}
+
+// Every lane of the scene is among the in-links of its end node's rows and
+// among the out-links of its start node's rows.
+TEST_F(LinkAttributeFullMapTest, LaneNodeRowsListTheLanesEndingAndStartingThere)
+{
+    std::map<std::string, int> counts;
+    WriteEveryLink(MAP_APP_DISPLAY, 13, counts);
+    ASSERT_FALSE(m_pScene->GetLaneLinks().empty());
+    QtVariantPropertyManager manager;
+    LinkAttributeWriter writer(&manager, LinkAttributeWriter::Panel::RouteResult, m_pScene);
+    for (const auto& entry : m_pScene->GetLaneLinks())
+    {
+        const MELaneLink* pLane = entry.second;
+        const ME_LANE_LINK_KEY& key = entry.first;
+        const GeoLineKey& link = key.m_stSectionKey.m_stLinkKey;
+        const std::string strKey = std::to_string(link.m_iTileId) + "-" + std::to_string(link.m_usIndex) + "-" +
+                                   std::to_string(link.m_usOrdinal) + "-" +
+                                   std::to_string(key.m_stSectionKey.m_usLaneGroupId) + "-" +
+                                   std::to_string(key.m_ucIndex);
+        for (const bool bEnd : {true, false})
+        {
+            const MELaneNode* pNode = bEnd ? pLane->GetEndNode() : pLane->GetStartNode();
+            if (pNode == nullptr)
+                continue;
+            QtProperty* pGroup = writer.AddGroup(nullptr, QStringLiteral("Node"));
+            writer.ShowLaneNodeInfo(pGroup, pNode);
+            const QList<QtProperty*> rows = pGroup->subProperties();
+            ASSERT_GE(rows.size(), 2);
+            EXPECT_EQ(rows[0]->valueText().toStdString(), std::to_string(static_cast<int>(pNode->GetKey())));
+            // The list of the wanted side: from its labelled row to the next
+            // labelled row.
+            const QString strLabel = bEnd ? QStringLiteral("IN Lane Link") : QStringLiteral("OUT Lane Link");
+            bool bInList = false;
+            bool bFound = false;
+            for (int i = 2; i < rows.size(); ++i)
+            {
+                if (!rows[i]->propertyName().isEmpty())
+                    bInList = rows[i]->propertyName() == strLabel;
+                bFound = bFound || (bInList && rows[i]->valueText().toStdString() == strKey);
+            }
+            EXPECT_TRUE(bFound) << strKey << (bEnd ? " at its end node" : " at its start node");
+        }
+        manager.clear();
+    }
 }
 
 TEST_F(LinkAttributeFullMapTest, LinksOfTheCoarserLevelListTheirDownLinks)

@@ -3,6 +3,8 @@
 // the user's clicks and for setExpanded, and the per-item look.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -214,6 +216,25 @@ TEST_F(QtTreePropertyBrowserTest, AnItemExpandedAgainInsideACollapsedSlotStaysEx
     // The row below is still shown.
     EXPECT_FALSE(m_browser.treeItem(pItem)->child(0)->isHidden());
     EXPECT_TRUE(m_browser.treeWidget()->visualItemRect(m_browser.treeItem(pItem)->child(0)).isValid());
+}
+
+TEST_F(QtTreePropertyBrowserTest, AManagerDeletedFirstTakesItsRowsAlong)
+{
+    auto pOther = std::make_unique<QtVariantPropertyManager>();
+    QtProperty* pGroup = Group("Mapping");
+    m_browser.addProperty(pGroup);
+    QtProperty* pForeign = pOther->addProperty(QtVariantPropertyManager::groupTypeId(), QStringLiteral("Up"));
+    pForeign->addSubProperty(pOther->addProperty(QVariant::Int, QStringLiteral("Id")));
+    pGroup->addSubProperty(pForeign);
+    m_browser.addProperty(pOther->addProperty(QVariant::String, QStringLiteral("Down")));
+    ASSERT_EQ(m_browser.treeWidget()->topLevelItemCount(), 2);
+    ASSERT_EQ(m_browser.treeWidget()->topLevelItem(0)->child(0)->childCount(), 1);
+    pOther.reset();
+    EXPECT_EQ(m_browser.treeWidget()->topLevelItemCount(), 1);
+    EXPECT_EQ(m_browser.treeWidget()->topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(pGroup->subProperties().isEmpty());
+    m_browser.clear();
+    EXPECT_TRUE(m_manager.properties().isEmpty());
 }
 
 TEST_F(QtTreePropertyBrowserTest, BackgroundHeaderAndWidth)
