@@ -79,42 +79,37 @@ QtProperty* LinkAttributeWriter::AddGroup(QtProperty* pParent, const QString& st
     return pGroup;
 }
 
-QtVariantProperty* LinkAttributeWriter::AddText(QtProperty* pParent, const QString& strLabel, const QString& strValue)
+QtVariantProperty* LinkAttributeWriter::AddRow(QtProperty* pParent, int iType, const QString& strLabel,
+                                               const QVariant& value, int iDecimals)
 {
-    QtVariantProperty* pRow = m_pManager->addProperty(QVariant::String, strLabel);
-    pRow->setValue(strValue);
+    QtVariantProperty* pRow = m_pManager->addProperty(iType, strLabel);
+    pRow->setValue(value);
+    if (iDecimals >= 0)
+        pRow->setAttribute(QStringLiteral("decimals"), iDecimals);
     if (pParent != nullptr)
         pParent->addSubProperty(pRow);
     return pRow;
+}
+
+QtVariantProperty* LinkAttributeWriter::AddText(QtProperty* pParent, const QString& strLabel, const QString& strValue)
+{
+    return AddRow(pParent, QVariant::String, strLabel, strValue);
 }
 
 QtVariantProperty* LinkAttributeWriter::AddBool(QtProperty* pParent, const QString& strLabel, bool bValue)
 {
-    QtVariantProperty* pRow = m_pManager->addProperty(QVariant::Bool, strLabel);
-    pRow->setValue(bValue);
-    if (pParent != nullptr)
-        pParent->addSubProperty(pRow);
-    return pRow;
+    return AddRow(pParent, QVariant::Bool, strLabel, bValue);
 }
 
 QtVariantProperty* LinkAttributeWriter::AddInt(QtProperty* pParent, const QString& strLabel, int iValue)
 {
-    QtVariantProperty* pRow = m_pManager->addProperty(QVariant::Int, strLabel);
-    pRow->setValue(iValue);
-    if (pParent != nullptr)
-        pParent->addSubProperty(pRow);
-    return pRow;
+    return AddRow(pParent, QVariant::Int, strLabel, iValue);
 }
 
 QtVariantProperty* LinkAttributeWriter::AddDouble(QtProperty* pParent, const QString& strLabel, double dValue,
                                                   int iDecimals)
 {
-    QtVariantProperty* pRow = m_pManager->addProperty(QVariant::Double, strLabel);
-    pRow->setValue(dValue);
-    pRow->setAttribute(QStringLiteral("decimals"), iDecimals);
-    if (pParent != nullptr)
-        pParent->addSubProperty(pRow);
-    return pRow;
+    return AddRow(pParent, QVariant::Double, strLabel, dValue, iDecimals);
 }
 
 void LinkAttributeWriter::WriteLinkGroups(QtProperty* pParent, const MELink* pLink)

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QString>
+#include <QVariant>
 
 #include "MapModel/MEMapKey.h"
 
@@ -76,6 +77,11 @@ public:
     QtVariantProperty* AddDouble(QtProperty* pParent, const QString& strLabel, double dValue, int iDecimals);
 
 private:
+    // A row of the kind with its value (and its decimals when not
+    // negative), added under pParent when it is not null.
+    QtVariantProperty* AddRow(QtProperty* pParent, int iType, const QString& strLabel, const QVariant& value,
+                              int iDecimals = -1);
+
     QtVariantPropertyManager* m_pManager;
     Panel m_ePanel;
     DMMapScene* m_pScene;
