@@ -185,60 +185,55 @@ void LinkAttributeWriter::FillLane(QtProperty* pGroup, const MELink* pLink)
 
 namespace {
 
-// The rows a sign and a road marking share, up to "Direction".
-template <class Record>
-void WriteLandmarkHead(LinkAttributeWriter& writer, QtProperty* pGroup, const Record& record, const QString& strType)
+// One group per non-null landmark of the list, named by its number from 1,
+// holding the rows a sign and a road marking share: "Key" to "Direction",
+// then the rows extraRows writes (a sign's position on the road), then "X",
+// "Y" (degrees) and "Z".
+template <class Record, class TypeName, class ExtraRows>
+void WriteLandmarks(LinkAttributeWriter& writer, QtProperty* pGroup, const DMAttributeVectorT<Record>* pList,
+                    TypeName typeName, ExtraRows extraRows)
 {
-    writer.AddText(pGroup, QStringLiteral("Key"),
-                   QString::asprintf("%d-%d", record.GetKey().m_iTileId, record.GetKey().m_usIndex));
-    writer.AddText(pGroup, QStringLiteral("Pos"), PointText(record.GetPosition()));
-    writer.AddText(pGroup, QStringLiteral("Type"), strType);
-    writer.AddInt(pGroup, QStringLiteral("Link ID"), record.GetLinkID());
-    writer.AddInt(pGroup, QStringLiteral("GeoLine ID"), record.GetGeoLineID());
-    writer.AddBool(pGroup, QStringLiteral("Direction"), record.GetDirection() != 0);
-}
-
-// "X", "Y" (degrees) and "Z" of the record's position.
-template <class Record>
-void WriteLandmarkPosition(LinkAttributeWriter& writer, QtProperty* pGroup, const Record& record)
-{
-    const CMPoint& position = record.GetPosition();
-    writer.AddDouble(pGroup, QStringLiteral("X"), position.getX(), kDegreeDecimals);
-    writer.AddDouble(pGroup, QStringLiteral("Y"), position.getY(), kDegreeDecimals);
-    writer.AddDouble(pGroup, QStringLiteral("Z"), position.getZ(), kHeightDecimals);
+    if (pList == nullptr)
+        return;
+    int iNumber = 0;
+    for (const Record* pRecord : *pList)
+    {
+        if (pRecord == nullptr)
+            continue;
+        QtProperty* pRecordGroup = writer.AddGroup(pGroup, QString::number(++iNumber));
+        writer.AddText(pRecordGroup, QStringLiteral("Key"),
+                       QString::asprintf("%d-%d", pRecord->GetKey().m_iTileId, pRecord->GetKey().m_usIndex));
+        writer.AddText(pRecordGroup, QStringLiteral("Pos"), PointText(pRecord->GetPosition()));
+        writer.AddText(pRecordGroup, QStringLiteral("Type"), typeName(pRecord));
+        writer.AddInt(pRecordGroup, QStringLiteral("Link ID"), pRecord->GetLinkID());
+        writer.AddInt(pRecordGroup, QStringLiteral("GeoLine ID"), pRecord->GetGeoLineID());
+        writer.AddBool(pRecordGroup, QStringLiteral("Direction"), pRecord->GetDirection() != 0);
+        extraRows(pRecordGroup, *pRecord);
+        const CMPoint& position = pRecord->GetPosition();
+        writer.AddDouble(pRecordGroup, QStringLiteral("X"), position.getX(), kDegreeDecimals);
+        writer.AddDouble(pRecordGroup, QStringLiteral("Y"), position.getY(), kDegreeDecimals);
+        writer.AddDouble(pRecordGroup, QStringLiteral("Z"), position.getZ(), kHeightDecimals);
+    }
 }
 
 }  // namespace
 
 void LinkAttributeWriter::FillSignboard(QtProperty* pGroup, const MELink* pLink)
 {
-    if (pGroup == nullptr || pLink == nullptr || pLink->GetLandmarkSigns() == nullptr)
+    if (pGroup == nullptr || pLink == nullptr)
         return;
-    int iNumber = 0;
-    for (const NDSLandMarkSign* pSign : *pLink->GetLandmarkSigns())
-    {
-        if (pSign == nullptr)
-            continue;
-        QtProperty* pSignGroup = AddGroup(pGroup, QString::number(++iNumber));
-        WriteLandmarkHead(*this, pSignGroup, *pSign, GetSignTypeName(pSign));
-        AddText(pSignGroup, QStringLiteral("Sign Position"), SignPositionName(pSign->GetSignPosition()));
-        WriteLandmarkPosition(*this, pSignGroup, *pSign);
-    }
+    WriteLandmarks(*this, pGroup, pLink->GetLandmarkSigns(), GetSignTypeName,
+                   [this](QtProperty* pSignGroup, const NDSLandMarkSign& sign) {
+                       AddText(pSignGroup, QStringLiteral("Sign Position"), SignPositionName(sign.GetSignPosition()));
+                   });
 }
 
 void LinkAttributeWriter::FillLandmark(QtProperty* pGroup, const MELink* pLink)
 {
-    if (pGroup == nullptr || pLink == nullptr || pLink->GetLandmarkMarkings() == nullptr)
+    if (pGroup == nullptr || pLink == nullptr)
         return;
-    int iNumber = 0;
-    for (const NDSLandMarkMarking* pMarking : *pLink->GetLandmarkMarkings())
-    {
-        if (pMarking == nullptr)
-            continue;
-        QtProperty* pMarkingGroup = AddGroup(pGroup, QString::number(++iNumber));
-        WriteLandmarkHead(*this, pMarkingGroup, *pMarking, GetLandmarkTypeName(pMarking));
-        WriteLandmarkPosition(*this, pMarkingGroup, *pMarking);
-    }
+    WriteLandmarks(*this, pGroup, pLink->GetLandmarkMarkings(), GetLandmarkTypeName,
+                   [](QtProperty*, const NDSLandMarkMarking&) {});
 }
 
 void LinkAttributeWriter::FillMapping(QtProperty* pGroup, const MELink* pLink)
