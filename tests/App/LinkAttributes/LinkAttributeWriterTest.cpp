@@ -264,6 +264,12 @@ TEST_F(LinkAttributeWriterTest, LaneRowsWithThePanelsLabels)
     EXPECT_EQ(Rows(pLane), (Lines{"Lane Width/", "Emergency lane="}));
     EXPECT_EQ(Rows(Child(pLane, "Lane Width")), (Lines{"Left=31-28", "Right=40"}));
 
+    // An entry whose lane flags are all clear shows one digit.
+    pFts->GetShoulderLaneType()[1] = std::bitset<16>();
+    QtProperty* pClear = Root();
+    m_writer.FillLane(pClear, pLink);
+    EXPECT_EQ(Rows(pClear).back(), "Emergency lane=0");
+
     // A link without any of them: the group stays empty.
     QtProperty* pNone = Root();
     m_writer.FillLane(pNone, m_model.Link(5));
