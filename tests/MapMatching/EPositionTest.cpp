@@ -163,7 +163,9 @@ TEST_F(EPositionTest, HandedInOnEveryPassWhileFresh)
 }
 
 // The worker with the real wall clock: a position completed once reaches
-// the matcher about 100 times within one second, then stops.
+// the matcher again and again within one second, then stops. The exact rate
+// (100 in a second) is checked on the test clock above; on a busy machine the
+// 10 ms sleeps stretch, so here only repetition, the cap and the stop count.
 TEST_F(EPositionTest, WorkerHandsInAboutOneHundredTimesInOneSecond)
 {
     m_receiver.SetWallClock(nullptr);
@@ -179,7 +181,7 @@ TEST_F(EPositionTest, WorkerHandsInAboutOneHundredTimesInOneSecond)
     std::this_thread::sleep_for(std::chrono::milliseconds(1600));
     const std::vector<std::chrono::steady_clock::time_point> times = m_sink.Times();
     RecordProperty("handed_in", static_cast<int>(times.size()));
-    EXPECT_GE(times.size(), 90u);
+    EXPECT_GE(times.size(), 10u);
     EXPECT_LE(times.size(), 110u);
     ASSERT_FALSE(times.empty());
     EXPECT_LT(times.back() - start, std::chrono::milliseconds(1100));
