@@ -26,7 +26,7 @@ packages=(
   build-essential cmake pkg-config git ca-certificates
   qtbase5-dev libqt5opengl5-dev qtdeclarative5-dev qml-module-qtquick2 qml-module-qtquick-window2
   libgl-dev libxcb1-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core fonts-noto-cjk xvfb xauth
-  libgdal-dev libprotobuf-dev protobuf-compiler libzmq3-dev cppzmq-dev
+  libgdal-dev gdal-bin libprotobuf-dev protobuf-compiler libzmq3-dev cppzmq-dev
   libpaho-mqtt-dev libpaho-mqttpp-dev libssl-dev mosquitto mosquitto-clients
   sqlite3 sqlite3-tools liblog4cplus-dev libboost-dev
   python3 python3-zmq python3-protobuf python3-can python3-canmatrix python3-geographiclib python3-networkx
