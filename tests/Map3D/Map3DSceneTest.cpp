@@ -12,10 +12,13 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include "Common/CMSleep.h"
+#include "Common/CMTile.h"
 #include "Map3D/Map3DCodec.h"
 #include "Map3D/Map3DProvider.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/METileStub.h"
+#include "MapMatching/MMMapMatching.h"
 #include "MapView/QEventManage.h"
 #include "tests/MapView/ViewEngine.h"
 #include "tests/support/BuiltMapSuite.h"
@@ -188,6 +191,41 @@ TEST_F(Map3DDemoTest, SceneMovePurgesQueuedSectionsOfDroppedTiles)
     EXPECT_TRUE(m_provider.property("lane").toList().isEmpty());
 }
 
+// The process-wide provider with both workers running, as the 3D page uses
+// it: once accepted and told of new data, its workers load the scenes and
+// convert the added tiles on their own; deleting it stops both workers.
+class Map3DWorkerTest : public mapviewtest::DemoMapSuite
+{
+};
+
+TEST_F(Map3DWorkerTest, WorkersConvertAddedTilesUntilTheProviderIsDeleted)
+{
+    Map3DProvider* pProvider = GetSingletonMap3DProvider();
+    ASSERT_EQ(GetSingletonMap3DProvider(), pProvider);
+    pProvider->SetLoadDataBox(116.28, 116.36, 39.88, 39.94);
+    pProvider->SetCar(116.31, 39.91, 0, 90);
+    CMPoint centre(116.31, 39.91);
+    centre.WGS2NDS();
+    const int iTile = GetTileIdViaCoord(centre, 13);
+    QEventManage::GetInstance()->HandleAddTileKey(iTile);
+    pProvider->HaveNewData(true);
+    pProvider->SetAccepted(true);
+
+    // Sections arrive one per 50 ms cycle; wait (bounded) for the first.
+    QVariantList lanes;
+    for (int i = 0; i < 400 && lanes.isEmpty(); ++i)
+    {
+        SleepMS(25);
+        lanes = pProvider->property("lane").toList();
+    }
+    ASSERT_FALSE(lanes.isEmpty());
+    EXPECT_FALSE(Features(lanes[0]).isEmpty());
+    EXPECT_EQ(Features(lanes[0])[0].toObject()["properties"].toObject()["tile"].toString(), QString::number(iTile));
+    DestroySingletonMap3DProvider();
+    EXPECT_NE(GetSingletonMap3DProvider(), nullptr);
+    DestroySingletonMap3DProvider();
+}
+
 // Four one-lane links in a closed chain A -> B -> C -> D -> A, no fork.
 class RingMap : public testsupport::BuiltMapSuite<RingMap>
 {
@@ -234,6 +272,29 @@ TEST_F(RingMap, MatchedRoadWalkEndsOnAClosedChain)
         links.push_back(section.m_stLinkKey);
     EXPECT_EQ(links, (std::vector<GeoLineKey>{KeyOf("AB"), KeyOf("BC"), KeyOf("CD"), KeyOf("DA")}));
     EXPECT_EQ(local.size(), 4u);
+}
+
+TEST_F(RingMap, MatchedRoadIsQueuedFirst)
+{
+    Map3DProvider provider(false);
+    const CMPoint a(s_builder->PointOf("A").dLon, s_builder->PointOf("A").dLat);
+    provider.SetAccepted(true);
+    provider.SetLoadDataBox(a.getX() - 0.01, a.getX() + 0.03, a.getY() - 0.01, a.getY() + 0.03);
+    provider.LoadMapSence();
+    // The one-shot match puts the vehicle on CD, heading west (the matcher's
+    // scenes without its worker).
+    ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
+    const testsupport::LonLat onCD = s_builder->PointAlong("CD", 20);
+    ASSERT_TRUE(MM_MapMatching(CMPoint(onCD.dLon, onCD.dLat), 270, 13, true).m_bValid);
+    ASSERT_EQ(MM_GetSelectMMResult().m_stLinkKey, KeyOf("CD"));
+    QEventManage::GetInstance()->HandleAddTileKey(s_builder->TileOf("A"));
+    provider.ConvertRoadSection();
+
+    std::vector<GeoLineKey> links;
+    for (const ME_LANE_SECTION_KEY& section : provider.GetQueuedSections())
+        links.push_back(section.m_stLinkKey);
+    EXPECT_EQ(links, (std::vector<GeoLineKey>{KeyOf("CD"), KeyOf("DA"), KeyOf("AB"), KeyOf("BC")}));
+    MM_MapMatching(CMPoint(onCD.dLon, onCD.dLat), 270, 13, false);
 }
 
 }  // namespace
