@@ -172,6 +172,10 @@ void Map3DCodec::LoadMapSence()
         std::lock_guard<std::mutex> guard(m_mtxState);
         box = m_rctLoadBox;
     }
+    // No box yet (or a box turned inside out): nothing to load; the flag
+    // stays up for the pass after the box arrives.
+    if (!IsUsableLoadBox(box))
+        return;
     const CMSize size = box.GetSize();
     if (m_pMapScene == nullptr)
         m_pMapScene = DM_AllocMapScene(MAP_APP_DISPLAY, static_cast<unsigned char>(m_iLevel), size);

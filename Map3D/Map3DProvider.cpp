@@ -188,6 +188,9 @@ void Map3DProvider::LoadMapSence()
     m_lockSections.LockW();
     const CMRect box = m_rctLoadBox;
     m_lockSections.UnlockW();
+    // No box yet: nothing to load; the flag stays up until the box arrives.
+    if (!IsUsableLoadBox(box))
+        return;
     const CMSize size = box.GetSize();
     if (m_pMapScene == nullptr)
         m_pMapScene = DM_AllocMapScene(MAP_APP_DISPLAY, static_cast<unsigned char>(m_iLevel), size);
@@ -215,9 +218,12 @@ void Map3DProvider::PurgeDroppedSections()
 
 void Map3DProvider::ConvertRoadSection()
 {
+    // Without a scene the added tiles stay with the bookkeeping.
+    if (m_pMapScene == nullptr)
+        return;
     std::deque<int> tiles;
     m_pCodec->GetTileAdded(&tiles);
-    if (tiles.empty() || m_pMapScene == nullptr)
+    if (tiles.empty())
         return;
     m_mmResult = MM_GetSelectMMResult();
     std::map<ME_LANE_SECTION_KEY, MELaneSection*> mapLocal;

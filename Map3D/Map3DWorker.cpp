@@ -1,5 +1,7 @@
 #include "Map3D/Map3DWorker.h"
 
+#include <cmath>
+
 #include "Common/CMSleep.h"
 #include "Common/CMThreadPool.h"
 #include "Common/log/CMLog.h"
@@ -40,4 +42,10 @@ void Map3DWorker::Stop()
     if (m_bRunning.load() && m_pThread != nullptr)
         m_pThread->Stop();
     m_pThread = nullptr;
+}
+
+bool IsUsableLoadBox(const CMRect& box)
+{
+    return box.IsInit() && std::isfinite(box.Width()) && std::isfinite(box.Height()) && box.Width() >= 0 &&
+           box.Height() >= 0;
 }

@@ -1,13 +1,15 @@
 #pragma once
 
 // Internal to the 3D data side: the pool worker that the tile bookkeeping
-// and the 3D map provider each run. The worker repeats a pass with a pause
-// until its pool thread is told to stop (or the pool closes).
+// and the 3D map provider each run (it repeats a pass with a pause until its
+// pool thread is told to stop, or the pool closes), and the test both apply
+// to the load box before they move a scene over it.
 
 #include <atomic>
 #include <functional>
 #include <string>
 
+#include "Common/CMRect.h"
 #include "Common/CMThread.h"
 #include "Common/CMWork.h"
 
@@ -39,3 +41,7 @@ private:
     unsigned int m_uiPauseMS = 0;
     std::function<void()> m_pass;
 };
+
+// True for a load box that has been set and whose bounds are finite and in
+// order (degrees): a scene can be moved over it.
+bool IsUsableLoadBox(const CMRect& box);

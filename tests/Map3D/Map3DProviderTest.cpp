@@ -341,7 +341,11 @@ TEST_F(Map3DSectionTest, LaneBoundaryLinesIdsColoursAndTypes)
     m_provider.GetLane(m_model.Section());
     const std::string strErr = err.Stop();
 
-    const QJsonArray features = Features(m_provider.property("lane").toList().value(0));
+    const QString strLanes = m_provider.property("lane").toList().value(0).toString();
+    // The boundary without elements, as the page's text reads it.
+    for (const char* pszText : {R"("gridsize":1)", R"("color":[15])", R"("type":[31])", R"("lineid":["1001-7-0-3-0-1"])"})
+        EXPECT_TRUE(strLanes.contains(pszText)) << pszText;
+    const QJsonArray features = Parse(strLanes)["features"].toArray();
     ASSERT_EQ(features.size(), 4);
     struct Expected
     {

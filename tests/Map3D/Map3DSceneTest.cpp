@@ -191,6 +191,34 @@ TEST_F(Map3DDemoTest, SceneMovePurgesQueuedSectionsOfDroppedTiles)
     EXPECT_TRUE(m_provider.property("lane").toList().isEmpty());
 }
 
+class Map3DLoadBoxTest : public mapviewtest::DemoMapSuite
+{
+};
+
+TEST_F(Map3DLoadBoxTest, NewDataWaitsForTheLoadBox)
+{
+    Map3DProvider provider(false);
+    CMPoint centre(116.31, 39.91);
+    centre.WGS2NDS();
+    const int iTile = GetTileIdViaCoord(centre, 13);
+    provider.SetAccepted(true);
+    QEventManage::GetInstance()->HandleAddTileKey(iTile);
+    provider.HaveNewData(true);
+    provider.ProcessData();
+    provider.GetCodec()->ProcessData();
+    EXPECT_EQ(provider.GetMapScene(), nullptr);
+    EXPECT_EQ(provider.GetCodec()->GetMapScene(), nullptr);
+    EXPECT_TRUE(provider.GetCodec()->IsExistTile(iTile)) << "the added tile stays with the bookkeeping";
+
+    provider.SetLoadDataBox(116.28, 116.36, 39.88, 39.94);
+    provider.ProcessData();
+    provider.GetCodec()->ProcessData();
+    ASSERT_NE(provider.GetMapScene(), nullptr);
+    EXPECT_NE(provider.GetCodec()->GetMapScene(), nullptr);
+    EXPECT_FALSE(provider.GetCodec()->IsHaveNewData());
+    EXPECT_EQ(provider.property("lane").toList().size(), 1) << "the tile's first section is converted";
+}
+
 // The process-wide provider with both workers running, as the 3D page uses
 // it: once accepted and told of new data, its workers load the scenes and
 // convert the added tiles on their own; deleting it stops both workers.
