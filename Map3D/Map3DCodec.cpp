@@ -20,7 +20,7 @@ Map3DCodec::Map3DCodec(bool bStartWorker)
     connect(pHub, &QEventManage::PostAddTileKey, this, &Map3DCodec::HandleAddTileKey);
     SetName("Map3DCodec");
     if (bStartWorker)
-        m_worker.Start(this, "Map3DCodec", 100, [this] { ProcessData(); });
+        m_worker.Start(this, 100, [this] { ProcessData(); });
 }
 
 Map3DCodec::~Map3DCodec()
@@ -44,13 +44,9 @@ void Map3DCodec::SetCarAngle(double fAngle)
 
 void Map3DCodec::SetLoadDataBox(double minX, double maxX, double minY, double maxY)
 {
-    OGREnvelope env;
-    env.MinX = minX;
-    env.MaxX = maxX;
-    env.MinY = minY;
-    env.MaxY = maxY;
+    const CMRect box = Map3DLoadBox(minX, maxX, minY, maxY);
     std::lock_guard<std::mutex> guard(m_mtxState);
-    m_rctLoadBox = CMRect(env);
+    m_rctLoadBox = box;
 }
 
 CMPoint Map3DCodec::CopyCenter() const
@@ -172,15 +168,10 @@ void Map3DCodec::LoadMapSence()
         std::lock_guard<std::mutex> guard(m_mtxState);
         box = m_rctLoadBox;
     }
-    // No box yet (or a box turned inside out): nothing to load; the flag
-    // stays up for the pass after the box arrives.
-    if (!IsUsableLoadBox(box))
+    // No box yet: nothing to load; the flag stays up for the pass after the
+    // box arrives.
+    if (!Map3DMoveScene(m_pMapScene, m_iLevel, box))
         return;
-    const CMSize size = box.GetSize();
-    if (m_pMapScene == nullptr)
-        m_pMapScene = DM_AllocMapScene(MAP_APP_DISPLAY, static_cast<unsigned char>(m_iLevel), size);
-    m_pMapScene->SetViewport(size);
-    m_pMapScene->MoveTo(box.Center());
     m_bHaveNewData = false;
 }
 

@@ -10,7 +10,7 @@
 #include "Common/CMRect.h"
 #include "Common/CMSharedData.h"
 #include "Common/CMWork.h"
-#include "Map3D/Map3DWorker.h"
+#include "Map3D/Map3DSupport.h"
 
 class CMThread;
 class DMMapScene;

@@ -2,6 +2,7 @@
 // poles and the guide route.
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include <QJsonDocument>
 
@@ -66,15 +67,68 @@ QString SectionId(const char* pszKind, const ME_LANE_SECTION_KEY& key, int n)
         .arg(n);
 }
 
-// The lane links of the section that are neither null nor dummies.
-template <class Visit>
-void ForEachLane(MELaneSection* pSection, Visit visit)
+// Every non-null record of the landmark list listOf(lane) of every lane link
+// of the section that is neither null nor a dummy, in order; a lane without
+// that list is passed over.
+template <class ListOf, class Visit>
+void ForEachLandmark(MELaneSection* pSection, ListOf listOf, Visit visit)
 {
     for (MELaneLink* pLane : pSection->GetLaneLinks())
     {
-        if (pLane != nullptr && !pLane->IsDummy())
-            visit(pLane);
+        if (pLane == nullptr || pLane->IsDummy())
+            continue;
+        const auto* pList = listOf(pLane);
+        if (pList == nullptr)
+            continue;
+        for (auto* pRecord : *pList)
+        {
+            if (pRecord != nullptr)
+                visit(pRecord);
+        }
     }
+}
+
+QJsonObject Geometry(const char* pszType, const char* pszMember, const QJsonArray& value)
+{
+    QJsonObject geometry;
+    geometry.insert("type", pszType);
+    geometry.insert(pszMember, value);
+    return geometry;
+}
+
+QJsonObject Feature(const QJsonObject& properties, const QJsonObject& geometry)
+{
+    QJsonObject feature;
+    feature.insert("type", "Feature");
+    feature.insert("properties", properties);
+    feature.insert("geometry", geometry);
+    return feature;
+}
+
+// The document of the features make(record, section key, n) gives for the
+// landmarks listOf(lane) of the section (no feature: std::nullopt), n
+// counting the features from 1.
+template <class ListOf, class Make>
+QString SectionDocument(MELaneSection* pSection, ListOf listOf, Make make)
+{
+    const ME_LANE_SECTION_KEY key = pSection->GetKey();
+    QJsonArray features;
+    ForEachLandmark(pSection, listOf, [&](auto* pRecord) {
+        const std::optional<QJsonObject> feature = make(pRecord, key, features.size() + 1);
+        if (feature)
+            features.append(*feature);
+    });
+    return Serialise(features);
+}
+
+// "name", "tile" and the numbered id of a stop line or pole of the section.
+QJsonObject SectionProperties(const char* pszName, const ME_LANE_SECTION_KEY& key, int n)
+{
+    QJsonObject properties;
+    properties.insert("name", pszName);
+    properties.insert("tile", QString::number(key.m_stLinkKey.m_iTileId));
+    properties.insert("id", SectionId(pszName, key, n));
+    return properties;
 }
 
 }  // namespace
@@ -174,14 +228,8 @@ QJsonObject Map3DProvider::TransformLine2GeoJson(QJsonObject& properties, const 
         }
         lines.append(QJsonObject{{"coordinates", coordinates}});
     }
-    QJsonObject geometry;
-    geometry.insert("type", "LineString");
-    geometry.insert("lines", lines);
-    QJsonObject feature;
-    feature.insert("type", "Feature");
+    QJsonObject feature = Feature(properties, Geometry("LineString", "lines", lines));
     feature.insert("gridsize", lines.size());
-    feature.insert("properties", properties);
-    feature.insert("geometry", geometry);
     return feature;
 }
 
@@ -192,12 +240,12 @@ void Map3DProvider::GetLanemark(MELaneSection* pSection)
     if (pSection == nullptr)
         return;
     QJsonArray features;
-    ForEachLane(pSection, [&](MELaneLink* pLane) {
-        const DMAttributeVectorT<NDSLandMarkMarking>* pMarkings = pLane->GetLandmarkMarkings();
-        if (pMarkings == nullptr)
-            return;
+    for (MELaneLink* pLane : pSection->GetLaneLinks())
+    {
+        if (pLane == nullptr || pLane->IsDummy() || pLane->GetLandmarkMarkings() == nullptr)
+            continue;
         const CMLine& center = pLane->GetCenterLine();
-        for (NDSLandMarkMarking* pMarking : *pMarkings)
+        for (NDSLandMarkMarking* pMarking : *pLane->GetLandmarkMarkings())
         {
             if (pMarking == nullptr)
                 continue;
@@ -219,7 +267,7 @@ void Map3DProvider::GetLanemark(MELaneSection* pSection)
             const double theta = CalcAngle(CMPoint(end), CMPoint(start));
             AddHDArrow(pMarking->GetKey(), q, theta, static_cast<MARKING_TYPE>(uiType), features);
         }
-    });
+    }
     m_lstLanemark.append(Serialise(features));
 }
 
@@ -360,15 +408,9 @@ void Map3DProvider::AddHDArrow(LandmarkKey key, CMPoint& position, double theta,
     properties.insert("id", ids);
     properties.insert("type", types);
     properties.insert("color", colors);
-    QJsonObject geometry;
-    geometry.insert("type", "Ploygon");
-    geometry.insert("ploygons", ploygons);
-    QJsonObject feature;
-    feature.insert("type", "Feature");
+    QJsonObject feature = Feature(properties, Geometry("Ploygon", "ploygons", ploygons));
     if (type != ARROW_LEFT_AND_RIGHT)
         feature.insert("size", static_cast<int>(polygons.size()));
-    feature.insert("properties", properties);
-    feature.insert("geometry", geometry);
     features.append(feature);
 }
 
@@ -378,69 +420,32 @@ void Map3DProvider::GetStopline(MELaneSection* pSection)
 {
     if (pSection == nullptr)
         return;
-    const ME_LANE_SECTION_KEY key = pSection->GetKey();
-    QJsonArray features;
-    int n = 0;
-    ForEachLane(pSection, [&](MELaneLink* pLane) {
-        const DMAttributeVectorT<NDSLandMarkMarking>* pMarkings = pLane->GetLandmarkMarkings();
-        if (pMarkings == nullptr)
-            return;
-        for (NDSLandMarkMarking* pMarking : *pMarkings)
-        {
-            if (pMarking == nullptr || pMarking->GetMarkingType() != STOP_LINE)
-                continue;
-            ++n;
-            QJsonObject properties;
-            properties.insert("name", "Stopline");
-            properties.insert("tile", QString::number(key.m_stLinkKey.m_iTileId));
-            properties.insert("id", SectionId("Stopline", key, n));
+    m_lstStopline.append(SectionDocument(
+        pSection, [](MELaneLink* pLane) { return pLane->GetLandmarkMarkings(); },
+        [](NDSLandMarkMarking* pMarking, const ME_LANE_SECTION_KEY& key, int n) -> std::optional<QJsonObject> {
+            if (pMarking->GetMarkingType() != STOP_LINE)
+                return std::nullopt;
             const CMLine& line = pMarking->GetCenterline();
-            QJsonObject geometry;
-            geometry.insert("type", "LineString");
-            geometry.insert("coordinates", LinePositions(line, 0, line.getNumPoints() - 1));
-            QJsonObject feature;
-            feature.insert("type", "Feature");
-            feature.insert("properties", properties);
-            feature.insert("geometry", geometry);
-            features.append(feature);
-        }
-    });
-    m_lstStopline.append(Serialise(features));
+            return Feature(SectionProperties("Stopline", key, n),
+                           Geometry("LineString", "coordinates", LinePositions(line, 0, line.getNumPoints() - 1)));
+        }));
 }
 
 void Map3DProvider::GetPole(MELaneSection* pSection)
 {
     if (pSection == nullptr)
         return;
-    const ME_LANE_SECTION_KEY key = pSection->GetKey();
-    QJsonArray features;
-    int n = 0;
-    ForEachLane(pSection, [&](MELaneLink* pLane) {
-        const DMAttributeVectorT<NDSLandmarkPole>* pPoles = pLane->GetLandmarkPoles();
-        if (pPoles == nullptr)
-            return;
-        for (NDSLandmarkPole* pPole : *pPoles)
-        {
-            if (pPole == nullptr || pPole->GetType() != LIGHT_POLE)
-                continue;
-            ++n;
-            QJsonObject properties;
-            properties.insert("name", "Pole");
+    m_lstPole.append(SectionDocument(
+        pSection, [](MELaneLink* pLane) { return pLane->GetLandmarkPoles(); },
+        [](NDSLandmarkPole* pPole, const ME_LANE_SECTION_KEY& key, int n) -> std::optional<QJsonObject> {
+            if (pPole->GetType() != LIGHT_POLE)
+                return std::nullopt;
+            QJsonObject properties = SectionProperties("Pole", key, n);
             properties.insert("type", 1);
-            properties.insert("tile", QString::number(key.m_stLinkKey.m_iTileId));
-            properties.insert("id", SectionId("Pole", key, n));
-            const CMPoint& position = pPole->GetPosition();
-            QJsonObject geometry;
-            geometry.insert("type", "Point");
-            geometry.insert("coordinates", QJsonArray{Position(position.getX(), position.getY(), position.getZ())});
-            QJsonObject feature;
-            feature.insert("type", "Feature");
-            feature.insert("properties", properties);
-            feature.insert("geometry", geometry);
-            features.append(feature);
-        }
-    });
-    m_lstPole.append(Serialise(features));
+            const CMPoint& p = pPole->GetPosition();
+            return Feature(properties,
+                           Geometry("Point", "coordinates", QJsonArray{Position(p.getX(), p.getY(), p.getZ())}));
+        }));
 }
 
 // ---- guide route ----
@@ -464,12 +469,5 @@ void Map3DProvider::GetGuideResult()
     QJsonObject properties;
     properties.insert("name", "GuideResult");
     properties.insert("id", QString("GuideResult-%1").arg(points.size()));
-    QJsonObject geometry;
-    geometry.insert("type", "LineString");
-    geometry.insert("coordinates", coordinates);
-    QJsonObject feature;
-    feature.insert("type", "Feature");
-    feature.insert("properties", properties);
-    feature.insert("geometry", geometry);
-    emit guideResultChanged(Serialise(QJsonArray{feature}));
+    emit guideResultChanged(Serialise(QJsonArray{Feature(properties, Geometry("LineString", "coordinates", coordinates))}));
 }

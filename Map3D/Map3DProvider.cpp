@@ -44,7 +44,7 @@ Map3DProvider::Map3DProvider(bool bStartWorker)
 
     SetName("Map3DProvider");
     if (bStartWorker)
-        m_worker.Start(this, "Map3DProvider", 50, [this] { ProcessData(); });
+        m_worker.Start(this, 50, [this] { ProcessData(); });
 }
 
 Map3DProvider::~Map3DProvider()
@@ -105,13 +105,9 @@ void Map3DProvider::SetCenter(double x, double y, double z)
 
 void Map3DProvider::SetLoadDataBox(double minX, double maxX, double minY, double maxY)
 {
-    OGREnvelope env;
-    env.MinX = minX;
-    env.MaxX = maxX;
-    env.MinY = minY;
-    env.MaxY = maxY;
+    const CMRect box = Map3DLoadBox(minX, maxX, minY, maxY);
     m_lockSections.LockW();
-    m_rctLoadBox = CMRect(env);
+    m_rctLoadBox = box;
     m_lockSections.UnlockW();
     m_pCodec->SetLoadDataBox(minX, maxX, minY, maxY);
 }
@@ -188,16 +184,13 @@ void Map3DProvider::LoadMapSence()
     m_lockSections.LockW();
     const CMRect box = m_rctLoadBox;
     m_lockSections.UnlockW();
-    // No box yet: nothing to load; the flag stays up until the box arrives.
-    if (!IsUsableLoadBox(box))
-        return;
-    const CMSize size = box.GetSize();
-    if (m_pMapScene == nullptr)
-        m_pMapScene = DM_AllocMapScene(MAP_APP_DISPLAY, static_cast<unsigned char>(m_iLevel), size);
-    m_pMapScene->SetViewport(size);
     {
+        // The move may drop tiles whose sections still wait: purge them with
+        // the scene mutex held, so no other thread sees the scene in between.
         CMAutoMutex scene(DMMapScene::ms_mtxAccessMapData);
-        m_pMapScene->MoveTo(box.Center());
+        // No box yet: nothing to load; the flag stays up until the box arrives.
+        if (!Map3DMoveScene(m_pMapScene, m_iLevel, box))
+            return;
         m_lockSections.LockW();
         PurgeDroppedSections();
         m_lockSections.UnlockW();

@@ -18,7 +18,7 @@
 #include "Common/CMRect.h"
 #include "Common/CMSharedData.h"
 #include "Common/CMWork.h"
-#include "Map3D/Map3DWorker.h"
+#include "Map3D/Map3DSupport.h"
 #include "MapMatching/MMRecords.h"
 #include "MapModel/MEMapKey.h"
 #include "NDSReader/LandmarkKey.h"

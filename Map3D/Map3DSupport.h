@@ -1,9 +1,9 @@
 #pragma once
 
-// Internal to the 3D data side: the pool worker that the tile bookkeeping
-// and the 3D map provider each run (it repeats a pass with a pause until its
-// pool thread is told to stop, or the pool closes), and the test both apply
-// to the load box before they move a scene over it.
+// Internal to the 3D data side: what the tile bookkeeping and the 3D map
+// provider share: the pool worker each runs (it repeats a pass with a pause
+// until its pool thread is told to stop, or the pool closes), the load box
+// and the move of each one's display scene over it.
 
 #include <atomic>
 #include <functional>
@@ -20,10 +20,10 @@ public:
     // Stops the worker when it still runs.
     ~Map3DWorker() { Stop(); }
 
-    // Starts pWork (named strName) on the common pool, calling pass() every
+    // Starts pWork (named already) on the common pool, calling pass() every
     // uiPauseMS milliseconds. 0; -1, logged, when the pool refuses it or the
     // worker runs already.
-    int Start(CMWork* pWork, const std::string& strName, unsigned int uiPauseMS, std::function<void()> pass);
+    int Start(CMWork* pWork, unsigned int uiPauseMS, std::function<void()> pass);
     // Tells the pool thread to stop and waits for the loop to end; nothing
     // when the worker is not running (never started, or ended by the pool's
     // shut-down, which deletes its thread).
@@ -42,6 +42,13 @@ private:
     std::function<void()> m_pass;
 };
 
-// True for a load box that has been set and whose bounds are finite and in
-// order (degrees): a scene can be moved over it.
-bool IsUsableLoadBox(const CMRect& box);
+class DMMapScene;
+
+// The box the 2D view has loaded, from its bounds in degrees.
+CMRect Map3DLoadBox(double minX, double maxX, double minY, double maxY);
+
+// Moves the scene over the box: allocates it on first use (display scene of
+// the level, the box's size as viewport), sets the viewport to the box's size
+// and moves it to the box's centre. False, nothing done, for a box not set
+// yet or not finite and in order.
+bool Map3DMoveScene(DMMapScene*& pScene, int iLevel, const CMRect& box);
