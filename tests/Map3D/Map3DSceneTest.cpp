@@ -219,6 +219,26 @@ TEST_F(Map3DLoadBoxTest, NewDataWaitsForTheLoadBox)
     EXPECT_EQ(provider.property("lane").toList().size(), 1) << "the tile's first section is converted";
 }
 
+TEST_F(Map3DLoadBoxTest, NothingIsConvertedBeforeThePageIsShown)
+{
+    Map3DProvider provider(false);
+    QSignalSpy converted(&provider, &Map3DProvider::sectionDataChanged);
+    provider.SetLoadDataBox(116.28, 116.36, 39.88, 39.94);
+    provider.SetCar(116.31, 39.91, 0, 0);
+    // The car's own tile, which has lane sections.
+    QEventManage::GetInstance()->HandleAddTileKey(provider.GetCodec()->GetTileNeighbor());
+    provider.HaveNewData(true);
+    for (int i = 0; i < 3; ++i)
+    {
+        provider.ProcessData();
+        provider.GetCodec()->ProcessData();
+    }
+    EXPECT_EQ(provider.GetMapScene(), nullptr);
+    EXPECT_EQ(provider.GetCodec()->GetMapScene(), nullptr);
+    EXPECT_EQ(converted.count(), 0);
+    EXPECT_TRUE(provider.property("lane").toList().isEmpty());
+}
+
 // The process-wide provider with both workers running, as the 3D page uses
 // it: once accepted and told of new data, its workers load the scenes and
 // convert the added tiles on their own; deleting it stops both workers.
