@@ -77,6 +77,29 @@ void FillCurve(v3_Curve* pCurve, const CMLine& line, int iFirst, int iLast)
     pCurve->set_m_ipointnum(uiPoints);
 }
 
+// Metres along the line from its first vertex to each vertex (what a
+// projection of the vertex on the line measures), one pass.
+std::vector<double> VertexDistances(const CMLine& line)
+{
+    std::vector<double> along;
+    const int iPoints = line.getNumPoints();
+    along.reserve(static_cast<size_t>(std::max(iPoints, 0)));
+    CMLine segment;
+    segment.setNumPoints(2);
+    double dSum = 0;
+    for (int i = 0; i < iPoints; ++i)
+    {
+        if (i > 0)
+        {
+            segment.setPoint(0, line.getX(i - 1), line.getY(i - 1));
+            segment.setPoint(1, line.getX(i), line.getY(i));
+            dSum += segment.GetLength();
+        }
+        along.push_back(dSum);
+    }
+    return along;
+}
+
 uint32_t LaneNumber(const ME_LANE_LINK_KEY& key)
 {
     return static_cast<uint32_t>(key.m_ucIndex) + 1;
@@ -492,7 +515,8 @@ void HPV3ProfileBuilder::FillLocationObject(const HPLaneGroupInfo& group, unsign
         }
         for (const NDSLandmarkTrafficLight* pLight : newLights)
             lights.push_back({0, pLight->GetPosition(), CMLine()});
-        dReferenceLength = pLane->GetLength();
+        if (&lane == &group.m_vLanes.back())
+            dReferenceLength = pLane->GetLength();
         pReference = &lane;
     }
     if (pReference == nullptr || (poles.empty() && stopLines.empty() && lights.empty()))
@@ -626,17 +650,18 @@ void HPV3ProfileBuilder::FillBaseGeometryProfile(unsigned n, v3_ProfileMessage& 
         const MELaneLink* pLane = m_map.FindLaneLink(lane.m_stKey, &end);
         if (pLane == nullptr)
             continue;
+        if (pLane->GetCurvature() == nullptr && pLane->GetSlop() == nullptr)
+            continue;
         const CMLine& centre = pLane->GetCenterLine();
-        const float fLaneLength = static_cast<float>(pLane->GetLength());
+        const std::vector<double> along = VertexDistances(centre);
+        // The lane's length, as the centre line measures it.
+        const float fLaneLength = along.size() > 1 ? static_cast<float>(along.back()) : 0.0f;
         // Vertex index -> offset on the path; a vertex the line does not
         // have is left out.
         auto add = [&](v3_OffsetFloatProfileValue& value, unsigned short usVertex, float fValue) {
-            if (usVertex >= centre.getNumPoints() || (n == 0 && static_cast<int>(usVertex) < iFirstVertex))
+            if (usVertex >= along.size() || (n == 0 && static_cast<int>(usVertex) < iFirstVertex))
                 return;
-            OGRPoint vertex;
-            centre.getPoint(usVertex, &vertex);
-            CMPoint foot;
-            const double d = centre.Project(CMPoint(vertex), foot);
+            const double d = along[usVertex];
             const double dFraction = fLaneLength > 0 ? d / static_cast<double>(fLaneLength) : 0.0;
             const int64_t iAlong = static_cast<int64_t>(std::trunc(dGroupLength * dFraction * 100.0));
             const int64_t iOffset = n > 0 ? iAlong + iGroupStart : iAlong - iStart;
@@ -645,21 +670,16 @@ void HPV3ProfileBuilder::FillBaseGeometryProfile(unsigned n, v3_ProfileMessage& 
             pEntry->set_m_fvalue(fValue);
         };
         const int iLane = static_cast<int>(LaneNumber(lane.m_stKey));
+        auto addProfile = [&](v3_eProfileType eType, const auto& points, auto translate) {
+            v3_OffsetFloatProfileValue value;
+            for (const auto& point : points)
+                add(value, point.first, translate(point.second));
+            value.set_m_ientriearraynum(static_cast<uint32_t>(value.m_ventries_size()));
+            AddEntry(message, eType, n, m_uiLGOffset, iLane, value);
+        };
         if (const NDSCurvature* pCurvature = pLane->GetCurvature())
-        {
-            v3_OffsetFloatProfileValue value;
-            for (const auto& point : pCurvature->GetCurvaturePoints())
-                add(value, point.first, TransCurvature(point.second));
-            value.set_m_ientriearraynum(static_cast<uint32_t>(value.m_ventries_size()));
-            AddEntry(message, ProfileType_Curvature, n, m_uiLGOffset, iLane, value);
-        }
+            addProfile(ProfileType_Curvature, pCurvature->GetCurvaturePoints(), TransCurvature);
         if (const NDSSlope* pSlope = pLane->GetSlop())
-        {
-            v3_OffsetFloatProfileValue value;
-            for (const auto& point : pSlope->GetSlopePoints())
-                add(value, point.first, TransSlop(point.second));
-            value.set_m_ientriearraynum(static_cast<uint32_t>(value.m_ventries_size()));
-            AddEntry(message, ProfileType_Slope, n, m_uiLGOffset, iLane, value);
-        }
+            addProfile(ProfileType_Slope, pSlope->GetSlopePoints(), TransSlop);
     }
 }

@@ -22,6 +22,7 @@
 #include "NDSReader/NDSLandmarkPole.h"
 #include "NDSReader/NDSLandmarkTrafficLight.h"
 #include "NDSReader/NDSSlope.h"
+#include "tests/HorizonProvider/HPV3MemoryMap.h"
 #include "tests/support/LaneModelFixture.h"
 
 namespace {
@@ -32,7 +33,7 @@ const double kGroupLength = 100.0;
 
 // Lane groups of kLanes lanes running east, one after another, and the map
 // the profile builder looks them up in.
-class LaneStreets : public HPV3ProfileMap
+class LaneStreets : public hptest::HPV3MemoryMap
 {
 public:
     explicit LaneStreets(int iGroups)
@@ -46,21 +47,6 @@ public:
 
     const HPV3PathView& Path() const { return m_path; }
     const std::map<unsigned, HPLaneGroupInfo>& Groups() const { return m_groups; }
-
-    MELink* FindLink(const GeoLineKey& key, CMPoint*) override
-    {
-        auto it = m_links.find(key);
-        return it != m_links.end() ? it->second : nullptr;
-    }
-    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key, CMPoint*) override
-    {
-        auto it = m_lanes.find(key);
-        return it != m_lanes.end() ? it->second : nullptr;
-    }
-    void NextLaneLinks(const MELaneLink* pLane, std::vector<MELaneLink*>& out) override
-    {
-        out = pLane->GetEndNode()->GetOutLinks();
-    }
 
 private:
     static std::vector<CMPoint> Line(double dEast, double dNorth)
@@ -144,8 +130,6 @@ private:
     }
 
     testsupport::LaneModelFixture m_fixture;
-    std::map<GeoLineKey, MELink*> m_links;
-    std::map<ME_LANE_LINK_KEY, MELaneLink*> m_lanes;
     std::vector<MELaneLink*> m_previous;
     std::map<unsigned, HPLaneGroupInfo> m_groups;
     std::map<ME_LANE_LINK_KEY, HPLaneInfo> m_pathLanes;

@@ -17,6 +17,7 @@
 #include "NDSReader/NDSLandmarkPole.h"
 #include "NDSReader/NDSLandmarkTrafficLight.h"
 #include "NDSReader/NDSSlope.h"
+#include "tests/HorizonProvider/HPV3MemoryMap.h"
 #include "tests/support/LaneModelFixture.h"
 
 namespace {
@@ -189,7 +190,7 @@ TEST(HPV3Translations, SideOfAPointAgainstALine)
 
 // Streets of lanes running east, 100 m long, in memory; the test is the map
 // the builder looks things up in, and holds the path.
-class HPV3ProfileTest : public ::testing::Test, public HPV3ProfileMap
+class HPV3ProfileTest : public ::testing::Test, public hptest::HPV3MemoryMap
 {
 protected:
     struct Street
@@ -277,22 +278,6 @@ protected:
 
     static CMPoint At(double dEast, double dNorth) { return LaneModelFixture::At(dEast, dNorth); }
 
-    // The map.
-    MELink* FindLink(const GeoLineKey& key, CMPoint*) override
-    {
-        auto it = m_links.find(key);
-        return it != m_links.end() ? it->second : nullptr;
-    }
-    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key, CMPoint*) override
-    {
-        auto it = m_lanes.find(key);
-        return it != m_lanes.end() ? it->second : nullptr;
-    }
-    void NextLaneLinks(const MELaneLink* pLane, std::vector<MELaneLink*>& out) override
-    {
-        out = pLane->GetEndNode()->GetOutLinks();
-    }
-
     template <class T>
     T* Keep(std::unique_ptr<T> p)
     {
@@ -310,8 +295,6 @@ protected:
     }
 
     LaneModelFixture m_fixture;
-    std::map<GeoLineKey, MELink*> m_links;
-    std::map<ME_LANE_LINK_KEY, MELaneLink*> m_lanes;
     std::map<unsigned, HPLaneGroupInfo> m_groups;
     std::map<ME_LANE_LINK_KEY, HPLaneInfo> m_pathLanes;
     HPV3PathView m_path;
