@@ -47,23 +47,9 @@ RCPlace Place(RC_PLACE_TYPE eType, const CMPoint& point, float fHeading = 400.0f
 }
 
 // The route service on a generated map (one per suite).
-class HPV3RouteSuite : public ::testing::Test, public rctest::ServiceOnMap
+class HPV3RouteSuite : public rctest::ServiceOnScenario
 {
 protected:
-    static void OpenScenario(const char* szScenario)
-    {
-        s_map = new testsupport::NdsTestMap(szScenario);
-        OpenMap(*s_map);
-    }
-    static void TearDownTestSuite()
-    {
-        CloseMap();
-        delete s_map;
-        s_map = nullptr;
-    }
-    void SetUp() override { Start(); }
-    void TearDown() override { Stop(); }
-
     // Plans the route; false (with a failure) when it has no lanes.
     bool Plan(std::vector<RCPlace> places)
     {
@@ -107,8 +93,6 @@ protected:
             provider.StepWindow(group.first, static_cast<uint32_t>(group.second.m_fOffset * 100.0f));
         return messages;
     }
-
-    static inline testsupport::NdsTestMap* s_map = nullptr;
 };
 
 class HPV3DemoRouteTest : public HPV3RouteSuite
