@@ -10,6 +10,7 @@
 #include "Common/communication/ZMQ/Publisher.h"
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/HPV3Envelope.h"
+#include "HorizonProvider/HProvider_V3Profile.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELaneLink.h"
@@ -205,15 +206,7 @@ MELink* HProvider_V3::FindLink(const RC_LINK_KEY& key, CMPoint* pPoint)
 
 MELaneLink* HProvider_V3::FindLaneLink(const ME_LANE_LINK_KEY& key, CMPoint* pPoint)
 {
-    if (m_pMapScene == nullptr)
-        return nullptr;
-    MELaneLink* pLane = m_pMapScene->FindLaneLink(key);
-    if (pLane == nullptr && pPoint != nullptr)
-    {
-        m_pMapScene->MoveTo(*pPoint);
-        pLane = m_pMapScene->FindLaneLink(key);
-    }
-    return pLane;
+    return HPFindLaneLinkMovingScene(m_pMapScene, key, pPoint);
 }
 
 void HProvider_V3::FindLaneGroup(uint32_t n, HPLaneGroupInfo& out) const
@@ -392,24 +385,25 @@ void HProvider_V3::CreatProfileControlMsg2Send(uint32_t n)
 
 void HProvider_V3::CreatProfileMsg2Send(const std::map<unsigned, HPLaneGroupInfo>& groups)
 {
-    // Until the profile contents are built, each lane group's message holds
-    // one entry with the common header.
     for (const auto& entry : groups)
     {
-        m_uiLGOffset = static_cast<uint32_t>(entry.second.m_fOffset * 100.0f);
         adasis_v3::v3_ProfileMessage message;
-        adasis_v3::v3_ProfileEntry* pEntry = message.add_m_vprofiles();
-        pEntry->set_m_iinstanceid(entry.first);
-        pEntry->set_m_ipathid(m_uiPathID);
-        pEntry->set_m_eavailable(adasis_v3::Available_Valid);
-        pEntry->set_m_echange(adasis_v3::Change_Create);
-        pEntry->set_m_fconfidence(1.0f);
-        pEntry->set_m_bisretransmission(false);
-        pEntry->set_m_edirection(adasis_v3::RelativeDirection_AlongPathDirection);
-        pEntry->set_m_ioffset(m_uiLGOffset);
-        message.set_m_iprofilearraynum(1);
+        CalcLGProfile(entry.second, entry.first, message);
         Send(adasis_v3::MessageType_Profile, message);
     }
+}
+
+void HProvider_V3::CalcLGProfile(const HPLaneGroupInfo& group, unsigned n, adasis_v3::v3_ProfileMessage& message)
+{
+    m_uiLGOffset = HPV3ProfileBuilder::LGOffset(group);
+    HPV3PathView path;
+    path.uiPathId = m_uiPathID;
+    path.pGroups = &m_mapPathLaneGroup;
+    path.pLaneLinks = &m_mapPathLaneLink;
+    path.dStartOffsetInLink = m_dStartOffsetInLink;
+    path.iStartSegment = m_routeInfo.m_vPlaces.empty() ? -1 : m_routeInfo.m_vPlaces.front().m_iSegment;
+    HPV3SceneProfileMap map(m_pMapScene);
+    HPV3ProfileBuilder(map, path).CalcLGProfile(group, n, message);
 }
 
 void HProvider_V3::SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelope)

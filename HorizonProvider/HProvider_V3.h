@@ -95,6 +95,8 @@ public:
     // The window step and profile control for a vehicle in group n at
     // uiOffset centimetres (what CalcSendDataV3 does after the position).
     void StepWindow(uint32_t n, uint32_t uiOffset);
+    // The profile message of lane group n of the path (appended to message).
+    void CalcLGProfile(const HPLaneGroupInfo& group, unsigned n, adasis_v3::v3_ProfileMessage& message);
     uint32_t GetCurGroup() const { return m_uiCurGroup; }
     uint32_t GetCurOffset() const { return m_uiCurOffset; }
 

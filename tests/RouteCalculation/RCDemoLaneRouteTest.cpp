@@ -44,24 +44,10 @@ CMPoint Middle(const std::string& strFrom, const std::string& strTo)
     return CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
 }
 
-class RCDemoLaneRouteTest : public ::testing::Test, public rctest::ServiceOnMap
+class RCDemoLaneRouteTest : public rctest::ServiceOnScenario
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_map = new testsupport::NdsTestMap("demo");
-        OpenMap(*s_map);
-    }
-    static void TearDownTestSuite()
-    {
-        CloseMap();
-        delete s_map;
-        s_map = nullptr;
-    }
-    void SetUp() override { Start(); }
-    void TearDown() override { Stop(); }
-
-    static inline testsupport::NdsTestMap* s_map = nullptr;
+    static void SetUpTestSuite() { OpenScenario("demo"); }
 };
 
 TEST_F(RCDemoLaneRouteTest, RouteFromTheTownOntoTheMotorwayCarriesLanesThatMatchingFinds)

@@ -64,4 +64,26 @@ public:
     LastRoute m_route;
 };
 
+// A suite on a generated scenario's map, opened once per suite (the suite's
+// SetUpTestSuite names it with OpenScenario), with the service per test.
+class ServiceOnScenario : public ::testing::Test, public ServiceOnMap
+{
+protected:
+    static void OpenScenario(const char* szScenario)
+    {
+        s_pMap = new testsupport::NdsTestMap(szScenario);
+        OpenMap(*s_pMap);
+    }
+    static void TearDownTestSuite()
+    {
+        CloseMap();
+        delete s_pMap;
+        s_pMap = nullptr;
+    }
+    void SetUp() override { Start(); }
+    void TearDown() override { Stop(); }
+
+    static inline testsupport::NdsTestMap* s_pMap = nullptr;
+};
+
 }  // namespace rctest

@@ -103,6 +103,21 @@ public:
             pLane->SetRightBoundaryGroup(pGroup);
     }
 
+    // One more element on the line of the lane's boundary group on that side
+    // (made by Boundary): type, colour and the shape vertices it covers.
+    MEGridBoundary* Element(MELaneLink* pLane, bool bLeft, unsigned int uiType, unsigned int uiColour,
+                            unsigned short usStart, unsigned short usEnd)
+    {
+        MELaneBoundaryGroup* pGroup = bLeft ? pLane->GetLeftBoundaryGroup() : pLane->GetRightBoundaryGroup();
+        m_vecElements.push_back(std::make_unique<MEGridBoundary>());
+        MEGridBoundary* pElement = m_vecElements.back().get();
+        pElement->SetType(uiType);
+        pElement->SetColor(uiColour);
+        pElement->SetShapeRange(usStart, usEnd);
+        pGroup->GetLaneBoundaries().front()->AppendGridBoundary(pElement);
+        return pElement;
+    }
+
     // Change permissions only: both boundary groups with a line that is
     // open as given (no shape).
     void Changes(MELaneLink* pLane, bool bLeft, bool bRight)

@@ -181,7 +181,7 @@ TEST(LandmarkWriter, FullAndDemoCarryEveryKindInsideTheirTiles)
         std::map<std::string, std::size_t> landmarks;
     };
     const Case cases[] = {
-        {"full", {{"sign", 5}, {"marking", 2}, {"traffic light", 1}, {"pole", 2}, {"wall", 2}}},
+        {"full", {{"sign", 5}, {"marking", 2}, {"traffic light", 1}, {"pole", 4}, {"wall", 2}}},
         {"demo", {{"sign", 4}, {"marking", 3}, {"traffic light", 2}, {"pole", 4}, {"wall", 1}}},
     };
     for (const Case& c : cases)

@@ -238,6 +238,15 @@ int AddGridLandmarks(MapPlan& plan, std::string* pError)
                    MakeLandmark(p.At(0.52, 0.75), 60,
                                 PoleObject(LandmarkObjectPoleType::GUARDRAIL_POST, Vector3D{LANDMARK_XY_BITS, 0, 0, 0},
                                            std::nullopt, 10, std::nullopt, 90))});
+        // Posts along N11N21 on the lanes they stand by: one each side.
+        k.poles.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(east))
+            .List({MakeLandmark(p.At(0.85, 0.47), 90,
+                                PoleObject(LandmarkObjectPoleType::DELINEATOR_POST, Vector3D{LANDMARK_XY_BITS, 0, 0, 0},
+                                           std::nullopt, 10, std::nullopt, 120)),
+                   MakeLandmark(p.At(0.88, 0.52), 90,
+                                PoleObject(LandmarkObjectPoleType::REFLECTOR_POST, Vector3D{LANDMARK_XY_BITS, 0, 0, 0},
+                                           std::nullopt, 10, std::nullopt, 120))})
+            .Mask(bothLanes);
         k.walls.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(south))
             .List({MakeLandmark(p.At(0.53, 0.3), 75, WallObject(p.Plate(0.53, 0.3, 0.001, 0, 300)))});
         k.StoreInto(plan, p.Tile());

@@ -18,7 +18,8 @@ namespace ndsgen {
 // of its left lane and an overhead sign position, one on N11N12, one at the
 // intersection N11), markings (a stop line with a centre line on N11N21 over
 // both its lanes; an arrow with an outline on M11N11), a traffic light on
-// N11N21 (both lanes), two poles on N11N12 (one with a top) and a wall on
+// N11N21 (both lanes), two poles on N11N12 (one with a top), two posts on
+// N11N21 over both its lanes (one each side) and a wall on
 // N11N10; in the tile of N22 an overhead sign over the two right lanes of
 // the motorway link N22N32 and a wall beside it.
 int AddGridLandmarks(MapPlan& plan, std::string* pError = nullptr);

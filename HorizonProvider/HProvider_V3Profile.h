@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "Common/CMPoint.h"
+#include "HorizonProvider/HPRouteV3.h"
+#include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
+
+class DMMapScene;
+class MELaneLink;
+class MELink;
+class OGRPoint;
+
+// The ADASIS v3 profile of one lane group of the path, and the translations
+// of the map's NDS values into the message enumerations.
+
+// Lane-marking colour (NDS LaneMarkingColor) to the message colour; a
+// colour without its own value is Other, "unknown" (15) None.
+adasis_v3::v3_eLineMarkingColour NDSColour2ADASISColor(unsigned int uiColour);
+// Lane-boundary type (NDS LaneBoundaryType) to the line marking; physical
+// boundaries are PhysicalDivider, 26 .. 29 and above 30 Unknown.
+adasis_v3::v3_eLineMarking NDSLaneBoundaryType2ADASISLineMarking(unsigned int uiType);
+// Form of way of a road link from its link type and flags; Unknown for a
+// null link.
+adasis_v3::v3_eFormOfWay NDSFormOfWay2ADASISFormOfWay(const MELink* pLink);
+// Pole type (NDS LandmarkObjectPoleType 0 .. 7) to the location-object type
+// of the same number; above 7 Unclassified.
+adasis_v3::v3_eLocationObjectType NDSPoleType2LOT(unsigned int uiType);
+// Slope code (0.2 % a step up to +-123, then 24.8, 25 and 30 %) to percent;
+// the codes beyond +-126 clamp to +-30 %.
+float TransSlop(signed char cCode);
+// Curvature code (511 straight, banded steps either side) to 1/m; 1023
+// stays 1023; codes 511 or more steps from 511 clamp to the last band's
+// end, +-0.16128.
+float TransCurvature(unsigned short usCode);
+// Side of point against the line from first to last: 0 left, 1 right, 2 on it
+// (x east, y north).
+int CalPointRegion2Line(const OGRPoint& first, const OGRPoint& last, const OGRPoint& point);
+
+// The lane group number that SetBaseInfoInProfileEntry reads as "every lane
+// of the group".
+constexpr int HP_V3_ALL_LANES = 200;
+
+// What the profile builder looks up in the map. Points are degrees; a
+// lookup that misses may move the map to the point given and look again.
+class HPV3ProfileMap
+{
+public:
+    virtual ~HPV3ProfileMap() = default;
+    // The road link of the key, or null.
+    virtual MELink* FindLink(const GeoLineKey& key, CMPoint* pPoint) = 0;
+    // The lane link of the key, or null.
+    virtual MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key, CMPoint* pPoint) = 0;
+    // The lane links leaving the end lane node of pLane (out empty when
+    // none or unknown).
+    virtual void NextLaneLinks(const MELaneLink* pLane, std::vector<MELaneLink*>& out) = 0;
+};
+
+// The lookups through a map scene (the provider's own).
+class HPV3SceneProfileMap : public HPV3ProfileMap
+{
+public:
+    explicit HPV3SceneProfileMap(DMMapScene* pScene) : m_pScene(pScene) {}
+    MELink* FindLink(const GeoLineKey& key, CMPoint* pPoint) override;
+    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key, CMPoint* pPoint) override;
+    void NextLaneLinks(const MELaneLink* pLane, std::vector<MELaneLink*>& out) override;
+
+private:
+    DMMapScene* m_pScene;
+};
+
+// The lane link of the key in the scene; when missing and pPoint is given
+// the scene moves to the point and looks once more. Null when still missing
+// or without a scene.
+MELaneLink* HPFindLaneLinkMovingScene(DMMapScene* pScene, const ME_LANE_LINK_KEY& key, CMPoint* pPoint);
+
+// What the profiles read of the path: its identifier, its lane groups by
+// number and lane links by key, the first route place's metres into its
+// lane and the shape segment it lies on (no place: 0 and -1).
+struct HPV3PathView
+{
+    uint32_t uiPathId = 0;
+    const std::map<unsigned, HPLaneGroupInfo>* pGroups = nullptr;
+    const std::map<ME_LANE_LINK_KEY, HPLaneInfo>* pLaneLinks = nullptr;
+    double dStartOffsetInLink = 0;
+    int iStartSegment = -1;
+};
+
+// Builds the profile message of lane group n of the path. Entries, in
+// order: linear objects (centre lines, then the markings of the right
+// boundaries and of the last lane's left one, one per boundary element),
+// their geometries, the lane model, the lane connectivity, one location
+// object per pole, two per stop line and one per traffic light, the route
+// lanes, form of way, complex intersection, functional road class, tunnel,
+// bridge and in town, then per lane its curvature and its slope. Offsets are
+// centimetres from the path start. A lane link or road link the map does not
+// have drops what needs it; the other entries still go out.
+class HPV3ProfileBuilder
+{
+public:
+    HPV3ProfileBuilder(HPV3ProfileMap& map, const HPV3PathView& path) : m_map(map), m_path(path) {}
+
+    // Fills message (appending to it) with the profile of group n.
+    void CalcLGProfile(const HPLaneGroupInfo& group, unsigned n, adasis_v3::v3_ProfileMessage& message);
+    // The group's start in centimetres, the offset of its entries.
+    static uint32_t LGOffset(const HPLaneGroupInfo& group);
+    // The common header of an entry of group n: lane numbers 1 .. k of the
+    // group for HP_V3_ALL_LANES, else just iLanes; the group's end offset;
+    // final on the path's last group.
+    void SetBaseInfoInProfileEntry(unsigned n, adasis_v3::v3_ProfileEntry* pEntry, uint32_t uiOffset,
+                                   int iLanes) const;
+
+private:
+    struct Place
+    {
+        float fOffset = 0;  // metres
+        float fLength = 0;  // metres
+    };
+
+    adasis_v3::v3_ProfileEntry* AddEntry(adasis_v3::v3_ProfileMessage& message, adasis_v3::v3_eProfileType eType,
+                                         unsigned n, uint32_t uiOffset, int iLanes,
+                                         const google::protobuf::Message& value);
+    void FillRoadModelProfile(const HPLaneGroupInfo& group, unsigned n, adasis_v3::v3_ProfileMessage& message);
+    void FillLocationObject(const HPLaneGroupInfo& group, unsigned n, adasis_v3::v3_ProfileMessage& message);
+    void FillOtherProfile(const HPLaneGroupInfo& group, unsigned n, adasis_v3::v3_ProfileMessage& message);
+    void FillBaseGeometryProfile(unsigned n, adasis_v3::v3_ProfileMessage& message);
+    Place GroupPlace(unsigned n) const;
+
+    HPV3ProfileMap& m_map;
+    const HPV3PathView& m_path;
+    uint32_t m_uiLGOffset = 0;
+};
