@@ -393,13 +393,18 @@ float RCHaAStarAlg::CalcPartOptCost(RCBaseNode* pNode)
     const RCHaNode* pLane = Ha(pNode);
     const ME_LANE_LINK_KEY& key = pLane->GetCurLaneLinkKey();
     const float fLocal = CalLocalCostOfNode(pNode->GetForwardRCNode(), pNode);
-    if (key.m_stSectionKey == m_stStartPlace.m_stLaneLinkKey.m_stSectionKey ||
-        m_stStartPlace.m_setLaneLinkKeys.count(key) != 0)
+    const RCBaseNode* pForward = pNode->GetForwardRCNode();
+    // Only the nodes the search starts from (no forward node) cost their own
+    // length: a lane of the start section reached again over the lanes of
+    // the other direction adds up its way like any other, or it would look
+    // cheaper than the start and take it as its forward node (a loop).
+    if (pForward == nullptr && (key.m_stSectionKey == m_stStartPlace.m_stLaneLinkKey.m_stSectionKey ||
+                                m_stStartPlace.m_setLaneLinkKeys.count(key) != 0))
     {
         pNode->SetPartOptimalCost(fLocal);
         pNode->SetOffsetLength(0.0);
     }
-    else if (const RCBaseNode* pForward = pNode->GetForwardRCNode())
+    else if (pForward != nullptr)
     {
         pNode->SetPartOptimalCost(static_cast<float>(pForward->GetPartOptimalCost() + fLocal));
         pNode->SetOffsetLength(pForward->GetOffsetLength() + pForward->GetLength());

@@ -1,11 +1,16 @@
-// A lane-level route on the demo map: from a town street up the ramp onto
-// the motorway. Every link with lanes gets a lane group, and matching on the
-// lanes driven reports lanes that the route lists.
+// Lane-level routes on the demo map: from a town street up the ramp onto
+// the motorway, and through the west quarter's junction link and complex
+// intersection. Every link with lanes gets a lane group, matching on the
+// lanes driven reports lanes that the route lists, a start inside the
+// intersection is matched again onto its dummy lanes, and on links without
+// lanes the matcher keeps the lanes behind the vehicle.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMObservable.h"
@@ -14,6 +19,8 @@
 #include "Common/CMThreadPool.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneNode.h"
+#include "MapEngine/MELaneSection.h"
 #include "MapEngine/MELink.h"
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
@@ -22,6 +29,7 @@
 #include "tests/RouteCalculation/RCServiceTestSupport.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
+#include "tools/ndsgen/RoadNetwork.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace {
@@ -44,23 +52,244 @@ CMPoint Middle(const std::string& strFrom, const std::string& strTo)
     return CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
 }
 
+// The point dMetres from strFrom towards strTo.
+CMPoint Towards(const std::string& strFrom, const std::string& strTo, double dMetres)
+{
+    const CMPoint a = NodePoint(strFrom);
+    const CMPoint b = NodePoint(strTo);
+    const double t = dMetres / CalcSphericalDistance(a, b);
+    return CMPoint(a.getX() + (b.getX() - a.getX()) * t, a.getY() + (b.getY() - a.getY()) * t);
+}
+
+// The point dMetres south of a point: on the quarter's east-west links the
+// centre of the eastbound lane that many metres right of the link's line.
+CMPoint South(const CMPoint& point, double dMetres)
+{
+    const double dMetresPerDegree = CalcSphericalDistance(point, CMPoint(point.getX(), point.getY() + 0.001)) / 0.001;
+    return CMPoint(point.getX(), point.getY() - dMetres / dMetresPerDegree);
+}
+
+// The key of a demo link (ordinal 0).
+GeoLineKey KeyOf(const std::string& strLink)
+{
+    static const ndsgen::RoadNetworkIds s_ids = [] {
+        ndsgen::RoadNetworkIds ids;
+        ndsgen::MapPlan scratch;
+        std::string strError;
+        EXPECT_EQ(ndsgen::BuildRoutingTiles(ndsgen::DemoRoadNetwork(), scratch, &ids, strError), 0) << strError;
+        return ids;
+    }();
+    const auto it = s_ids.mapLinks.find(strLink);
+    if (it == s_ids.mapLinks.end())
+    {
+        ADD_FAILURE() << "no link " << strLink;
+        return GeoLineKey();
+    }
+    return GeoLineKey(it->second.iTileId, it->second.usIndex, 0);
+}
+
+bool SameLink(const GeoLineKey& a, const GeoLineKey& b)
+{
+    return a.m_iTileId == b.m_iTileId && a.m_usIndex == b.m_usIndex;
+}
+
+RCPlace Place(unsigned int uiType, const CMPoint& point, float fHeading)
+{
+    RCPlace place;
+    place.m_uiType = uiType;
+    place.m_stPoint = point;
+    place.m_fHeading = fHeading;
+    return place;
+}
+
+// The west quarter's links from west to east.
+const char* const QUARTER[] = {"Q0Q1", "Q1Q2", "Q2Q3", "Q3Q4", "Q4Q5", "Q5Q6"};
+
 class RCDemoLaneRouteTest : public rctest::ServiceOnScenario
 {
 protected:
     static void SetUpTestSuite() { OpenScenario("demo"); }
+
+    // One matching cycle at the point; true when a result was published.
+    static bool Cycle(MMMapMatching& matcher, const CMPoint& point, float fHeading)
+    {
+        _MM_VEHICLE_POSITION position;
+        position.m_stPoint = point;
+        position.m_stOriPoint = point;
+        position.m_fHeading = fHeading;
+        position.m_fSpeed = 10;
+        position.m_iStatus = 11;
+        testsupport::OutputCapture quiet;
+        matcher.SetVehiclePosition(&position);
+        return matcher.Run();
+    }
 };
 
-TEST_F(RCDemoLaneRouteTest, RouteFromTheTownOntoTheMotorwayCarriesLanesThatMatchingFinds)
+TEST_F(RCDemoLaneRouteTest, RoutesCarryLanesOnEveryLinkWithLanesAndMatchingFindsThem)
 {
     ASSERT_TRUE(DM_IsContainsHAD());
-    RCPlace start;
-    start.m_uiType = RC_PLACE_START;
-    start.m_stPoint = Middle("T00", "T01");
-    start.m_fHeading = 0.0f;
-    RCPlace dest;
-    dest.m_uiType = RC_PLACE_DEST;
-    dest.m_stPoint = Middle("E2", "E3");
-    std::vector<RCPlace> places = {start, dest};
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        float fHeading;
+        CMPoint dest;
+        std::vector<std::string> vecLinks;  // the leg's links, when given
+    };
+    const Route routes[] = {
+        {"town street, ramp, motorway", Middle("T00", "T01"), 0.0f, Middle("E2", "E3"), {}},
+        // From the avenue's lane 3, which ends at Q1, to Q5Q6's lane 1.
+        {"west quarter", South(Towards("Q0", "Q1", 200), 1.75), 90.0f, South(Middle("Q5", "Q6"), 1.75),
+         std::vector<std::string>(std::begin(QUARTER), std::end(QUARTER))},
+    };
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        std::vector<RCPlace> places = {Place(RC_PLACE_START, r.start, r.fHeading), Place(RC_PLACE_DEST, r.dest, 361)};
+        {
+            testsupport::OutputCapture quiet;
+            ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
+        }
+        const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
+        ASSERT_EQ(route.m_vecResult.size(), 1u);
+        const RCResult& leg = *route.m_vecResult[0];
+        ASSERT_GE(leg.m_vecLink.size(), 3u);
+        EXPECT_TRUE(route.m_bLaneData);
+        if (!r.vecLinks.empty())
+        {
+            ASSERT_EQ(leg.m_vecLink.size(), r.vecLinks.size());
+            for (std::size_t k = 0; k < r.vecLinks.size(); ++k)
+                EXPECT_TRUE(SameLink(leg.m_vecLink[k]->m_stKey.m_stKey, KeyOf(r.vecLinks[k]))) << r.vecLinks[k];
+        }
+
+        std::set<ME_LANE_LINK_KEY> routeLanes;
+        RCZEVRADataAccess access(13);
+        int iWithoutLanes = 0;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+        {
+            for (const RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
+            {
+                for (const RCLaneInfo& lane : group.m_vecLaneInfo)
+                    routeLanes.insert(lane.m_stKey);
+            }
+            access.LoadMapByTile(CMTile(pLink->m_stKey.m_stKey.m_iTileId));
+            const MELink* pMapLink = access.GetLinkByKey(pLink->m_stKey);
+            ASSERT_NE(pMapLink, nullptr);
+            const bool bHasLanes = !(pLink->m_stKey.m_bDir ? pMapLink->GetPositiveLaneSections()
+                                                            : pMapLink->GetOppositeLaneSections())
+                                        .empty();
+            EXPECT_EQ(!pLink->m_vecLaneGroup.empty(), bHasLanes) << pLink->m_stKey.m_stKey.m_usIndex;
+            iWithoutLanes += bHasLanes ? 0 : 1;
+        }
+        EXPECT_EQ(iWithoutLanes, r.vecLinks.empty() ? 0 : 2) << "the junction link and Q3Q4";
+
+        // Matching on the middle of each lane the route ends a group on, with
+        // the route followed: the lane matched is one of the route's lanes.
+        MMMapMatching matcher;
+        ASSERT_EQ(matcher.Initialize(false), 0);
+        matcher.SetRCResult(&route);
+        int iChecked = 0;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+        {
+            if (pLink->m_vecLaneGroup.empty())
+                continue;
+            const ME_LANE_LINK_KEY key = pLink->m_vecLaneGroup.back().m_vecLaneInfo.back().m_stKey;
+            access.LoadMapByTile(CMTile(key.m_stSectionKey.m_stLinkKey.m_iTileId));
+            const MELaneLink* pLane = access.GetLaneLinkByKey(key);
+            ASSERT_NE(pLane, nullptr);
+            const CMLine& line = pLane->GetCenterLine();
+            ASSERT_GE(line.getNumPoints(), 2);
+            const int iMiddle = (line.getNumPoints() - 1) / 2;
+            const CMPoint a(line.getX(iMiddle), line.getY(iMiddle));
+            const CMPoint b(line.getX(iMiddle + 1), line.getY(iMiddle + 1));
+            const CMPoint point((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+            ASSERT_TRUE(Cycle(matcher, point, static_cast<float>(ToNDSAngle(CalcAngle(a, b)))));
+            // (The matched key names the piece of the link; the route, the link.)
+            EXPECT_TRUE(SameLink(matcher.GetCurResult().m_stLinkKey, pLink->m_stKey.m_stKey));
+            EXPECT_EQ(routeLanes.count(matcher.GetCurResult().m_stLaneLinkKey), 1u)
+                << "link " << pLink->m_stKey.m_stKey.m_usIndex << " lane "
+                << int(matcher.GetCurResult().m_stLaneLinkKey.m_ucIndex);
+            ++iChecked;
+        }
+        EXPECT_GE(iChecked, 3);
+    }
+}
+
+TEST_F(RCDemoLaneRouteTest, TheWestQuarterHasLanesBothWaysHeightsChangeRulesAndDummyLanes)
+{
+    RCZEVRADataAccess access(13);
+    access.LoadMapByTile(CMTile(KeyOf("Q0Q1").m_iTileId));
+    auto link = [&](const char* szLink) { return access.GetLinkByKey(RC_LINK_KEY(KeyOf(szLink), true)); };
+    for (const char* szLink : QUARTER)
+        ASSERT_NE(link(szLink), nullptr) << szLink;
+
+    // Lanes per direction, dummy sections, complex intersection flags.
+    struct Expected
+    {
+        const char* szLink;
+        std::size_t nAlong;
+        std::size_t nAgainst;
+        bool bDummy;
+        bool bComplex;
+    };
+    for (const Expected& e : {Expected{"Q0Q1", 4, 3, false, false}, Expected{"Q1Q2", 0, 0, false, false},
+                              Expected{"Q2Q3", 3, 3, false, false}, Expected{"Q3Q4", 0, 0, false, true},
+                              Expected{"Q4Q5", 2, 2, true, true}, Expected{"Q5Q6", 2, 2, false, false}})
+    {
+        SCOPED_TRACE(e.szLink);
+        const MELink* pLink = link(e.szLink);
+        EXPECT_EQ(pLink->GetTravelDirection(), 3);
+        EXPECT_EQ(pLink->IsComplexIntesection(), e.bComplex);
+        for (const bool bAlong : {true, false})
+        {
+            const std::vector<MELaneSection*>& sections =
+                bAlong ? pLink->GetPositiveLaneSections() : pLink->GetOppositeLaneSections();
+            const std::size_t n = bAlong ? e.nAlong : e.nAgainst;
+            ASSERT_EQ(sections.size(), n == 0 ? 0u : 1u);
+            if (n == 0)
+                continue;
+            EXPECT_EQ(sections[0]->GetLaneLinks().size(), n);
+            EXPECT_EQ(sections[0]->GetPositiveLinkDirection(), bAlong);
+            EXPECT_EQ(sections[0]->IsDummy(), e.bDummy);
+        }
+    }
+
+    // The avenue eastbound: lane changes per lane, and the centre lines
+    // climbing from 20 m to 32 m (centimetres) along the way.
+    const std::vector<MELaneLink*>& avenue = link("Q0Q1")->GetPositiveLaneSections()[0]->GetLaneLinks();
+    const bool changes[4][2] = {{false, false}, {false, true}, {true, false}, {true, false}};  // right, left
+    for (std::size_t i = 0; i < avenue.size(); ++i)
+    {
+        EXPECT_EQ(avenue[i]->CanRightChangeLane(), changes[i][0]) << "lane " << i;
+        EXPECT_EQ(avenue[i]->CanLeftChangeLane(), changes[i][1]) << "lane " << i;
+        const CMLine& line = avenue[i]->GetCenterLine();
+        EXPECT_DOUBLE_EQ(line.getZ(0), 2000.0);
+        EXPECT_DOUBLE_EQ(line.getZ(line.getNumPoints() - 1), 3200.0);
+    }
+    const CMLine& westbound = link("Q0Q1")->GetOppositeLaneSections()[0]->GetLaneLinks()[0]->GetCenterLine();
+    EXPECT_DOUBLE_EQ(westbound.getZ(0), 3200.0);
+    EXPECT_DOUBLE_EQ(westbound.getZ(westbound.getNumPoints() - 1), 2000.0);
+
+    // Across the junction link and Q3Q4 the lanes meet: lane i of the link
+    // before ends where lane i of the link after starts.
+    const auto lane = [&](const char* szLink, std::size_t i) {
+        return link(szLink)->GetPositiveLaneSections()[0]->GetLaneLinks()[i];
+    };
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(lane("Q0Q1", i)->GetEndNode(), lane("Q2Q3", i)->GetStartNode()) << i;
+        EXPECT_EQ(lane("Q2Q3", i)->GetEndNode(), lane("Q4Q5", i)->GetStartNode()) << i;
+        EXPECT_EQ(lane("Q4Q5", i)->GetEndNode(), lane("Q5Q6", i)->GetStartNode()) << i;
+    }
+}
+
+TEST_F(RCDemoLaneRouteTest, StartInTheComplexIntersectionIsMatchedAgainOntoItsDummyLanes)
+{
+    // 5 m before Q4 on Q3Q4, which has no lanes, heading east: the dummy
+    // lanes of Q4Q5 start 5.3 m (lane 1) and 7.3 m (lane 0) away.
+    const CMPoint start = Towards("Q4", "Q3", 5.0);
+    std::vector<RCPlace> places = {Place(RC_PLACE_START, start, 90.0f),
+                                   Place(RC_PLACE_DEST, South(Middle("Q5", "Q6"), 1.75), 361)};
     {
         testsupport::OutputCapture quiet;
         ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
@@ -68,69 +297,73 @@ TEST_F(RCDemoLaneRouteTest, RouteFromTheTownOntoTheMotorwayCarriesLanesThatMatch
     const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
     ASSERT_EQ(route.m_vecResult.size(), 1u);
     const RCResult& leg = *route.m_vecResult[0];
-    ASSERT_GE(leg.m_vecLink.size(), 3u) << "town street, ramp, motorway";
-    EXPECT_TRUE(route.m_bLaneData);
 
-    std::set<ME_LANE_LINK_KEY> routeLanes;
     RCZEVRADataAccess access(13);
-    for (const RCResultLink* pLink : leg.m_vecLink)
-    {
-        for (const RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
-        {
-            for (const RCLaneInfo& lane : group.m_vecLaneInfo)
-                routeLanes.insert(lane.m_stKey);
-        }
-        access.LoadMapByTile(CMTile(pLink->m_stKey.m_stKey.m_iTileId));
-        const MELink* pMapLink = access.GetLinkByKey(pLink->m_stKey);
-        ASSERT_NE(pMapLink, nullptr);
-        const bool bHasLanes = !(pLink->m_stKey.m_bDir ? pMapLink->GetPositiveLaneSections()
-                                                        : pMapLink->GetOppositeLaneSections())
-                                    .empty();
-        EXPECT_EQ(!pLink->m_vecLaneGroup.empty(), bHasLanes) << pLink->m_stKey.m_stKey.m_usIndex;
-    }
+    access.LoadMapByTile(CMTile(KeyOf("Q4Q5").m_iTileId));
+    const MELink* pThrough = access.GetLinkByKey(RC_LINK_KEY(KeyOf("Q4Q5"), true));
+    ASSERT_NE(pThrough, nullptr);
+    const std::vector<MELaneLink*>& dummies = pThrough->GetPositiveLaneSections().at(0)->GetLaneLinks();
+    ASSERT_EQ(dummies.size(), 2u);
 
-    // Matching on the middle of each lane the route ends a group on, with
-    // the route followed: the lane matched is one of the route's lanes.
+    const RCPlace& matched = leg.m_stStart;
+    EXPECT_EQ(matched.m_stLaneLinkKey, dummies[1]->GetKey());
+    EXPECT_TRUE(SameLink(matched.m_stLinkKey.m_stKey, KeyOf("Q4Q5")));
+    EXPECT_TRUE(matched.m_stLinkKey.m_bDir);
+    EXPECT_EQ(matched.m_setLaneLinkKeys, std::set<ME_LANE_LINK_KEY>{dummies[0]->GetKey()});
+    EXPECT_NEAR(CalcSphericalDistance(matched.m_stMatchedPoint, start), 5.3, 0.3);
+    EXPECT_NEAR(matched.m_stMatchedPoint.getZ(), 3200.0, 1e-6) << "the dummy lane's height";
+
+    // The leg starts on the dummy lane's link: the lanes of Q4Q5 (lane 1
+    // first), then Q5Q6.
+    ASSERT_EQ(leg.m_vecLink.size(), 2u);
+    EXPECT_TRUE(SameLink(leg.m_vecLink[0]->m_stKey.m_stKey, KeyOf("Q4Q5")));
+    ASSERT_EQ(leg.m_vecLink[0]->m_vecLaneGroup.size(), 1u);
+    EXPECT_EQ(leg.m_vecLink[0]->m_vecLaneGroup[0].m_vecLaneInfo.at(0).m_stKey, dummies[1]->GetKey());
+    EXPECT_TRUE(SameLink(leg.m_vecLink[1]->m_stKey.m_stKey, KeyOf("Q5Q6")));
+    EXPECT_FALSE(leg.m_vecLink[1]->m_vecLaneGroup.empty());
+}
+
+TEST_F(RCDemoLaneRouteTest, OnLinksWithoutLanesTheMatcherKeepsTheLanesBehindTheVehicle)
+{
+    std::vector<RCPlace> places = {Place(RC_PLACE_START, South(Towards("Q0", "Q1", 200), 1.75), 90.0f),
+                                   Place(RC_PLACE_DEST, South(Middle("Q5", "Q6"), 1.75), 361)};
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
+    }
     MMMapMatching matcher;
     ASSERT_EQ(matcher.Initialize(false), 0);
-    matcher.SetRCResult(&route);
-    int iChecked = 0;
-    for (const RCResultLink* pLink : leg.m_vecLink)
+    matcher.SetRCResult(&m_route.m_stRoute);
+
+    // Along the link lines eastward; the nearest lane of a link's own or
+    // reused sections is its leftmost one. On the avenue the lane point lies
+    // halfway up its climb.
+    struct Step
     {
-        if (pLink->m_vecLaneGroup.empty())
-            continue;
-        const ME_LANE_LINK_KEY key = pLink->m_vecLaneGroup.back().m_vecLaneInfo.back().m_stKey;
-        access.LoadMapByTile(CMTile(key.m_stSectionKey.m_stLinkKey.m_iTileId));
-        const MELaneLink* pLane = access.GetLaneLinkByKey(key);
-        ASSERT_NE(pLane, nullptr);
-        const CMLine& line = pLane->GetCenterLine();
-        ASSERT_GE(line.getNumPoints(), 2);
-        const int iMiddle = (line.getNumPoints() - 1) / 2;
-        const CMPoint a(line.getX(iMiddle), line.getY(iMiddle));
-        const CMPoint b(line.getX(iMiddle + 1), line.getY(iMiddle + 1));
-        const CMPoint point((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
-        _MM_VEHICLE_POSITION position;
-        position.m_stPoint = point;
-        position.m_stOriPoint = point;
-        position.m_fHeading = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
-        position.m_fSpeed = 10;
-        position.m_iStatus = 11;
-        bool bPublished = false;
-        {
-            testsupport::OutputCapture quiet;
-            matcher.SetVehiclePosition(&position);
-            bPublished = matcher.Run();
-        }
-        ASSERT_TRUE(bPublished);
-        // (The matched key names the piece of the link; the route, the link.)
-        EXPECT_EQ(matcher.GetCurResult().m_stLinkKey.m_iTileId, pLink->m_stKey.m_stKey.m_iTileId);
-        EXPECT_EQ(matcher.GetCurResult().m_stLinkKey.m_usIndex, pLink->m_stKey.m_stKey.m_usIndex);
-        EXPECT_EQ(routeLanes.count(matcher.GetCurResult().m_stLaneLinkKey), 1u)
-            << "link " << pLink->m_stKey.m_stKey.m_usIndex << " lane "
-            << int(matcher.GetCurResult().m_stLaneLinkKey.m_ucIndex);
-        ++iChecked;
+        CMPoint point;
+        const char* szLink;
+        const char* szLanesOf;
+        int iLane;
+        double dHeight;
+    };
+    const Step steps[] = {
+        {Middle("Q0", "Q1"), "Q0Q1", "Q0Q1", 3, 2600.0},
+        {Towards("Q1", "Q2", 10), "Q1Q2", "Q0Q1", 3, 3200.0},
+        {Middle("Q2", "Q3"), "Q2Q3", "Q2Q3", 2, 3200.0},
+        {Towards("Q3", "Q4", 10), "Q3Q4", "Q2Q3", 2, 3200.0},
+        {Middle("Q5", "Q6"), "Q5Q6", "Q5Q6", 1, 3200.0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.szLink);
+        ASSERT_TRUE(Cycle(matcher, step.point, 90.0f));
+        const _MM_MAP_MATCHING_RESULT& result = matcher.GetCurResult();
+        EXPECT_TRUE(SameLink(result.m_stLinkKey, KeyOf(step.szLink)));
+        EXPECT_TRUE(SameLink(result.m_stLaneSectionKey.m_stLinkKey, KeyOf(step.szLanesOf)));
+        EXPECT_TRUE(result.m_bDir);
+        EXPECT_EQ(result.m_iLaneIndex, step.iLane);
+        EXPECT_NEAR(result.m_stLanePoint.getZ(), step.dHeight, 30.0);
     }
-    EXPECT_GE(iChecked, 3);
 }
 
 }  // namespace

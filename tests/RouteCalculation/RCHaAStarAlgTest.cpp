@@ -342,6 +342,38 @@ TEST_F(LaneSearchTest, ChangeOnEnteringASectionGivesItsGroupBothLanesInDrivingOr
     EXPECT_EQ(leg.m_stDest.m_stLaneLinkKey, m_lanes[1][3]->GetKey());
 }
 
+TEST_F(LaneSearchTest, StartSectionLaneReachedAgainOverTheOtherDirectionKeepsItsStartCost)
+{
+    // Lane 2 of X, opened by a change from the start lane 1 (20 + 100), leads
+    // into X's lane of the other direction, which leads back into lane 2:
+    // that way round costs more and must not become lane 2's way in (a loop
+    // of forward nodes).
+    Allow(0, 1, true, false);
+    MELaneSection* pBack = m_model.Section(m_links[0], 9, false);
+    MELaneLink* pBackLane = m_model.Lane(pBack, {At(kLaneLength, -3.5), At(0, -3.5)});
+    m_model.Connect(m_lanes[0][2], pBackLane);
+    m_model.Connect(pBackLane, m_lanes[0][2]);
+    std::unique_ptr<RCHaAStarAlg> pSearch = NewSearch(1, m_lanes[2][2]);
+    RCHaNode* pArrived = Run(*pSearch);
+    ASSERT_NE(pArrived, nullptr);
+    ASSERT_NE(pSearch->FindLaneNode(pBackLane->GetKey()), nullptr) << "the way back was searched";
+    const RCHaNode* pLane2 = pSearch->FindLaneNode(m_lanes[0][2]->GetKey());
+    ASSERT_NE(pLane2, nullptr);
+    EXPECT_EQ(pLane2->GetForwardRCNode(), nullptr);
+    EXPECT_NEAR(pLane2->GetAllEstimateCost(), 20 + kLaneLength, 1e-3);
+    // The result walks X, Y and Z once each, lane 2 from the start lane.
+    RCResult leg;
+    leg.m_vecLink = {new RCResultLink(m_x), new RCResultLink(m_y), new RCResultLink(m_z)};
+    pSearch->getResult(pArrived, leg);
+    ASSERT_EQ(leg.m_vecLink.size(), 3u);
+    EXPECT_EQ(leg.m_vecLink[0]->m_stKey, m_x.m_stKey);
+    ASSERT_EQ(leg.m_vecLink[0]->m_vecLaneGroup.size(), 1u);
+    const std::vector<RCLaneInfo>& lanes = leg.m_vecLink[0]->m_vecLaneGroup[0].m_vecLaneInfo;
+    ASSERT_EQ(lanes.size(), 2u);
+    EXPECT_EQ(lanes[0].m_stKey, m_lanes[0][1]->GetKey());
+    EXPECT_EQ(lanes[1].m_stKey, m_lanes[0][2]->GetKey());
+}
+
 TEST_F(LaneSearchTest, DestinationLaneBehindAForbiddenChangeOrOffTheRouteIsNotReached)
 {
     // No lane change is allowed anywhere: lane 3 of Y cannot be reached

@@ -224,6 +224,104 @@ TEST(NdsGenLaneTest, JoinedLanesMeetAtTheirNodesAndAcrossBridgedLinks)
     EXPECT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, plan, nullptr, error), -1);
 }
 
+TEST(NdsGenLaneTest, OppositeGroupsHeightsAndLaneChangeLines)
+{
+    // The two-way link AB eastward: 3 lanes along it climbing from 100 to
+    // 300 (no change between lanes 0 and 1, lane 1 may go left but lane 2
+    // not back) and 2 lanes against it.
+    ndsgen::RoadNetwork roads;
+    roads.vecNodes = {{"A", 116.30, 39.9, 13}, {"B", 116.304, 39.9, 13}};
+    roads.vecLinks.resize(1);
+    roads.vecLinks[0].strName = "AB";
+    roads.vecLinks[0].strFrom = "A";
+    roads.vecLinks[0].strTo = "B";
+    ndsgen::LaneNetwork lanes;
+    lanes.bJoinAtNodes = true;
+    lanes.vecGroups.resize(2);
+    ndsgen::LaneGroupPlan& along = lanes.vecGroups[0];
+    along.strLink = "AB";
+    along.vecLanes.resize(3);
+    along.vecLanes[0].eLeftLine = ndsgen::LaneLine::SOLID;
+    along.vecLanes[1].eLeftLine = ndsgen::LaneLine::OPEN_TO_MIDDLE;
+    along.iStartHeight = 100;
+    along.iEndHeight = 300;
+    ndsgen::LaneGroupPlan& against = lanes.vecGroups[1];
+    against.strLink = "AB";
+    against.vecLanes.resize(2);
+    against.bOpposite = true;
+    against.iStartHeight = 300;
+    against.iEndHeight = 100;
+    ndsgen::MapPlan plan;
+    ndsgen::RoadNetworkIds ids;
+    std::vector<ndsgen::LaneGroupId> placed;
+    std::string error;
+    ASSERT_EQ(ndsgen::BuildRoutingTiles(roads, plan, &ids, error), 0) << error;
+    ASSERT_EQ(ndsgen::BuildLaneTiles(roads, ids, lanes, plan, &placed, error), 0) << error;
+    // The opposite lanes start where the lanes along the link end (at B).
+    EXPECT_EQ(placed[1].vecStartConnectors[0], placed[0].vecEndConnectors[0]);
+
+    const nds::lane::main::LaneTile& tile = plan.mapLaneTiles.at(ids.mapLinks["AB"].iTileId);
+    const auto& entries = *std::get_if<0>(&tile.attributeMaps->attrMap.at(0).entries);
+    ASSERT_EQ(entries.size(), 2u);
+    std::vector<const lane::LaneGroup*> groups;
+    for (std::size_t g = 0; g < 2; ++g)
+    {
+        ASSERT_NE(entries[g].feature.directedLinkRef(), nullptr);
+        EXPECT_EQ(entries[g].feature.directedLinkRef()->positiveLinkDirection, g == 0) << g;
+        groups.push_back(std::get_if<static_cast<std::size_t>(attrmaps::AttributeValue::Kind::LANE_GROUP)>(
+            &entries[g].attrValList.values[0].value));
+        ASSERT_NE(groups.back(), nullptr);
+    }
+    // Centre lines: heights from the start to the end height in equal
+    // steps; the opposite lanes run from B (east) to A.
+    struct Line
+    {
+        std::int32_t iStart;
+        std::int32_t iStartX;
+    };
+    std::vector<Line> lines;
+    for (std::size_t g = 0; g < 2; ++g)
+    {
+        for (const lane::LaneConnectivityElement& element : groups[g]->laneConnectivityElements)
+        {
+            const auto* pPath = element.laneAdvancedGeometry->pathVector3D();
+            ASSERT_NE(pPath, nullptr);
+            ASSERT_EQ(pPath->tail.size(), 4u);
+            for (const auto& v : pPath->tail)
+                EXPECT_EQ(v.height, g == 0 ? 50 : -50) << g;
+            lines.push_back(Line{pPath->v0.height, pPath->v0.longitude});
+        }
+    }
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0].iStart, 100);
+    EXPECT_EQ(lines[3].iStart, 300);
+    EXPECT_GT(lines[3].iStartX, lines[0].iStartX);
+
+    // Boundary entries: curb, shared, line 0|1, shared, line 1|2, left line.
+    const auto& boundaries = *groups[0]->boundaryElements;
+    ASSERT_EQ(boundaries.size(), 6u);
+    struct Expected
+    {
+        std::size_t entry;
+        bool bToCurb;
+        bool bToMiddle;
+    };
+    for (const Expected& e : {Expected{0, false, false}, Expected{2, false, false}, Expected{4, false, true},
+                              Expected{5, false, false}})
+    {
+        const lane::LaneBoundaryInternal* pInternal = boundaries[e.entry].internalBoundary();
+        ASSERT_NE(pInternal, nullptr) << e.entry;
+        const lane::LaneBoundarySequentialElement& element = pInternal->parallelElements[0].sequentialElements.at(0);
+        EXPECT_EQ(element.openToCurbSide, e.bToCurb) << e.entry;
+        EXPECT_EQ(element.openToMiddleSide, e.bToMiddle) << e.entry;
+        EXPECT_EQ(pInternal->parallelElements[0].sequentialElements.size(), 1u) << e.entry;
+    }
+    // Dashed lines (the opposite group's) stay open both ways.
+    const lane::LaneBoundarySequentialElement& dashed =
+        (*groups[1]->boundaryElements)[2].internalBoundary()->parallelElements[0].sequentialElements.at(0);
+    EXPECT_TRUE(dashed.openToCurbSide && dashed.openToMiddleSide);
+}
+
 TEST(NdsGenLaneTest, RefusesBadLaneNetworks)
 {
     struct Case

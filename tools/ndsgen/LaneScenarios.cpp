@@ -204,6 +204,38 @@ LaneNetwork DemoLaneNetwork()
         group.optSlope = static_cast<std::int8_t>(ramp[0] == 'T' ? 4 : -4);
         network.vecGroups.push_back(group);
     }
+
+    // The west quarter, lanes in both directions. Heights in centimetres:
+    // the avenue climbs from 20 m at Q0 to 32 m at Q1, the rest lies at 32 m.
+    // The ways through the intersection are dummy lanes on Q4Q5; Q3Q4 and
+    // the junction link Q1Q2 have no lanes, the lanes meet across them.
+    struct Street
+    {
+        const char* szLink;
+        std::size_t nEast;
+        std::size_t nWest;
+        std::int32_t iWestHeight;
+        bool bDummy;
+    };
+    for (const Street& street : {Street{"Q0Q1", 4, 3, 2000, false}, Street{"Q2Q3", 3, 3, 3200, false},
+                                 Street{"Q4Q5", 2, 2, 3200, true}, Street{"Q5Q6", 2, 2, 3200, false}})
+    {
+        for (const bool bOpposite : {false, true})
+        {
+            LaneGroupPlan group = Group(street.szLink, Lanes(bOpposite ? street.nWest : street.nEast));
+            group.bOpposite = bOpposite;
+            group.bDummy = street.bDummy;
+            group.iStartHeight = bOpposite ? 3200 : street.iWestHeight;
+            group.iEndHeight = bOpposite ? street.iWestHeight : 3200;
+            network.vecGroups.push_back(group);
+        }
+    }
+    // Eastbound on the avenue: no change between lanes 0 and 1; lane 3,
+    // which ends at Q1, may change into lane 2 but not back.
+    LaneGroupPlan& avenue = network.vecGroups[network.vecGroups.size() - 8];
+    avenue.vecLanes[0].eLeftLine = LaneLine::SOLID;
+    avenue.vecLanes[2].eLeftLine = LaneLine::OPEN_TO_CURB;
+    network.vecBridgedLinks = {"Q1Q2", "Q3Q4"};
     return network;
 }
 

@@ -24,6 +24,12 @@ LaneNetwork GridLaneNetwork();
 // the main street T<i>1 2 lanes each way with arrows, the other streets 1
 // lane, the ramps 1 lane with curvature and slope. Lanes meet at the road
 // nodes (LaneNetwork::bJoinAtNodes), so every turn a route takes has lanes.
+// The west quarter has lanes in both directions with heights: the avenue
+// Q0Q1 4 lanes east (no change between lanes 0 and 1, lane 3 only into lane
+// 2) and 3 west, Q2Q3 3 + 3, Q4Q5 inside the intersection 2 + 2 dummy
+// lanes, Q5Q6 2 + 2; the junction link Q1Q2 and Q3Q4 inside the
+// intersection none, the lanes meeting across them
+// (LaneNetwork::vecBridgedLinks).
 LaneNetwork DemoLaneNetwork();
 
 // The full scenario's lanes: the lane tiles of GridLaneNetwork (the lane

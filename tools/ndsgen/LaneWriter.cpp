@@ -37,8 +37,10 @@ CMPoint NdsPoint(const RoadNode& node)
 }
 
 // The line of a link shifted by dOffset metres to the right of its
-// direction, as a 3D path relative to the tile's centre.
-geometry3d::PathVector3D OffsetPath(const RoadNode& from, const RoadNode& to, double dOffset, int iTileId)
+// direction, as a 3D path relative to the tile's centre, its height going
+// linearly from iStartHeight to iEndHeight.
+geometry3d::PathVector3D OffsetPath(const RoadNode& from, const RoadNode& to, double dOffset, int iTileId,
+                                    std::int32_t iStartHeight = 0, std::int32_t iEndHeight = 0)
 {
     const CMPoint a = NdsPoint(from);
     const CMPoint b = NdsPoint(to);
@@ -62,6 +64,7 @@ geometry3d::PathVector3D OffsetPath(const RoadNode& from, const RoadNode& to, do
     geometry3d::PathVector3D path;
     std::int32_t lastX = 0;
     std::int32_t lastY = 0;
+    std::int32_t lastZ = 0;
     for (int k = 0; k <= SEGMENTS; ++k)
     {
         const double t = static_cast<double>(k) / SEGMENTS;
@@ -69,16 +72,20 @@ geometry3d::PathVector3D OffsetPath(const RoadNode& from, const RoadNode& to, do
         const double y = a.getY() + (b.getY() - a.getY()) * t + shiftY;
         const auto gx = static_cast<std::int32_t>(std::llround((x - centre.getX()) / unit.Width()));
         const auto gy = static_cast<std::int32_t>(std::llround((y - centre.getY()) / unit.Height()));
+        const auto gz = static_cast<std::int32_t>(
+            std::llround(iStartHeight + (static_cast<double>(iEndHeight) - iStartHeight) * t));
         geometry3d::Vector3D v;
         v.numXYBits = XY_BITS;
         v.longitude = k == 0 ? gx : gx - lastX;
         v.latitude = k == 0 ? gy : gy - lastY;
+        v.height = k == 0 ? gz : gz - lastZ;
         if (k == 0)
             path.v0 = v;
         else
             path.tail.push_back(v);
         lastX = gx;
         lastY = gy;
+        lastZ = gz;
     }
     return path;
 }
@@ -100,12 +107,13 @@ lane::LaneRange PathRange(std::uint8_t ucStart, std::uint8_t ucEnd)
     return laneRange;
 }
 
-lane::LaneBoundarySequentialElement Element(std::uint8_t ucType, bool bOpen, std::uint8_t ucStart, std::uint8_t ucEnd)
+lane::LaneBoundarySequentialElement Element(std::uint8_t ucType, bool bOpenToCurb, bool bOpenToMiddle,
+                                            std::uint8_t ucStart, std::uint8_t ucEnd)
 {
     lane::LaneBoundarySequentialElement element;
     element.type = ucType;
-    element.openToCurbSide = bOpen;
-    element.openToMiddleSide = bOpen;
+    element.openToCurbSide = bOpenToCurb;
+    element.openToMiddleSide = bOpenToMiddle;
     if (ucType == BOUNDARY_CURB)
     {
         element.laneBoundaryMaterial = MATERIAL_CONCRETE;
@@ -118,6 +126,21 @@ lane::LaneBoundarySequentialElement Element(std::uint8_t ucType, bool bOpen, std
     }
     element.laneRange = PathRange(ucStart, ucEnd);
     return element;
+}
+
+lane::LaneBoundarySequentialElement Element(std::uint8_t ucType, bool bOpen, std::uint8_t ucStart, std::uint8_t ucEnd)
+{
+    return Element(ucType, bOpen, bOpen, ucStart, ucEnd);
+}
+
+// The element of a line between two lanes drawn as eLine over the whole
+// link: open to the curb side lets the left lane change into the right one,
+// open to the middle side the right lane into the left one.
+lane::LaneBoundarySequentialElement LineElement(LaneLine eLine)
+{
+    const bool bToCurb = eLine == LaneLine::DASHED || eLine == LaneLine::OPEN_TO_CURB;
+    const bool bToMiddle = eLine == LaneLine::DASHED || eLine == LaneLine::OPEN_TO_MIDDLE;
+    return Element(eLine == LaneLine::DASHED ? BOUNDARY_DASHED : BOUNDARY_SOLID, bToCurb, bToMiddle, 0, 4);
 }
 
 lane::LaneBoundaryParallelElement Parallel(std::vector<lane::LaneBoundarySequentialElement> elements,
@@ -336,8 +359,10 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
             strError = "more than 65536 lane groups in tile " + std::to_string(id->second.iTileId);
             return -1;
         }
-        PlacedGroup placed{&plan4Group, link->second, id->second, nodes[link->second->strFrom],
-                           nodes[link->second->strTo], LaneGroupId()};
+        // A group of the opposite direction runs from the link's end node.
+        const std::string& strFrom = plan4Group.bOpposite ? link->second->strTo : link->second->strFrom;
+        const std::string& strTo = plan4Group.bOpposite ? link->second->strFrom : link->second->strTo;
+        PlacedGroup placed{&plan4Group, link->second, id->second, nodes[strFrom], nodes[strTo], LaneGroupId()};
         placed.id.iTileId = id->second.iTileId;
         placed.id.usLaneGroupId = static_cast<std::uint16_t>(tile.nextGroup++);
         for (std::size_t i = 0; i < plan4Group.vecLanes.size(); ++i)
@@ -348,7 +373,7 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
                 continue;
             }
             const auto inserted = nodeConnectors.insert(
-                std::make_pair(std::make_pair(JoinedNode(link->second->strTo), i), uiNextConnector));
+                std::make_pair(std::make_pair(JoinedNode(strTo), i), uiNextConnector));
             if (inserted.second)
                 ++uiNextConnector;
             placed.id.vecEndConnectors.push_back(inserted.first->second);
@@ -372,7 +397,7 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
         }
         for (std::size_t i = 0; i < group.pPlan->vecLanes.size(); ++i)
         {
-            const auto joined = nodeConnectors.find(std::make_pair(JoinedNode(group.pLink->strFrom), i));
+            const auto joined = nodeConnectors.find(std::make_pair(JoinedNode(group.pFrom->strName), i));
             if (lanes.bJoinAtNodes && joined != nodeConnectors.end())
                 group.id.vecStartConnectors.push_back(joined->second);
             else if (pBefore != nullptr && i < pBefore->id.vecEndConnectors.size())
@@ -390,6 +415,11 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
         LaneTileBuild& tile = tiles[iTile];
         const std::size_t n = g.vecLanes.size();
 
+        // Lines of the group's direction dOffset metres right of the link.
+        auto Path = [&](double dOffset) {
+            return OffsetPath(*group.pFrom, *group.pTo, dOffset, iTile, g.iStartHeight, g.iEndHeight);
+        };
+
         lane::LaneGroup raw;
         raw.id = usId;
         for (std::size_t i = 0; i < n; ++i)
@@ -400,7 +430,7 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
             element.laneConnectivity.destLaneConnectorId = group.id.vecEndConnectors[i];
             // Lane i's centre lies (n - 1 - i + 0.5) lane widths right of the link.
             const double offset = (static_cast<double>(n - 1 - i) + 0.5) * LANE_WIDTH_M;
-            element.laneAdvancedGeometry = Geometry(OffsetPath(*group.pFrom, *group.pTo, offset, iTile));
+            element.laneAdvancedGeometry = Geometry(Path(offset));
             raw.laneConnectivityElements.push_back(element);
         }
 
@@ -412,11 +442,15 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
         for (std::size_t i = 0; i < n; ++i)
         {
             const std::size_t right = n - i;
-            const geometry3d::PathVector3D path =
-                OffsetPath(*group.pFrom, *group.pTo, static_cast<double>(right) * LANE_WIDTH_M, iTile);
+            const geometry3d::PathVector3D path = Path(static_cast<double>(right) * LANE_WIDTH_M);
             if (right == n)
             {
                 raw.boundaryElements->push_back(Internal({Parallel({Element(BOUNDARY_CURB, false, 0, 4)}, path)}));
+            }
+            else if (g.vecLanes[i - 1].eLeftLine != LaneLine::DASHED)
+            {
+                // The left line of lane i - 1.
+                raw.boundaryElements->push_back(Internal({Parallel({LineElement(g.vecLanes[i - 1].eLeftLine)}, path)}));
             }
             else if (g.bSolidBeforeJunction)
             {
@@ -435,31 +469,31 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
             if (g.bDoubleLeftLine)
             {
                 for (const double offset : {-0.15, 0.15})
-                    left.push_back(Parallel({Element(BOUNDARY_SOLID, false, 0, 4)},
-                                            OffsetPath(*group.pFrom, *group.pTo, offset, iTile)));
+                    left.push_back(Parallel({Element(BOUNDARY_SOLID, false, 0, 4)}, Path(offset)));
             }
             else
             {
-                left.push_back(
-                    Parallel({Element(BOUNDARY_SOLID, false, 0, 4)}, OffsetPath(*group.pFrom, *group.pTo, 0.0, iTile)));
+                left.push_back(Parallel({Element(BOUNDARY_SOLID, false, 0, 4)}, Path(0.0)));
             }
             raw.boundaryElements->push_back(Internal(left));
         }
 
         // Every link into the start node and out of the end node but the way back.
         raw.reference.emplace();
+        const std::string& strStart = group.pFrom->strName;
+        const std::string& strEnd = group.pTo->strName;
         for (const RoadLink& other : network.vecLinks)
         {
-            if (other.strTo == group.pLink->strFrom && other.strFrom != group.pLink->strTo)
+            if (other.strTo == strStart && other.strFrom != strEnd)
                 raw.reference->sourceGuidanceFeatureReference.push_back(
                     LinkReference(tile, iTile, ids.mapLinks.at(other.strName)));
-            if (other.strFrom == group.pLink->strTo && other.strTo != group.pLink->strFrom)
+            if (other.strFrom == strEnd && other.strTo != strStart)
                 raw.reference->destGuidanceFeatureReference.push_back(
                     LinkReference(tile, iTile, ids.mapLinks.at(other.strName)));
         }
 
         const attrmaps::FeatureReference directed =
-            attrmaps::FeatureReference::DirectedLinkRef(group.link.usIndex, true);
+            attrmaps::FeatureReference::DirectedLinkRef(group.link.usIndex, !g.bOpposite);
         nds::common::ValidityRange validity;
         validity.startPosition = Vertex(0);
         validity.endPosition = Vertex(1);
@@ -471,7 +505,7 @@ int BuildLaneTiles(const RoadNetwork& network, const RoadNetworkIds& ids, const 
                                        AttributeValue::Make<Kind::VALIDITY_RANGE>(validity)});
 
         lane::LaneGroupFeatureReference featureRef;
-        featureRef.reference = nds::common::LinkReferenceChoice::Internal(group.link.usIndex, true);
+        featureRef.reference = nds::common::LinkReferenceChoice::Internal(group.link.usIndex, !g.bOpposite);
         featureRef.id = usId;
         tile.featureReferences.Add(attrmaps::FeatureReference::LinkId(group.link.usIndex),
                                    {AttributeValue::Make<Kind::FEATURE_REFERENCE>(featureRef)});

@@ -41,11 +41,25 @@ enum class LaneArrows : std::uint8_t
     U_TURN
 };
 
+// The line between a lane and its left neighbour: which lane changes across
+// it are allowed.
+enum class LaneLine : std::uint8_t
+{
+    DASHED,          // both ways
+    SOLID,           // neither way
+    OPEN_TO_MIDDLE,  // only from this lane to the left one (solid seen from the left)
+    OPEN_TO_CURB     // only from the left lane into this one
+};
+
 struct LanePlan
 {
     nds::lane::attrdefs::LaneConnectivityElementType eType =
         nds::lane::attrdefs::LaneConnectivityElementType::NORMAL_LANE;
     LaneArrows eArrows = LaneArrows::NONE;
+    // The line on the lane's left (not used for the leftmost lane). Other
+    // than DASHED it is one element over the whole link and overrides
+    // LaneGroupPlan::bSolidBeforeJunction.
+    LaneLine eLeftLine = LaneLine::DASHED;
 };
 
 // One lane group on one link of the network. Its lane tile is the link's
@@ -73,6 +87,15 @@ struct LaneGroupPlan
     // The value list gives the validity range before the lane group, so the
     // group keeps (0, 0): a dummy group.
     bool bDummy = false;
+    // The group runs against the link's digitisation (a lane group of the
+    // link's opposite direction): its lanes start at the link's end node
+    // and lie right of the reversed line.
+    bool bOpposite = false;
+    // Heights of every lane and boundary line at the group's start and end,
+    // linear in between, in the lane geometry's height unit (the scenarios
+    // use centimetres, as their landmarks do).
+    std::int32_t iStartHeight = 0;
+    std::int32_t iEndHeight = 0;
 };
 
 struct LaneNetwork

@@ -1,6 +1,7 @@
 #include "tools/ndsgen/RoadScenarios.h"
 
 #include <cmath>
+#include <iterator>
 #include <utility>
 
 namespace ndsgen {
@@ -421,6 +422,22 @@ RoadNetwork DemoRoadNetwork()
     {
         east.vecDownLinks.push_back(LevelLink{"E" + std::to_string(k) + "E" + std::to_string(k + 1), true});
         west.vecDownLinks.push_back(LevelLink{"W" + std::to_string(4 - k) + "W" + std::to_string(3 - k), true});
+    }
+
+    // The west quarter, two tiles west of the base tile and joined to
+    // nothing else, every link open both ways: the avenue Q0Q1, the
+    // junction link Q1Q2, the street Q2Q3, the complex intersection Q3Q4Q5
+    // and the street Q5Q6, all at 0.5 of the tile's height.
+    const std::pair<const char*, double> quarter[] = {{"Q0", 0.15}, {"Q1", 0.50}, {"Q2", 0.53}, {"Q3", 0.80},
+                                                      {"Q4", 0.84}, {"Q5", 0.87}, {"Q6", 0.97}};
+    for (const auto& node : quarter)
+        b.Node(node.first, -2, 0, node.second, 0.50);
+    nds::routing::main::FixedRoadAttributeSet crossing = StreetAttributes(3);
+    crossing.routingAttr.complexIntersection = true;
+    for (std::size_t k = 0; k + 1 < std::size(quarter); ++k)
+    {
+        const bool bCrossing = k == 3 || k == 4;
+        b.Link(quarter[k].first, quarter[k + 1].first, bCrossing ? crossing : StreetAttributes(3), bCrossing ? 30 : 50);
     }
     return b.Network();
 }

@@ -26,8 +26,12 @@ RoadNetwork GridRoadNetwork();
 
 // A small town (streets T<i><j> over the base tile and its east
 // neighbour), a motorway with separate carriageways (E0 .. E4 eastbound, W0
-// .. W4 westbound) one tile row north, ramps between them, and the motorway
-// on level 11 (X0X4, Y4Y0).
+// .. W4 westbound) one tile row north, ramps between them, the motorway
+// on level 11 (X0X4, Y4Y0), and a quarter of its own two tiles west of the
+// base tile (row 0, at 0.5 of the tile's height), its links open both ways
+// from west to east: the avenue Q0Q1 (x 0.15 .. 0.50), the junction link
+// Q1Q2 (to 0.53), the street Q2Q3 (to 0.80), the complex intersection's
+// links Q3Q4 (to 0.84) and Q4Q5 (to 0.87), and the street Q5Q6 (to 0.97).
 RoadNetwork DemoRoadNetwork();
 
 // A plain road lattice over iTilesPerSide x iTilesPerSide level-13 tiles
