@@ -81,12 +81,11 @@ int RunWindow(QApplication& app, const EngineCalls& calls)
 
 }  // namespace
 
-int Run(int argc, char* argv[], const EngineCalls& calls)
+int RunGuarded(const std::function<int()>& body)
 {
     try
     {
-        QApplication app(argc, argv);
-        return RunWindow(app, calls);
+        return body();
     }
     catch (const std::exception& e)
     {
@@ -97,6 +96,14 @@ int Run(int argc, char* argv[], const EngineCalls& calls)
         std::fprintf(stderr, "TAVRIN_SDK: stopped by an unknown error\n");
     }
     return 1;
+}
+
+int Run(int argc, char* argv[], const EngineCalls& calls)
+{
+    return RunGuarded([&] {
+        QApplication app(argc, argv);
+        return RunWindow(app, calls);
+    });
 }
 
 }  // namespace app

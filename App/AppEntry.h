@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QString>
@@ -44,6 +45,10 @@ void ShowMainWindow(MainWindow& window);
 // engine stops, logging shuts down, in that order. The window itself is
 // destroyed afterwards by the caller.
 void ShutDown(MainWindow& window, const EngineCalls& calls);
+
+// Runs body; an exception escaping it is reported as one line on standard
+// error and gives 1. Otherwise what body returns.
+int RunGuarded(const std::function<int()>& body);
 
 // The whole entry: application, start-up, window, event loop, shut-down.
 // 0 after a normal run; 1 when start-up stops, or when an exception escapes

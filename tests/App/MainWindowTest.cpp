@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,36 @@ TEST_F(MainWindowTest, ShownTheMapViewDrawsTheDemoTownAndThePlanButtonFollowsThe
     pWindow->Release();
     EXPECT_EQ(pMap->GetSimuToolBar(), nullptr);
     pWindow->Release();
+}
+
+// ---- The entry ----
+
+TEST(EntryTest, AnExceptionEscapingStartUpIsOneLineOnStandardErrorAndStatusOne)
+{
+    struct Case
+    {
+        std::function<int()> body;
+        int iStatus;
+        const char* pszError;
+    };
+    const Case cases[] = {
+        {[]() -> int { throw std::runtime_error("config/mmconfig.ini cannot be opened"); }, 1,
+         "TAVRIN_SDK: stopped: config/mmconfig.ini cannot be opened\n"},
+        {[]() -> int { throw 42; }, 1, "TAVRIN_SDK: stopped by an unknown error\n"},
+        {[] { return 0; }, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        testsupport::OutputCapture error(testsupport::OutputCapture::STDERR);
+        const int iStatus = app::RunGuarded(c.body);
+        EXPECT_EQ(error.Stop(), c.pszError);
+        EXPECT_EQ(iStatus, c.iStatus);
+    }
+}
+
+TEST(EntryTest, TheTitleCarriesTheVersion)
+{
+    EXPECT_EQ(app::WindowTitle(), QString("TAVRIN_SDK(V1.0.0527_NDS2.5.3.1.1)"));
 }
 
 // The shut-down order, recorded: the window's Release (seen as the
