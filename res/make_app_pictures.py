@@ -72,19 +72,7 @@ def pictures():
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_app_pictures.py <out dir>")
-    for name, picture in sorted(pictures().items()):
-        path = os.path.join(sys.argv[1], name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        data = picture.png()
-        try:
-            with open(path, "rb") as f:
-                if f.read() == data:
-                    continue
-        except OSError:
-            pass
-        with open(path + ".tmp", "wb") as f:
-            f.write(data)
-        os.replace(path + ".tmp", path)
+    mp.write_pictures(sys.argv[1], pictures())
 
 
 if __name__ == "__main__":
