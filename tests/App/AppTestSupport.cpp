@@ -2,22 +2,21 @@
 
 #include <filesystem>
 
-#include "tests/support/TempDir.h"
+#include "tests/support/ProgramRoot.h"
 
 namespace apptest {
 
 ProgramDir::ProgramDir(bool bProgram)
 {
     namespace fs = std::filesystem;
-    const fs::path bin(TAVRIN_TEST_BIN_DIR);
+    const fs::path bin(TAVRIN_BIN_DIR);
     const fs::path dir(Path());
-    fs::copy(bin / "config", dir / "config", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy_file(bin / "logconfig.property", dir / "logconfig.property", fs::copy_options::overwrite_existing);
+    testsupport::MakeProgramRoot(m_dir, true);
     const char* const pszDbc = "200v2.0.3-D2.2-ADASIS_v2_Specification.0.dbc";
-    fs::copy_file(bin / pszDbc, dir / pszDbc, fs::copy_options::overwrite_existing);
+    fs::copy_file(bin / pszDbc, dir / pszDbc);
     fs::create_directory_symlink(bin / "res", dir / "res");
     if (bProgram)
-        fs::copy_file(bin / "TAVRIN_SDK", dir / "TAVRIN_SDK", fs::copy_options::overwrite_existing);
+        fs::copy_file(bin / "TAVRIN_SDK", dir / "TAVRIN_SDK");
 }
 
 std::string ProgramDir::LogText() const

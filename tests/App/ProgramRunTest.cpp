@@ -74,7 +74,10 @@ bool CloseWindow(const std::string& strId)
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(pConnection, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    const bool bSent = xcb_flush(pConnection) > 0;
+    // A round trip: the server has carried the event out before this
+    // connection goes.
+    free(xcb_get_input_focus_reply(pConnection, xcb_get_input_focus(pConnection), nullptr));
+    const bool bSent = xcb_connection_has_error(pConnection) == 0;
     xcb_disconnect(pConnection);
     return bSent;
 }
@@ -175,7 +178,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"WithoutMatcherSettings",
                 [](const apptest::ProgramDir& dir) { std::filesystem::remove(dir / "config/mmconfig.ini"); },
                 "mmconfig.ini"},
-        RunCase{"WithoutMap", [](const apptest::ProgramDir& dir) { std::filesystem::remove_all(dir / "map"); },
+        RunCase{"WithoutMap", [](const apptest::ProgramDir& dir) { std::filesystem::remove(dir / "map"); },
                 "no map opened"}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.pszName); });
 
