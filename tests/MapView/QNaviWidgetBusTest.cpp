@@ -181,6 +181,53 @@ TEST_F(NaviWidgetBusTest, ARouteLinkOfTheSceneCentresTheViewOnItsStartNodeUnless
     EXPECT_DOUBLE_EQ(m_pView->GetCenter().y, pNode->getY() * CM_NAVI_PER_DEGREE);
 }
 
+TEST_F(NaviWidgetBusTest, ARouteLinkOfANeighbourTileIsFoundByWideningTheScene)
+{
+    GeoLineKey demoKey;
+    ASSERT_NE(SceneLink(&demoKey), nullptr);  // the scene holds the demo town's tile
+    DMMapScene* pScene = m_pView->GetScene();
+    const CMSize viewport = pScene->GetViewport();
+    const CMRect demoBox = pScene->GetBox();
+    CMPoint demoCentre = demoBox.Center();
+    demoCentre.NDS2WGS();
+    // The east neighbour, and the window the handler's widening makes: the
+    // union of both tiles around the old centre.
+    CMPoint east = demoBox.Center();
+    east.setX(east.getX() + demoBox.Width());
+    const int iEast = GetTileIdViaCoord(east, 13);
+    CMRect widened = demoBox;
+    widened.Expand(CMTile(iEast).GetBox().RightTopCorner());
+    widened.NDS2WGS();
+    GeoLineKey key;
+    CMPoint node;
+    {
+        testsupport::OutputCapture quiet;
+        pScene->SetViewport(widened.GetSize());
+        pScene->MoveTo(demoCentre);
+        for (const auto& entry : pScene->GetLinks())
+            if (entry.first.m_iTileId == iEast && entry.second != nullptr && entry.second->GetStartNode() != nullptr)
+            {
+                key = entry.first;
+                node = *entry.second->GetStartNode()->GetPosition();
+                break;
+            }
+        pScene->SetViewport(viewport);
+        pScene->MoveTo(demoCentre);
+    }
+    ASSERT_TRUE(key.IsInit()) << "no link in tile " << iEast;
+    ASSERT_EQ(pScene->GetLinks().count(key), 0u);
+
+    const QString strKey = QString("%1-%2-%3").arg(key.m_iTileId).arg(key.m_usIndex).arg(key.m_usOrdinal);
+    {
+        testsupport::OutputCapture quiet;
+        QEventManage::GetInstance()->HandleShowLinkInfo(strKey, "0");
+    }
+    EXPECT_EQ(pScene->GetLinks().count(key), 1u);
+    EXPECT_DOUBLE_EQ(m_pView->GetCenter().x, node.getX() * CM_NAVI_PER_DEGREE);
+    EXPECT_DOUBLE_EQ(m_pView->GetCenter().y, node.getY() * CM_NAVI_PER_DEGREE);
+    pScene->SetViewport(viewport);
+}
+
 TEST_F(NaviWidgetBusTest, ALinkOfThePositionPanelIsFocusedAndPickedForTheLinkPanel)
 {
     GeoLineKey key;
