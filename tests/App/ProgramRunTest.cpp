@@ -107,6 +107,8 @@ struct RunCase
     const char* pszName;
     std::function<void(const apptest::ProgramDir&)> prepare;
     const char* pszOutputHas;  // empty: nothing asked
+    // What the program directory holds afterwards (none: nothing asked).
+    std::function<void(const apptest::ProgramDir&)> check;
 };
 
 class ProgramRunTest : public ::testing::TestWithParam<RunCase>
@@ -160,12 +162,14 @@ TEST_P(ProgramRunTest, StartsFromAnotherDirectoryShowsItsWindowAndClosesWithStat
     EXPECT_TRUE(fs::is_directory(exeDir / "log"));
     EXPECT_FALSE(HasCoreFile(exeDir.Path()));
     EXPECT_FALSE(HasCoreFile(elsewhere.Path()));
+    if (GetParam().check)
+        GetParam().check(exeDir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgramRunTest,
     ::testing::Values(
-        RunCase{"DemoMap", [](const apptest::ProgramDir&) {}, ""},
+        RunCase{"DemoMap", [](const apptest::ProgramDir&) {}, "", nullptr},
         // The window settings' version switch: no page, the same shut-down.
         RunCase{"TestVersion",
                 [](const apptest::ProgramDir& dir) {
@@ -174,12 +178,20 @@ INSTANTIATE_TEST_SUITE_P(
                     strText.replace(strText.find(strFrom), strFrom.size(), "Test=true");
                     dir.WriteFile("config/hmiconfig.ini", strText);
                 },
-                ""},
+                "", nullptr},
         RunCase{"WithoutMatcherSettings",
                 [](const apptest::ProgramDir& dir) { std::filesystem::remove(dir / "config/mmconfig.ini"); },
-                "mmconfig.ini"},
+                "mmconfig.ini", nullptr},
         RunCase{"WithoutMap", [](const apptest::ProgramDir& dir) { std::filesystem::remove(dir / "map"); },
-                "no map opened"}),
+                "no map opened", nullptr},
+        // Missing window settings are written with the built-in defaults.
+        RunCase{"WithoutWindowSettings",
+                [](const apptest::ProgramDir& dir) { std::filesystem::remove(dir / "config/hmiconfig.ini"); }, "",
+                [](const apptest::ProgramDir& dir) {
+                    const std::string strText = testsupport::ReadFileText(dir / "config/hmiconfig.ini");
+                    EXPECT_NE(strText.find("[InitPosition]\nLon=446728187\n"), std::string::npos) << strText;
+                    EXPECT_NE(strText.find("[Version]\nTest=false\n"), std::string::npos) << strText;
+                }}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.pszName); });
 
 }  // namespace
