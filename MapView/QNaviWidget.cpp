@@ -321,15 +321,6 @@ void QNaviWidget::HandleFocusPointClear()
     m_ptFocus.y = 0;
 }
 
-void QNaviWidget::HandleDriveLengthUpdate(double fRunLength, double fAllLength)
-{
-    const auto text = [](double dCentimetres) {
-        return dCentimetres > 100000 ? QString::asprintf("%0.2f km", dCentimetres / 100000)
-                                     : QString::asprintf("%0.2f m", dCentimetres / 100);
-    };
-    m_strDriveText = text(fRunLength) + " / " + text(fAllLength);
-}
-
 void QNaviWidget::ProcessmouseReleaseEvent(QMouseEvent* event, int x, int y)
 {
     QMapDispCtrl::ProcessmouseReleaseEvent(event, x, y);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include "Common/CMRect.h"
 #include "MapMatching/MMRecords.h"
@@ -279,7 +280,23 @@ public:
     // a, 1 is b.
     static std::vector<std::pair<int, int>> QuadStripOrder(int nA, int nB);
 
+    // Kind 0: the point (world units) becomes the vehicle origin: matched on
+    // level 13 with the heading, the car turned to it, the view centred on
+    // it, PostRPPlace(0, x, y, altitude, heading, level) posted and the
+    // origin stored in the settings. Other kinds: nothing.
+    void SetRPPlace(int iKind, double x, double y, double dHeading, int iLevel);
+    // The link overlay order: the name moves to the end, once.
+    void ChangeShowLinkSeque(const QString& name);
+    const QStringList& GetShowLinkSeque() const { return m_lstShowLinkSeque; }
+
     // Layer switches.
+    void PostShowRouteMatchStatus(bool b) { m_bShowRouteMatch = b; }
+    void PostShowNodesStatus(bool b) { m_bShowNodes = b; }
+    // Also switches the left-click link picking; off clears the picked
+    // link and the nodes, and posts PostShowLinkAtrribute(0, 0, 13).
+    void PostShowLinkInfoStatus(bool b);
+    // Also posts PostShowRouteDetailed(b).
+    void PostShowRouteDebugStatus(bool b);
     void PostAuxiliaryDebugInfoStatus(bool b) { m_bAuxiliaryDebug = b; }
     void PostShowTileStatus(bool b) { m_bShowTile = b; }
     void PostShowRoadKeyStatus(bool b) { m_bShowRoadKey = b; }
@@ -347,18 +364,36 @@ public slots:
     void HandleCenterPointUpdate(double fLon, double fLat);
     void HandleFocusPointClear();
     void HandlePoiSearchUpdate(void*, int) {}
-    // Centimetres: each length as "%0.2f km" above 100000, else "%0.2f m",
-    // joined by " / ".
+    // Centimetres (fAllLength: what is left of the segment, below 1 at the
+    // route end): driven / route length, each as "%0.2f km" above 100000,
+    // else "%0.2f m", joined by " / "; the driven length is capped at the
+    // route length and is the route length at the end.
     void HandleDriveLengthUpdate(double fRunLength, double fAllLength);
     void HandleStopButtonStatus(bool bStatus) { m_bStopButtonStatus = bStatus; }
     void HandleSetMapScale(double fScale) { SetScale(fScale); }
-    // Served with the simulation and the debug panels.
+    // Served with the coordinate table of the position panel.
     void HandleCoordListUpdate(void*) {}
-    void HandleSimulationStatus(int) {}
-    void HandleShowLinkInfo(QString, QString) {}
-    void HandleShowLinkDetailed(int, short, short, short) {}
-    void HandleShowLinkNodePointer(int64_t, short) {}
-    void HandleShowLaneGroupDetailed(int, short, short, short) {}
+    // 0 (started): follow mode on level 13, check box hidden, the level
+    // scales, the current scale and the simulation scale range posted;
+    // 5 (ended): browse mode, the vehicle back on the planned start (map
+    // matching told, PostLaneSimulationPosition posted), the route deleted
+    // unless the stop button ended the run. Other values: nothing.
+    void HandleSimulationStatus(int iRet);
+    // Focuses the route link of the key text "tile-index-ordinal" (decimal;
+    // index and ordinal unsigned 16-bit), drawing its pieces 0 .. diff id;
+    // the scene is widened at most twice to find it, and the view centred on
+    // its start node while live positions are off. A text without three
+    // parts, or tile id 0, is ignored.
+    void HandleShowLinkInfo(QString sLinkKey, QString sLinkDiffID);
+    // Focuses the link; type 1 also centres the view on its first shape
+    // point (scale 0.045) and posts PostShowLinkAtrribute there.
+    void HandleShowLinkDetailed(int iTileID, short iLinkID, short iNum, short iType);
+    // Type 1: start-node handle, 2: end-node handle (the other cleared);
+    // other types change nothing.
+    void HandleShowLinkNodePointer(int64_t iPointer, short iType);
+    // Focuses the lane group (-1: none) and centres the view on its lane 0
+    // (scale 0.5) when the scene has it.
+    void HandleShowLaneGroupDetailed(int iTileID, short iLinkID, short iNum, short iLaneGroup);
 
 protected:
     // The canvas's set-up, the textures, the controls (made once); a new
@@ -437,6 +472,19 @@ protected:
     bool m_bStopButtonStatus = false;
     CMRect m_rctRoute;
     RC_ROUT_CALCULATION_RESULT m_stRouteResult;  // the route copy; its legs are owned here
+    std::uint64_t m_nRouteLength = 0;  // centimetres
+
+    // Overlay state the debug panels set through the hub.
+    GeoLineKey m_keyRouteLink;    // the route link to show; tile id 0: none
+    short m_iRouteLinkDiffID = 0;
+    GeoLineKey m_keyShowLink;     // the picked link; tile id 0: none
+    ME_LANE_SECTION_KEY m_keyShowLaneGroup;
+    std::int64_t m_iShowStartNode = 0;  // node handles (PackNodeKey); 0: none
+    std::int64_t m_iShowEndNode = 0;
+    QStringList m_lstShowLinkSeque;
+    bool m_bShowRouteMatch = false;
+    bool m_bShowRouteDebug = false;
+    bool m_bShowNodes = false;
     QMetaObject::Connection m_connContext;
     std::vector<ScreenText> m_vecScreenTexts;  // the texts of the screen frame
 };

@@ -231,14 +231,13 @@ def pictures():
     return out
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_pictures.py <out dir>")
-    folder = os.path.join(sys.argv[1], "png")
-    os.makedirs(folder, exist_ok=True)
-    for name, picture in sorted(pictures().items()):
+def write_pictures(folder, named):
+    """Writes each picture as PNG under folder by its relative name (folders
+    made); a file that already holds the same bytes is left alone."""
+    for name, picture in sorted(named.items()):
         data = picture.png()
         path = os.path.join(folder, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
         try:
             with open(path, "rb") as f:
                 if f.read() == data:
@@ -248,6 +247,12 @@ def main():
         with open(path + ".tmp", "wb") as f:
             f.write(data)
         os.replace(path + ".tmp", path)
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_pictures.py <out dir>")
+    write_pictures(os.path.join(sys.argv[1], "png"), pictures())
 
 
 if __name__ == "__main__":

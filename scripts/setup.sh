@@ -25,7 +25,7 @@ done
 packages=(
   build-essential cmake pkg-config git ca-certificates
   qtbase5-dev libqt5opengl5-dev qtdeclarative5-dev qml-module-qtquick2 qml-module-qtquick-window2
-  libgl-dev libxcb1-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core fonts-noto-cjk xvfb xauth
+  libgl-dev libxcb1-dev libgl1-mesa-dri libglx-mesa0 libegl-mesa0 fonts-dejavu-core fonts-noto-cjk xvfb xauth xdotool
   libgdal-dev gdal-bin libprotobuf-dev protobuf-compiler libzmq3-dev cppzmq-dev
   libpaho-mqtt-dev libpaho-mqttpp-dev libssl-dev mosquitto mosquitto-clients
   sqlite3 sqlite3-tools liblog4cplus-dev libboost-dev

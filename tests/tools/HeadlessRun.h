@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Common/CMPoint.h"
+#include "tests/support/ProgramRoot.h"
 #include "tests/support/TempDir.h"
 #include "tools/ndsgen/RoadNetwork.h"
 
@@ -64,14 +65,7 @@ inline std::vector<Round> RunRunner(const std::string& strArgs, int& iExit, std:
 // the demo map when bMap.
 inline void MakeRoot(const testsupport::TempDir& dir, bool bMap)
 {
-    namespace fs = std::filesystem;
-    fs::copy(std::string(TAVRIN_BIN_DIR) + "/config", dir / "config", fs::copy_options::recursive);
-    fs::copy_file(std::string(TAVRIN_BIN_DIR) + "/logconfig.property", dir / "logconfig.property");
-    dir.WriteFile("config/mapsync.ini", "BrokerHost = 127.0.0.1\nBrokerPort = 1\n");
-    if (bMap)
-        fs::create_directory_symlink(std::string(TAVRIN_BIN_DIR) + "/map", dir / "map");
-    else
-        fs::create_directory(dir / "map");
+    testsupport::MakeProgramRoot(dir, bMap);
 }
 
 inline CMPoint NodeAt(const ndsgen::RoadNetwork& network, const std::string& strName)
