@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 #include "App/Position/QCoordTable.h"
 #include "App/Position/QLineEditDelegate.h"
 #include "MapView/QEventManage.h"
+#include "tests/MapView/ViewWorkDir.h"
 #include "tests/App/Position/TypeText.h"
 
 namespace {
@@ -217,6 +220,32 @@ TEST_F(CoordTableTest, ColourComboIndexIsTheColourIndex)
     EXPECT_EQ(own.getIcon(0), "");
     EXPECT_EQ(own.getIcon(1), "y.png");
     EXPECT_EQ(own.getIcon(2), "");
+}
+
+TEST_F(CoordTableTest, DelegatesPaintTheRowsPictureAtHalfSizeCentred)
+{
+    mapviewtest::ViewWorkDir dir;
+    ASSERT_TRUE(dir.PicturesLinked());
+    m_table.AppendData(4, 1, 1, false);  // red, hidden
+    // A cell of 100 x 40 pixels: the 24-pixel circle becomes 12 pixels at
+    // (44, 14); the placeholder row paints nothing.
+    auto paint = [&](int row, int column) {
+        QImage image(100, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, 100, 40);
+        m_table.itemDelegateForColumn(column)->paint(&painter, option, Cell(row, column));
+        painter.end();
+        return image;
+    };
+    const QImage colour = paint(0, 0);
+    EXPECT_TRUE(mapviewtest::NearColour(colour.pixelColor(50, 20), QColor(220, 40, 40)));
+    EXPECT_EQ(colour.pixelColor(42, 20), QColor(Qt::white));
+    EXPECT_EQ(colour.pixelColor(50, 12), QColor(Qt::white));
+    const QImage shown = paint(0, 2);
+    EXPECT_NE(shown, paint(1, 2));
+    EXPECT_EQ(paint(1, 0).pixelColor(50, 20), QColor(Qt::white));
 }
 
 TEST_F(CoordTableTest, MenuCentresOnTheCurrentRowOrDeletesIt)
