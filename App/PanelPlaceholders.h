@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-// Stand-ins for the three debug panels of the navigation page (position,
-// link attributes, route result) until each is built: an empty panel with
+// Stand-ins for the debug panels of the navigation page (link attributes,
+// route result) until each is built: an empty panel with
 // its name and a Release() that has nothing to give back.
 class QDebugPanelPlaceholder : public QWidget
 {
@@ -19,13 +19,6 @@ public:
     }
     // Holds no map scene yet: nothing to free.
     void Release() {}
-};
-
-// The position panel.
-class QPositonWidget : public QDebugPanelPlaceholder
-{
-public:
-    explicit QPositonWidget(QWidget* parent = nullptr) : QDebugPanelPlaceholder("QPositonWidget", parent) {}
 };
 
 // The route result panel.

@@ -3,6 +3,7 @@
 #include <QSplitter>
 
 #include "App/PanelPlaceholders.h"
+#include "App/Position/QPositonWidget.h"
 #include "App/QNaviWindow.h"
 
 QPageNavigator::QPageNavigator(QConfig* config, QWidget* parent) : QListTabWidget(parent), m_pConfig(config)
