@@ -20,6 +20,7 @@
 #include "App/AppEntry.h"
 #include "App/MainWindow.h"
 #include "App/PanelPlaceholders.h"
+#include "App/Position/QPositonWidget.h"
 #include "App/QNaviWindow.h"
 #include "App/QPageNavigator.h"
 #include "Common/CMPoint.h"
