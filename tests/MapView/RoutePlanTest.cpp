@@ -22,6 +22,7 @@
 #include "Common/CMThreadPool.h"
 #include "MapDisplay/MDInterface.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELink.h"
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
@@ -592,6 +593,83 @@ TEST_F(RoutePlanTest, ARoutePlannedThroughTheMenuIsDrawnWithItsMarkers)
         EXPECT_TRUE(ColourNear(image, p.x, p.y + 46, pin.second)) << p.x << ", " << p.y;
         EXPECT_FALSE(ColourNear(image, p.x, p.y - 20, pin.second, 1)) << "below the place";
     }
+    // With the live position input on, the start pin is left out.
+    MM_SetPositionModel(true);
+    const QImage live = Frame(*pView);
+    MM_SetPositionModel(false);
+    const QPoint3D s = onScreen(Start());
+    const QPoint3D d = onScreen(dest);
+    EXPECT_FALSE(ColourNear(live, s.x, s.y + 46, START_PIN));
+    EXPECT_TRUE(ColourNear(live, d.x, d.y + 46, DEST_PIN));
+}
+
+TEST_F(RoutePlanTest, AtLevelTwelveTheRouteIsHeadToTailSegmentsAtThirteenTheCutShapes)
+{
+    const CMPoint dest = Between("T10", "T20");
+    auto pView = MakeView(Settings(Start(), 90, false), true);
+    pView->SetRPPlace(1, dest.getX() * CM_NAVI_PER_DEGREE, dest.getY() * CM_NAVI_PER_DEGREE, 0, 0);
+    Plan(*pView);
+    ASSERT_TRUE(pView->GetRouteResult().IsExistRoute());
+    // The same route with every head and tail 0.002 degree north of the
+    // street, published to the display.
+    constexpr double NORTH = 0.002;
+    RC_ROUT_CALCULATION_RESULT* pShifted = pView->GetRouteResult().clone();
+    for (RCResult* pLeg : pShifted->m_vecResult)
+    {
+        for (RCResultLink* pLink : pLeg->m_vecLink)
+        {
+            pLink->m_stHead = CMPoint(pLink->m_stHead.getX(), pLink->m_stHead.getY() + NORTH);
+            pLink->m_stTail = CMPoint(pLink->m_stTail.getX(), pLink->m_stTail.getY() + NORTH);
+        }
+    }
+    MD_SetRCResult(*pShifted);
+    pShifted->clear();
+    delete pShifted;
+
+    const CMPoint street = Between("T00", "T10", 0.75);
+    const CMPoint shifted(street.getX(), street.getY() + NORTH);
+    const auto routeAt = [&](const QImage& image, const CMPoint& place) {
+        const QPoint3D p = pView->WorldToScreen(place.getX() * CM_NAVI_PER_DEGREE, place.getY() * CM_NAVI_PER_DEGREE);
+        return ColourNear(image, p.x, p.y, ROUTE_COLOUR);
+    };
+    QImage image = Frame(*pView);  // level 13
+    EXPECT_TRUE(routeAt(image, street));
+    EXPECT_FALSE(routeAt(image, shifted));
+    pView->SetMapLevel(12);
+    image = Frame(*pView);
+    EXPECT_TRUE(routeAt(image, shifted));
+    EXPECT_FALSE(routeAt(image, street));
+}
+
+TEST_F(RoutePlanTest, AtLaneLevelTheRouteIsABandOverItsLanes)
+{
+    const CMPoint dest = Between("T10", "T20");
+    auto pView = MakeView(Settings(Start(), 90, false), true);
+    pView->SetRPPlace(1, dest.getX() * CM_NAVI_PER_DEGREE, dest.getY() * CM_NAVI_PER_DEGREE, 0, 0);
+    Plan(*pView);
+    const RC_ROUT_CALCULATION_RESULT& route = pView->GetRouteResult();
+    ASSERT_TRUE(route.IsExistRoute());
+    // A lane of the route's first link that lies between the places.
+    const RCResultLink* pFirst = route.m_vecResult[0]->m_vecLink[0];
+    ASSERT_FALSE(pFirst->m_vecLaneGroup.empty());
+    ASSERT_FALSE(pFirst->m_vecLaneGroup.back().m_vecLaneInfo.empty());
+    const ME_LANE_LINK_KEY lane = pFirst->m_vecLaneGroup.back().m_vecLaneInfo[0].m_stKey;
+    const CMPoint on = Between("T00", "T10", 0.8);
+    pView->SetCenter(on.getX() * CM_NAVI_PER_DEGREE, on.getY() * CM_NAVI_PER_DEGREE, 0);
+    pView->SetScale(0.2);
+    pView->SetHDLevel(true);
+    pView->SetRedrawNeeded(true);
+    Frame(*pView);
+    const MELaneLink* pLane = pView->GetScene()->FindLaneLink(lane);
+    ASSERT_NE(pLane, nullptr);
+    const CMLine& centre = pLane->GetCenterLine();
+    ASSERT_GE(centre.getNumPoints(), 2);
+    // The centre line's point nearest the view centre lies on the band.
+    CMPoint foot;
+    centre.Project(on, foot);
+    const QImage image = Frame(*pView);
+    const QPoint3D p = pView->WorldToScreen(foot.getX() * CM_NAVI_PER_DEGREE, foot.getY() * CM_NAVI_PER_DEGREE);
+    EXPECT_TRUE(ColourNear(image, p.x, p.y, ROUTE_COLOUR, 4)) << p.x << ", " << p.y;
 }
 
 }  // namespace
