@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QAction>
@@ -593,6 +594,27 @@ TEST_F(RoutePlanTest, ARoutePlannedThroughTheMenuIsDrawnWithItsMarkers)
         EXPECT_TRUE(ColourNear(image, p.x, p.y + 46, pin.second)) << p.x << ", " << p.y;
         EXPECT_FALSE(ColourNear(image, p.x, p.y - 20, pin.second, 1)) << "below the place";
     }
+    // The route information, last line lowest, with the drive text, once
+    // the debug layers ask for it.
+    pView->PostAuxiliaryDebugInfoStatus(true);
+    QSignalSpy detailed(pView.get(), &QNaviWidget::PostShowRouteDetailed);
+    pView->PostShowRouteDebugStatus(true);
+    ASSERT_EQ(detailed.count(), 1);
+    pView->HandleDriveLengthUpdate(150, 250);
+    Frame(*pView);
+    const QStringList& info = pView->GetRouteInfo();
+    std::vector<std::tuple<QString, double, double>> texts;
+    for (const QNaviWidget::ScreenText& t : pView->GetScreenTexts())
+    {
+        if (t.colour == QColor(255, 0, 0) || t.colour == QColor(0, 135, 80))
+            texts.emplace_back(t.text, t.x, t.y);
+    }
+    ASSERT_EQ(texts.size(), static_cast<size_t>(info.size()) + 1);
+    for (int i = 0; i < info.size(); ++i)
+        EXPECT_EQ(texts[i], std::make_tuple(info[info.size() - 1 - i], 10.0, 20.0 + 30 * i)) << i;
+    EXPECT_EQ(texts.back(), std::make_tuple(pView->GetDriveText(), 800.0 - 205, 20.0));
+    pView->PostAuxiliaryDebugInfoStatus(false);
+
     // With the live position input on, the start pin is left out.
     MM_SetPositionModel(true);
     const QImage live = Frame(*pView);
