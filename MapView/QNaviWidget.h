@@ -355,6 +355,8 @@ public:
     void DrawShowLinkInfo(double z);
     void DrawLanegroupDebug(double z);
     void DrawRouteBox(double z);
+    // The outline of a box in world units as one line loop.
+    void DrawWorldBox(const CMRect& box, double z);
     // Screen layers.
     void DrawRouteInfo(double z);
     void DrawChangeLaneNum(double z);

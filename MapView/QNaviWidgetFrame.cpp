@@ -874,13 +874,7 @@ void QNaviWidget::DrawTile(double z)
     {
         if (tile.second == nullptr)
             continue;
-        const CMRect box = TileWorldBox(*tile.second);
-        glBegin(GL_LINE_LOOP);
-        QtWorldVertex(box.Left(), box.Buttom(), z);
-        QtWorldVertex(box.Right(), box.Buttom(), z);
-        QtWorldVertex(box.Right(), box.Top(), z);
-        QtWorldVertex(box.Left(), box.Top(), z);
-        glEnd();
+        DrawWorldBox(TileWorldBox(*tile.second), z);
     }
 }
 

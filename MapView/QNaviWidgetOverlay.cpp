@@ -85,6 +85,54 @@ GeoLineKey WithOrdinal(GeoLineKey key, int iOrdinal)
     return key;
 }
 
+// Calls visit(leg, link, first, last) for every route link of every leg in
+// driving order; null legs and links are skipped, first and last tell the
+// leg's first and last entry.
+template <class Visit>
+void ForEachRouteLink(const RC_ROUT_CALCULATION_RESULT& route, Visit visit)
+{
+    for (const RCResult* pLeg : route.m_vecResult)
+    {
+        if (pLeg == nullptr)
+            continue;
+        const size_t n = pLeg->m_vecLink.size();
+        for (size_t i = 0; i < n; ++i)
+        {
+            if (pLeg->m_vecLink[i] != nullptr)
+                visit(*pLeg, *pLeg->m_vecLink[i], i == 0, i + 1 == n);
+        }
+    }
+}
+
+// The drawn piece of a route link: cut at the leg's start on its first
+// link, at its destination on its last, whole in between.
+void BuildPiece(const DMMapScene& scene, const RCResult& leg, const RCResultLink& link, bool bFirst, bool bLast,
+                KSimuData& piece)
+{
+    if (bFirst && bLast)
+        CutStartAndEenRouteVector(scene, leg.m_stStart.m_stPoint, leg.m_stDest.m_stPoint, link, piece);
+    else if (bFirst)
+        CutFirstRouteVector(scene, leg.m_stStart.m_stPoint, link, piece);
+    else if (bLast)
+        CutLastRouteVector(scene, leg.m_stDest.m_stPoint, link, piece);
+    else
+        BuildSimuData(scene, link, piece);
+}
+
+// The same for the lane boundaries of the link's lanes.
+void BuildPiece(const DMMapScene& scene, const RCResult& leg, const RCResultLink& link, bool bFirst, bool bLast,
+                HMI_BOUNDARY_MAP& piece)
+{
+    if (bFirst && bLast)
+        CutStartAndEenRouteVectorHD(scene, leg.m_stStart.m_stPoint, leg.m_stDest.m_stPoint, link, piece);
+    else if (bFirst)
+        CutFirstRouteVectorHD(scene, leg.m_stStart.m_stPoint, link, piece);
+    else if (bLast)
+        CutLastRouteVectorHD(scene, leg.m_stDest.m_stPoint, link, piece);
+    else
+        BuildSimuBoundary(scene, link, piece);
+}
+
 }  // namespace
 
 // ---- Route --------------------------------------------------------------
@@ -101,32 +149,12 @@ void QNaviWidget::DrawRoute(double z)
     RouteColour();
     glLineWidth(10);
     m_bRedrawNeeded = true;  // the scene follows the view closely while a route shows
-    for (const RCResult* pLeg : m_stRouteResult.m_vecResult)
-    {
-        if (pLeg == nullptr)
-            continue;
-        const size_t n = pLeg->m_vecLink.size();
-        for (size_t i = 0; i < n; ++i)
-        {
-            const RCResultLink* pLink = pLeg->m_vecLink[i];
-            if (pLink == nullptr)
-                continue;
-            const bool bFirst = i == 0;
-            const bool bLast = i + 1 == n;
-            KSimuData piece;
-            if (bFirst && bLast)
-                CutStartAndEenRouteVector(*m_pScene, pLeg->m_stStart.m_stPoint, pLeg->m_stDest.m_stPoint, *pLink,
-                                          piece);
-            else if (bFirst)
-                CutFirstRouteVector(*m_pScene, pLeg->m_stStart.m_stPoint, *pLink, piece);
-            else if (bLast)
-                CutLastRouteVector(*m_pScene, pLeg->m_stDest.m_stPoint, *pLink, piece);
-            else
-                BuildSimuData(*m_pScene, *pLink, piece);
-            if (!IsClip(piece.m_rcBound))
-                DrawLine(piece, z);
-        }
-    }
+    ForEachRouteLink(m_stRouteResult, [&](const RCResult& leg, const RCResultLink& link, bool bFirst, bool bLast) {
+        KSimuData piece;
+        BuildPiece(*m_pScene, leg, link, bFirst, bLast, piece);
+        if (!IsClip(piece.m_rcBound))
+            DrawLine(piece, z);
+    });
     glLineWidth(2);
 }
 
@@ -136,16 +164,11 @@ void QNaviWidget::DrawHighLevelRoute(double z)
         return;
     RouteColour();
     glLineWidth(10);
-    for (const RCResult* pLeg : m_stRouteResult.m_vecResult)
-    {
-        if (pLeg == nullptr)
-            continue;
-        for (RCResultLink* pLink : pLeg->m_vecLink)
-        {
-            if (pLink != nullptr)
-                DrawLine(pLink->m_stHead, pLink->m_stTail, z);
-        }
-    }
+    ForEachRouteLink(m_stRouteResult, [&](const RCResult&, const RCResultLink& link, bool, bool) {
+        CMPoint head = link.m_stHead;
+        CMPoint tail = link.m_stTail;
+        DrawLine(head, tail, z);
+    });
     glLineWidth(2);
 }
 
@@ -154,31 +177,11 @@ void QNaviWidget::DrawHDRoute(double z)
     if (m_stRouteResult.m_vecResult.empty())
         return;
     m_bRedrawNeeded = true;
-    for (const RCResult* pLeg : m_stRouteResult.m_vecResult)
-    {
-        if (pLeg == nullptr)
-            continue;
-        const size_t n = pLeg->m_vecLink.size();
-        for (size_t i = 0; i < n; ++i)
-        {
-            const RCResultLink* pLink = pLeg->m_vecLink[i];
-            if (pLink == nullptr)
-                continue;
-            const bool bFirst = i == 0;
-            const bool bLast = i + 1 == n;
-            HMI_BOUNDARY_MAP boundaries;
-            if (bFirst && bLast)
-                CutStartAndEenRouteVectorHD(*m_pScene, pLeg->m_stStart.m_stPoint, pLeg->m_stDest.m_stPoint, *pLink,
-                                            boundaries);
-            else if (bFirst)
-                CutFirstRouteVectorHD(*m_pScene, pLeg->m_stStart.m_stPoint, *pLink, boundaries);
-            else if (bLast)
-                CutLastRouteVectorHD(*m_pScene, pLeg->m_stDest.m_stPoint, *pLink, boundaries);
-            else
-                BuildSimuBoundary(*m_pScene, *pLink, boundaries);
-            DrawLaneBoundary(boundaries, z);
-        }
-    }
+    ForEachRouteLink(m_stRouteResult, [&](const RCResult& leg, const RCResultLink& link, bool bFirst, bool bLast) {
+        HMI_BOUNDARY_MAP boundaries;
+        BuildPiece(*m_pScene, leg, link, bFirst, bLast, boundaries);
+        DrawLaneBoundary(boundaries, z);
+    });
 }
 
 void QNaviWidget::DrawLaneBoundary(HMI_BOUNDARY_MAP& boundaries, double z)
@@ -212,37 +215,29 @@ std::vector<std::pair<ME_LANE_LINK_KEY, ME_LANE_LINK_KEY>> QNaviWidget::RouteInt
     bool bInside = false;
     // The walk carries over from one leg to the next: a join may cross a
     // waypoint.
-    for (const RCResult* pLeg : route.m_vecResult)
-    {
-        if (pLeg == nullptr)
-            continue;
-        for (const RCResultLink* pLink : pLeg->m_vecLink)
+    ForEachRouteLink(route, [&](const RCResult&, const RCResultLink& link, bool, bool) {
+        for (const RCLaneGroupInfo& group : link.m_vecLaneGroup)
         {
-            if (pLink == nullptr)
+            const MELaneSection* pSection = findSection(group.m_stKey);
+            if (pSection == nullptr)
                 continue;
-            for (const RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
+            if (pSection->IsDummy())
             {
-                const MELaneSection* pSection = findSection(group.m_stKey);
-                if (pSection == nullptr)
-                    continue;
-                if (pSection->IsDummy())
-                {
-                    bInside = true;
-                    continue;
-                }
-                if (group.m_vecLaneInfo.empty())
-                    continue;
-                if (bInside)
-                {
-                    bInside = false;
-                    to = group.m_vecLaneInfo.front().m_stKey;
-                    if (from.IsInit() && to.IsInit() && from != to)
-                        joins.emplace_back(from, to);
-                }
-                from = group.m_vecLaneInfo.back().m_stKey;
+                bInside = true;
+                continue;
             }
+            if (group.m_vecLaneInfo.empty())
+                continue;
+            if (bInside)
+            {
+                bInside = false;
+                to = group.m_vecLaneInfo.front().m_stKey;
+                if (from.IsInit() && to.IsInit() && from != to)
+                    joins.emplace_back(from, to);
+            }
+            from = group.m_vecLaneInfo.back().m_stKey;
         }
-    }
+    });
     return joins;
 }
 
@@ -383,18 +378,10 @@ void QNaviWidget::DrawRouteMatch(double z)
         return;
     const RC_LINK_KEY focus(m_stFocusLinkKey, true);
     bool bOnRoute = false;
-    for (const RCResult* pLeg : m_stRouteResult.m_vecResult)
-    {
-        if (pLeg == nullptr)
-            continue;
-        for (const RCResultLink* pLink : pLeg->m_vecLink)
-        {
-            if (pLink == nullptr)
-                continue;
-            for (int i = 0; i <= LastOrdinal(pLink->m_ucDiffId) && !bOnRoute; ++i)
-                bOnRoute = RC_LINK_KEY(WithOrdinal(pLink->m_stKey.m_stKey, i), pLink->m_stKey.m_bDir) == focus;
-        }
-    }
+    ForEachRouteLink(m_stRouteResult, [&](const RCResult&, const RCResultLink& link, bool, bool) {
+        for (int i = 0; i <= LastOrdinal(link.m_ucDiffId) && !bOnRoute; ++i)
+            bOnRoute = RC_LINK_KEY(WithOrdinal(link.m_stKey.m_stKey, i), link.m_stKey.m_bDir) == focus;
+    });
     if (!bOnRoute)
         return;
     glColor3ub(220, 70, 215);
@@ -503,13 +490,18 @@ void QNaviWidget::DrawRouteBox(double z)
     box.WGS2NAVI();
     glColor3ub(255, 0, 0);
     glLineWidth(4);
+    DrawWorldBox(box, z);
+    glLineWidth(2);
+}
+
+void QNaviWidget::DrawWorldBox(const CMRect& box, double z)
+{
     glBegin(GL_LINE_LOOP);
     QtWorldVertex(box.Left(), box.Buttom(), z);
     QtWorldVertex(box.Right(), box.Buttom(), z);
     QtWorldVertex(box.Right(), box.Top(), z);
     QtWorldVertex(box.Left(), box.Top(), z);
     glEnd();
-    glLineWidth(2);
 }
 
 // ---- Screen layers ------------------------------------------------------------
@@ -566,32 +558,25 @@ void QNaviWidget::DrawChangeLaneNum(double z)
     const QFont font("Times", 14, 75);
     glDisable(GL_DEPTH_TEST);
     const DMMapScene::LinkMap& links = m_pScene->GetLinks();
-    for (const RCResult* pLeg : m_stRouteResult.m_vecResult)
-    {
-        if (pLeg == nullptr)
-            continue;
-        for (const RCResultLink* pRouteLink : pLeg->m_vecLink)
+    ForEachRouteLink(m_stRouteResult, [&](const RCResult&, const RCResultLink& routeLink, bool, bool) {
+        if (!routeLink.m_stKey.m_stKey.IsInit())
+            return;
+        const bool bDir = routeLink.m_stKey.m_bDir;
+        const int iLast = LastOrdinal(routeLink.m_ucDiffId);
+        for (int k = 0; k <= iLast; ++k)
         {
-            if (pRouteLink == nullptr || !pRouteLink->m_stKey.m_stKey.IsInit())
+            const auto it = links.find(WithOrdinal(routeLink.m_stKey.m_stKey, bDir ? k : iLast - k));
+            if (it == links.end() || it->second == nullptr)
                 continue;
-            const bool bDir = pRouteLink->m_stKey.m_bDir;
-            const int iLast = LastOrdinal(pRouteLink->m_ucDiffId);
-            for (int k = 0; k <= iLast; ++k)
+            for (const LaneNumLabel& label : LaneNumLabels(*it->second, bDir))
             {
-                const int iOrdinal = bDir ? k : iLast - k;
-                const auto it = links.find(WithOrdinal(pRouteLink->m_stKey.m_stKey, iOrdinal));
-                if (it == links.end() || it->second == nullptr)
+                QPoint3D p = WorldToScreen(static_cast<double>(label.at.m_ulX), static_cast<double>(label.at.m_ulY));
+                if (IsScreenClip(p))
                     continue;
-                for (const LaneNumLabel& label : LaneNumLabels(*it->second, bDir))
-                {
-                    QPoint3D p = WorldToScreen(static_cast<double>(label.at.m_ulX), static_cast<double>(label.at.m_ulY));
-                    if (IsScreenClip(p))
-                        continue;
-                    DrawScreenTexture(m_uTextures[TEX_SIGN_EMPTY], 50, 77, p.x, p.y + 77.0 / 2, z);
-                    RenderText(p.x - 15, p.y + 38.5 + 7, label.text, font, QColor(60, 120, 60));
-                }
+                DrawScreenTexture(m_uTextures[TEX_SIGN_EMPTY], 50, 77, p.x, p.y + 77.0 / 2, z);
+                RenderText(p.x - 15, p.y + 38.5 + 7, label.text, font, QColor(60, 120, 60));
             }
         }
-    }
+    });
     glEnable(GL_DEPTH_TEST);
 }

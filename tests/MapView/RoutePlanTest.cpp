@@ -37,8 +37,8 @@
 #include "tests/MapView/ViewEngine.h"
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/DemoPlaces.h"
 #include "tests/support/OutputCapture.h"
-#include "tools/ndsgen/RoadScenarios.h"
 
 using mapviewtest::ModalAnswerer;
 using mapviewtest::NearColour;
@@ -50,22 +50,11 @@ const QColor ROUTE_COLOUR(30, 110, 200);
 const QColor START_PIN(40, 160, 60);
 const QColor DEST_PIN(210, 40, 40);
 
-CMPoint NodePoint(const std::string& strNode)
-{
-    for (const ndsgen::RoadNode& node : ndsgen::DemoRoadNetwork().vecNodes)
-    {
-        if (node.strName == strNode)
-            return CMPoint(node.dLon, node.dLat);
-    }
-    ADD_FAILURE() << "no node " << strNode;
-    return CMPoint();
-}
+using testsupport::DemoNodePoint;
 
 CMPoint Between(const std::string& strFrom, const std::string& strTo, double k = 0.5)
 {
-    const CMPoint a = NodePoint(strFrom);
-    const CMPoint b = NodePoint(strTo);
-    return CMPoint(a.getX() + k * (b.getX() - a.getX()), a.getY() + k * (b.getY() - a.getY()));
+    return testsupport::DemoPointBetween(strFrom, strTo, k);
 }
 
 // The start on the town's southern street, heading east.
@@ -579,7 +568,7 @@ TEST_F(RoutePlanTest, ARoutePlannedThroughTheMenuIsDrawnWithItsMarkers)
     const auto onScreen = [&](const CMPoint& place) {
         return pView->WorldToScreen(place.getX() * CM_NAVI_PER_DEGREE, place.getY() * CM_NAVI_PER_DEGREE);
     };
-    for (const CMPoint& on : {Between("T00", "T10", 0.75), NodePoint("T10"), Between("T10", "T20", 0.25)})
+    for (const CMPoint& on : {Between("T00", "T10", 0.75), DemoNodePoint("T10"), Between("T10", "T20", 0.25)})
     {
         const QPoint3D p = onScreen(on);
         EXPECT_TRUE(ColourNear(image, p.x, p.y, ROUTE_COLOUR)) << p.x << ", " << p.y;
