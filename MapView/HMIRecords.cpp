@@ -42,3 +42,20 @@ void ROAD_SEGMENTS::Clear()
     headIndex.clear();
     tailIndex.clear();
 }
+
+std::int64_t PackNodeKey(const ME_NODE_KEY& key)
+{
+    const std::uint64_t uHandle = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.m_iTileId)) << 32) |
+                                  (static_cast<std::uint64_t>(key.m_usIndex) << 16) | key.m_usOrdinal;
+    return static_cast<std::int64_t>(uHandle);
+}
+
+ME_NODE_KEY UnpackNodeKey(std::int64_t iHandle)
+{
+    const auto uHandle = static_cast<std::uint64_t>(iHandle);
+    ME_NODE_KEY key;
+    key.m_iTileId = static_cast<std::int32_t>(static_cast<std::uint32_t>(uHandle >> 32));
+    key.m_usIndex = static_cast<unsigned short>((uHandle >> 16) & 0xFFFF);
+    key.m_usOrdinal = static_cast<unsigned short>(uHandle & 0xFFFF);
+    return key;
+}

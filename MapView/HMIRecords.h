@@ -84,3 +84,10 @@ struct ROAD_SEGMENTS
     // the three maps.
     void Clear();
 };
+
+// The 64-bit handle by which the debug panels name a node to the map view:
+// the tile id in the high 32 bits, the link index and the ordinal in the two
+// low 16-bit halves. The view looks the key up in its scene at every frame,
+// so a handle never refers to freed memory. 0 (the zero key) names no node.
+std::int64_t PackNodeKey(const ME_NODE_KEY& key);
+ME_NODE_KEY UnpackNodeKey(std::int64_t iHandle);

@@ -87,12 +87,15 @@ QNaviWidget::QNaviWidget(QConfig* config, QWidget* parent) : QMapDispCtrl(parent
     m_bSimulationRunning = false;
     m_cLowestMapLevel = static_cast<signed char>(m_pConfig->getMaxLevel());
     m_rctDataBoxScreen.Init();
+    m_stRouteCond.m_uiCond = RC_COND_RECOMMEND;
     InitPoint();
     InitEvent();
+    InitRouteMenu();
 }
 
 QNaviWidget::~QNaviWidget()
 {
+    SaveRCResult();
     DeleteMapTileRoads(true);
     m_stRouteResult.clear();
     QObject::disconnect(m_connContext);
@@ -135,6 +138,7 @@ void QNaviWidget::InitPoint()
     double z = 0;
     double dHeading = 0;
     m_pConfig->getInitPosition(x, y, z, dHeading);
+    LoadRCResult(x, y, z, dHeading);  // a saved route's start wins
 
     m_ptInitial.set(x, y, z);
     m_stStartPlace.x = x / CM_NAVI_PER_DEGREE;

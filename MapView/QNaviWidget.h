@@ -1,19 +1,24 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
 
 #include <QColor>
+#include <QFile>
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include "Common/CMRect.h"
 #include "MapMatching/MMRecords.h"
 #include "MapModel/MEMapKey.h"
 #include "MapView/HMIRecords.h"
+#include "MapView/KSimuData.h"
+#include "MapView/QCoordItem.h"
 #include "MapView/QMapDispCtrl.h"
 #include "RouteCalculation/RCResult.h"
 
@@ -21,6 +26,7 @@ class CMLine;
 class CMPoint;
 struct KSimuData;
 class DMMapScene;
+class MELaneSection;
 class MELink;
 class METile;
 class QConfig;
@@ -228,8 +234,6 @@ public:
     // Speed-limit and signal signs, and stop-line icons, of the route's links.
     void DrawSign(double z);
     void DrawLandmark(double z);
-    // The route copy := the display's route when it changed.
-    void UpdateRPResult();
     const RC_ROUT_CALCULATION_RESULT& GetRouteResult() const { return m_stRouteResult; }
     void DrawTile(double z);
     // Tile labels: each tile's id at its south-west corner (debug layer).
@@ -280,11 +284,96 @@ public:
     // a, 1 is b.
     static std::vector<std::pair<int, int>> QuadStripOrder(int nA, int nB);
 
-    // Kind 0: the point (world units) becomes the vehicle origin: matched on
-    // level 13 with the heading, the car turned to it, the view centred on
-    // it, PostRPPlace(0, x, y, altitude, heading, level) posted and the
-    // origin stored in the settings. Other kinds: nothing.
+    // ---- Route places, the route menu and planning (GUI thread) ----
+    //
+    // Places are degrees; x and y arguments are world units. The route
+    // criterion is RC_COND_RECOMMEND until the menu changes it.
+
+    // The route menu (no parent; its entries belong to the view).
+    QMenu* GetRouteMenu() const { return m_pRouteMenu; }
+    // Kind 0: the vehicle origin (matched once, the start of the next run in
+    // the settings); 1: the destination; 2: a waypoint (at most 8, a ninth
+    // is refused with a message box). Other kinds: nothing. The level is not
+    // used.
     void SetRPPlace(int iKind, double x, double y, double dHeading, int iLevel);
+    // The information lines and the message box of a planning outcome
+    // (status RC_STATUS_*); with bFromTakeOver the places are rebuilt from
+    // the published route.
+    void NotifyRoutePlanStatus(int iStatus, bool bFromTakeOver);
+    // The route copy := the display's route when it changed, with new
+    // information lines (every frame).
+    void UpdateRPResult();
+    void UpdateRPResultInfo();
+    // Ends the map update: a saved route loaded at start is planned (the
+    // plan button shown) on the first frame with a scene.
+    void PlanSavedRoute();
+    // Reads "saveroute.log" (when route saving is on) during construction:
+    // a start line replaces x, y (world units), z and the heading; waypoint
+    // and destination lines fill the places. Lines with fewer than five
+    // fields are skipped; a field that is no number reads as 0.
+    void LoadRCResult(double& x, double& y, double& z, double& dHeading);
+    // Writes the route copy's places to "saveroute.log" (when route saving
+    // is on) through a temporary file renamed over it; no route: an empty
+    // file. A file that cannot be written stays as it was.
+    void SaveRCResult();
+    // The text of a status in the failure message ("" for 7, 8 and unknown
+    // values) and the label of a route criterion ("" for unknown values).
+    static QString RoutePlanStatusText(int iStatus);
+    static QString RouteCondText(unsigned int uiCond);
+    // The failure message box's text for a status.
+    static QString RoutePlanFailureText(int iStatus);
+    // The request the plan button sends: start (a valid vehicle place, with
+    // its heading), the waypoints, the destination (when valid).
+    std::vector<RCPlace> BuildRouteRequest() const;
+
+    const HMI_POINT_LIST& GetWayPoints() const { return m_stWayPoints; }
+    const QStringList& GetRouteInfo() const { return m_lstRouteInfo; }
+    const QString& GetDriveText() const { return m_strDriveText; }
+    unsigned int GetRouteCond() const { return m_stRouteCond.m_uiCond; }
+    std::uint64_t GetRouteLength() const { return m_nRouteLength; }
+    const CMRect& GetRouteBox() const { return m_rctRoute; }
+    const QPoint3D& GetFocusPoint() const { return m_ptFocus; }
+    const GeoLineKey& GetFocusLinkKey() const { return m_stFocusLinkKey; }
+    bool IsRePlanPending() const { return m_bRePlanPending; }
+    double GetSimScaleMin() const { return m_dSimScaleMin; }
+    double GetSimScaleMax() const { return m_dSimScaleMax; }
+
+    // ---- Route, vehicle, place and debug overlays (each at depth z) ----
+    void DrawRoute(double z);
+    void DrawHighLevelRoute(double z);
+    void DrawHDRoute(double z);
+    void DrawLaneBoundary(HMI_BOUNDARY_MAP& boundaries, double z);
+    void DrawHDRouteIntersection(double z);
+    void DrawDebugSimDataHD(double z);
+    void DrawRPPlace(double z);
+    void DrawCoordList(double z);
+    void DrawRoadMatch(double z);
+    void DrawRouteMatch(double z);
+    void DrawLinkDebug(double z);
+    void DrawShowRouteLink(double z);
+    void DrawShowLinkNode(double z);
+    void DrawShowLinkInfo(double z);
+    void DrawLanegroupDebug(double z);
+    void DrawRouteBox(double z);
+    // The outline of a box in world units as one line loop.
+    void DrawWorldBox(const CMRect& box, double z);
+    // Screen layers.
+    void DrawRouteInfo(double z);
+    void DrawChangeLaneNum(double z);
+    // The connectors an intersection walk over the route's lane groups
+    // finds, as (from lane, to lane): one per run of dummy lane sections
+    // (the walk goes on across legs). Groups whose section the lookup does
+    // not find are skipped.
+    static std::vector<std::pair<ME_LANE_LINK_KEY, ME_LANE_LINK_KEY>> RouteIntersectionJoins(
+        const RC_ROUT_CALCULATION_RESULT& route,
+        const std::function<const MELaneSection*(const ME_LANE_SECTION_KEY&)>& findSection);
+    // The lane-count labels of one piece of a route link, in walking order.
+    struct LaneNumLabel
+    {
+        QString text;     // "from-to"
+        MChangeLaneNum at;  // the range's start vertex, world units
+    };
+    static std::vector<LaneNumLabel> LaneNumLabels(const MELink& link, bool bDir);
     // The link overlay order: the name moves to the end, once.
     void ChangeShowLinkSeque(const QString& name);
     const QStringList& GetShowLinkSeque() const { return m_lstShowLinkSeque; }
@@ -355,10 +444,14 @@ public slots:
     // Checked: browse mode; unchecked: follow mode.
     void HandleNaviModeChanged(bool bRet);
     void HandleUpdateADAS(void*) {}
-    // Route set-up: planned and taken over elsewhere on the view.
-    void HandleRouteMenu(QAction*) {}
-    void HandleRoutePlan() {}
-    void HandleSearchRoute() {}
+    // The route menu's entries, told apart by their texts.
+    void HandleRouteMenu(QAction* pAction);
+    // Plans the route from the current places (the plan button; the first
+    // frame after a saved route was loaded). Nothing while simulating.
+    void HandleRoutePlan();
+    // Takes the published route's places over (the take-over button);
+    // nothing while simulating, following or on live positions.
+    void HandleSearchRoute();
     // Hub notifications. In browse mode only: centre on (fLon, fLat) (world
     // units) and request a reload.
     void HandleCenterPointUpdate(double fLon, double fLat);
@@ -470,11 +563,30 @@ protected:
     // Until the simulation tool bar reports its stop command, a stop is not
     // one the user asked for.
     bool m_bStopButtonStatus = false;
-    CMRect m_rctRoute;
+    CMRect m_rctRoute;  // degrees
     RC_ROUT_CALCULATION_RESULT m_stRouteResult;  // the route copy; its legs are owned here
+
+    // Route planning.
+    void InitRouteMenu();
+    // Appends a waypoint unless 8 are held (then the limit message); false
+    // when refused.
+    bool AppendWayPoint(const HMI_POINT& place);
+    // A modal information box without parent, one OK button.
+    static void ShowInformation(const QString& title, const QString& text);
+    QStringList m_lstRouteInfo;
     std::uint64_t m_nRouteLength = 0;  // centimetres
+    RCCond m_stRouteCond;
+    bool m_bCondRecommend = true;
+    bool m_bCondDistance = false;
+    bool m_bCondTime = false;
+    QAction* m_pActRecommend = nullptr;
+    QAction* m_pActDistance = nullptr;
+    QAction* m_pActTime = nullptr;
+    QFile m_fileRoute;
+    bool m_bRePlanPending = false;
 
     // Overlay state the debug panels set through the hub.
+    QVector<QCoordItem> m_vecCoordItems;
     GeoLineKey m_keyRouteLink;    // the route link to show; tile id 0: none
     short m_iRouteLinkDiffID = 0;
     GeoLineKey m_keyShowLink;     // the picked link; tile id 0: none

@@ -241,22 +241,3 @@ void QNaviWidget::ChangeShowLinkSeque(const QString& name)
     m_lstShowLinkSeque.removeOne(name);
     m_lstShowLinkSeque.append(name);
 }
-
-void QNaviWidget::SetRPPlace(int iKind, double x, double y, double dHeading, int)
-{
-    if (iKind != 0)
-        return;
-    HMI_POINT place;
-    place.x = x / CM_NAVI_PER_DEGREE;
-    place.y = y / CM_NAVI_PER_DEGREE;
-    place.level = GetLevel();
-    place.heading = dHeading;
-    const _MM_MAP_MATCHING_RESULT result =
-        MM_MapMatching(CMPoint(place.x, place.y, 0), static_cast<float>(dHeading), 13, true);
-    place.z = result.m_stMatchedPoint.getZ() / 100;
-    m_stVehiclePlace = place;
-    SetCarAngle(static_cast<float>(dHeading));
-    SetCenter(x, y, 0);
-    emit PostRPPlace(0, x, y, place.z, dHeading, place.level);
-    m_pConfig->setOrgPosition(x, y, place.z, dHeading);
-}

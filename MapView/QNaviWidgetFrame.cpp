@@ -74,22 +74,31 @@ void QNaviWidget::OnPaintWorld()
         return;
     UpdatePosition();
     UpdateMap();
+    PlanSavedRoute();
     UpdateRPResult();
-    // The route, match and debug overlays have their places between the
-    // layers below.
     if (m_bHDLevel)
     {
+        DrawHDRoute(1.0);
+        DrawHDRouteIntersection(1.0);
+        DrawDebugSimDataHD(1.0);
         DrawHDRoadVector(1.0);
         DrawHDStopLine(1.0);
         DrawHDDirectionArrow(1.0);
         DrawHDCenterLine(1.0);
+        DrawLanegroupDebug(1.0);
     }
     else
     {
         DrawRoadVector(1.0);
+        DrawRoadMatch(1.0);
+        DrawRoute(1.0);
+        DrawLinkDebug(1.0);
+        DrawRouteMatch(1.0);
     }
     DrawRoadDirection(1.0);
     DrawVehicle(1.0);
+    DrawRPPlace(1.0);
+    DrawCoordList(1.0);
     if (m_bHDLevel)
     {
         DrawHDTrafficLights(1.0);
@@ -100,15 +109,7 @@ void QNaviWidget::OnPaintWorld()
         DrawLandmark(1.0);
     }
     DrawTile(2.0);
-}
-
-void QNaviWidget::UpdateRPResult()
-{
-    if (MD_IsRCResultChanged())
-    {
-        m_stRouteResult.clear();
-        MD_GetRCResult(m_stRouteResult);
-    }
+    DrawRouteBox(2.0);
 }
 
 void QNaviWidget::OnPaintScreen()
@@ -117,6 +118,8 @@ void QNaviWidget::OnPaintScreen()
     if (m_pScene == nullptr)
         return;
     DrawRoadKey(1.0);
+    DrawRouteInfo(1.0);
+    DrawChangeLaneNum(1.0);
     DrawTileKey(2.0);
     FlushScreenTexts();
 }
@@ -162,7 +165,6 @@ void QNaviWidget::FlushScreenTexts()
     glPopClientAttrib();
     glPopAttrib();
 }
-
 void QNaviWidget::GetDataBox(CMRect& rect, QBoxF& box, double& dx, double& dy)
 {
     box = GetViewPort();
@@ -872,13 +874,7 @@ void QNaviWidget::DrawTile(double z)
     {
         if (tile.second == nullptr)
             continue;
-        const CMRect box = TileWorldBox(*tile.second);
-        glBegin(GL_LINE_LOOP);
-        QtWorldVertex(box.Left(), box.Buttom(), z);
-        QtWorldVertex(box.Right(), box.Buttom(), z);
-        QtWorldVertex(box.Right(), box.Top(), z);
-        QtWorldVertex(box.Left(), box.Top(), z);
-        glEnd();
+        DrawWorldBox(TileWorldBox(*tile.second), z);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "MapView/QHeadWidget.h"
 #include "MapView/QNaviWidget.h"
 #include "tests/MapView/MapViewTestCanvas.h"
+#include "tests/MapView/ModalAnswerer.h"
 #include "tests/MapView/ViewEngine.h"
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/NdsTestMap.h"
@@ -405,8 +406,11 @@ TEST_F(NaviWidgetTest, WheelOutRequestsAReloadAndLeftClickPicksWhenAsked)
     mapviewtest::SendWheel(*pView, QPointF(200, 150), -120);
     EXPECT_TRUE(pView->IsRedrawNeeded());
 
-    // A right click in browse mode takes the clicked point.
+    // A right click in browse mode takes the clicked point (the route menu
+    // that opens is closed again).
+    mapviewtest::ModalAnswerer answerer;
     mapviewtest::SendMouse(*pView, QEvent::MouseButtonRelease, Qt::RightButton, QPointF(50, 60));
+    EXPECT_EQ(answerer.menus, 1);
     EXPECT_DOUBLE_EQ(pView->GetClickedPoint().x, pView->ScreenToWorld(50, 240).x);
     EXPECT_DOUBLE_EQ(pView->GetClickedPoint().y, pView->ScreenToWorld(50, 240).y);
 

@@ -1,10 +1,14 @@
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/DemoPlaces.h"
 
 #include <filesystem>
 #include <stdexcept>
 
 #include "Common/CMPath.h"
+#include <gtest/gtest.h>
+
 #include "tools/ndsgen/MapWriter.h"
+#include "tools/ndsgen/RoadScenarios.h"
 #include "tools/ndsgen/Scenarios.h"
 
 namespace fs = std::filesystem;
@@ -38,6 +42,24 @@ std::map<std::string, std::string> SnapshotFiles(const std::string& strDir)
             files[fs::relative(entry.path(), strDir).string()] = ReadFileText(entry.path().string());
     }
     return files;
+}
+
+CMPoint DemoNodePoint(const std::string& strNode)
+{
+    for (const ndsgen::RoadNode& node : ndsgen::DemoRoadNetwork().vecNodes)
+    {
+        if (node.strName == strNode)
+            return CMPoint(node.dLon, node.dLat);
+    }
+    ADD_FAILURE() << "no node " << strNode;
+    return CMPoint();
+}
+
+CMPoint DemoPointBetween(const std::string& strFrom, const std::string& strTo, double k)
+{
+    const CMPoint a = DemoNodePoint(strFrom);
+    const CMPoint b = DemoNodePoint(strTo);
+    return CMPoint(a.getX() + k * (b.getX() - a.getX()), a.getY() + k * (b.getY() - a.getY()));
 }
 
 }  // namespace testsupport
