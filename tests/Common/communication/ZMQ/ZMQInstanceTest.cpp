@@ -1,6 +1,7 @@
 // The process-wide publisher (port 7755) and subscriber (port 7766). These
 // tests use the fixed ports and hold a ctest resource lock on them.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,6 +43,18 @@ int HoldLoopbackPort(int port)
         return -1;
     }
     return fd;
+}
+
+size_t CountThreads()
+{
+    size_t n = 0;
+    if (DIR* pDir = opendir("/proc/self/task"))
+    {
+        while (dirent* pEntry = readdir(pDir))
+            n += pEntry->d_name[0] != '.';
+        closedir(pDir);
+    }
+    return n;
 }
 
 // With port 7755 held elsewhere there is no publisher, and once failed the
@@ -101,6 +114,38 @@ TEST(SubscriberInstance, IsOneObjectConnectedToPort7766)
     ASSERT_TRUE(received);
     EXPECT_EQ(got.m_icycliccounter(), 23u);
     EXPECT_EQ(got.m_emessagetype(), adasis_v3::MessageType_PathControl);
+}
+
+// Releasing the two instances ends their ZeroMQ threads and frees port
+// 7755; the next call creates and binds a publisher again.
+TEST(ZMQInstanceRelease, EndsTheirThreadsAndTheNextCallStartsAfresh)
+{
+    const size_t nBefore = CountThreads();
+    ASSERT_NE(ZMQ::Publisher::getInstance(), nullptr);
+    ASSERT_NE(ZMQ::Subscriber::getInstance(), nullptr);
+    EXPECT_GT(CountThreads(), nBefore);
+    ZMQ::Subscriber::releaseInstance();
+    ZMQ::Publisher::releaseInstance();
+    EXPECT_EQ(CountThreads(), nBefore);
+
+    const int holder = HoldLoopbackPort(7755);
+    EXPECT_GE(holder, 0) << "port 7755 still bound";
+    if (holder >= 0)
+        ::close(holder);
+    ZMQ::Publisher* pub = ZMQ::Publisher::getInstance();
+    ASSERT_NE(pub, nullptr);
+    zmqtest::Peer receiver(ZMQ_SUB, "tcp://127.0.0.1:7755", false);
+    v3_MessageOnBus sent = PathControlEnvelope(5);
+    std::string bytes;
+    bool received = false;
+    for (int attempt = 0; attempt < 20 && !received; ++attempt)
+    {
+        ASSERT_GT(pub->send(&sent), 0);
+        received = receiver.Receive(bytes);
+    }
+    EXPECT_TRUE(received);
+    ZMQ::Publisher::releaseInstance();
+    ZMQ::Subscriber::releaseInstance();  // none: nothing happens
 }
 
 }  // namespace
