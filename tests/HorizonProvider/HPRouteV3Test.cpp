@@ -132,4 +132,51 @@ TEST_F(HPRouteV3NoCurbTest, ALaneWithoutRightBoundaryKeepsNoneAndTheNumberingGoe
     pRoute->clear();
 }
 
+// Two streets whose first link carries a dummy lane group of two lanes.
+// On A-B-C both lanes lead on into BC; on D-E-F only lane 0 does (EF has one
+// lane), lane 1 ends at a connector of its own.
+class HPRouteV3DummyTest : public hptest::LaneRouteSuite<HPRouteV3DummyTest>
+{
+public:
+    static void Build(testsupport::RoadMapBuilder& b)
+    {
+        using namespace hptest;
+        b.NodeAt("A", kLon0, kLat).NodeAt("B", kLon0 + kStep, kLat).NodeAt("C", kLon0 + 2 * kStep, kLat);
+        b.NodeAt("D", kLon0, kLat + kStep).NodeAt("E", kLon0 + kStep, kLat + kStep);
+        b.NodeAt("F", kLon0 + 2 * kStep, kLat + kStep);
+        b.Road("A-B-C").Road("D-E-F");
+        b.Lanes("AB", 2).DummyLanes("AB").Lanes("BC", 2, "AB");
+        b.Lanes("DE", 2).DummyLanes("DE").Lanes("EF", 1, "DE");
+    }
+};
+
+TEST_F(HPRouteV3DummyTest, ADummyLaneOffTheRouteStaysOnlyWhenItLeadsOntoTheRoute)
+{
+    struct Case
+    {
+        std::vector<std::string> nodes;
+        size_t nFirstGroupLanes;  // lanes the model keeps in the dummy group
+    };
+    const Case cases[] = {{{"A", "B", "C"}, 2u}, {{"D", "E", "F"}, 1u}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nodes.front() + c.nodes.back());
+        auto pRoute = StreetRoute(c.nodes);
+        SetRoute(*pRoute);
+        const HPRouteInfo info = *GetSingleton4HPRouteV3()->GetHPRouteInfo();
+        ASSERT_EQ(info.m_vLinks.size(), 2u);
+        const HPLaneGroupInfo& first = info.m_vLinks[0].m_vLaneGroups.at(0);
+        EXPECT_EQ(first.m_bDummy, 1u);
+        EXPECT_EQ(first.m_vRouteLanes, std::vector<uint16_t>{0});
+        ASSERT_EQ(first.m_vLanes.size(), c.nFirstGroupLanes);
+        EXPECT_EQ(first.m_vLanes[0].m_stKey.m_ucIndex, 0u);
+        if (c.nFirstGroupLanes == 2)
+        {
+            EXPECT_EQ(first.m_vLanes[1].m_stKey.m_ucIndex, 1u);
+        }
+        EXPECT_EQ(info.m_vLinks[1].m_vLaneGroups.at(0).m_bDummy, 0u);
+        pRoute->clear();
+    }
+}
+
 }  // namespace
