@@ -1,7 +1,6 @@
 // The process-wide publisher (port 7755) and subscriber (port 7766). These
 // tests use the fixed ports and hold a ctest resource lock on them.
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "Common/communication/ZMQ/Subscriber.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 #include "tests/Common/communication/ZMQ/ZMQTestPeer.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -43,18 +43,6 @@ int HoldLoopbackPort(int port)
         return -1;
     }
     return fd;
-}
-
-size_t CountThreads()
-{
-    size_t n = 0;
-    if (DIR* pDir = opendir("/proc/self/task"))
-    {
-        while (dirent* pEntry = readdir(pDir))
-            n += pEntry->d_name[0] != '.';
-        closedir(pDir);
-    }
-    return n;
 }
 
 // With port 7755 held elsewhere there is no publisher, and once failed the
@@ -120,13 +108,13 @@ TEST(SubscriberInstance, IsOneObjectConnectedToPort7766)
 // 7755; the next call creates and binds a publisher again.
 TEST(ZMQInstanceRelease, EndsTheirThreadsAndTheNextCallStartsAfresh)
 {
-    const size_t nBefore = CountThreads();
+    const int nBefore = testsupport::CountProcessThreads();
     ASSERT_NE(ZMQ::Publisher::getInstance(), nullptr);
     ASSERT_NE(ZMQ::Subscriber::getInstance(), nullptr);
-    EXPECT_GT(CountThreads(), nBefore);
+    EXPECT_GT(testsupport::CountProcessThreads(), nBefore);
     ZMQ::Subscriber::releaseInstance();
     ZMQ::Publisher::releaseInstance();
-    EXPECT_EQ(CountThreads(), nBefore);
+    EXPECT_EQ(testsupport::CountProcessThreads(), nBefore);
 
     const int holder = HoldLoopbackPort(7755);
     EXPECT_GE(holder, 0) << "port 7755 still bound";
