@@ -7,11 +7,13 @@
 #include "Common/CMTile.h"
 #include "Common/communication/CanProcess/CommonCan.h"
 #include "Common/communication/CanProcess/DBCIterator.h"
+#include "Common/communication/ZMQ/Publisher.h"
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/ADASISv2FrameLayout.h"
 #include "HorizonProvider/HPFrameLog.h"
 #include "HorizonProvider/HPPoolWorker.h"
 #include "HorizonProvider/HProvider_V3.h"
+#include "HorizonProvider/ProtobufCommunication.h"
 #include "HorizonProvider/ProcMessage.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
@@ -69,7 +71,10 @@ HPHorizonProvider::HPHorizonProvider()
 HPHorizonProvider::~HPHorizonProvider()
 {
     HPStopWorker(m_pThread, m_bWorkerRunning);
+    // The receive task hands requests to the v3 provider: it goes first.
+    DeleteSingletonProtobufCommunication();
     DeleteSingleton4HProviderV3();
+    ZMQ::Publisher::releaseInstance();
     if (m_pMapScene != nullptr)
         DM_FreeMapScene(m_pMapScene);
     BuildData();
@@ -92,7 +97,11 @@ long HPHorizonProvider::Initialize(bool bStartWorker)
     if (!bStartWorker)
         return 0;
     GetSingleton4ProcMessage()->Start();
-    return HPStartWorker(this, m_pThread, m_bWorkerRunning);
+    const long lResult = HPStartWorker(this, m_pThread, m_bWorkerRunning);
+    const int iVersion = m_config.GetAdasisVersion();
+    if (iVersion == 1 || iVersion == 3)
+        GetSingletonProtobufCommunication()->Initialize();
+    return lResult;
 }
 
 void HPHorizonProvider::Update(CMObservable* pPublisher, void* pRecord)

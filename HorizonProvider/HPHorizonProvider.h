@@ -69,14 +69,18 @@ class HPHorizonProvider : public CMObserver, public CMWork
 public:
     // Reads the CAN identifiers from the DBC file beside the executable.
     HPHorizonProvider();
-    // Stops the worker while it runs (after the pool's shut-down it has ended
-    // already), frees the scene and the held routes.
+    // Stops the worker and the ADASIS v3 receive task while they run (after
+    // the pool's shut-down they have ended already), deletes the ADASIS v3
+    // provider and lets go of the v3 publisher and subscriber with their
+    // ZeroMQ threads, frees the scene and the held routes.
     ~HPHorizonProvider() override;
 
     // Reads <exe dir>/config/hpconfig.ini (a missing file: one error line,
     // defaults), allocates the scene and, when bStartWorker, starts
-    // "HorizonProvider" and makes sure the send queue's worker runs. 0; -1
-    // when called twice or the worker cannot be started.
+    // "HorizonProvider", makes sure the send queue's worker runs and, when
+    // the configured version builds ADASIS v3 (1 or 3), starts the v3
+    // receive task "ProtobufCommunication" (a 500 ms wait). 0; -1 when
+    // called twice or the worker cannot be started.
     long Initialize(bool bStartWorker = true);
 
     // Observer input: type 2 hands in a matching result, types 3 and 4 a

@@ -7,6 +7,7 @@
 #include "Common/CMSingleton.h"
 #include "Common/CMSleep.h"
 #include "Common/CMTile.h"
+#include "Common/SimDataPointStore.h"
 #include "Common/communication/ZMQ/Publisher.h"
 #include "Common/log/CMLog.h"
 #include "HorizonProvider/HPV3Envelope.h"
@@ -70,6 +71,7 @@ void DeleteSingleton4HProviderV3()
 
 HProvider_V3::HProvider_V3() : m_pMapScene(AllocScene()), m_pPublisher(ZMQ::Publisher::getInstance())
 {
+    SetRoutePointSource(&::HaveRouteResultPoints, &::GetRouteResultPoints);
     // Give subscribers time to connect before the first message.
     SleepMS(500);
 }

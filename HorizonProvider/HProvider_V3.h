@@ -40,7 +40,8 @@ public:
     using GetRoutePoints = std::function<void(std::vector<CMPoint>&)>;
 
     // The provider on the process-wide publisher (port 7755), after a 500 ms
-    // wait for subscribers to connect.
+    // wait for subscribers to connect; its route points come from the drive
+    // simulation's store (g_SimDataPoints).
     HProvider_V3();
     // A provider that hands its envelopes to sink (tests, no wait).
     explicit HProvider_V3(Sink sink);

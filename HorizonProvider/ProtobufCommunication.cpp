@@ -22,11 +22,24 @@ ProtobufCommunication* GetSingletonProtobufCommunication()
     return ProtobufCommunicationSingleton::GetSingletonInstance();
 }
 
+void DeleteSingletonProtobufCommunication()
+{
+    ProtobufCommunicationSingleton::DestroySingletonInstance();
+    ZMQ::Subscriber::releaseInstance();
+}
+
 ProtobufCommunication::ProtobufCommunication()
 {
     SetName("ProtobufCommunication");
     SetThreadProc(&ProtobufCommunication::MainLoop);
     SetThreadContext(this);
+}
+
+ProtobufCommunication::~ProtobufCommunication()
+{
+    if (m_bRunning.load() && m_pThread != nullptr)
+        m_pThread->Stop();
+    m_pThread = nullptr;
 }
 
 int ProtobufCommunication::Initialize()

@@ -26,7 +26,9 @@ public:
     using Receiver = std::function<void(const adasis_v3::v3_MessageOnBus&)>;
 
     ProtobufCommunication();
-    ~ProtobufCommunication() override = default;
+    // Stops the task while it runs (after the pool's shut-down it has ended
+    // already); the subscriber stays, see DeleteSingletonProtobufCommunication.
+    ~ProtobufCommunication() override;
 
     // Obtains the subscriber, waits 500 ms and starts the task on the common
     // pool. 0 (also when there is no subscriber: the task then receives
@@ -50,3 +52,6 @@ private:
 
 // The process-wide task, created on first call.
 ProtobufCommunication* GetSingletonProtobufCommunication();
+// Deletes the task (stopping it when it still runs) and then the subscriber
+// with its ZeroMQ threads; the next Initialize starts both afresh.
+void DeleteSingletonProtobufCommunication();

@@ -7,11 +7,11 @@
 #include <QJsonDocument>
 
 #include "Common/CMGeoCalc.h"
+#include "Common/SimDataPointStore.h"
 #include "Map3D/Map3DProvider.h"
 #include "MapEngine/MELaneBoundary.h"
 #include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELaneSection.h"
-#include "MapView/SimDataPointStore.h"
 #include "NDSReader/NDSLandMarkMarking.h"
 #include "NDSReader/NDSLandmarkPole.h"
 

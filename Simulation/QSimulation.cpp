@@ -12,7 +12,7 @@
 #include "MapMatching/MMInterface.h"
 #include "MapView/QConfig.h"
 #include "MapView/QEventManage.h"
-#include "MapView/SimDataPointStore.h"
+#include "Common/SimDataPointStore.h"
 
 bool QSimulation::g_bSimLCM = false;
 

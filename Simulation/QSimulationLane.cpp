@@ -5,7 +5,7 @@
 #include "MapEngine/MELaneLink.h"
 #include "MapView/Bezier.h"
 #include "MapView/RouteBoundaryCut.h"
-#include "MapView/SimDataPointStore.h"
+#include "Common/SimDataPointStore.h"
 #include "Simulation/QSimulation.h"
 
 namespace {

@@ -11,6 +11,13 @@
 // one steady pass along the drive with positions matched beforehand by the
 // real matcher (the vehicle located, the list extended, the locations that
 // came within reach sent, POSITION).
+//
+// The ADASIS v3 provider alone, on the same route with a lane group (the
+// street's lanes, the route in lane 0) on every link: a new path (the route
+// model built, MakePath) plus the first cycle, with the envelopes and bytes
+// they send; and one steady cycle along the matched drive (position,
+// vehicle position, and the profile control and profiles when the window
+// moves on). Envelopes are serialised as the publisher would, not sent.
 
 #include <benchmark/benchmark.h>
 
@@ -18,12 +25,21 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "HorizonProvider/HPHorizonProvider.h"
+#include "HorizonProvider/HPRouteV3.h"
+#include "HorizonProvider/HProvider_V3.h"
 #include "HorizonProvider/ProcMessage.h"
+#include "Common/CMTile.h"
+#include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneSection.h"
+#include "MapEngine/MELink.h"
 #include "MapMatching/MMInterface.h"
 #include "bench/DemoDrive.h"
 
@@ -207,9 +223,141 @@ void BM_V2SteadyPass(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(vecMicros.size()));
 }
 
+// PlacedRoute with one lane group per link that has lanes in its direction
+// of travel: the link's first lane section, the route in lane 0, the
+// group's offset and length those of the link.
+RC_ROUT_CALCULATION_RESULT* LaneRoute()
+{
+    RC_ROUT_CALCULATION_RESULT* pRoute = PlacedRoute();
+    const benchdemo::QuietStdout quiet;
+    DMMapScene* pScene = DM_AllocMapScene(MAP_APP_HP, 13, CMSize(4 * GetTileWidth(13), 4 * GetTileHeight(13)));
+    // The scene spans the whole town.
+    pScene->MoveTo(World().GetDrive().positions.front().m_stPoint);
+    for (RCResultLink* pLink : pRoute->m_vecResult.front()->m_vecLink)
+    {
+        const MELink* pMapLink = pScene->FindLink(pLink->m_stKey.m_stKey);
+        if (pMapLink == nullptr || pMapLink->GetPositiveLaneSections().empty())
+            continue;
+        const MELaneSection* pSection = pMapLink->GetPositiveLaneSections().front();
+        if (pSection->GetLaneLinks().empty())
+            continue;
+        RCLaneGroupInfo group;
+        group.m_stKey = pSection->GetKey();
+        group.m_fOffset = pLink->m_fOffset;
+        group.m_fLength = pLink->m_fLength;
+        RCLaneInfo lane;
+        lane.m_stKey = pSection->GetLaneLinks().front()->GetKey();
+        lane.m_fLength = pLink->m_fLength;
+        group.m_vecLaneInfo.push_back(lane);
+        pLink->m_vecLaneGroup.push_back(group);
+        pLink->m_ucDiffId = 0;  // one geo-line piece
+        const CMLine* pShape = pMapLink->GetShapePoints();
+        if (pShape->getNumPoints() > 0)
+        {
+            pLink->m_stHead = CMPoint(pShape->getX(0), pShape->getY(0));
+            pLink->m_stTail = CMPoint(pShape->getX(pShape->getNumPoints() - 1), pShape->getY(pShape->getNumPoints() - 1));
+        }
+        pRoute->m_bLaneData = true;
+    }
+    DM_FreeMapScene(pScene);
+    return pRoute;
+}
+
+// Counts the envelopes and their serialised bytes.
+struct EnvelopeCount
+{
+    size_t nEnvelopes = 0;
+    size_t nBytes = 0;
+    std::string strBytes;
+    void operator()(const adasis_v3::v3_MessageOnBus& envelope)
+    {
+        envelope.SerializeToString(&strBytes);
+        ++nEnvelopes;
+        nBytes += strBytes.size();
+    }
+};
+
+void BM_V3NewPathAndFirstCycle(benchmark::State& state)
+{
+    const std::vector<_MM_MAP_MATCHING_RESULT>& results = MatchedDrive();
+    std::vector<double> vecMicros;
+    EnvelopeCount count;
+    size_t nGroups = 0;
+    {
+        const benchdemo::QuietStdout quiet;
+        std::unique_ptr<RC_ROUT_CALCULATION_RESULT> pRoute(LaneRoute());
+        HProvider_V3 provider([&count](const adasis_v3::v3_MessageOnBus& envelope) { count(envelope); });
+        for (auto _ : state)
+        {
+            count.nEnvelopes = 0;
+            count.nBytes = 0;
+            const auto begin = std::chrono::steady_clock::now();
+            provider.Step(*pRoute, true, results.front());
+            provider.Step(*pRoute, false, results.front());
+            const auto end = std::chrono::steady_clock::now();
+            vecMicros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+        }
+        std::map<unsigned, HPLaneGroupInfo> groups;
+        provider.GetPathLaneGroup(groups);
+        nGroups = groups.size();
+        pRoute->clear();
+        DeleteSingleton4HPRouteV3();
+    }
+    std::sort(vecMicros.begin(), vecMicros.end());
+    if (!vecMicros.empty())
+        state.counters["p50_us"] = vecMicros[vecMicros.size() / 2];
+    state.counters["envelopes"] = static_cast<double>(count.nEnvelopes);
+    state.counters["bytes"] = static_cast<double>(count.nBytes);
+    state.counters["lane_groups"] = static_cast<double>(nGroups);
+}
+
+void BM_V3SteadyCycle(benchmark::State& state)
+{
+    const std::vector<_MM_MAP_MATCHING_RESULT>& results = MatchedDrive();
+    std::vector<double> vecMicros;
+    vecMicros.reserve(results.size() * 4);
+    EnvelopeCount count;
+    size_t nCycles = 0;
+    {
+        const benchdemo::QuietStdout quiet;
+        std::unique_ptr<RC_ROUT_CALCULATION_RESULT> pRoute(LaneRoute());
+        HProvider_V3 provider([&count](const adasis_v3::v3_MessageOnBus& envelope) { count(envelope); });
+        for (auto _ : state)
+        {
+            provider.Step(*pRoute, true, results.front());
+            count.nEnvelopes = 0;
+            count.nBytes = 0;
+            for (size_t i = 0; i < results.size(); ++i)
+            {
+                const auto begin = std::chrono::steady_clock::now();
+                provider.Step(*pRoute, false, results[i]);
+                const auto end = std::chrono::steady_clock::now();
+                vecMicros.push_back(std::chrono::duration<double, std::micro>(end - begin).count());
+            }
+            nCycles = results.size();
+        }
+        pRoute->clear();
+        DeleteSingleton4HPRouteV3();
+    }
+    std::sort(vecMicros.begin(), vecMicros.end());
+    if (!vecMicros.empty())
+    {
+        state.counters["p50_us"] = vecMicros[vecMicros.size() / 2];
+        state.counters["p99_us"] = vecMicros[vecMicros.size() * 99 / 100];
+    }
+    if (nCycles != 0)
+    {
+        state.counters["envelopes_per_cycle"] = static_cast<double>(count.nEnvelopes) / static_cast<double>(nCycles);
+        state.counters["bytes_per_cycle"] = static_cast<double>(count.nBytes) / static_cast<double>(nCycles);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(vecMicros.size()));
+}
+
 BENCHMARK(BM_ActivePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_V2NewRouteHorizon)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_V2SteadyPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ActivePassWithNewRoute)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_V3NewPathAndFirstCycle)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_V3SteadyCycle)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -71,26 +71,32 @@ protected:
     // A one-leg lane-level route A to C in lane 0 of each link.
     static std::unique_ptr<RC_ROUT_CALCULATION_RESULT> LaneRoute(bool bLaneData = true)
     {
+        return StreetRoute({"A", "B", "C"}, bLaneData);
+    }
+
+    // A one-leg lane-level route through the named nodes, in lane 0 of each
+    // link that has lanes; every link counts 170 m.
+    static std::unique_ptr<RC_ROUT_CALCULATION_RESULT> StreetRoute(const std::vector<std::string>& nodes,
+                                                                   bool bLaneData = true)
+    {
         std::unique_ptr<RC_ROUT_CALCULATION_RESULT> pRoute(new RC_ROUT_CALCULATION_RESULT());
         pRoute->m_uiStatus = RC_STATUS_SUCCESS;
         pRoute->m_bLaneData = bLaneData;
         RCResult* pLeg = new RCResult();
-        pLeg->m_stStart.m_stPoint = Point("A");
-        pLeg->m_stStart.m_stLinkKey = RC_LINK_KEY(Key("AB"), true);
-        pLeg->m_stDest.m_stPoint = Point("C");
+        pLeg->m_stStart.m_stPoint = Point(nodes.front());
+        pLeg->m_stStart.m_stLinkKey = RC_LINK_KEY(Key(nodes[0] + nodes[1]), true);
+        pLeg->m_stDest.m_stPoint = Point(nodes.back());
         pLeg->m_stDest.m_uiType = RC_PLACE_DEST;
         float fOffset = 0;
-        const char* links[] = {"AB", "BC"};
-        const char* heads[] = {"A", "B"};
-        const char* tails[] = {"B", "C"};
-        for (size_t i = 0; i < 2; ++i)
+        for (size_t i = 0; i + 1 < nodes.size(); ++i)
         {
+            const std::string strLink = nodes[i] + nodes[i + 1];
             RCResultLink* pLink = new RCResultLink();
-            pLink->m_stKey = RC_LINK_KEY(Key(links[i]), true);
+            pLink->m_stKey = RC_LINK_KEY(Key(strLink), true);
             pLink->m_ucDiffId = 0;
-            pLink->m_stHead = Point(heads[i]);
-            pLink->m_stTail = Point(tails[i]);
-            const std::vector<ME_LANE_LINK_KEY> lanes = LanesOf(links[i]);
+            pLink->m_stHead = Point(nodes[i]);
+            pLink->m_stTail = Point(nodes[i + 1]);
+            const std::vector<ME_LANE_LINK_KEY> lanes = LanesOf(strLink);
             if (!lanes.empty())
             {
                 RCLaneGroupInfo group;

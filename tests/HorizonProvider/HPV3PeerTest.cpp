@@ -12,6 +12,7 @@
 
 #include "Common/CMSingleton.h"
 #include "Common/CMThreadPool.h"
+#include "Common/SimDataPointStore.h"
 #include "HorizonProvider/HProvider_V3.h"
 #include "HorizonProvider/ProtobufCommunication.h"
 #include "tests/HorizonProvider/HPLaneRouteSuite.h"
@@ -58,6 +59,10 @@ TEST_F(HPV3PeerTest, NewPathCyclesAndRetransmissionAsTheReceiverSeesThem)
     mm.m_stLaneLinkKey = lanes.front();
     mm.m_bValid = true;
 
+    // The drive simulation's route points, published before the path.
+    g_SimDataPoints.Append({CMPoint(p.dLon, p.dLat), Point("B"), Point("C")});
+    ASSERT_TRUE(g_SimDataPoints.RaiseFlag());
+
     {
         testsupport::OutputCapture quiet;
         HProvider_V3 provider;  // binds 7755, waits for the receiver
@@ -83,13 +88,15 @@ TEST_F(HPV3PeerTest, NewPathCyclesAndRetransmissionAsTheReceiverSeesThem)
 
     const std::vector<std::string> lines = Lines(strOut);
     ASSERT_GE(lines.size(), 6u);
-    // MakePath: path control 8 without parent, route places, route points.
+    // MakePath: path control 8 without parent, route places, the
+    // simulation's route points (taken: the store's flag is down).
     EXPECT_EQ(Body(lines[0]), "4 8 8 8 2147483647");
     EXPECT_EQ(Body(lines[1]), "2 119 34000 2");
-    EXPECT_EQ(Body(lines[2]), "2 121");
-    // A step: position, vehicle position, then the window's profiles, all
-    // under one counter.
-    EXPECT_EQ(Body(lines[3]), "0");
+    EXPECT_EQ(Body(lines[2]), "2 121 3");
+    EXPECT_FALSE(HaveRouteResultPoints());
+    // A step: position on path 8, vehicle position, then the window's
+    // profiles, all under one counter.
+    EXPECT_EQ(Body(lines[3]).rfind("0 8 ", 0), 0u) << lines[3];
     EXPECT_EQ(Body(lines[4]), "2 49");
     EXPECT_EQ(Counter(lines[3]), 1u);
     EXPECT_EQ(Counter(lines[4]), 1u);
@@ -98,6 +105,7 @@ TEST_F(HPV3PeerTest, NewPathCyclesAndRetransmissionAsTheReceiverSeesThem)
         bNewPath = bNewPath || Body(line) == "4 9 9 9 2147483647";
     EXPECT_TRUE(bNewPath) << "no path control of path 9";
     pRoute->clear();
+    g_SimDataPoints.Clear();
 }
 
 }  // namespace

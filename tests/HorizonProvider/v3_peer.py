@@ -1,9 +1,20 @@
 """An ADASIS v3 receiver for the provider tests: SUB on 127.0.0.1:7755, PUB
-on 127.0.0.1:7766. Writes one line per envelope received; after the first
-Position it asks for a retransmission (repeatedly, until a path control with
-another path id arrives). Every profile value is decoded by its type.
-Arguments: the directory of adasis_v3_pb2, the output file, the ready file,
-the seconds to run.
+on 127.0.0.1:7766. Writes one line per envelope received, the counter and
+the type first:
+  counter 4 first last id parent         path control
+  counter 2 119 length points            route places
+  counter 2 121 points                   route points
+  counter 2 49                           vehicle position
+  counter 0 path offset lane             position
+  counter 3 offset offset ...            profile control
+  counter 1 instance                     profile
+Every profile value is decoded by its type. After the first Position it asks
+for a retransmission (repeatedly, until a path control with another path id
+arrives), then stops; with "keep" it goes on recording until it has heard
+nothing for 3 s. Arguments: the directory of adasis_v3_pb2, the output file,
+the ready file, the seconds to run at most, optionally "keep". The ready file
+is written once both sockets are set up; "<ready>.done" once the receiver
+has stopped.
 
 With --decode first: the directory of adasis_v3_pb2, a file of envelopes
 (each a 4-byte little-endian length and the envelope's bytes) and the output
@@ -121,6 +132,7 @@ if DECODE:
 import zmq  # noqa: E402
 
 out_path, ready_path, seconds = sys.argv[2], sys.argv[3], float(sys.argv[4])
+keep = len(sys.argv) > 5 and sys.argv[5] == "keep"
 ctx = zmq.Context()
 sub = ctx.socket(zmq.SUB)
 sub.setsockopt(zmq.SUBSCRIBE, b"")
@@ -146,10 +158,14 @@ first_path = None
 asked = False
 done = False
 deadline = time.time() + seconds
+last_heard = None
 with open(out_path, "w") as out:
     while time.time() < deadline:
         if sub.poll(100) == 0:
+            if keep and last_heard is not None and time.time() - last_heard > 3:
+                break
             continue
+        last_heard = time.time()
         env = v3.v3_MessageOnBus()
         env.ParseFromString(sub.recv())
         line = "%d %d" % (env.m_iCyclicCounter, env.m_eMessageType)
@@ -170,6 +186,21 @@ with open(out_path, "w") as out:
                 value = v3.v3_RouteResultProfileValue()
                 value.ParseFromString(gd.m_vDatas[0].m_stProfileValueBuffer)
                 line += " %d %d" % (value.m_iWholeRouteLength, value.m_iPointNum)
+            elif gd.m_vDatas[0].m_eType == 121:
+                value = v3.v3_ShowRouteResult()
+                value.ParseFromString(gd.m_vDatas[0].m_stProfileValueBuffer)
+                assert value.m_iPointNum == len(value.m_vPoints)
+                line += " %d" % value.m_iPointNum
+        elif env.m_eMessageType == 0:
+            pm = v3.v3_PositionMessage()
+            pm.ParseFromString(env.m_MessageBuffer)
+            pos = pm.m_vPositions[0]
+            line += " %d %d %d" % (pos.m_iPathId, pos.m_iOffset, pos.m_iCurrentLane)
+        elif env.m_eMessageType == 3:
+            pc = v3.v3_ProfileControlMessage()
+            pc.ParseFromString(env.m_MessageBuffer)
+            assert pc.m_iValueArrayNum == len(pc.m_vValues)
+            line += "".join(" %d" % value.m_iOffset for value in pc.m_vValues)
         elif env.m_eMessageType == 1:
             pm = v3.v3_ProfileMessage()
             pm.ParseFromString(env.m_MessageBuffer)
@@ -180,5 +211,6 @@ with open(out_path, "w") as out:
         if env.m_eMessageType == 0 and not done:
             request()
             asked = True
-        if done:
+        if done and not keep:
             break
+open(ready_path + ".done", "w").close()

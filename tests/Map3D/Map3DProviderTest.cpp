@@ -15,9 +15,9 @@
 #include <QSignalSpy>
 
 #include "Common/CMGeoCalc.h"
+#include "Common/SimDataPointStore.h"
 #include "Map3D/Map3DProvider.h"
 #include "MapView/QEventManage.h"
-#include "MapView/SimDataPointStore.h"
 #include "NDSReader/NDSLandMarkMarking.h"
 #include "NDSReader/NDSLandmarkPole.h"
 #include "tests/support/LaneModelFixture.h"

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 
 #include "MapView/QEventManage.h"
-#include "MapView/SimDataPointStore.h"
+#include "Common/SimDataPointStore.h"
 #include "tests/Simulation/SimTestSupport.h"
 #include "tests/support/Geodesy.h"
 

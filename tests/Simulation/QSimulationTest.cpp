@@ -11,7 +11,7 @@
 #include <QSignalSpy>
 
 #include "MapView/QEventManage.h"
-#include "MapView/SimDataPointStore.h"
+#include "Common/SimDataPointStore.h"
 #include "tests/Simulation/SimTestSupport.h"
 
 using namespace simtest;

@@ -30,8 +30,10 @@ protected:
     {
         s_builder = new RoadMapBuilder();
         Fixture::Build(*s_builder);
-        s_map = s_builder->Write().release();
+        s_map = s_builder->Write(Fixture::MapTweak()).release();
     }
+    // A fixture hides this to change the plan before it is written.
+    static NdsTestMap::Tweak MapTweak() { return NdsTestMap::Tweak(); }
     static void TearDownTestSuite()
     {
         delete s_map;

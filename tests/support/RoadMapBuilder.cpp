@@ -222,6 +222,20 @@ RoadMapBuilder& RoadMapBuilder::Lanes(const std::string& strLink, int iLanes, co
     return *this;
 }
 
+RoadMapBuilder& RoadMapBuilder::DummyLanes(const std::string& strLink)
+{
+    const std::string& strName = m_network.vecLinks[Resolve(strLink).first].strName;
+    for (ndsgen::LaneGroupPlan& group : m_lanes.vecGroups)
+    {
+        if (group.strLink == strName)
+        {
+            group.bDummy = true;
+            return *this;
+        }
+    }
+    throw std::out_of_range("link \"" + strName + "\" has no lanes");
+}
+
 RoadMapBuilder& RoadMapBuilder::Sign(const std::string& strName, const std::string& strLink, double dOffset,
                                      std::uint16_t usMeaning)
 {

@@ -115,6 +115,10 @@ public:
     // strContinues (a link with lanes of its own, named before), lane i
     // starts where lane i of that link's group ends.
     RoadMapBuilder& Lanes(const std::string& strLink, int iLanes, const std::string& strContinues = "");
+    // Makes the lane group of the link (Lanes named before) a dummy group:
+    // its validity range is empty. Throws std::out_of_range when the link
+    // has no lane group.
+    RoadMapBuilder& DummyLanes(const std::string& strLink);
     // A sign of type usMeaning, or a traffic light, dOffset metres along the
     // link from the start of the direction named, referenced by that
     // directed link in the link's tile. Throws std::out_of_range for an

@@ -40,12 +40,6 @@ void MakeV2Root(const TempDir& dir)
     std::filesystem::copy_file(std::string(TAVRIN_BIN_DIR) + "/" + TAVRIN_DBC_NAME, dir / TAVRIN_DBC_NAME);
 }
 
-std::string PlaceText(const CMPoint& point)
-{
-    char szPlace[64];
-    std::snprintf(szPlace, sizeof szPlace, "%.9f,%.9f", point.getX(), point.getY());
-    return szPlace;
-}
 }  // namespace
 
 TEST(EngineEndToEndTest, AMinuteAlongAPlannedRouteGivesDecodableFramesAndAQuickStop)
@@ -61,36 +55,15 @@ TEST(EngineEndToEndTest, AMinuteAlongAPlannedRouteGivesDecodableFramesAndAQuickS
         return CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
     };
     std::vector<CMPoint> path = {middle(nodes[0], nodes[1]), nodes[1], nodes[2], middle(nodes[2], nodes[3])};
-    double dLength = 0;
-    for (size_t i = 1; i < path.size(); ++i)
-        dLength += path[i - 1].Distance(path[i]);
+    const double dLength = headlessrun::PathLength(path);
     ASSERT_GT(dLength, 100.0);
-    const double dSpeed = dLength / 55.0;
-    std::ostringstream drive;
-    drive.precision(10);
-    size_t nLeg = 1;
-    double dDone = 0;  // metres before path[nLeg - 1]
-    for (int i = 0; i < 600; ++i)
-    {
-        const double dAt = std::min(dSpeed * i / 10.0, dLength);
-        while (nLeg + 1 < path.size() && dAt > dDone + path[nLeg - 1].Distance(path[nLeg]))
-        {
-            dDone += path[nLeg - 1].Distance(path[nLeg]);
-            ++nLeg;
-        }
-        const CMPoint& a = path[nLeg - 1];
-        const CMPoint& b = path[nLeg];
-        const double t = std::min(1.0, (dAt - dDone) / a.Distance(b));
-        drive << a.getX() + (b.getX() - a.getX()) * t << ' ' << a.getY() + (b.getY() - a.getY()) * t << ' '
-              << ToNDSAngle(CalcAngle(a, b)) << ' ' << dSpeed << "\n";
-    }
-    const std::string strDrive = dir.WriteFile("drive.txt", drive.str());
+    const std::string strDrive = dir.WriteFile("drive.txt", headlessrun::PositionsAlong(path, dLength / 55.0, 600));
 
     int iExit = -1;
     std::vector<headlessrun::PlannedRoute> vecRoutes;
     const std::vector<headlessrun::Round> vecRounds =
         headlessrun::RunRunner("--root " + dir.Path() + " --positions " + strDrive + " --route '" +
-                                   PlaceText(path.front()) + ";" + PlaceText(path.back()) + "' --seconds 60",
+                                   headlessrun::PlaceText(path.front()) + ";" + headlessrun::PlaceText(path.back()) + "' --seconds 60",
                                iExit, &vecRoutes);
     EXPECT_EQ(iExit, 0);
     ASSERT_EQ(vecRoutes.size(), 1u);
@@ -149,7 +122,7 @@ TEST(EngineEndToEndTest, TwentyStartStopRoundsLeaveNoThreadAndNoGrowingMemory)
     setenv("ASAN_OPTIONS", (strAsan + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
     int iExit = -1;
     const std::vector<headlessrun::Round> vecRounds = headlessrun::RunRunner(
-        "--root " + dir.Path() + " --drive " + szDrive + " --route '" + PlaceText(a) + ";" + PlaceText(b) +
+        "--root " + dir.Path() + " --drive " + szDrive + " --route '" + headlessrun::PlaceText(a) + ";" + headlessrun::PlaceText(b) +
             "' --seconds 0.5 --rounds 20",
         iExit);
     if (pszAsan != nullptr)
@@ -158,8 +131,8 @@ TEST(EngineEndToEndTest, TwentyStartStopRoundsLeaveNoThreadAndNoGrowingMemory)
         unsetenv("ASAN_OPTIONS");
     EXPECT_EQ(iExit, 0);
     ASSERT_EQ(vecRounds.size(), 20u);
-    for (size_t i = 1; i < vecRounds.size(); ++i)
-        EXPECT_EQ(vecRounds[i].nThreads, vecRounds[0].nThreads) << "round " << i + 1;
+    for (size_t i = 0; i < vecRounds.size(); ++i)
+        EXPECT_EQ(vecRounds[i].nThreads, vecRounds[i].nThreadsBefore) << "round " << i + 1;
     // The allocator settles in the first rounds; after that a round that
     // keeps anything shows in twenty.
     EXPECT_LT(vecRounds[19].lRssKB - vecRounds[4].lRssKB, 8 * 1024)

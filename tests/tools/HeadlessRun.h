@@ -5,11 +5,14 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Common/CMGeoCalc.h"
 #include "Common/CMPoint.h"
 #include "tests/support/ProgramRoot.h"
 #include "tests/support/TempDir.h"
@@ -23,6 +26,7 @@ struct Round
     long long llStopMS = 0;
     unsigned int nThreads = 0;  // after the stop
     long lRssKB = 0;
+    unsigned int nThreadsBefore = 0;  // before the first start
 };
 
 struct PlannedRoute
@@ -51,9 +55,10 @@ inline std::vector<Round> RunRunner(const std::string& strArgs, int& iExit, std:
         Round round;
         int iRound = 0, iChanged = 0;
         if (std::sscanf(szLine,
-                        "round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld threads %u rss-kb %ld",
+                        "round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld threads %u rss-kb %ld "
+                        "threads-before %u",
                         &iRound, &round.nPositions, &round.nMatched, &round.nValid, &iChanged, &round.llStopMS,
-                        &round.nThreads, &round.lRssKB) == 8)
+                        &round.nThreads, &round.lRssKB, &round.nThreadsBefore) == 9)
             vecRounds.push_back(round);
     }
     const int iStatus = pclose(pPipe);
@@ -66,6 +71,49 @@ inline std::vector<Round> RunRunner(const std::string& strArgs, int& iExit, std:
 inline void MakeRoot(const testsupport::TempDir& dir, bool bMap)
 {
     testsupport::MakeProgramRoot(dir, bMap);
+}
+
+// The length of a polyline of degrees, metres.
+inline double PathLength(const std::vector<CMPoint>& path)
+{
+    double dLength = 0;
+    for (size_t i = 1; i < path.size(); ++i)
+        dLength += path[i - 1].Distance(path[i]);
+    return dLength;
+}
+
+// A positions file's text: nPositions positions 0.1 s apart along the path
+// at dSpeed m/s (staying at its end once there), heading along the piece.
+inline std::string PositionsAlong(const std::vector<CMPoint>& path, double dSpeed, int nPositions)
+{
+    const double dLength = PathLength(path);
+    std::ostringstream drive;
+    drive.precision(10);
+    size_t nLeg = 1;
+    double dDone = 0;  // metres before path[nLeg - 1]
+    for (int i = 0; i < nPositions && path.size() >= 2; ++i)
+    {
+        const double dAt = std::min(dSpeed * i / 10.0, dLength);
+        while (nLeg + 1 < path.size() && dAt > dDone + path[nLeg - 1].Distance(path[nLeg]))
+        {
+            dDone += path[nLeg - 1].Distance(path[nLeg]);
+            ++nLeg;
+        }
+        const CMPoint& a = path[nLeg - 1];
+        const CMPoint& b = path[nLeg];
+        const double t = std::min(1.0, (dAt - dDone) / a.Distance(b));
+        drive << a.getX() + (b.getX() - a.getX()) * t << ' ' << a.getY() + (b.getY() - a.getY()) * t << ' '
+              << ToNDSAngle(CalcAngle(a, b)) << ' ' << dSpeed << "\n";
+    }
+    return drive.str();
+}
+
+// A place for --route: "lon,lat".
+inline std::string PlaceText(const CMPoint& point)
+{
+    char szPlace[64];
+    std::snprintf(szPlace, sizeof szPlace, "%.9f,%.9f", point.getX(), point.getY());
+    return szPlace;
 }
 
 inline CMPoint NodeAt(const ndsgen::RoadNetwork& network, const std::string& strName)

@@ -16,10 +16,10 @@
 // prints what was published:
 //   route R: status S legs L places P length M
 // At the end of each round it prints one line:
-//   round R: positions P matched M valid V route-changed C stop-ms T threads N rss-kb K
+//   round R: positions P matched M valid V route-changed C stop-ms T threads N rss-kb K threads-before B
 // where N is the number of the process's threads once the engine has
 // stopped (given up to 2 s to come down to the count before the first
-// round) and K its resident memory.
+// round, B) and K its resident memory.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -316,9 +316,10 @@ void RunRound(const Options& options, const std::vector<Position>& vecFile, int 
     // after the engine has let go of them.
     for (int i = 0; i < 200 && CountThreads() > g_nBaseThreads; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::printf("round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld threads %zu rss-kb %ld\n",
+    std::printf("round %d: positions %u matched %u valid %u route-changed %d stop-ms %lld threads %zu rss-kb %ld "
+                "threads-before %zu\n",
                 iRound, nFed, counter.m_nMatched.load(), counter.m_nValid.load(), bRouteChanged ? 1 : 0, llStopMS,
-                CountThreads(), ResidentKB());
+                CountThreads(), ResidentKB(), g_nBaseThreads);
     std::fflush(stdout);
 }
 }  // namespace

@@ -10,25 +10,34 @@
 
 namespace ZMQ {
 
-std::once_flag Publisher::once_;
+std::mutex Publisher::mutex_;
+bool Publisher::tried_ = false;
 Publisher* Publisher::pub_ = nullptr;
 
 Publisher* Publisher::getInstance()
 {
-    std::call_once(once_, &Publisher::instance);
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!tried_)
+    {
+        tried_ = true;
+        try
+        {
+            pub_ = new Publisher();
+        }
+        catch (const std::exception&)
+        {
+            pub_ = nullptr;
+        }
+    }
     return pub_;
 }
 
-void Publisher::instance()
+void Publisher::releaseInstance()
 {
-    try
-    {
-        pub_ = new Publisher();
-    }
-    catch (const std::exception&)
-    {
-        pub_ = nullptr;
-    }
+    std::lock_guard<std::mutex> guard(mutex_);
+    delete pub_;
+    pub_ = nullptr;
+    tried_ = false;
 }
 
 Publisher::Publisher(const std::string& endpoint)

@@ -20,8 +20,13 @@ public:
     static constexpr const char* kDefaultEndpoint = "tcp://127.0.0.1:7755";
 
     // The process-wide publisher, created and bound on the first call.
-    // Null when that creation failed (port taken): it is not tried again.
+    // Null when that creation failed (port taken): it is not tried again
+    // until releaseInstance.
     static Publisher* getInstance();
+    // Deletes the process-wide publisher (its socket and its context with
+    // the context's threads) at shut-down, when nothing sends any more; the
+    // next getInstance creates and binds a new one.
+    static void releaseInstance();
 
     // Creates the context and a PUB socket and binds it to endpoint (a ZeroMQ
     // endpoint such as "tcp://127.0.0.1:7755"). When a step fails it undoes
@@ -41,13 +46,11 @@ public:
     int send(adasis_v3::v3_MessageOnBus* msg);
 
 private:
-    // Creates the process-wide publisher; a failure leaves pub_ null.
-    static void instance();
-
     void* context_ = nullptr;
     void* socket_ = nullptr;
 
-    static std::once_flag once_;
+    static std::mutex mutex_;
+    static bool tried_;
     static Publisher* pub_;
 };
 

@@ -32,6 +32,13 @@ Subscriber* Subscriber::getInstance()
     return sub_;
 }
 
+void Subscriber::releaseInstance()
+{
+    std::lock_guard<std::mutex> guard(mutex_);
+    delete sub_;
+    sub_ = nullptr;
+}
+
 Subscriber::Subscriber(const std::string& endpoint)
 {
     context_ = zmq_ctx_new();

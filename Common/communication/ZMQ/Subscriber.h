@@ -27,6 +27,9 @@ public:
     // The process-wide subscriber, created on the first call that succeeds.
     // Null when creation failed; the next call tries again.
     static Subscriber* getInstance();
+    // Deletes the process-wide subscriber (its socket and its context with
+    // the context's threads) at shut-down, once no thread receives from it.
+    static void releaseInstance();
 
     // Creates the context and a SUB socket, connects it to endpoint, then sets
     // the receive time-out and subscribes to every message. A connect to a

@@ -14,6 +14,7 @@
 #include "Common/communication/ZMQ/Subscriber.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 #include "tests/Common/communication/ZMQ/ZMQTestPeer.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ v3_MessageOnBus PathControlEnvelope(unsigned counter)
 int HoldLoopbackPort(int port)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    // As ZeroMQ does: connections of an earlier test that wait out their
+    // TIME_WAIT on the port do not keep it taken.
+    const int reuse = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -42,6 +48,21 @@ int HoldLoopbackPort(int port)
         return -1;
     }
     return fd;
+}
+
+// Sends the envelope through pub until a receiver connected to port 7755
+// gets it (at most 20 tries: the receiver's connection takes a moment).
+bool ReceivedFromPort7755(ZMQ::Publisher* pub, v3_MessageOnBus& sent, std::string& bytes)
+{
+    zmqtest::Peer receiver(ZMQ_SUB, "tcp://127.0.0.1:7755", false);
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        if (pub->send(&sent) <= 0)
+            return false;
+        if (receiver.Receive(bytes))
+            return true;
+    }
+    return false;
 }
 
 // With port 7755 held elsewhere there is no publisher, and once failed the
@@ -70,16 +91,9 @@ TEST(PublisherInstance, IsOneObjectBoundToPort7755)
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(ZMQ::Publisher::getInstance(), pub);
 
-    zmqtest::Peer receiver(ZMQ_SUB, "tcp://127.0.0.1:7755", false);
     v3_MessageOnBus sent = PathControlEnvelope(17);
     std::string bytes;
-    bool received = false;
-    for (int attempt = 0; attempt < 20 && !received; ++attempt)
-    {
-        ASSERT_GT(pub->send(&sent), 0);
-        received = receiver.Receive(bytes);
-    }
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(ReceivedFromPort7755(pub, sent, bytes));
     EXPECT_EQ(bytes, sent.SerializeAsString());
 }
 
@@ -101,6 +115,28 @@ TEST(SubscriberInstance, IsOneObjectConnectedToPort7766)
     ASSERT_TRUE(received);
     EXPECT_EQ(got.m_icycliccounter(), 23u);
     EXPECT_EQ(got.m_emessagetype(), adasis_v3::MessageType_PathControl);
+}
+
+// Releasing the two instances ends their ZeroMQ threads and closes port
+// 7755; the next call creates and binds a publisher again.
+TEST(ZMQInstanceRelease, EndsTheirThreadsAndTheNextCallStartsAfresh)
+{
+    const int nBefore = testsupport::CountProcessThreads();
+    ASSERT_NE(ZMQ::Publisher::getInstance(), nullptr);
+    ASSERT_NE(ZMQ::Subscriber::getInstance(), nullptr);
+    EXPECT_GT(testsupport::CountProcessThreads(), nBefore);
+    ZMQ::Subscriber::releaseInstance();
+    ZMQ::Publisher::releaseInstance();
+    EXPECT_EQ(testsupport::CountProcessThreads(), nBefore);
+
+    // Binding again works only when the old socket is closed.
+    ZMQ::Publisher* pub = ZMQ::Publisher::getInstance();
+    ASSERT_NE(pub, nullptr);
+    v3_MessageOnBus sent = PathControlEnvelope(5);
+    std::string bytes;
+    EXPECT_TRUE(ReceivedFromPort7755(pub, sent, bytes));
+    ZMQ::Publisher::releaseInstance();
+    ZMQ::Subscriber::releaseInstance();  // none: nothing happens
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "MapView/SimDataPointStore.h"
+#include "Common/SimDataPointStore.h"
 
 namespace {
 

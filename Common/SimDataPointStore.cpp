@@ -1,4 +1,4 @@
-#include "MapView/SimDataPointStore.h"
+#include "Common/SimDataPointStore.h"
 
 SimDataPointStore g_SimDataPoints;
 
