@@ -1,22 +1,34 @@
 #pragma once
 
+#include <QVector>
+
 #include <cstdint>
 
-// One coordinate of the position panel's list: longitude and latitude in
-// world units of 1/3,686,400 degree.
+// One coordinate of the position panel's list, in map units of 1/3,686,400
+// degree.
 struct QCoord
 {
-    double x = 0.0;
-    double y = 0.0;
+    double longitude = 0;
+    double latitude = 0;
 };
 
-// One marked point of the coordinate table, which the map view copies and
-// draws as a circle of its colour.
+// One marked point of the list, which the map view copies and draws as a
+// circle of its colour.
 struct QCoordItem
 {
-    // 0 blue, 1 green, 2 grey, 3 orange, 4 red, 5 yellow; another value gets
+    // 0 Blue, 1 Green, 2 Grey, 3 Orange, 4 Red, 5 Yellow; another value gets
     // no marker.
-    std::int32_t iColor = 0;
+    std::int32_t colour = 0;
     QCoord coord;
-    bool bShow = true;  // only shown items are drawn
+    // The map view draws only shown points.
+    bool shown = true;
+};
+
+// What the map view reads from the coordinate table whose address travels
+// on the bus (as its QObject).
+class QCoordListSource
+{
+public:
+    virtual ~QCoordListSource() = default;
+    virtual const QVector<QCoordItem>& GetItemData() const = 0;
 };

@@ -464,8 +464,9 @@ public slots:
     void HandleDriveLengthUpdate(double fRunLength, double fAllLength);
     void HandleStopButtonStatus(bool bStatus) { m_bStopButtonStatus = bStatus; }
     void HandleSetMapScale(double fScale) { SetScale(fScale); }
-    // Served with the coordinate table of the position panel.
-    void HandleCoordListUpdate(void*) {}
+    // p is the coordinate table (as its QObject): the list is copied whole.
+    void HandleCoordListUpdate(void* p);
+    const QVector<QCoordItem>& GetCoordItems() const { return m_vecCoordItems; }
     // 0 (started): follow mode on level 13, check box hidden, the level
     // scales, the current scale and the simulation scale range posted;
     // 5 (ended): browse mode, the vehicle back on the planned start (map

@@ -53,6 +53,17 @@ void QNaviWidget::HandleDriveLengthUpdate(double fRunLength, double fAllLength)
     m_strDriveText = LengthText(dRun) + " / " + LengthText(dRoute);
 }
 
+void QNaviWidget::HandleCoordListUpdate(void* p)
+{
+    if (p == nullptr)
+        return;
+    const auto* pSource = dynamic_cast<const QCoordListSource*>(static_cast<QObject*>(p));
+    if (pSource == nullptr)
+        return;
+    m_vecCoordItems = pSource->GetItemData();
+    update();
+}
+
 void QNaviWidget::HandleSimulationStatus(int iRet)
 {
     if (iRet == 0)

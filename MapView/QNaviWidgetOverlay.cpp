@@ -24,7 +24,7 @@
 #include "MapView/QNaviWidget.h"
 #include "MapView/RouteBoundaryCut.h"
 #include "MapView/RouteShapeCut.h"
-#include "MapView/SimDataPointStore.h"
+#include "Common/SimDataPointStore.h"
 #include "NDSReader/NDSGuideAttrFts.h"
 
 namespace {
@@ -316,10 +316,10 @@ void QNaviWidget::DrawCoordList(double z)
 {
     for (const QCoordItem& item : m_vecCoordItems)
     {
-        if (!item.bShow || item.iColor < 0 || item.iColor > 5)
+        if (!item.shown || item.colour < 0 || item.colour > 5)
             continue;
-        DrawWorldTexture(m_uTextures[TEX_CIRCLE_BLUE + item.iColor], 16 / m_dScale, 16 / m_dScale, item.coord.x,
-                         item.coord.y, z);
+        DrawWorldTexture(m_uTextures[TEX_CIRCLE_BLUE + item.colour], 16 / m_dScale, 16 / m_dScale, item.coord.longitude,
+                         item.coord.latitude, z);
     }
     const double dHeight = 48 / m_dScale;
     DrawWorldTexture(m_uTextures[TEX_MARKER_PINK], 48 / m_dScale, dHeight, m_ptFocus.x, m_ptFocus.y + dHeight / 2,

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
-#include "App/Position/QCoordItem.h"
+#include "MapView/QCoordItem.h"
 
 // The rows of the coordinate table: the items in the order they were added,
 // then empty placeholder rows up to the minimum row count. Columns: colour

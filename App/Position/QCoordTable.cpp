@@ -71,7 +71,7 @@ void QCoordTable::HandleItemChanged(QModelIndex, QModelIndex, QVector<int> roles
     for (int role : roles)
     {
         if (role != Qt::DisplayRole)
-            emit PostItemDataChanged(this);
+            emit PostItemDataChanged(static_cast<QObject*>(this));
     }
 }
 

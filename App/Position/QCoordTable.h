@@ -5,7 +5,7 @@
 #include <QTableView>
 #include <QVector>
 
-#include "App/Position/QCoordItem.h"
+#include "MapView/QCoordItem.h"
 
 class QAction;
 class QComboxDelegate;
@@ -17,7 +17,7 @@ class QLineEditDelegate;
 // the hub as PostCoordListUpdate(this); a right click on an item row offers
 // "设置中心" (centre the map on the point, PostCenterPointUpdate in map
 // units) and "删除" (delete the row). GUI thread only.
-class QCoordTable : public QTableView
+class QCoordTable : public QTableView, public QCoordListSource
 {
     Q_OBJECT
 
@@ -29,7 +29,7 @@ public:
     // 0, or -1 when the row is not an item row.
     int RemoveData(int row);
     void ClearData();
-    const QVector<QCoordItem>& GetItemData() const;
+    const QVector<QCoordItem>& GetItemData() const override;
 
     QCoordModel* CoordModel() const { return m_pModel; }
     QMenu* ContextMenu() { return &m_menu; }

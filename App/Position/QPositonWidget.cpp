@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "App/Position/CoordUnits.h"
-#include "App/Position/QCoordItem.h"
+#include "MapView/QCoordItem.h"
 #include "App/Position/QCoordTable.h"
 #include "App/Position/QCoordWidget.h"
 #include "Common/CMPoint.h"

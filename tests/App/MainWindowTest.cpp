@@ -268,6 +268,27 @@ TEST_F(MainWindowTest, PositionBoxShowsAndHidesThePositionPanel)
     }
 }
 
+// The position panel's points reach the map view over the bus: the view
+// copies the table's list whole on every change.
+TEST_F(MainWindowTest, PointsAddedInThePositionPanelReachTheMapViewsList)
+{
+    auto pWindow = MakeWindow();
+    QPageNavigator* pPage = pWindow->GetNavigator();
+    QNaviWidget* pView = pPage->GetNaviWindow()->GetNaviWidget();
+    EXPECT_TRUE(pView->GetCoordItems().isEmpty());
+    pPage->GetPositionPanel()->AppendItem(429465600, 147456000);
+    pPage->GetPositionPanel()->AppendItem(427622400, 147456000);
+    ASSERT_EQ(pView->GetCoordItems().size(), 2);
+    EXPECT_EQ(pView->GetCoordItems()[1].coord.longitude, 427622400);
+    EXPECT_EQ(pView->GetCoordItems()[1].coord.latitude, 147456000);
+    EXPECT_TRUE(pView->GetCoordItems()[1].shown);
+    // An address that is not a coordinate table changes nothing.
+    QObject other;
+    pView->HandleCoordListUpdate(&other);
+    pView->HandleCoordListUpdate(nullptr);
+    EXPECT_EQ(pView->GetCoordItems().size(), 2);
+}
+
 TEST_F(MainWindowTest, ShownTheMapViewDrawsTheDemoTownAndThePlanButtonFollowsThePlaces)
 {
     auto pWindow = MakeWindow();
