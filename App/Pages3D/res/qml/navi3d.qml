@@ -1,0 +1,101 @@
+// 3D navigation page: the scene page in a web view, fed by Map3DProvider.
+// The provider's signals are taken here; the documents they announce are
+// read from its properties (a read hands them over) and passed through the
+// web channel's "bridge" object to the scene script. Until the scene script
+// says it is ready, announced documents stay with the provider.
+import QtQuick 2.4
+import QtQuick.Window 2.2
+import QtQuick.Controls 1.4
+import QtQuick.Layouts 1.2
+import QtWebEngine 1.10
+import QtWebChannel 1.0
+
+Item {
+    id: root
+    width: 800
+    height: 600
+
+    property bool sceneReady: false
+    property bool sectionPending: false
+
+    QtObject {
+        id: bridge
+        WebChannel.id: "bridge"
+
+        signal refreshMap()
+        signal centerData(real x, real y, real z)
+        signal carData(real x, real y, real z, real a)
+        signal positionData(string position)
+        signal sectionData(var lane, var lanemark, var stopline, var pole)
+        signal deleteTile(string tileid)
+        signal simulationStatus(bool status)
+        signal guideResult(string result)
+        signal removeGuideResult()
+
+        function sceneLoaded() {
+            root.sceneReady = true
+            if (root.sectionPending)
+                root.sendSections()
+        }
+        function setLabel(index, text) {
+            labels.itemAt(index).text = text
+        }
+    }
+
+    function sendSections() {
+        sectionPending = false
+        bridge.sectionData(Map3DProvider.lane, Map3DProvider.lanemark, Map3DProvider.stopline, Map3DProvider.pole)
+    }
+
+    WebChannel {
+        id: channel
+        registeredObjects: [bridge]
+    }
+
+    SplitView {
+        anchors.fill: parent
+        orientation: Qt.Vertical
+
+        WebEngineView {
+            id: view
+            objectName: "sceneView"
+            Layout.fillHeight: true
+            webChannel: channel
+            url: "qrc:/web/navi3d.html"
+            onJavaScriptConsoleMessage: console.log("navi3d scene:", message)
+
+            Column {
+                anchors.left: parent.left
+                anchors.top: parent.top
+                anchors.margins: 6
+                Repeater {
+                    id: labels
+                    model: 4
+                    Text { color: "#ffffff"; text: "" }
+                }
+            }
+        }
+    }
+
+    Connections {
+        target: Map3DProvider
+        onRefreshMap: if (root.sceneReady) bridge.refreshMap()
+        onSendCenterData: bridge.centerData(x, y, z)
+        onSendCarData: bridge.carData(x, y, z, a)
+        onPositionChanged: bridge.positionData(position)
+        onSectionDataChanged: {
+            if (root.sceneReady)
+                root.sendSections()
+            else
+                root.sectionPending = true
+        }
+        onPostDeleteTile: bridge.deleteTile(Map3DProvider.tileiddeleted)
+        onSimulationStatus: bridge.simulationStatus(status)
+        onGuideResultChanged: bridge.guideResult(result)
+        onRemoveGuideResult: bridge.removeGuideResult()
+        onTrafficsignChanged: {}
+        onTrafficlightChanged: {}
+        onLocationObjectChanged: {}
+        onSpeedLimitChanged: {}
+    }
+}
