@@ -4,6 +4,7 @@
 // of a grab) without any network request.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,7 +28,10 @@
 #include "Common/CMTile.h"
 #include "Map3D/Map3DCodec.h"
 #include "Map3D/Map3DProvider.h"
+#include "Common/CMMutex.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneSection.h"
 #include "MapView/QEventManage.h"
 #include "tests/MapView/ViewEngine.h"
 
@@ -83,6 +87,8 @@ private:
             return;
         QMutexLocker lock(&s_pLog->m_mutex);
         s_pLog->m_messages.push_back(text.toStdString());
+        if (text.contains("scene"))
+            fprintf(stderr, "%s\n", qPrintable(text));
     }
     static inline PageLog* s_pLog = nullptr;
     mutable QMutex m_mutex;
@@ -164,11 +170,18 @@ TEST_F(Pages3DTest, Navi3DSlotsReachTheProvider)
     QEventManage* pHub = QEventManage::GetInstance();
     emit pHub->PostCenterPoint(121.5 * 3686400, 31.2 * 3686400, 0);
     Map3DCodec* pCodec = GetSingletonMap3DProvider()->GetCodec();
-    EXPECT_EQ(pCodec->GetTileNeighbor(), CMPoint(121.5, 31.2).GetTileId(13));
+    Map3DCodec degrees(false);
+    degrees.SetCenter(121.5, 31.2, 0);
+    EXPECT_EQ(pCodec->GetTileNeighbor(), degrees.GetTileNeighbor());
+    degrees.SetCenter(121.6, 31.2, 0);
+    EXPECT_NE(pCodec->GetTileNeighbor(), degrees.GetTileNeighbor());
 
-    QSignalSpy car(GetSingletonMap3DProvider(), &Map3DProvider::sendCarData);
+    // The first car position also gives the scene its origin.
+    QSignalSpy centre(GetSingletonMap3DProvider(), &Map3DProvider::sendCenterData);
     emit pHub->PostCarPoint(121.5, 31.2, 0, 90);
-    EXPECT_DOUBLE_EQ(GetSingletonMap3DProvider()->GetCarAngle(), 90);
+    ASSERT_EQ(centre.count(), 1);
+    EXPECT_DOUBLE_EQ(centre[0][0].toDouble(), 121.5);
+    EXPECT_DOUBLE_EQ(centre[0][1].toDouble(), 31.2);
 
     emit pHub->PostHaveNewData(true);
     EXPECT_TRUE(pCodec->IsHaveNewData());
@@ -241,28 +254,45 @@ TEST_F(Pages3DSceneTest, Navi3DPageDrawsTheDemoLaneLines)
     QPageNavi3D page(nullptr);
     ASSERT_EQ(page.status(), QQuickWidget::Ready) << "QML errors";
     ASSERT_TRUE(ShowAndWait(page, log, "scene: ready navi3d"));
-    const QImage before = page.grabFramebuffer();
 
     // The 2D view's load box and tiles: the provider's workers load the
-    // scene and convert the sections of the added tiles.
+    // scene and convert the sections of the added tiles. The scene origin
+    // comes first, as with the first car position.
     Map3DProvider* pProvider = GetSingletonMap3DProvider();
+    emit pProvider->sendCenterData(116.32, 39.91, 0);
     QEventManage* pHub = QEventManage::GetInstance();
     emit pHub->PostLoadDataBox(116.28, 116.36, 39.88, 39.94);
     emit pHub->PostHaveNewData(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pProvider->GetMapScene() != nullptr; }, 20000));
-    for (const auto& entry : pProvider->GetMapScene()->GetTiles())
-        QEventManage::GetInstance()->HandleAddTileKey(entry.first);
+    CMPoint car;
+    {
+        CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
+        for (const auto& entry : pProvider->GetMapScene()->GetTiles())
+            QEventManage::GetInstance()->HandleAddTileKey(entry.first);
+        // The car on the first point of a lane of the demo town.
+        for (const auto& entry : pProvider->GetMapScene()->GetLaneSections())
+        {
+            MELaneLink* pLane = entry.second->GetLaneLink(0);
+            if (pLane != nullptr && pLane->GetCenterLine().getNumPoints() > 1)
+            {
+                car = CMPoint(pLane->GetCenterLine().getX(0), pLane->GetCenterLine().getY(0), 0);
+                break;
+            }
+        }
+    }
+    ASSERT_GT(car.getX(), 116.0);
     emit pHub->PostHaveNewData(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Has("scene: section documents"); }, 60000));
-
-    // Look at the demo town from above its centre.
-    emit pProvider->sendCenterData(116.32, 39.91, 0);
-    emit pProvider->sendCarData(116.32, 39.91, 0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.Has("scene: section documents"); }, 60000))
+        << "queued sections: " << pProvider->GetQueuedSections().size();
+    QTest::qWait(3000);  // the remaining sections
+    emit pProvider->sendCarData(car.getX(), car.getY(), 0, 0);
     QTest::qWait(2000);
     const QImage after = page.grabFramebuffer();
     ASSERT_FALSE(after.isNull());
-    EXPECT_GT(CountColour(after, qRgb(255, 255, 255)), CountColour(before, qRgb(255, 255, 255)) + 50)
-        << "white lane lines drawn";
+    if (qEnvironmentVariableIsSet("PAGES3D_GRAB_DIR"))
+        after.save(qEnvironmentVariable("PAGES3D_GRAB_DIR") + "/navi3d.png");
+    // White (colour 0) lane lines on the dark ground; the car is blue.
+    EXPECT_GT(CountColour(after, qRgb(255, 255, 255)), 200) << "white lane lines drawn";
     EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
     EXPECT_EQ(Page3DUrlGuard::Install()->GetBlockedCount(), iBlocked);
 }

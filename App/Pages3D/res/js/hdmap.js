@@ -226,11 +226,23 @@ var HDMAP = (function () {
             scene.add(car);
             this.resize(window.innerWidth, window.innerHeight);
         },
+        // The car model from the resources (read with XMLHttpRequest: the
+        // fetch API does not take the "qrc" scheme); the box stays when the
+        // model cannot be read.
         loadCarModel: function () {
             if (!THREE.OBJLoader || !THREE.MTLLoader) return;
-            new THREE.MTLLoader().load("qrc:/obj/car.mtl", function (materials) {
-                materials.preload();
-                new THREE.OBJLoader().setMaterials(materials).load("qrc:/obj/car.obj", function (model) {
+            function read(url, done) {
+                var request = new XMLHttpRequest();
+                request.open("GET", url);
+                request.onload = function () { if (request.responseText) done(request.responseText); };
+                request.onerror = function () { console.log("scene: cannot read " + url); };
+                request.send();
+            }
+            read("qrc:/obj/car.mtl", function (mtl) {
+                read("qrc:/obj/car.obj", function (obj) {
+                    var materials = new THREE.MTLLoader().parse(mtl, "");
+                    materials.preload();
+                    var model = new THREE.OBJLoader().setMaterials(materials).parse(obj);
                     car.clear();
                     car.add(model);
                     HDMAP.render();

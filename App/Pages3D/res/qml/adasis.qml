@@ -46,10 +46,10 @@ Item {
 
     Connections {
         target: AdasisDataProvider
-        onPositionChanged: bridge.positionData(AdasisDataProvider.position)
-        onLaneinfoChanged: if (root.sceneReady) bridge.laneData(AdasisDataProvider.lane)
-        onTrafficsignChanged: console.log("trafficsign changed")
-        onTrafficlightChanged: console.log("trafficlight changed")
-        onSigDeleteData: bridge.deleteData()
+        function onPositionChanged() { bridge.positionData(AdasisDataProvider.position) }
+        function onLaneinfoChanged() { if (root.sceneReady) bridge.laneData(AdasisDataProvider.lane) }
+        function onTrafficsignChanged() { console.log("trafficsign changed") }
+        function onTrafficlightChanged() { console.log("trafficlight changed") }
+        function onSigDeleteData() { bridge.deleteData() }
     }
 }

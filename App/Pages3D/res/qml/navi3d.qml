@@ -79,23 +79,24 @@ Item {
 
     Connections {
         target: Map3DProvider
-        onRefreshMap: if (root.sceneReady) bridge.refreshMap()
-        onSendCenterData: bridge.centerData(x, y, z)
-        onSendCarData: bridge.carData(x, y, z, a)
-        onPositionChanged: bridge.positionData(position)
-        onSectionDataChanged: {
+        function onRefreshMap() { if (root.sceneReady) bridge.refreshMap() }
+        function onSendCenterData(x, y, z) { bridge.centerData(x, y, z) }
+        function onSendCarData(x, y, z, a) { bridge.carData(x, y, z, a) }
+        function onPositionChanged(position) { bridge.positionData(position) }
+        function onSectionDataChanged() {
             if (root.sceneReady)
                 root.sendSections()
             else
                 root.sectionPending = true
         }
-        onPostDeleteTile: bridge.deleteTile(Map3DProvider.tileiddeleted)
-        onSimulationStatus: bridge.simulationStatus(status)
-        onGuideResultChanged: bridge.guideResult(result)
-        onRemoveGuideResult: bridge.removeGuideResult()
-        onTrafficsignChanged: {}
-        onTrafficlightChanged: {}
-        onLocationObjectChanged: {}
-        onSpeedLimitChanged: {}
+        function onPostDeleteTile() { bridge.deleteTile(Map3DProvider.tileiddeleted) }
+        function onSimulationStatus(status) { bridge.simulationStatus(status) }
+        function onGuideResultChanged(result) { bridge.guideResult(result) }
+        function onRemoveGuideResult() { bridge.removeGuideResult() }
+        // Sign, light, location-object and speed-limit data are not drawn.
+        function onTrafficsignChanged() {}
+        function onTrafficlightChanged() {}
+        function onLocationObjectChanged() {}
+        function onSpeedLimitChanged() {}
     }
 }
