@@ -30,7 +30,7 @@ packages=(
   libpaho-mqtt-dev libpaho-mqttpp-dev libssl-dev mosquitto mosquitto-clients
   sqlite3 sqlite3-tools liblog4cplus-dev libboost-dev
   python3 python3-zmq python3-protobuf python3-can python3-canmatrix python3-geographiclib python3-networkx
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev openssl
   qtwebengine5-dev qml-module-qtwebengine qml-module-qtwebchannel libqt5webchannel5-dev
   qml-module-qtquick-controls
 )

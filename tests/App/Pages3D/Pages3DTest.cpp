@@ -111,12 +111,6 @@ int CountColour(const QImage& image, QRgb colour, int tolerance = 24)
     return n;
 }
 
-QObject* Bridge(QQuickWidget& page)
-{
-    QObject* pRoot = page.rootObject();
-    return pRoot == nullptr ? nullptr : pRoot->findChild<QObject*>("sceneView");
-}
-
 TEST(Page3DUrlGuardTest, OnlyResourceSchemesPass)
 {
     struct Case
@@ -135,8 +129,8 @@ TEST(Page3DUrlGuardTest, OnlyResourceSchemesPass)
 TEST(Pages3DResourceTest, TheTreeHoldsEveryFileOfThePages)
 {
     for (const char* pszPath :
-         {":/qml/navi3d.qml", ":/qml/adasis.qml", ":/qml/controls/ControlEventSource.qml", ":/web/navi3d.html",
-          ":/web/adasis.html", ":/js/glcode.js", ":/js/hdmap.js", ":/js/draw.js", ":/js/util.js",
+         {":/qml/navi3d.qml", ":/qml/adasis.qml", ":/qml/controls/ControlEventSource.qml", ":/web/scene.html",
+          ":/js/glcode.js", ":/js/hdmap.js", ":/js/draw.js", ":/js/util.js",
           ":/js/coordinates.js", ":/js/Gauss.js", ":/js/three.js", ":/js/meshline/THREE.MeshLine.js",
           ":/js/controls/TrackballControls.js", ":/js/controls/OrbitControls.js", ":/js/OBJLoader.js",
           ":/js/MTLLoader.js", ":/js/pubsub.js", ":/js/index.es.js", ":/obj/car.js", ":/obj/car.json",
@@ -245,6 +239,14 @@ TEST_F(Pages3DSceneTest, AdasisPageLoadsAndReceivesTheLaneDocument)
     EXPECT_FALSE(log.Has("scene: lane document lines 1"));
     EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
     EXPECT_EQ(Page3DUrlGuard::Install()->GetBlockedCount(), iBlocked);
+
+    // A request off the resources is blocked before it leaves.
+    QObject* pView = page.rootObject()->findChild<QObject*>("sceneView");
+    ASSERT_NE(pView, nullptr);
+    QMetaObject::invokeMethod(pView, "runJavaScript",
+                              Q_ARG(QString, "var probe = new Image(); probe.src = 'http://127.0.0.1:9/probe.png';"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Page3DUrlGuard::Install()->GetBlockedCount() == iBlocked + 1; }, 10000));
+    EXPECT_TRUE(log.Has("blocked request to http://127.0.0.1:9/probe.png"));
 }
 
 TEST_F(Pages3DSceneTest, Navi3DPageDrawsTheDemoLaneLines)

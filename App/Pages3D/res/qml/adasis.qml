@@ -40,7 +40,7 @@ Item {
         objectName: "sceneView"
         anchors.fill: parent
         webChannel: channel
-        url: "qrc:/web/adasis.html"
+        url: "qrc:/web/scene.html#adasis"
         onJavaScriptConsoleMessage: console.log("adasis scene:", message)
     }
 

@@ -61,7 +61,7 @@ Item {
             objectName: "sceneView"
             Layout.fillHeight: true
             webChannel: channel
-            url: "qrc:/web/navi3d.html"
+            url: "qrc:/web/scene.html#navi3d"
             onJavaScriptConsoleMessage: console.log("navi3d scene:", message)
 
             Column {
