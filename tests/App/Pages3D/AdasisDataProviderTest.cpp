@@ -14,6 +14,7 @@
 #include "App/Pages3D/AdasisDataProvider.h"
 #include "App/Pages3D/QPageAdasis.h"
 #include "Common/CMMutex.h"
+#include "Common/CMSingleton.h"
 #include "Common/CMThreadPool.h"
 #include "HorizonProvider/HPRouteV3.h"
 #include "HorizonProvider/HProvider_V3.h"
@@ -64,7 +65,11 @@ QJsonObject Parse(const QString& text)
 class AdasisDataProviderTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { DestroySingletonAdasisDataProvider(); }
+    void TearDown() override
+    {
+        DestroySingletonAdasisDataProvider();
+        CMSingleton<CMThreadPool>::DestroySingletonInstance();
+    }
     AdasisDataProvider* Provider() { return GetSingletonAdasisDataProvider(); }
 };
 

@@ -22,7 +22,7 @@ std::string ReadFile(const std::string& strPath)
     return text.str();
 }
 
-int Run(const std::string& strCommand)
+int RunShell(const std::string& strCommand)
 {
     const int iStatus = std::system(strCommand.c_str());
     return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
@@ -34,13 +34,13 @@ protected:
     void SetUp() override
     {
         const std::string d = m_dir.Path();
-        ASSERT_EQ(Run("mkdir -p " + d + "/src/package && echo 'var x = 1;' > " + d + "/src/package/index.js && tar -czf " +
+        ASSERT_EQ(RunShell("mkdir -p " + d + "/src/package && echo 'var x = 1;' > " + d + "/src/package/index.js && tar -czf " +
                       d + "/demo-1.0.0.tgz -C " + d + "/src package"),
                   0);
         std::ofstream npm(d + "/npm");
         npm << "#!/bin/sh\necho \"$@\" >> " << d << "/calls\ncp " << d << "/demo-1.0.0.tgz .\n";
         npm.close();
-        ASSERT_EQ(Run("chmod +x " + d + "/npm && printf 'sha512-%s' \"$(openssl dgst -sha512 -binary " + d +
+        ASSERT_EQ(RunShell("chmod +x " + d + "/npm && printf 'sha512-%s' \"$(openssl dgst -sha512 -binary " + d +
                       "/demo-1.0.0.tgz | base64 -w0)\" > " + d + "/hash"),
                   0);
         m_strHash = ReadFile(d + "/hash");
@@ -49,7 +49,7 @@ protected:
     int Fetch(const std::string& strHash)
     {
         const std::string d = m_dir.Path();
-        return Run("NPM=" + d + "/npm " TAVRIN_SOURCE_DIR "/scripts/fetch_js.sh " + d + "/js 'demo@1.0.0 " + strHash +
+        return RunShell("NPM=" + d + "/npm " TAVRIN_SOURCE_DIR "/scripts/fetch_js.sh " + d + "/js 'demo@1.0.0 " + strHash +
                    "' 2> " + d + "/stderr > /dev/null");
     }
 

@@ -29,6 +29,7 @@
 #include "Map3D/Map3DCodec.h"
 #include "Map3D/Map3DProvider.h"
 #include "Common/CMMutex.h"
+#include "Common/CMSingleton.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELaneSection.h"
@@ -151,6 +152,7 @@ protected:
     {
         DestroySingletonMap3DProvider();
         DestroySingletonAdasisDataProvider();
+        CMSingleton<CMThreadPool>::DestroySingletonInstance();
     }
 };
 
@@ -240,13 +242,17 @@ TEST_F(Pages3DSceneTest, AdasisPageLoadsAndReceivesTheLaneDocument)
     EXPECT_TRUE(log.Errors().empty()) << log.Errors().front();
     EXPECT_EQ(Page3DUrlGuard::Install()->GetBlockedCount(), iBlocked);
 
-    // A request off the resources is blocked before it leaves.
+    // Off the resources: a sub-resource is refused by the page's content
+    // policy, a navigation (which that policy does not cover) by the guard.
     QObject* pView = page.rootObject()->findChild<QObject*>("sceneView");
     ASSERT_NE(pView, nullptr);
     QMetaObject::invokeMethod(pView, "runJavaScript",
                               Q_ARG(QString, "var probe = new Image(); probe.src = 'http://127.0.0.1:9/probe.png';"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.Has("Refused to load the image 'http://127.0.0.1:9/probe.png'"); },
+                                10000));
+    EXPECT_EQ(Page3DUrlGuard::Install()->GetBlockedCount(), iBlocked);
+    QMetaObject::invokeMethod(pView, "runJavaScript", Q_ARG(QString, "window.location.href = 'http://127.0.0.1:9/';"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Page3DUrlGuard::Install()->GetBlockedCount() == iBlocked + 1; }, 10000));
-    EXPECT_TRUE(log.Has("blocked request to http://127.0.0.1:9/probe.png"));
 }
 
 TEST_F(Pages3DSceneTest, Navi3DPageDrawsTheDemoLaneLines)
