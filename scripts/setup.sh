@@ -30,7 +30,9 @@ packages=(
   libpaho-mqtt-dev libpaho-mqttpp-dev libssl-dev mosquitto mosquitto-clients
   sqlite3 sqlite3-tools liblog4cplus-dev libboost-dev
   python3 python3-zmq python3-protobuf python3-can python3-canmatrix python3-geographiclib python3-networkx
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev openssl
+  qtwebengine5-dev qml-module-qtwebengine qml-module-qtwebchannel libqt5webchannel5-dev
+  qml-module-qtquick-controls
 )
 if [ "$with_fuzz" -eq 1 ]; then packages+=(clang libclang-rt-14-dev); fi
 
@@ -66,6 +68,18 @@ if [ ! -f "$sqlite_dir/sqlite3.c" ] || ! echo "$sqlite_sha  $sqlite_dir/sqlite3.
   mkdir -p "$sqlite_dir"
   cp "$tmp"/package/deps/sqlite3/sqlite3.c "$tmp"/package/deps/sqlite3/sqlite3.h "$sqlite_dir/"
 fi
+
+# JavaScript libraries of the 3D pages, pinned by version and by the npm
+# integrity hash (sha512 of the tarball). The build copies what the pages need
+# into their Qt resources; nothing is fetched at run time.
+js_dir="$top/.deps/js"
+js_packages=(
+  "three@0.170.0 sha512-FQK+LEpYc0fBD+J8g6oSEyyNzjp+Q7Ks1C568WWaoMRLW+TkNNWmenWeGgJjV105Gd+p/2ql1ZcjYvNiPZBhuQ=="
+  "meshline@3.3.1 sha512-/TQj+JdZkeSUOl5Mk2J7eLcYTLiQm2IDzmlSvYm7ov15anEcDJ92GHqqazxTSreeNgfnYu24kiEvvv0WlbCdFQ=="
+  "pubsub-js@1.9.5 sha512-5MZ0I9i5JWVO7SizvOviKvZU2qaBbl2KQX150FAA+fJBwYpwOUId7aNygURWSdPzlsA/xZ/InUKXqBbzM0czTA=="
+  "utm@1.1.1 sha512-rJIv6i1u86OVy91Burh/6oRFfE8zOCd6Unc8fvA0N7fjQT43ogqhVeUp5NByaZPe278QyiA5wMMEaAU9Jx6QRA=="
+)
+"$top/scripts/fetch_js.sh" "$js_dir" "${js_packages[@]}"
 
 if [ "$do_build" -eq 1 ]; then
   cmake -S "$top" -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${cmake_args[@]}"
