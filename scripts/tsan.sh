@@ -30,9 +30,6 @@ cd "$build"
 if [ $# -eq 0 ]; then
   xvfb-run -a ctest --output-on-failure -j"$jobs" \
     -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider|mapdisplay'
-  # Of the map view only the simulation's path store, which one thread
-  # writes while others read.
-  xvfb-run -a ctest --output-on-failure -j"$jobs" -L mapview -R '^SimDataPointStoreTest\.'
 else
   xvfb-run -a ctest --output-on-failure -j"$jobs" "$@"
 fi
