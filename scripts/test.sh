@@ -13,6 +13,10 @@ chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$top/scripts/lsan.supp}
+# Software GL renders on the test's own thread: with its worker threads the
+# leak check at exit could meet them winding down (and many parallel GL tests
+# would each start one thread per core).
+export LP_NUM_THREADS=${LP_NUM_THREADS:-0}
 
 cd "$top/build"
 # -noreset: the server would otherwise reset (refusing connections) each time
