@@ -13,24 +13,24 @@ dest="$1"; shift
 npm_cmd="${NPM:-npm}"
 mkdir -p "$dest"
 for entry in "$@"; do
-  spec="${entry%% *}"
+  package="${entry%% *}"
   want="${entry#* }"
-  name="${spec%@*}"
-  version="${spec##*@}"
+  name="${package%@*}"
+  version="${package##*@}"
   folder="$dest/$name-$version"
   [ -f "$folder/.integrity" ] && [ "$(cat "$folder/.integrity")" = "$want" ] && continue
-  echo "setup: fetching $spec"
+  echo "setup: fetching $package"
   tmp=$(mktemp -d)
-  (cd "$tmp" && "$npm_cmd" pack --silent "$spec" >/dev/null)
+  (cd "$tmp" && "$npm_cmd" pack --silent "$package" >/dev/null)
   tarball=$(ls "$tmp"/*.tgz 2>/dev/null | head -n1)
   if [ -z "$tarball" ]; then
-    echo "setup: $spec could not be fetched" >&2
+    echo "setup: $package could not be fetched" >&2
     rm -rf "$tmp"
     exit 1
   fi
   got="sha512-$(openssl dgst -sha512 -binary "$tarball" | base64 -w0)"
   if [ "$got" != "$want" ]; then
-    echo "setup: checksum mismatch for $spec (expected $want, got $got), refusing to use it" >&2
+    echo "setup: checksum mismatch for $package (expected $want, got $got), refusing to use it" >&2
     rm -rf "$tmp"
     exit 1
   fi
