@@ -27,12 +27,3 @@ class QRouteDebugWidget : public QDebugPanelPlaceholder
 public:
     explicit QRouteDebugWidget(QWidget* parent = nullptr) : QDebugPanelPlaceholder("QRouteDebugWidget", parent) {}
 };
-
-// The link attribute panel.
-class QLinkInfoDebugWidget : public QDebugPanelPlaceholder
-{
-public:
-    explicit QLinkInfoDebugWidget(QWidget* parent = nullptr) : QDebugPanelPlaceholder("QLinkInfoDebugWidget", parent)
-    {
-    }
-};

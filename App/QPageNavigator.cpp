@@ -2,6 +2,7 @@
 
 #include <QSplitter>
 
+#include "App/LinkInfo/QLinkInfoDebugWidget.h"
 #include "App/PanelPlaceholders.h"
 #include "App/Position/QPositonWidget.h"
 #include "App/QNaviWindow.h"

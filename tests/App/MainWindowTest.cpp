@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "App/AppEntry.h"
+#include "App/LinkInfo/QLinkInfoDebugWidget.h"
 #include "App/MainWindow.h"
 #include "App/PanelPlaceholders.h"
 #include "App/Position/QPositonWidget.h"
