@@ -92,10 +92,11 @@ void QLinkInfoDebugWidget::InitEvent()
 
 void QLinkInfoDebugWidget::Release()
 {
-    if (m_pMapScene == nullptr)
+    if (m_pMapScene == nullptr && m_pRuleScene == nullptr)
         return;
     m_pWriter->SetScene(nullptr);
     DM_FreeMapScene(m_pMapScene);
+    DM_FreeMapScene(m_pRuleScene);
 }
 
 void QLinkInfoDebugWidget::HandleLoadDataRect(double xmin, double xmax, double ymin, double ymax)
@@ -128,10 +129,31 @@ bool QLinkInfoDebugWidget::EnsureMapScene()
     const CMSize viewport =
         m_rectLoad.IsInit() ? m_rectLoad.GetSize() : CMSize(GetTileWidth(SCENE_LEVEL), GetTileHeight(SCENE_LEVEL));
     // The horizon client's scenes load the ADAS and guidance attributes
-    // besides the landmarks and lanes the display client loads.
+    // besides the landmarks and lanes the display client loads; the tiles
+    // are shared, so the route-calculation scene over the same window adds
+    // the turn rules to the same links.
     m_pMapScene = DM_AllocMapScene(MAP_APP_HP, SCENE_LEVEL, viewport);
+    m_pRuleScene = DM_AllocMapScene(MAP_APP_RC, SCENE_LEVEL, viewport);
     m_pWriter->SetScene(m_pMapScene);
-    return m_pMapScene != nullptr;
+    return m_pMapScene != nullptr && m_pRuleScene != nullptr;
+}
+
+void QLinkInfoDebugWidget::SetSceneLevel(unsigned char ucLevel)
+{
+    m_pMapScene->SetLevel(static_cast<signed char>(ucLevel));
+    m_pRuleScene->SetLevel(static_cast<signed char>(ucLevel));
+}
+
+void QLinkInfoDebugWidget::SetSceneViewport(const CMSize& viewport)
+{
+    m_pMapScene->SetViewport(viewport);
+    m_pRuleScene->SetViewport(viewport);
+}
+
+void QLinkInfoDebugWidget::MoveScenes(const CMPoint& point)
+{
+    m_pRuleScene->MoveTo(point);
+    m_pMapScene->MoveTo(point);
 }
 
 void QLinkInfoDebugWidget::LoadMapSence()
@@ -139,8 +161,8 @@ void QLinkInfoDebugWidget::LoadMapSence()
     m_ucLevel = SCENE_LEVEL;
     if (!EnsureMapScene())
         return;
-    m_pMapScene->SetViewport(m_rectLoad.GetSize());
-    m_pMapScene->MoveTo(m_rectLoad.Center());
+    SetSceneViewport(m_rectLoad.GetSize());
+    MoveScenes(m_rectLoad.Center());
 }
 
 void QLinkInfoDebugWidget::HandleShowLinkAtrribute(double fLon, double fLat, short iMapLevel)
@@ -190,8 +212,8 @@ void QLinkInfoDebugWidget::LoadLinkInfo(_MM_MAP_MATCHING_RESULT& result)
         const MELink* pLink = nullptr;
         if (EnsureMapScene())
         {
-            m_pMapScene->SetLevel(static_cast<signed char>(m_ucLevel));
-            m_pMapScene->MoveTo(result.m_stPoint);
+            SetSceneLevel(m_ucLevel);
+            MoveScenes(result.m_stPoint);
             const DMMapScene::LinkMap& links = m_pMapScene->GetLinks();
             const auto it = links.find(key);
             if (it != links.end())

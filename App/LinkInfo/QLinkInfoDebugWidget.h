@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Common/CMRect.h"
+#include "Common/CMSize.h"
 
 class DMMapScene;
 class LinkAttributeWriter;
@@ -30,7 +31,8 @@ struct _MM_MAP_MATCHING_RESULT;
 // places the panel's own map scene. A pick is matched with the one-shot test
 // matcher and the link is looked up in that scene, which is of the horizon
 // client so that the links carry their ADAS and guidance attributes,
-// landmarks and lanes.
+// landmarks and lanes; a route-calculation scene moved with it over the same
+// tiles gives them their turn rules.
 //
 // Top-level groups the user closes stay closed, by name, from one pick to
 // the next. Closing "Start Node" or "End Node" is a toggle instead: the group
@@ -52,7 +54,7 @@ public:
     explicit QLinkInfoDebugWidget(QWidget* parent = nullptr);
     ~QLinkInfoDebugWidget() override;
 
-    // Frees the panel's map scene; nothing when there is none.
+    // Frees the panel's map scenes; nothing when there are none.
     void Release();
 
     QtTreePropertyBrowser* GetPropertyBrowser() const { return m_pPropertyBrowser; }
@@ -90,10 +92,14 @@ private:
     void InitEvent();
     // Places the scene over m_rectLoad (level 13), creating it when needed.
     void LoadMapSence();
-    // Creates the scene when there is none: at level 13 over the loaded
+    // Creates the scenes when there are none: at level 13 over the loaded
     // area, or over one level-13 tile before any area came. False when the
     // data manager gives none.
     bool EnsureMapScene();
+    // The level, viewport (degrees) and move of both scenes.
+    void SetSceneLevel(unsigned char ucLevel);
+    void SetSceneViewport(const CMSize& viewport);
+    void MoveScenes(const CMPoint& point);
     // Rebuilds the tree for the match.
     void LoadLinkInfo(_MM_MAP_MATCHING_RESULT& result);
     // Empties the tree and forgets its items.
@@ -126,6 +132,9 @@ private:
     std::map<QString, int> m_mapCollapsed;
     bool m_bLoading = false;
     DMMapScene* m_pMapScene = nullptr;
+    // Loads the turn rules into the tiles of m_pMapScene: the horizon
+    // client's scenes leave them out. Only ever moved with it.
+    DMMapScene* m_pRuleScene = nullptr;
     unsigned char m_ucLevel = 13;
     CMRect m_rectLoad;
     int m_iNodeSelect = 0;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 #include <QSignalSpy>
 #include <QStringList>
@@ -23,6 +24,13 @@
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/DemoPlaces.h"
 #include "tests/support/RoadMapBuilder.h"
+#include "tools/ndsgen/RuleScenarios.h"
+
+// Texts in failure messages as text.
+static void PrintTo(const QString& strText, std::ostream* pOut)
+{
+    *pOut << '"' << strText.toStdString() << '"';
+}
 
 namespace {
 
@@ -429,6 +437,57 @@ TEST_F(LinkInfoPlainMapTest, ALinkWithoutGuidanceShowsTheModelsNoneValues)
     const LinkKey bc = s_builder->LinkKeyOf("BC");
     EXPECT_EQ(m_probe.Value("End Node", "OUT Link"), QString::asprintf("%d-%d-0", bc.m_iTileId, bc.m_usIndex));
     EXPECT_EQ(m_probe.Value("End Node", "IN Link"), QString::asprintf("%d-%d-0", ab.m_iTileId, ab.m_usIndex));
+}
+
+// The generated "full" map, whose links carry continued turn rules.
+class LinkInfoRuleMapTest : public testsupport::FullRuleMapSuite
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        FullRuleMapSuite::SetUpTestSuite();
+        mapviewtest::StartViewEngine(s_map->ExeDir());
+        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        mapviewtest::StopViewEngine();
+        FullRuleMapSuite::TearDownTestSuite();
+    }
+    void TearDown() override { m_probe.Panel().Release(); }
+
+    static CMPoint NodePoint(const std::string& strNode)
+    {
+        for (const ndsgen::RoadNode& node : ndsgen::RuleRoadNetwork().vecNodes)
+        {
+            if (node.strName == strNode)
+                return CMPoint(node.dLon, node.dLat);
+        }
+        ADD_FAILURE() << "no node " << strNode;
+        return CMPoint();
+    }
+    static QString LinkText(const std::string& strLink, int iDirection = -1)
+    {
+        const ndsgen::RoadElementId& id = s_ids->mapLinks.at(strLink);
+        return iDirection < 0 ? QString::asprintf("%d-%d-0", id.iTileId, id.usIndex)
+                              : QString::asprintf("%d-%d-%d", id.iTileId, id.usIndex, iDirection);
+    }
+
+    PanelProbe m_probe;
+};
+
+TEST_F(LinkInfoRuleMapTest, ContinuedTurnRulesListTheirToLinks)
+{
+    const CMPoint n11 = NodePoint("N11");
+    const CMPoint m11 = NodePoint("M11");
+    m_probe.Pick(CMPoint(n11.getX() + 0.5 * (m11.getX() - n11.getX()), n11.getY() + 0.5 * (m11.getY() - n11.getY())));
+    ASSERT_EQ(m_probe.TopNames(), ALL_GROUPS);
+    EXPECT_EQ(m_probe.Value("Base Info", "Key"), LinkText("N11M11"));
+    EXPECT_EQ(m_probe.Labels("Rule"), QStringList({"Complex Rule", ""}));
+    const QList<QtBrowserItem*> rows = m_probe.Top("Rule")->children();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->property()->valueText(), LinkText("M11N11", 1));
+    EXPECT_EQ(rows[1]->property()->valueText(), LinkText("N11N01", 1));
 }
 
 }  // namespace
