@@ -47,6 +47,13 @@ QString LinkKeyText(const GeoLineKey& key)
     return QString::asprintf("%d-%d-%d", key.m_iTileId, key.m_usIndex, key.m_usOrdinal);
 }
 
+// One row of a table of like rows.
+struct NamedValue
+{
+    const char* szLabel;
+    int iValue;
+};
+
 // A code as a decimal text when it lies in 0 .. iMax, else empty.
 QString CodeText(int iCode, int iMax)
 {
@@ -270,11 +277,7 @@ void QLinkInfoDebugWidget::FillDetailed(const MELink* pLink)
     w.AddText(pGroup, QStringLiteral("Function Class"), CodeText(pLink->GetFunctionalRoadClass(), 7));
     w.AddText(pGroup, QStringLiteral("Link Type"), LinkTypeName(pLink->GetLinkType()));
     w.AddText(pGroup, QStringLiteral("Travel Direction"), TravelDirectionName(pLink->GetTravelDirection()));
-    const struct
-    {
-        const char* szLabel;
-        bool bValue;
-    } flags[] = {
+    const NamedValue flags[] = {
         {"Base Link", pLink->IsBaseLink()},
         {"Rout Link", pLink->IsRoutLink()},
         {"Virtual Link", pLink->IsVirtual()},
@@ -289,18 +292,14 @@ void QLinkInfoDebugWidget::FillDetailed(const MELink* pLink)
         {"Controlled Access", pLink->IsControlledAccess()},
         {"Complex Intesection", pLink->IsComplexIntesection()},
     };
-    for (const auto& flag : flags)
-        w.AddBool(pGroup, QString::fromLatin1(flag.szLabel), flag.bValue);
+    for (const NamedValue& flag : flags)
+        w.AddBool(pGroup, QString::fromLatin1(flag.szLabel), flag.iValue != 0);
     w.AddDouble(pGroup, QStringLiteral("Start Angle"), pLink->GetStartAngle(), 1);
     w.AddDouble(pGroup, QStringLiteral("End Angle"), pLink->GetEndAngle(), 1);
     w.AddDouble(pGroup, QStringLiteral("Length"), pLink->GetLength(), 2);
     // Speeds and lane counts as the unsigned bytes they are stored in: a
     // link without a guidance attribute shows 254 as its speed limits.
-    const struct
-    {
-        const char* szLabel;
-        int iValue;
-    } counts[] = {
+    const NamedValue counts[] = {
         {"Average Speed", pLink->GetAverageSpeed()},
         {"Max Speed", pLink->GetMaxSpeed()},
         {"Min Speed", pLink->GetMinSpeed()},
@@ -308,7 +307,7 @@ void QLinkInfoDebugWidget::FillDetailed(const MELink* pLink)
         {"Left LaneNum", pLink->GetLaneNumLeft()},
         {"Right LaneNum", pLink->GetLaneNumRight()},
     };
-    for (const auto& count : counts)
+    for (const NamedValue& count : counts)
         w.AddInt(pGroup, QString::fromLatin1(count.szLabel), static_cast<unsigned char>(count.iValue));
 }
 
@@ -418,6 +417,10 @@ void QLinkInfoDebugWidget::HandleCollapsed(QtBrowserItem* item)
         return;
     const QString strName = item->property()->propertyName();
     m_mapCollapsed.emplace(strName, 0);
+    // The rebuild closes only groups the user closed, never a node group
+    // (whose toggle opens it again at once); a toggle is the user's alone.
+    if (m_bLoading)
+        return;
     if (strName == QLatin1String(START_NODE))
         ToggleNode(item, 1);
     else if (strName == QLatin1String(END_NODE))

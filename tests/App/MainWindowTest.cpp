@@ -22,6 +22,7 @@
 #include "App/MainWindow.h"
 #include "App/PanelPlaceholders.h"
 #include "App/Position/QPositonWidget.h"
+#include "App/PropertyTree/QtTreePropertyBrowser.h"
 #include "App/QNaviWindow.h"
 #include "App/QPageNavigator.h"
 #include "Common/CMPoint.h"
@@ -32,6 +33,7 @@
 #include "MapView/QNaviWidget.h"
 #include "Simulation/QSimuToolBar.h"
 #include "tests/App/AppEngine.h"
+#include "tests/support/DemoPlaces.h"
 #include "tests/support/OutputCapture.h"
 
 namespace {
@@ -288,6 +290,27 @@ TEST_F(MainWindowTest, PointsAddedInThePositionPanelReachTheMapViewsList)
     pView->HandleCoordListUpdate(&other);
     pView->HandleCoordListUpdate(nullptr);
     EXPECT_EQ(pView->GetCoordItems().size(), 2);
+}
+
+TEST_F(MainWindowTest, AMapViewPickFillsTheLinkPanelWhichNamesTheLinkBack)
+{
+    auto pWindow = MakeWindow();
+    QPageNavigator* pPage = pWindow->GetNavigator();
+    QNaviWidget* pView = pPage->GetNaviWindow()->GetNaviWidget();
+    QtTreePropertyBrowser* pTree = pPage->GetLinkPanel()->GetPropertyBrowser();
+    QSignalSpy detailed(QEventManage::GetInstance(), &QEventManage::PostShowLinkDetailed);
+    const CMPoint street = testsupport::DemoPointBetween("T00", "T10");
+    {
+        testsupport::OutputCapture quiet;
+        emit pView->PostShowLinkAtrribute(street.getX() * 3686400.0, street.getY() * 3686400.0, 13);
+    }
+    EXPECT_EQ(pTree->topLevelItems().size(), 13);
+    ASSERT_EQ(detailed.count(), 1);
+    EXPECT_NE(detailed[0][0].toInt(), 0);
+    // Switching the pick mode off empties the panel.
+    pView->PostShowLinkInfoStatus(false);
+    EXPECT_TRUE(pTree->topLevelItems().isEmpty());
+    pWindow->Release();
 }
 
 TEST_F(MainWindowTest, ShownTheMapViewDrawsTheDemoTownAndThePlanButtonFollowsThePlaces)

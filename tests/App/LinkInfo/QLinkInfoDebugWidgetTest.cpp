@@ -124,6 +124,28 @@ private:
     QLinkInfoDebugWidget m_panel;
 };
 
+// A panel per test over a map suite's map (s_map) with the engine's map
+// side and the matcher's scenes started once per suite.
+template <class MapSuite>
+class PanelOverMap : public MapSuite
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        MapSuite::SetUpTestSuite();
+        mapviewtest::StartViewEngine(MapSuite::s_map->ExeDir());
+        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        mapviewtest::StopViewEngine();
+        MapSuite::TearDownTestSuite();
+    }
+    void TearDown() override { m_probe.Panel().Release(); }
+
+    PanelProbe m_probe;
+};
+
 // The demo map, shared by the suite; a new panel per test.
 class LinkInfoDemoTest : public mapviewtest::DemoMapSuite
 {
@@ -384,7 +406,7 @@ TEST_F(LinkInfoDemoTest, LoadedAreaPlacesTheSceneAndLeavesTheTree)
 
 // A small map of its own, without guidance attributes: A - B - C west to
 // east in one tile.
-class LinkInfoPlainMapTest : public testsupport::BuiltMapSuite<LinkInfoPlainMapTest>
+class LinkInfoPlainMapTest : public PanelOverMap<testsupport::BuiltMapSuite<LinkInfoPlainMapTest>>
 {
 public:
     static void Build(testsupport::RoadMapBuilder& b)
@@ -394,26 +416,11 @@ public:
     }
 
 protected:
-    static void SetUpTestSuite()
-    {
-        BuiltMapSuite::SetUpTestSuite();
-        mapviewtest::StartViewEngine(s_map->ExeDir());
-        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        mapviewtest::StopViewEngine();
-        BuiltMapSuite::TearDownTestSuite();
-    }
-    void TearDown() override { m_probe.Panel().Release(); }
-
     static CMPoint At(double fx)
     {
         const testsupport::LonLat point = testsupport::GridLonLat(0, 0, fx, 0.5);
         return CMPoint(point.dLon, point.dLat);
     }
-
-    PanelProbe m_probe;
 };
 
 TEST_F(LinkInfoPlainMapTest, ALinkWithoutGuidanceShowsTheModelsNoneValues)
@@ -440,22 +447,9 @@ TEST_F(LinkInfoPlainMapTest, ALinkWithoutGuidanceShowsTheModelsNoneValues)
 }
 
 // The generated "full" map, whose links carry continued turn rules.
-class LinkInfoRuleMapTest : public testsupport::FullRuleMapSuite
+class LinkInfoRuleMapTest : public PanelOverMap<testsupport::FullRuleMapSuite>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        FullRuleMapSuite::SetUpTestSuite();
-        mapviewtest::StartViewEngine(s_map->ExeDir());
-        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
-    }
-    static void TearDownTestSuite()
-    {
-        mapviewtest::StopViewEngine();
-        FullRuleMapSuite::TearDownTestSuite();
-    }
-    void TearDown() override { m_probe.Panel().Release(); }
-
     static CMPoint NodePoint(const std::string& strNode)
     {
         for (const ndsgen::RoadNode& node : ndsgen::RuleRoadNetwork().vecNodes)
@@ -472,8 +466,6 @@ protected:
         return iDirection < 0 ? QString::asprintf("%d-%d-0", id.iTileId, id.usIndex)
                               : QString::asprintf("%d-%d-%d", id.iTileId, id.usIndex, iDirection);
     }
-
-    PanelProbe m_probe;
 };
 
 TEST_F(LinkInfoRuleMapTest, ContinuedTurnRulesListTheirToLinks)
