@@ -3,8 +3,8 @@
 #include <QSplitter>
 
 #include "App/LinkInfo/QLinkInfoDebugWidget.h"
-#include "App/PanelPlaceholders.h"
 #include "App/Position/QPositonWidget.h"
+#include "App/RouteDebug/QRouteDebugWidget.h"
 #include "App/QNaviWindow.h"
 
 QPageNavigator::QPageNavigator(QConfig* config, QWidget* parent) : QListTabWidget(parent), m_pConfig(config)
