@@ -21,6 +21,7 @@
 #include "App/LinkInfo/QLinkInfoDebugWidget.h"
 #include "App/MainWindow.h"
 #include "App/Position/QPositonWidget.h"
+#include "App/PropertyTree/QtProperty.h"
 #include "App/PropertyTree/QtTreePropertyBrowser.h"
 #include "App/QNaviWindow.h"
 #include "App/QPageNavigator.h"
@@ -31,6 +32,7 @@
 #include "MapView/QGlControl.h"
 #include "MapView/QHeadWidget.h"
 #include "MapView/QNaviWidget.h"
+#include "RouteCalculation/RCInterface.h"
 #include "Simulation/QSimuToolBar.h"
 #include "tests/App/AppEngine.h"
 #include "tests/support/DemoPlaces.h"
@@ -205,6 +207,60 @@ TEST_F(MainWindowTest, LinkInfoAndRouteDebugSwitchedOffHideTheirPanelAndTheMenuS
     ASSERT_EQ(routeShown.count(), 2);
     EXPECT_EQ(routeShown[0][0].toBool(), true);
     EXPECT_EQ(routeShown[1][0].toBool(), false);
+}
+
+// The route result panel is wired to the bus: the route layer switched on
+// shows the held route, and the map view's report of a new route rebuilds it.
+TEST_F(MainWindowTest, TheRouteLayerAndEachReportedRouteFillTheRoutePanel)
+{
+    auto pWindow = MakeWindow();
+    QPageNavigator* pPage = pWindow->GetNavigator();
+    QNaviWindow* pMap = pPage->GetNaviWindow();
+    QtTreePropertyBrowser* pTree = pPage->GetRoutePanel()->GetPropertyBrowser();
+    const auto plan = [](const char* szFrom, const char* szTo) {
+        RCPlace start;
+        start.m_uiType = RC_PLACE_START;
+        start.m_stPoint = testsupport::DemoPointBetween(szFrom, szTo, 0.2);
+        start.m_fHeading = 90;
+        RCPlace dest = start;
+        dest.m_uiType = RC_PLACE_DEST;
+        dest.m_stPoint = testsupport::DemoPointBetween(szFrom, szTo, 0.8);
+        dest.m_fHeading = 361;
+        std::vector<RCPlace> places = {start, dest};
+        testsupport::OutputCapture quiet;
+        return RC_PlanRoute(places, RCCond());
+    };
+    ASSERT_EQ(plan("T00", "T10"), 1);
+    pMap->GetNaviWidget()->UpdateRPResult();  // the map view takes the route first
+    EXPECT_EQ(pTree->topLevelItems().size(), 0) << "layer off";
+
+    {
+        testsupport::OutputCapture quiet;
+        pMap->GetLayerAction(6)->trigger();
+    }
+    ASSERT_EQ(pTree->topLevelItems().size(), 1);
+    EXPECT_EQ(pTree->topLevelItems()[0]->property()->propertyName(), "Section  1");
+
+    ASSERT_EQ(plan("T01", "T11"), 1);
+    {
+        testsupport::OutputCapture quiet;
+        pMap->GetNaviWidget()->UpdateRPResult();
+    }
+    ASSERT_EQ(pTree->topLevelItems().size(), 1);
+    // The base rows show the new route's start.
+    const CMPoint start = testsupport::DemoPointBetween("T01", "T11", 0.2);
+    const QtBrowserItem* pBase = pTree->topLevelItems()[0]->children().value(0);
+    ASSERT_NE(pBase, nullptr);
+    ASSERT_GE(pBase->property()->subProperties().size(), 2);
+    EXPECT_EQ(pBase->property()->subProperties()[1]->valueText(),
+              QString::asprintf("%.07f,%.07f", start.getX(), start.getY()));
+
+    {
+        testsupport::OutputCapture quiet;
+        pMap->GetLayerAction(6)->trigger();
+        RC_DeleteRoute();
+    }
+    EXPECT_EQ(pTree->topLevelItems().size(), 0);
 }
 
 TEST_F(MainWindowTest, HeadingConfirmationPassesTheHeadingViewsPlaceOnlyOnConfirm)
