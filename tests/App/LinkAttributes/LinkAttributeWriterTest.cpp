@@ -16,22 +16,13 @@
 #include "NDSReader/NDSLandMarkSign.h"
 #include "NDSReader/NDSLaneWidth.h"
 #include "NDSReader/NDSSlope.h"
+#include "tests/App/PropertyRows.h"
 #include "tests/support/LaneModelFixture.h"
 
 namespace {
 
-typedef std::vector<std::string> Lines;
-
-// The direct children of a group: "label=value" for a row, "label/" for a
-// group.
-Lines Rows(const QtProperty* pGroup)
-{
-    Lines rows;
-    for (const QtProperty* pChild : pGroup->subProperties())
-        rows.push_back(pChild->propertyName().toStdString() +
-                       (pChild->hasValue() ? "=" + pChild->valueText().toStdString() : "/"));
-    return rows;
-}
+using apptest::Lines;
+using apptest::Rows;
 
 // The sub-property of that name (the first one); fails the test when absent.
 QtProperty* Child(const QtProperty* pGroup, const char* szName)

@@ -26,6 +26,7 @@
 #include "MapMatching/MMMapMatching.h"
 #include "MapView/QEventManage.h"
 #include "RouteCalculation/RCInterface.h"
+#include "tests/App/PropertyRows.h"
 #include "tests/MapView/ViewEngine.h"
 #include "tests/support/DemoPlaces.h"
 #include "tests/support/OutputCapture.h"
@@ -34,8 +35,8 @@
 
 namespace {
 
-typedef std::vector<std::string> Lines;
-
+using apptest::Lines;
+using apptest::Rows;
 using testsupport::DemoPointBetween;
 
 // The key of a demo link (ordinal 0).
@@ -55,17 +56,6 @@ std::string KeyText(const GeoLineKey& key)
 {
     return std::to_string(key.m_iTileId) + "-" + std::to_string(key.m_usIndex) + "-" +
            std::to_string(key.m_usOrdinal);
-}
-
-// "label=value" for a row, "label/" for a group: the direct children of a
-// property.
-Lines Rows(const QtProperty* pGroup)
-{
-    Lines rows;
-    for (const QtProperty* pChild : pGroup->subProperties())
-        rows.push_back(pChild->propertyName().toStdString() +
-                       (pChild->hasValue() ? "=" + pChild->valueText().toStdString() : "/"));
-    return rows;
 }
 
 Lines Names(const QList<QtBrowserItem*>& items)
