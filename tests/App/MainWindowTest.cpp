@@ -218,15 +218,9 @@ TEST_F(MainWindowTest, TheRouteLayerAndEachReportedRouteFillTheRoutePanel)
     QNaviWindow* pMap = pPage->GetNaviWindow();
     QtTreePropertyBrowser* pTree = pPage->GetRoutePanel()->GetPropertyBrowser();
     const auto plan = [](const char* szFrom, const char* szTo) {
-        RCPlace start;
-        start.m_uiType = RC_PLACE_START;
-        start.m_stPoint = testsupport::DemoPointBetween(szFrom, szTo, 0.2);
-        start.m_fHeading = 90;
-        RCPlace dest = start;
-        dest.m_uiType = RC_PLACE_DEST;
-        dest.m_stPoint = testsupport::DemoPointBetween(szFrom, szTo, 0.8);
-        dest.m_fHeading = 361;
-        std::vector<RCPlace> places = {start, dest};
+        std::vector<RCPlace> places = {
+            testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween(szFrom, szTo, 0.2), 90),
+            testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween(szFrom, szTo, 0.8), 361)};
         testsupport::OutputCapture quiet;
         return RC_PlanRoute(places, RCCond());
     };

@@ -27,12 +27,15 @@
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 #include "tests/RouteCalculation/RCServiceTestSupport.h"
+#include "tests/support/DemoPlaces.h"
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
 #include "tools/ndsgen/RoadNetwork.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
 namespace {
+
+using testsupport::RoutePlace;
 
 CMPoint NodePoint(const std::string& strNode)
 {
@@ -93,14 +96,6 @@ bool SameLink(const GeoLineKey& a, const GeoLineKey& b)
     return a.m_iTileId == b.m_iTileId && a.m_usIndex == b.m_usIndex;
 }
 
-RCPlace Place(unsigned int uiType, const CMPoint& point, float fHeading)
-{
-    RCPlace place;
-    place.m_uiType = uiType;
-    place.m_stPoint = point;
-    place.m_fHeading = fHeading;
-    return place;
-}
 
 // The west quarter's links from west to east.
 const char* const QUARTER[] = {"Q0Q1", "Q1Q2", "Q2Q3", "Q3Q4", "Q4Q5", "Q5Q6"};
@@ -145,7 +140,8 @@ TEST_F(RCDemoLaneRouteTest, RoutesCarryLanesOnEveryLinkWithLanesAndMatchingFinds
     for (const Route& r : routes)
     {
         SCOPED_TRACE(r.szName);
-        std::vector<RCPlace> places = {Place(RC_PLACE_START, r.start, r.fHeading), Place(RC_PLACE_DEST, r.dest, 361)};
+        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, r.start, r.fHeading),
+                                       RoutePlace(RC_PLACE_DEST, r.dest, 361)};
         {
             testsupport::OutputCapture quiet;
             ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
@@ -288,8 +284,8 @@ TEST_F(RCDemoLaneRouteTest, StartInTheComplexIntersectionIsMatchedAgainOntoItsDu
     // 5 m before Q4 on Q3Q4, which has no lanes, heading east: the dummy
     // lanes of Q4Q5 start 5.3 m (lane 1) and 7.3 m (lane 0) away.
     const CMPoint start = Towards("Q4", "Q3", 5.0);
-    std::vector<RCPlace> places = {Place(RC_PLACE_START, start, 90.0f),
-                                   Place(RC_PLACE_DEST, South(Middle("Q5", "Q6"), 1.75), 361)};
+    std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, start, 90.0f),
+                                   RoutePlace(RC_PLACE_DEST, South(Middle("Q5", "Q6"), 1.75), 361)};
     {
         testsupport::OutputCapture quiet;
         ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
@@ -325,8 +321,8 @@ TEST_F(RCDemoLaneRouteTest, StartInTheComplexIntersectionIsMatchedAgainOntoItsDu
 
 TEST_F(RCDemoLaneRouteTest, OnLinksWithoutLanesTheMatcherKeepsTheLanesBehindTheVehicle)
 {
-    std::vector<RCPlace> places = {Place(RC_PLACE_START, South(Towards("Q0", "Q1", 200), 1.75), 90.0f),
-                                   Place(RC_PLACE_DEST, South(Middle("Q5", "Q6"), 1.75), 361)};
+    std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, South(Towards("Q0", "Q1", 200), 1.75), 90.0f),
+                                   RoutePlace(RC_PLACE_DEST, South(Middle("Q5", "Q6"), 1.75), 361)};
     {
         testsupport::OutputCapture quiet;
         ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);

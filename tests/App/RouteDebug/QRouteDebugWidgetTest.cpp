@@ -38,6 +38,7 @@ namespace {
 using apptest::Lines;
 using apptest::Rows;
 using testsupport::DemoPointBetween;
+using testsupport::RoutePlace;
 
 // The key of a demo link (ordinal 0).
 GeoLineKey KeyOf(const std::string& strLink)
@@ -142,14 +143,6 @@ void StoreTwoLegs()
                     {"Q3Q4", true, RC_LINK_ROLE_DEST, 0}})});
 }
 
-RCPlace Place(unsigned int uiType, const CMPoint& point, float fHeading)
-{
-    RCPlace place;
-    place.m_uiType = uiType;
-    place.m_stPoint = point;
-    place.m_fHeading = fHeading;
-    return place;
-}
 
 // The panel over the display module, map matching and the route service on
 // the demo map; the display observes the routes.
@@ -275,7 +268,8 @@ TEST_F(RouteDebugWidgetTest, CollapsingALinkGroupHighlightsItAndFocusesItsLinkOn
     EXPECT_EQ(focus[1][1].toString(), "0");
 
     // Other groups only open again.
-    for (QtBrowserItem* pItem : {Sections()[0]->children()[0], Sections()[1], ItemNamed(LinkItem(5)->children(), "ADAS")})
+    QtBrowserItem* pAdas = ItemNamed(LinkItem(5)->children(), "ADAS");
+    for (QtBrowserItem* pItem : {Sections()[0]->children()[0], Sections()[1], pAdas})
     {
         Collapse(pItem);
         EXPECT_TRUE(Browser()->isExpanded(pItem));
@@ -485,9 +479,9 @@ TEST_F(RouteDebugWidgetTest, PlannedRoutesThroughTheWestQuarterShowTheirPlaceRol
     ShowLayer(true);
     QEventManage* pHub = QEventManage::GetInstance();
     // Eastward from the avenue over a via on Q2Q3 to Q5Q6.
-    ASSERT_EQ(Plan({Place(RC_PLACE_START, DemoPointBetween("Q0", "Q1", 0.3), 90),
-                    Place(RC_PLACE_VIA, DemoPointBetween("Q2", "Q3", 0.5), 361),
-                    Place(RC_PLACE_DEST, DemoPointBetween("Q5", "Q6", 0.5), 361)}),
+    ASSERT_EQ(Plan({RoutePlace(RC_PLACE_START, DemoPointBetween("Q0", "Q1", 0.3), 90),
+                    RoutePlace(RC_PLACE_VIA, DemoPointBetween("Q2", "Q3", 0.5), 361),
+                    RoutePlace(RC_PLACE_DEST, DemoPointBetween("Q5", "Q6", 0.5), 361)}),
               RC_STATUS_SUCCESS);
     emit pHub->PostRoutePlanStatusShow(1);
     ASSERT_EQ(Sections().size(), 2);
@@ -509,8 +503,8 @@ TEST_F(RouteDebugWidgetTest, PlannedRoutesThroughTheWestQuarterShowTheirPlaceRol
     EXPECT_GT(Rows(pAvenueLanes->property()).size(), 2u);
 
     // A route on one link.
-    ASSERT_EQ(Plan({Place(RC_PLACE_START, DemoPointBetween("Q5", "Q6", 0.2), 90),
-                    Place(RC_PLACE_DEST, DemoPointBetween("Q5", "Q6", 0.8), 361)}),
+    ASSERT_EQ(Plan({RoutePlace(RC_PLACE_START, DemoPointBetween("Q5", "Q6", 0.2), 90),
+                    RoutePlace(RC_PLACE_DEST, DemoPointBetween("Q5", "Q6", 0.8), 361)}),
               RC_STATUS_SUCCESS);
     emit pHub->PostRoutePlanStatusShow(1);
     ASSERT_EQ(Names(Sections()[0]->children()), (Lines{"Base Info", "Link  1"}));
