@@ -96,28 +96,9 @@ public:
 
 // The demo map with the display module, map matching and the route service;
 // the display module observes the routes.
-class RoutePlanTest : public ::testing::Test
+class RoutePlanTest : public mapviewtest::DemoRouteSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pMap = new testsupport::NdsTestMap("demo");
-        s_pMap->Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 0\n");
-        testsupport::OutputCapture quiet;
-        mapviewtest::StartViewEngine(s_pMap->ExeDir());
-        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
-        ASSERT_EQ(RC_Initialize(), 0);
-        RC_SubscribeRCResult(MD_GetObserver4RCResult());
-    }
-    static void TearDownTestSuite()
-    {
-        testsupport::OutputCapture quiet;
-        RC_Destroy();
-        mapviewtest::StopViewEngine();
-        CMSingleton<CMThreadPool>::DestroySingletonInstance();
-        delete s_pMap;
-        s_pMap = nullptr;
-    }
     void SetUp() override
     {
         MM_SetPositionModel(false);
@@ -157,7 +138,6 @@ protected:
     }
     QString RouteFile() const { return QString::fromStdString(m_pWorkDir->Dir() / "saveroute.log"); }
 
-    static inline testsupport::NdsTestMap* s_pMap = nullptr;
     std::unique_ptr<mapviewtest::ViewWorkDir> m_pWorkDir;
     std::unique_ptr<QConfig> m_pConfig;
 };

@@ -5,10 +5,15 @@
 #include <string>
 
 #include "Common/CMCommon.h"
+#include "Common/CMSingleton.h"
+#include "Common/CMThreadPool.h"
 #include "MapDisplay/MDInterface.h"
 #include "MapEngine/DMInterface.h"
 #include "MapMatching/MMInterface.h"
+#include "MapMatching/MMMapMatching.h"
+#include "RouteCalculation/RCInterface.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/OutputCapture.h"
 
 namespace mapviewtest {
 
@@ -47,6 +52,32 @@ protected:
     }
 
     static inline testsupport::NdsTestMap* s_pMap = nullptr;
+};
+
+// The demo map suite with the route service (link-level search on level 13
+// alone), map matching's singleton and the display observing the routes.
+// The test links the route service.
+class DemoRouteSuite : public DemoMapSuite
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        testsupport::OutputCapture quiet;
+        DemoMapSuite::SetUpTestSuite();
+        s_pMap->Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 0\n");
+        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
+        ASSERT_EQ(RC_Initialize(), 0);
+        RC_SubscribeRCResult(MD_GetObserver4RCResult());
+    }
+    static void TearDownTestSuite()
+    {
+        testsupport::OutputCapture quiet;
+        RC_Destroy();
+        StopViewEngine();
+        CMSingleton<CMThreadPool>::DestroySingletonInstance();
+        delete s_pMap;
+        s_pMap = nullptr;
+    }
 };
 
 }  // namespace mapviewtest

@@ -145,26 +145,10 @@ void StoreTwoLegs()
 
 
 // The panel over the display module, map matching and the route service on
-// the demo map; the display observes the routes.
-class RouteDebugWidgetTest : public mapviewtest::DemoMapSuite
+// the demo map.
+class RouteDebugWidgetTest : public mapviewtest::DemoRouteSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        testsupport::OutputCapture quiet;
-        DemoMapSuite::SetUpTestSuite();
-        s_pMap->Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 0\n");
-        ASSERT_EQ(GetSingleton4MapMatching()->Initialize(false), 0);
-        ASSERT_EQ(RC_Initialize(), 0);
-        RC_SubscribeRCResult(MD_GetObserver4RCResult());
-    }
-    static void TearDownTestSuite()
-    {
-        testsupport::OutputCapture quiet;
-        RC_Destroy();
-        DemoMapSuite::TearDownTestSuite();
-        CMSingleton<CMThreadPool>::DestroySingletonInstance();
-    }
     void SetUp() override
     {
         testsupport::OutputCapture quiet;
