@@ -166,7 +166,9 @@ TEST_F(RoutePlanTest, MenuEntriesInOrderWithTheirCheckStates)
         const Entry& e = expected[i];
         EXPECT_EQ(actions[i]->isSeparator(), e.szText == nullptr) << i;
         if (e.szText != nullptr)
+        {
             EXPECT_EQ(actions[i]->text(), U(e.szText)) << i;
+        }
         EXPECT_EQ(actions[i]->isCheckable(), e.bCheckable) << i;
         EXPECT_EQ(actions[i]->isChecked(), e.bChecked) << i;
     }
