@@ -387,6 +387,10 @@ void RunPipeline(benchmark::State& state, const std::string& strMap, int iPlainT
         pDm->LoadTiles(app, map.TileIds(), stubs);
         const double t2 = CpuMs();
         pDm->UnloadTiles(app, stubs);
+        // The unload leaves the allocator's free lists full of small
+        // chunks; untimed, give them back, or the next raw read pays for
+        // sorting them (its first allocations consolidate the heap).
+        malloc_trim(0);
 
         dRawMs += t1 - t0;
         dPipeMs += t2 - t1;
