@@ -278,12 +278,14 @@ TEST_F(RoutePlanTest, FailedPlansShowTheStatusAndListTheRequest)
         int iStatus;
         const char* szText;
     };
+    // The far start first: the next plan starts from its own view's place
+    // (each view works in a fresh directory with its own settings).
     const Case cases[] = {
-        // Start and destination a few metres apart on one street.
-        {Start(), Between("T00", "T10", 0.55), 8, "道路计算失败:8  [] "},
         // A start in the fields south of the town, far from any road.
         {CMPoint(Start().getX(), Start().getY() - 0.05), Between("T10", "T20"), 4,
          "道路计算失败:4  [起点离道路太远] "},
+        // Start and destination a few metres apart on one street.
+        {Start(), Between("T00", "T10", 0.55), 8, "道路计算失败:8  [] "},
     };
     for (const Case& c : cases)
     {

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -45,15 +47,32 @@ std::string TempDir::WriteFile(const std::string& strRelative, const std::string
     return file.string();
 }
 
-ScopedWorkingDir::ScopedWorkingDir(const std::string& strPath) : m_strPrevious(fs::current_path().string())
+namespace {
+
+// The scopes alive, oldest first, and the working directory from before the
+// oldest.
+std::mutex g_mtxScopes;
+std::vector<const std::string*> g_vecScopes;
+std::string g_strBase;
+
+}  // namespace
+
+ScopedWorkingDir::ScopedWorkingDir(const std::string& strPath) : m_strPath(strPath)
 {
+    std::lock_guard<std::mutex> guard(g_mtxScopes);
+    const std::string strBefore = fs::current_path().string();
     fs::current_path(strPath);
+    if (g_vecScopes.empty())
+        g_strBase = strBefore;
+    g_vecScopes.push_back(&m_strPath);
 }
 
 ScopedWorkingDir::~ScopedWorkingDir()
 {
+    std::lock_guard<std::mutex> guard(g_mtxScopes);
+    g_vecScopes.erase(std::find(g_vecScopes.begin(), g_vecScopes.end(), &m_strPath));
     std::error_code ec;
-    fs::current_path(m_strPrevious, ec);
+    fs::current_path(g_vecScopes.empty() ? g_strBase : *g_vecScopes.back(), ec);
 }
 
 std::string ReadFileText(const std::string& strPath)

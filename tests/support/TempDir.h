@@ -25,8 +25,12 @@ private:
     std::string m_strPath;
 };
 
-// Makes a directory the working directory for its lifetime and goes back to
-// the previous one afterwards.
+// Makes a directory the working directory for its lifetime. The process
+// works in the directory of the newest scope alive: when a scope goes, the
+// newest remaining one's directory (or, with none left, the directory from
+// before the first) becomes the working directory again. A scope replaced by
+// a newer one before it goes (a fixture's work directory made anew) thus
+// leaves the newer one's directory in place.
 class ScopedWorkingDir
 {
 public:
@@ -36,7 +40,7 @@ public:
     ScopedWorkingDir& operator=(const ScopedWorkingDir&) = delete;
 
 private:
-    std::string m_strPrevious;
+    std::string m_strPath;
 };
 
 // The whole content of a file; empty when it cannot be read.
