@@ -36,8 +36,10 @@ bool StartUp(QApplication& app, const EngineCalls& calls)
     const QString strExeDir = QCoreApplication::applicationDirPath();
     if (!QDir::setCurrent(strExeDir))
     {
+        // Without a path (the program's file or folder gone while it
+        // starts) the line says so instead of ending in a blank.
         std::fprintf(stderr, "TAVRIN_SDK: cannot work in the program's directory %s\n",
-                     strExeDir.toLocal8Bit().constData());
+                     strExeDir.isEmpty() ? "(its path is unknown)" : strExeDir.toLocal8Bit().constData());
         return false;
     }
     QCoreApplication::addLibraryPath("./res");

@@ -166,6 +166,50 @@ TEST_P(ProgramRunTest, StartsFromAnotherDirectoryShowsItsWindowAndClosesWithStat
         GetParam().check(exeDir);
 }
 
+// The program's folder removed between its start and its first step: the
+// working directory cannot be changed to it. A launcher keeps the executable
+// open, removes its folder and runs it from the open file.
+TEST(ProgramRunStopTest, AFailedChangeToTheProgramsDirectoryPrintsOneLineAndExitsWithOne)
+{
+    testsupport::TempDir exeDir;
+    testsupport::TempDir elsewhere;
+    testsupport::TempDir runtime;
+    const std::string strBin = exeDir / "bin";
+    fs::create_directory(strBin);
+    fs::copy_file(std::string(TAVRIN_BIN_DIR) + "/TAVRIN_SDK", strBin + "/TAVRIN_SDK");
+    const char* const pszLauncher =
+        "import os, shutil, sys\n"
+        "fd = os.open(sys.argv[1] + '/TAVRIN_SDK', os.O_RDONLY)\n"
+        "shutil.rmtree(sys.argv[1])\n"
+        "os.execve(fd, ['TAVRIN_SDK'], dict(os.environ))\n";
+
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(elsewhere.Path()));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.Path()));
+    program.setProcessEnvironment(env);
+    program.start("/usr/bin/python3", {"-c", pszLauncher, QString::fromStdString(strBin)});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool bEnded = program.waitForFinished(60000);
+    if (!bEnded)
+    {
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    const QString output = QString::fromLocal8Bit(program.readAll());
+    ASSERT_TRUE(bEnded) << output.toStdString();
+    ASSERT_FALSE(fs::exists(strBin)) << "the launcher did not remove the folder";
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 1) << output.toStdString();
+    EXPECT_EQ(output.split('\n', Qt::SkipEmptyParts),
+              QStringList{"TAVRIN_SDK: cannot work in the program's directory (its path is unknown)"});
+    // It stopped before logging or the engine: nothing written anywhere.
+    EXPECT_EQ(Entries(elsewhere.Path()), std::vector<std::string>{});
+    EXPECT_EQ(Entries(exeDir.Path()), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Runs, ProgramRunTest,
     ::testing::Values(
