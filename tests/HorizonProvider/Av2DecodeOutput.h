@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,4 +34,28 @@ inline Av2DecodeOutput ParseAv2DecodeOutput(const std::string& strOut)
         out.vecRows.push_back(std::move(parts));
     }
     return out;
+}
+
+// Of each decoded frame, by frame index: its message name and, where it has
+// one, the raw value of its "Offset" signal.
+struct Av2FrameFields
+{
+    std::map<size_t, std::string> names;
+    std::map<size_t, long> offsets;
+};
+
+inline Av2FrameFields Av2NamesAndOffsets(const Av2DecodeOutput& out)
+{
+    Av2FrameFields fields;
+    for (const std::vector<std::string>& parts : out.vecRows)
+    {
+        if (parts.size() < 3)
+            continue;
+        const size_t index = std::strtoul(parts[0].c_str(), nullptr, 10);
+        if (parts[1] == "@")
+            fields.names[index] = parts[2];
+        else if (parts[1] == "Offset" && parts.size() >= 4)
+            fields.offsets[index] = std::strtol(parts[2].c_str(), nullptr, 10);
+    }
+    return fields;
 }

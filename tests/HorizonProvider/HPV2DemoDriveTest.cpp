@@ -149,20 +149,11 @@ TEST(HPV2DemoDriveTest, AMinuteAlongAPlannedRouteDecodesAndKeepsTheHorizonAhead)
                                                               TAVRIN_TEST_SOURCE_DIR + "/av2_canmatrix_decode.py '" +
                                                               world.Dir() + "/" + HP_DBC_FILE_NAME + "' '" +
                                                               strFrames + "' 2>&1");
-    std::map<size_t, std::string> names;
-    std::map<size_t, long> offsets;
     const Av2DecodeOutput decoded = ParseAv2DecodeOutput(strOut);
     const size_t nEnd = decoded.lEnd < 0 ? 0 : static_cast<size_t>(decoded.lEnd);
-    for (const std::vector<std::string>& parts : decoded.vecRows)
-    {
-        if (parts.size() < 3)
-            continue;
-        const size_t index = std::strtoul(parts[0].c_str(), nullptr, 10);
-        if (parts[1] == "@")
-            names[index] = parts[2];
-        else if (parts[1] == "Offset" && parts.size() >= 4)
-            offsets[index] = std::strtol(parts[2].c_str(), nullptr, 10);
-    }
+    Av2FrameFields fields = Av2NamesAndOffsets(decoded);
+    std::map<size_t, std::string>& names = fields.names;
+    std::map<size_t, long>& offsets = fields.offsets;
     ASSERT_EQ(nEnd, nFrames) << strOut.substr(0, 2000);
     for (size_t i = 0; i < nFrames; ++i)
         ASSERT_TRUE(names.count(i) == 1 && names[i].rfind("ADAS_", 0) == 0) << "frame " << i << ": " << names[i];

@@ -378,16 +378,7 @@ TEST_F(MapFrameTest, WithoutASceneNothingIsLoaded)
 // Whether a colour is found within r pixels of the screen point.
 bool ColourNear(const QImage& image, const QPoint3D& p, const QColor& colour, int r = 2, int iTolerance = 12)
 {
-    for (int dx = -r; dx <= r; ++dx)
-        for (int dy = -r; dy <= r; ++dy)
-        {
-            const int x = static_cast<int>(p.x) + dx;
-            const int y = static_cast<int>(p.y) + dy;
-            if (x >= 0 && y >= 0 && x < image.width() && y < image.height() &&
-                NearColour(PixelAt(image, x, y), colour, iTolerance))
-                return true;
-        }
-    return false;
+    return mapviewtest::ColourNear(image, p.x, p.y, colour, r, iTolerance);
 }
 
 QColor ClassColour(int iClass)

@@ -12,6 +12,7 @@
 
 #include "MapView/QGlControl.h"
 #include "MapView/QMapBase.h"
+#include "tests/MapView/PixelColours.h"
 
 namespace mapviewtest {
 
@@ -102,12 +103,6 @@ inline void SendWheel(QWidget& w, QPointF pos, int iDelta)
     QWheelEvent event(pos, w.mapToGlobal(pos.toPoint()), QPoint(), QPoint(0, iDelta), Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(&w, &event);
-}
-
-// The colour at a screen position (y upwards) of a grabbed canvas.
-inline QColor PixelAt(const QImage& image, int x, int y)
-{
-    return image.pixelColor(x, image.height() - 1 - y);
 }
 
 // A 1 x 1 texture of one colour in the canvas's GL context; 0 on failure.

@@ -40,6 +40,7 @@
 #include "tests/support/DemoPlaces.h"
 #include "tests/support/OutputCapture.h"
 
+using mapviewtest::ColourNear;
 using mapviewtest::ModalAnswerer;
 using mapviewtest::NearColour;
 using mapviewtest::PixelAt;
@@ -506,21 +507,6 @@ TEST_F(RoutePlanTest, LoadingKeepsEightWayPointsAndSkipsBadLines)
 }
 
 // ---- A planned route on screen ------------------------------------------------
-
-// Whether the colour is found within r pixels of the screen point.
-bool ColourNear(const QImage& image, double x, double y, const QColor& colour, int r = 3)
-{
-    for (int dx = -r; dx <= r; ++dx)
-        for (int dy = -r; dy <= r; ++dy)
-        {
-            const int px = static_cast<int>(x) + dx;
-            const int py = static_cast<int>(y) + dy;
-            if (px >= 0 && py >= 0 && px < image.width() && py < image.height() &&
-                NearColour(PixelAt(image, px, py), colour))
-                return true;
-        }
-    return false;
-}
 
 TEST_F(RoutePlanTest, ARoutePlannedThroughTheMenuIsDrawnWithItsMarkers)
 {

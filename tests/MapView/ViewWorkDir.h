@@ -8,6 +8,7 @@
 
 #include <QColor>
 
+#include "tests/MapView/PixelColours.h"
 #include "tests/support/TempDir.h"
 
 namespace mapviewtest {
@@ -39,12 +40,5 @@ private:
     testsupport::ScopedWorkingDir* m_pCwd = nullptr;
     bool m_bLinked = false;
 };
-
-// Colours equal within a tolerance per channel (filtering, blending).
-inline bool NearColour(const QColor& a, const QColor& b, int iTolerance = 12)
-{
-    return std::abs(a.red() - b.red()) <= iTolerance && std::abs(a.green() - b.green()) <= iTolerance &&
-           std::abs(a.blue() - b.blue()) <= iTolerance;
-}
 
 }  // namespace mapviewtest
