@@ -3,21 +3,29 @@
 #include <chrono>
 #include <iomanip>
 #include <iostream>
+#include <map>
 #include <string>
 
+#include "Common/CMGeoCalc.h"
 #include "Common/CMPath.h"
+#include "Common/CMRect.h"
 #include "Common/CMSingleton.h"
 #include "Common/CMThread.h"
 #include "Common/CMThreadPool.h"
+#include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
 #include "Common/log/CMTracer.h"
 #include "MapEngine/DMInterface.h"
+#include "MapEngine/MELaneLink.h"
+#include "MapEngine/MELaneSection.h"
+#include "MapEngine/MELink.h"
 #include "MapMatching/MMInterface.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
 #include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
 #include "RouteCalculation/RCHaAStarAlgImp.h"
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCServiceState.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
 
 namespace
 {
@@ -47,6 +55,142 @@ void UseRouteNotation()
 void PrintPlace(const char* pszLabel, const RCPlace& place)
 {
     std::cout << pszLabel << place.m_stPoint.getX() << "," << place.m_stPoint.getY() << std::endl;
+}
+
+// Links the matcher may match in either direction (travel direction both, or
+// none recorded).
+constexpr int kTravelBoth = 3;
+constexpr int kTravelUnset = 4;
+// A heading nearer than this (degrees) to a direction drives that way: the
+// reverse of a two-way link's segment, or a lane's centre line.
+constexpr float kHeadingAngle = 90.0f;
+// Lanes nearer than this (metres) to a place can be matched.
+constexpr double kLaneMetres = 20.0;
+// Half side (degrees) of the box whose links offer lanes to a start place;
+// wider than kLaneMetres up to 60 degrees of latitude.
+constexpr double kLaneBoxHalfSide = 0.0004;
+
+// The foot of a point on a line's nearest segment.
+struct LineFoot
+{
+    int iSegment = -1;
+    CMPoint foot;
+    double dDis = 0;
+};
+
+// Nearest segment of the line to the point; with bHeading only segments
+// running within kHeadingAngle of fHeading count (iSegment -1: none).
+LineFoot NearestFoot(const CMLine& line, const CMPoint& point, bool bHeading, float fHeading)
+{
+    LineFoot best;
+    for (int i = 0; i + 1 < line.getNumPoints(); ++i)
+    {
+        const CMPoint a(line.getX(i), line.getY(i), line.getZ(i));
+        const CMPoint b(line.getX(i + 1), line.getY(i + 1), line.getZ(i + 1));
+        if (bHeading && CalcAngleDiff(static_cast<float>(ToNDSAngle(CalcAngle(a, b))), fHeading) > kHeadingAngle)
+            continue;
+        CMPoint foot;
+        double dPlanar = 0;
+        ProjectPoint2Line(point, a, b, foot, dPlanar);
+        const double d = CalcSphericalDistance(point, foot);
+        if (best.iSegment < 0 || d < best.dDis)
+        {
+            best.iSegment = i;
+            best.foot = foot;
+            best.dDis = d;
+        }
+    }
+    return best;
+}
+
+// The lane of the links, of either direction, whose centre line runs within
+// kHeadingAngle of the heading and passes nearest to the point, within
+// kLaneMetres; null when there is none.
+const MELaneLink* NearestLaneOfHeading(const std::map<GeoLineKey, MELink*>& links, const CMPoint& point,
+                                       float fHeading)
+{
+    const MELaneLink* pBest = nullptr;
+    double dBest = kLaneMetres;
+    for (const auto& entry : links)
+    {
+        if (entry.second == nullptr)
+            continue;
+        for (const std::vector<MELaneSection*>* pSections :
+             {&entry.second->GetPositiveLaneSections(), &entry.second->GetOppositeLaneSections()})
+        {
+            for (const MELaneSection* pSection : *pSections)
+            {
+                if (pSection == nullptr)
+                    continue;
+                for (const MELaneLink* pLane : pSection->GetLaneLinks())
+                {
+                    if (pLane == nullptr)
+                        continue;
+                    const LineFoot foot = NearestFoot(pLane->GetCenterLine(), point, true, fHeading);
+                    if (foot.iSegment >= 0 && foot.dDis < dBest)
+                    {
+                        dBest = foot.dDis;
+                        pBest = pLane;
+                    }
+                }
+            }
+        }
+    }
+    return pBest;
+}
+
+// A start place is driven the way its heading points. With lanes, the
+// one-shot match takes the direction of the lane nearest to the point among
+// the matched link's lanes, whatever the heading: on a two-way link's line,
+// or where a link of each direction lies on the same line and only one of
+// them carries lanes that way, that is not the vehicle's direction, and the
+// route would start (or end at once) the wrong way. When the match
+// contradicts the heading, the place takes the nearest lane running the
+// heading's way on the links around it, with that lane's road link and
+// direction (and the point and segment on that link); without such a lane the
+// match stands.
+void KeepStartHeadingDirection(RCPlace& place)
+{
+    if (place.m_uiType != RC_PLACE_START || !(place.m_fHeading <= 360.0f) || !DM_IsContainsHAD())
+        return;
+    RCZEVRADataAccess access(kBaseLevel);
+    access.LoadMapByTile(CMTile(place.m_stLinkKey.m_stKey.m_iTileId));
+    const MELink* pMatched = access.GetLinkByKey(place.m_stLinkKey);
+    if (pMatched == nullptr)
+        return;
+    // The direction the link match gives the heading on the matched segment.
+    const CMLine& shape = *pMatched->GetShapePoints();
+    const int i = place.m_iSegment;
+    if (i < 0 || i + 1 >= shape.getNumPoints())
+        return;
+    const CMPoint a(shape.getX(i), shape.getY(i));
+    const CMPoint b(shape.getX(i + 1), shape.getY(i + 1));
+    const float fSegment = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
+    const int iTravel = pMatched->GetTravelDirection();
+    const bool bTwoWay = iTravel == kTravelBoth || iTravel == kTravelUnset;
+    const bool bAlong = !(bTwoWay && CalcAngleDiff(fSegment + 180.0f, place.m_fHeading) < kHeadingAngle);
+    if (bAlong == place.m_stLinkKey.m_bDir)
+        return;
+
+    std::map<GeoLineKey, MELink*> links;
+    if (access.GetLinksInBox(CMRect(place.m_stPoint, kLaneBoxHalfSide), links) != 0)
+        return;
+    const MELaneLink* pLane = NearestLaneOfHeading(links, place.m_stPoint, place.m_fHeading);
+    const MELaneSection* pSection = pLane != nullptr ? pLane->GetLaneSection() : nullptr;
+    const MELink* pLink = pSection != nullptr ? pSection->GetLink() : nullptr;
+    if (pLink == nullptr)
+        return;
+    if (pLink != pMatched)
+    {
+        const LineFoot foot = NearestFoot(*pLink->GetShapePoints(), place.m_stPoint, false, 0.0f);
+        if (foot.iSegment < 0)
+            return;
+        place.m_stLinkKey = RC_LINK_KEY(pLink->GetKey(), true);
+        place.m_iSegment = foot.iSegment;
+        place.m_stMatchedPoint = foot.foot;
+    }
+    place.m_stLinkKey.m_bDir = pSection->GetPositiveLinkDirection();
+    place.m_stLaneLinkKey = pLane->GetKey();
 }
 }  // namespace
 
@@ -267,6 +411,8 @@ bool RCRouteCalculation::MatchPlace(RCPlace& place)
     place.m_stLaneLinkKey = result.m_stLaneLinkKey;
     place.m_iSegment = result.m_iSegment;
     place.m_stMatchedPoint = result.m_stMatchedPoint;
+    if (result.m_bValid)
+        KeepStartHeadingDirection(place);
     return result.m_bValid;
 }
 

@@ -3,7 +3,8 @@
 // intersection. Every link with lanes gets a lane group, matching on the
 // lanes driven reports lanes that the route lists, a start inside the
 // intersection is matched again onto its dummy lanes, and on links without
-// lanes the matcher keeps the lanes behind the vehicle.
+// lanes the matcher keeps the lanes behind the vehicle. A start drives the
+// way its heading points, also against a link's digitisation.
 #include <gtest/gtest.h>
 
 #include <iterator>
@@ -55,6 +56,11 @@ CMPoint Middle(const std::string& strFrom, const std::string& strTo)
     return CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
 }
 
+CMPoint Between(const std::string& strFrom, const std::string& strTo, double k)
+{
+    return testsupport::DemoPointBetween(strFrom, strTo, k);
+}
+
 // The point dMetres from strFrom towards strTo.
 CMPoint Towards(const std::string& strFrom, const std::string& strTo, double dMetres)
 {
@@ -70,6 +76,13 @@ CMPoint South(const CMPoint& point, double dMetres)
 {
     const double dMetresPerDegree = CalcSphericalDistance(point, CMPoint(point.getX(), point.getY() + 0.001)) / 0.001;
     return CMPoint(point.getX(), point.getY() - dMetres / dMetresPerDegree);
+}
+
+// The point dMetres north of a point: on the quarter's east-west links the
+// centre of the westbound lane that many metres left of the link's line.
+CMPoint North(const CMPoint& point, double dMetres)
+{
+    return South(point, -dMetres);
 }
 
 // The key of a demo link (ordinal 0).
@@ -359,6 +372,78 @@ TEST_F(RCDemoLaneRouteTest, OnLinksWithoutLanesTheMatcherKeepsTheLanesBehindTheV
         EXPECT_TRUE(result.m_bDir);
         EXPECT_EQ(result.m_iLaneIndex, step.iLane);
         EXPECT_NEAR(result.m_stLanePoint.getZ(), step.dHeight, 30.0);
+    }
+}
+
+TEST_F(RCDemoLaneRouteTest, StartsDriveTheWayTheirHeadingPoints)
+{
+    // Starts on a link's line or on a lane of the other direction, with the
+    // heading of travel; destinations on a lane of the direction of travel.
+    // The quarter's links are two-way with lanes both ways; in the town each
+    // street is two links on one line, each two-way with lanes its own way.
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        float fHeading;
+        CMPoint dest;
+        bool bAlong;  // every link is driven along its digitisation
+        std::vector<std::string> vecLinks;
+    };
+    const std::vector<std::string> quarter(std::begin(QUARTER), std::end(QUARTER));
+    const Route routes[] = {
+        {"quarter, within the avenue, eastward", Between("Q0", "Q1", 0.2), 90.0f, South(Between("Q0", "Q1", 0.8), 1.75),
+         true, {"Q0Q1"}},
+        {"quarter, within the avenue, westward", Between("Q0", "Q1", 0.8), 270.0f, North(Between("Q0", "Q1", 0.2), 1.75),
+         false, {"Q0Q1"}},
+        {"quarter, across, eastward", Middle("Q0", "Q1"), 90.0f, South(Middle("Q5", "Q6"), 1.75), true, quarter},
+        {"quarter, across, westward", Middle("Q5", "Q6"), 270.0f, North(Middle("Q0", "Q1"), 1.75), false,
+         std::vector<std::string>(quarter.rbegin(), quarter.rend())},
+        {"quarter, westward from an eastbound lane", South(Middle("Q2", "Q3"), 1.75), 270.0f,
+         North(Middle("Q0", "Q1"), 1.75), false, {"Q2Q3", "Q1Q2", "Q0Q1"}},
+        {"town, within a street, eastward", Between("T00", "T10", 0.2), 90.0f, Between("T00", "T10", 0.8), true,
+         {"T00T10"}},
+        {"town, across, eastward", Middle("T00", "T10"), 90.0f, Middle("T20", "T30"), true,
+         {"T00T10", "T10T20", "T20T30"}},
+        {"town, across, westward", Middle("T30", "T20"), 270.0f, Middle("T10", "T11"), true,
+         {"T30T20", "T20T10", "T10T11"}},
+    };
+    RCZEVRADataAccess access(13);
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, r.start, r.fHeading),
+                                       RoutePlace(RC_PLACE_DEST, r.dest, 361)};
+        {
+            testsupport::OutputCapture quiet;
+            ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
+        }
+        const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
+        ASSERT_EQ(route.m_vecResult.size(), 1u);
+        const RCResult& leg = *route.m_vecResult[0];
+        EXPECT_TRUE(SameLink(leg.m_stStart.m_stLinkKey.m_stKey, KeyOf(r.vecLinks.front())));
+        EXPECT_EQ(leg.m_stStart.m_stLinkKey.m_bDir, r.bAlong);
+        ASSERT_EQ(leg.m_vecLink.size(), r.vecLinks.size());
+        for (std::size_t k = 0; k < r.vecLinks.size(); ++k)
+        {
+            const RCResultLink& link = *leg.m_vecLink[k];
+            SCOPED_TRACE(r.vecLinks[k]);
+            EXPECT_TRUE(SameLink(link.m_stKey.m_stKey, KeyOf(r.vecLinks[k])));
+            EXPECT_EQ(link.m_stKey.m_bDir, r.bAlong);
+            EXPECT_EQ(link.m_bDir, r.bAlong);
+            // The lanes driven run the link's way too.
+            for (const RCLaneGroupInfo& group : link.m_vecLaneGroup)
+            {
+                for (const RCLaneInfo& lane : group.m_vecLaneInfo)
+                {
+                    access.LoadMapByTile(CMTile(lane.m_stKey.m_stSectionKey.m_stLinkKey.m_iTileId));
+                    const MELaneLink* pLane = access.GetLaneLinkByKey(lane.m_stKey);
+                    ASSERT_NE(pLane, nullptr);
+                    EXPECT_EQ(pLane->GetLaneSection()->GetPositiveLinkDirection(), r.bAlong);
+                }
+            }
+        }
+        EXPECT_GT(leg.m_dLength, 0.0);
     }
 }
 
