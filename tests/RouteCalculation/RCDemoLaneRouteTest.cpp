@@ -118,6 +118,23 @@ class RCDemoLaneRouteTest : public rctest::ServiceOnScenario
 protected:
     static void SetUpTestSuite() { OpenScenario("demo"); }
 
+    // Plans from a start with its heading to a destination without one: the
+    // one leg of the route published, or null (and a failure).
+    const RCResult* PlanLeg(const CMPoint& start, float fHeading, const CMPoint& dest)
+    {
+        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, start, fHeading),
+                                       RoutePlace(RC_PLACE_DEST, dest, 361)};
+        int iStatus = RC_STATUS_FAILED;
+        {
+            testsupport::OutputCapture quiet;
+            iStatus = RC_PlanRoute(places, RCCond());
+        }
+        EXPECT_EQ(iStatus, RC_STATUS_SUCCESS);
+        const std::vector<RCResult*>& legs = m_route.m_stRoute.m_vecResult;
+        EXPECT_EQ(legs.size(), 1u);
+        return iStatus == RC_STATUS_SUCCESS && legs.size() == 1 ? legs[0] : nullptr;
+    }
+
     // One matching cycle at the point; true when a result was published.
     static bool Cycle(MMMapMatching& matcher, const CMPoint& point, float fHeading)
     {
@@ -153,15 +170,10 @@ TEST_F(RCDemoLaneRouteTest, RoutesCarryLanesOnEveryLinkWithLanesAndMatchingFinds
     for (const Route& r : routes)
     {
         SCOPED_TRACE(r.szName);
-        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, r.start, r.fHeading),
-                                       RoutePlace(RC_PLACE_DEST, r.dest, 361)};
-        {
-            testsupport::OutputCapture quiet;
-            ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
-        }
+        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest);
+        ASSERT_NE(pLeg, nullptr);
         const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
-        ASSERT_EQ(route.m_vecResult.size(), 1u);
-        const RCResult& leg = *route.m_vecResult[0];
+        const RCResult& leg = *pLeg;
         ASSERT_GE(leg.m_vecLink.size(), 3u);
         EXPECT_TRUE(route.m_bLaneData);
         if (!r.vecLinks.empty())
@@ -297,15 +309,9 @@ TEST_F(RCDemoLaneRouteTest, StartInTheComplexIntersectionIsMatchedAgainOntoItsDu
     // 5 m before Q4 on Q3Q4, which has no lanes, heading east: the dummy
     // lanes of Q4Q5 start 5.3 m (lane 1) and 7.3 m (lane 0) away.
     const CMPoint start = Towards("Q4", "Q3", 5.0);
-    std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, start, 90.0f),
-                                   RoutePlace(RC_PLACE_DEST, South(Middle("Q5", "Q6"), 1.75), 361)};
-    {
-        testsupport::OutputCapture quiet;
-        ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
-    }
-    const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
-    ASSERT_EQ(route.m_vecResult.size(), 1u);
-    const RCResult& leg = *route.m_vecResult[0];
+    const RCResult* pLeg = PlanLeg(start, 90.0f, South(Middle("Q5", "Q6"), 1.75));
+    ASSERT_NE(pLeg, nullptr);
+    const RCResult& leg = *pLeg;
 
     RCZEVRADataAccess access(13);
     access.LoadMapByTile(CMTile(KeyOf("Q4Q5").m_iTileId));
@@ -412,15 +418,9 @@ TEST_F(RCDemoLaneRouteTest, StartsDriveTheWayTheirHeadingPoints)
     for (const Route& r : routes)
     {
         SCOPED_TRACE(r.szName);
-        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, r.start, r.fHeading),
-                                       RoutePlace(RC_PLACE_DEST, r.dest, 361)};
-        {
-            testsupport::OutputCapture quiet;
-            ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
-        }
-        const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
-        ASSERT_EQ(route.m_vecResult.size(), 1u);
-        const RCResult& leg = *route.m_vecResult[0];
+        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest);
+        ASSERT_NE(pLeg, nullptr);
+        const RCResult& leg = *pLeg;
         EXPECT_TRUE(SameLink(leg.m_stStart.m_stLinkKey.m_stKey, KeyOf(r.vecLinks.front())));
         EXPECT_EQ(leg.m_stStart.m_stLinkKey.m_bDir, r.bAlong);
         ASSERT_EQ(leg.m_vecLink.size(), r.vecLinks.size());
