@@ -79,7 +79,7 @@ QtBrowserItem* ItemNamed(const QList<QtBrowserItem*>& items, const std::string& 
 }
 
 // A route link as route calculation writes it.
-struct LinkSpec
+struct LinkEntry
 {
     const char* szLink;
     bool bDir;
@@ -87,13 +87,13 @@ struct LinkSpec
     unsigned char ucDiff;
 };
 
-RCResultLink* MakeLink(const LinkSpec& spec, float fOffset)
+RCResultLink* MakeLink(const LinkEntry& entry, float fOffset)
 {
     auto* pLink = new RCResultLink();
-    pLink->m_stKey = RC_LINK_KEY(KeyOf(spec.szLink), spec.bDir);
-    pLink->m_bDir = spec.bDir;
-    pLink->m_iPlaceRole = spec.iRole;
-    pLink->m_ucDiffId = spec.ucDiff;
+    pLink->m_stKey = RC_LINK_KEY(KeyOf(entry.szLink), entry.bDir);
+    pLink->m_bDir = entry.bDir;
+    pLink->m_iPlaceRole = entry.iRole;
+    pLink->m_ucDiffId = entry.ucDiff;
     pLink->m_fLength = 120.256f;
     pLink->m_fOffset = fOffset;
     return pLink;
@@ -101,7 +101,7 @@ RCResultLink* MakeLink(const LinkSpec& spec, float fOffset)
 
 // A leg between two points of the demo map (degrees).
 RCResult* MakeLeg(const CMPoint& start, const CMPoint& dest, unsigned int uiCond,
-                  std::initializer_list<LinkSpec> links)
+                  std::initializer_list<LinkEntry> links)
 {
     auto* pLeg = new RCResult();
     pLeg->m_stStart.m_stPoint = start;
@@ -109,9 +109,9 @@ RCResult* MakeLeg(const CMPoint& start, const CMPoint& dest, unsigned int uiCond
     pLeg->m_stDest.m_stPoint = dest;
     pLeg->m_stCond.m_uiCond = uiCond;
     float fOffset = 0;
-    for (const LinkSpec& spec : links)
+    for (const LinkEntry& entry : links)
     {
-        pLeg->m_vecLink.push_back(MakeLink(spec, fOffset));
+        pLeg->m_vecLink.push_back(MakeLink(entry, fOffset));
         fOffset += 100;
     }
     pLeg->m_dLength = fOffset;
