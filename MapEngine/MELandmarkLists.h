@@ -13,8 +13,8 @@
 
 namespace melandmark {
 
-typedef DMStore<AttributeTypeCode, DMAttribute> AttributeStore;
-typedef DMOwnedStore<AttributeTypeCode, DMAttribute> OwnedLists;
+typedef DMFlatStore<AttributeTypeCode, DMAttribute> AttributeStore;
+typedef DMFlatOwnedStore<AttributeTypeCode, DMAttribute> OwnedLists;
 
 enum AppendResult
 {

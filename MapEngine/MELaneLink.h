@@ -35,7 +35,7 @@ class NDSSlope;
 class MELaneLink
 {
 public:
-    typedef DMStore<AttributeTypeCode, DMAttribute> AttributeStore;
+    typedef DMFlatStore<AttributeTypeCode, DMAttribute> AttributeStore;
 
     explicit MELaneLink(const ME_LANE_LINK_KEY& key = ME_LANE_LINK_KEY());
     // Deletes the landmark lists it made, nothing else.
@@ -139,5 +139,5 @@ private:
     std::vector<NDSLaneMarking*> m_vecLaneMarkings;
     AttributeStore m_stAttributes;
     // The landmark lists the lane made (m_stAttributes files them too).
-    DMOwnedStore<AttributeTypeCode, DMAttribute> m_stOwnedLists;
+    DMFlatOwnedStore<AttributeTypeCode, DMAttribute> m_stOwnedLists;
 };

@@ -43,7 +43,7 @@ class NDSUpLinkRef;
 class MELink
 {
 public:
-    typedef DMStore<AttributeTypeCode, DMAttribute> AttributeStore;
+    typedef DMFlatStore<AttributeTypeCode, DMAttribute> AttributeStore;
 
     MELink();
     // Deletes the landmark lists the link made and releases its own data.
@@ -240,7 +240,7 @@ private:
         std::vector<MELaneSection*> vecPositiveSections;
         std::vector<MELaneSection*> vecOppositeSections;
         // The landmark lists the link made (m_stAttributes files them too).
-        DMOwnedStore<AttributeTypeCode, DMAttribute> stOwnedLists;
+        DMFlatOwnedStore<AttributeTypeCode, DMAttribute> stOwnedLists;
     };
     Extras& GetExtras();
 

@@ -1,5 +1,6 @@
 #include "MapEngine/MERoutingGeoLayer.h"
 
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -159,10 +160,10 @@ int MERoutingGeoLayer::TransformShape()
     std::size_t withoutLink = 0;
     ShapePoints points;
     // Geo lines and the tile's links share the key order: one walk along the
-    // links finds each line's link (a piece made on the way lands before the
-    // walk's position and leaves it valid).
-    const std::map<GeoLineKey, MELink*>& links = m_pTile->GetLinks();
-    std::map<GeoLineKey, MELink*>::const_iterator itLink = links.begin();
+    // links finds each line's link. The walk holds a position, not an
+    // iterator: a piece made on the way moves the links after it.
+    const DMFlatMap<GeoLineKey, MELink*>& links = m_pTile->GetLinks();
+    std::size_t uiWalk = 0;
     for (const auto& entry : pImpl->GetGeoLines())
     {
         const NDSGeoLine* pLine = entry.second;
@@ -177,10 +178,10 @@ int MERoutingGeoLayer::TransformShape()
         }
         else
         {
-            while (itLink != links.end() && itLink->first < lineKey)
-                ++itLink;
-            if (itLink != links.end() && !(lineKey < itLink->first))
-                pLink = itLink->second;
+            while (uiWalk < links.size() && links.begin()[uiWalk].first < lineKey)
+                ++uiWalk;
+            if (uiWalk < links.size() && !(lineKey < links.begin()[uiWalk].first))
+                pLink = links.begin()[uiWalk].second;
         }
         if (pLink == nullptr)
         {
@@ -191,7 +192,11 @@ int MERoutingGeoLayer::TransformShape()
                 ++withoutLink;
                 continue;
             }
+            // The piece lands at its key: before the walk's position, or at it.
+            const bool bBeforeWalk = uiWalk < links.size() && lineKey < links.begin()[uiWalk].first;
             pLink = MakePiece(*pLine);
+            if (bBeforeWalk && pLink != nullptr)
+                ++uiWalk;
         }
         ShapePoints& shape = points;
         shape.clear();

@@ -36,8 +36,8 @@ public:
     MELink* KeepLink(std::unique_ptr<MELink> pLink);
     MENode* KeepNode(std::unique_ptr<MENode> pNode);
 
-    const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
-    const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
+    const DMFlatMap<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
+    const DMFlatMap<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
     // A virtual link / node of the tile, or null.
     MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
     MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
@@ -69,6 +69,6 @@ private:
     MERoutingGeoLayer(const MERoutingGeoLayer&) = delete;
     MERoutingGeoLayer& operator=(const MERoutingGeoLayer&) = delete;
 
-    DMOwnedStore<GeoLineKey, MELink> m_stLinks;
-    DMOwnedStore<ME_NODE_KEY, MENode> m_stNodes;
+    DMFlatOwnedStore<GeoLineKey, MELink> m_stLinks;
+    DMFlatOwnedStore<ME_NODE_KEY, MENode> m_stNodes;
 };

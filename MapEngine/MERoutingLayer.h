@@ -23,7 +23,7 @@ class NDSRuleTurnAttr;
 class MERoutingLayer : public MEMapLayer
 {
 public:
-    typedef std::map<RuleTurnAttrKey, NDSRuleTurnAttr*> RuleTurnAttrMap;
+    typedef DMFlatMap<RuleTurnAttrKey, NDSRuleTurnAttr*> RuleTurnAttrMap;
 
     explicit MERoutingLayer(METile* pTile);
     // Deletes every link, node and rule of the layer.
@@ -38,10 +38,10 @@ public:
     MELink* KeepLink(std::unique_ptr<MELink> pLink);
     MENode* KeepNode(std::unique_ptr<MENode> pNode);
 
-    const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
-    const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
+    const DMFlatMap<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
+    const DMFlatMap<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
     // Rule views; nothing in the transform fills them.
-    const std::map<RuleTurnAttrKey, MERule*>& GetRules() const { return m_stRules.GetData(); }
+    const DMFlatMap<RuleTurnAttrKey, MERule*>& GetRules() const { return m_stRules.GetData(); }
     // The object or null.
     MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
     MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
@@ -72,7 +72,7 @@ private:
     MERoutingLayer(const MERoutingLayer&) = delete;
     MERoutingLayer& operator=(const MERoutingLayer&) = delete;
 
-    DMOwnedStore<GeoLineKey, MELink> m_stLinks;
-    DMOwnedStore<ME_NODE_KEY, MENode> m_stNodes;
-    DMOwnedStore<RuleTurnAttrKey, MERule> m_stRules;
+    DMFlatOwnedStore<GeoLineKey, MELink> m_stLinks;
+    DMFlatOwnedStore<ME_NODE_KEY, MENode> m_stNodes;
+    DMFlatOwnedStore<RuleTurnAttrKey, MERule> m_stRules;
 };

@@ -179,7 +179,7 @@ int METile::InsertNode(std::unique_ptr<MENode> pNode)
     return 0;
 }
 
-const std::map<RuleTurnAttrKey, MERule*>& METile::GetRules() const
+const DMFlatMap<RuleTurnAttrKey, MERule*>& METile::GetRules() const
 {
     return m_pRoutingLayer->GetRules();
 }
@@ -213,7 +213,7 @@ MELink* METile::GetReferenceLink(const AdasAttrKey& key) const
 void METile::CollectGeoLine4RouteLink(const GeoLineKey& key, std::map<GeoLineKey, MELink*>& out) const
 {
     out.clear();
-    const std::map<GeoLineKey, MELink*>& links = m_stLinks.GetData();
+    const DMFlatMap<GeoLineKey, MELink*>& links = m_stLinks.GetData();
     for (auto it = links.lower_bound(GeoLineKey(key.m_iTileId, key.m_usIndex, 0));
          it != links.end() && it->first.m_iTileId == key.m_iTileId && it->first.m_usIndex == key.m_usIndex; ++it)
     {
@@ -513,7 +513,7 @@ int METile::BuildTopology4RouteLink()
 
     // Route links end at the last piece this tile holds of them (the last
     // entry CollectGeoLine4RouteLink would give).
-    const std::map<GeoLineKey, MELink*>& links = m_stLinks.GetData();
+    const DMFlatMap<GeoLineKey, MELink*>& links = m_stLinks.GetData();
     for (const auto& entry : m_stNodes.GetData())
     {
         MENode* pNode = entry.second;

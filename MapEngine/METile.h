@@ -64,10 +64,10 @@ public:
     int InsertNode(std::unique_ptr<MENode> pNode);
 
     // Every link and node of the tile, real and virtual, in key order.
-    const std::map<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
-    const std::map<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
+    const DMFlatMap<GeoLineKey, MELink*>& GetLinks() const { return m_stLinks.GetData(); }
+    const DMFlatMap<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
     // The routing layer's rule views (the transform makes none).
-    const std::map<RuleTurnAttrKey, MERule*>& GetRules() const;
+    const DMFlatMap<RuleTurnAttrKey, MERule*>& GetRules() const;
     // The object with that key, or null.
     MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
     MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
@@ -179,8 +179,8 @@ private:
     METile& operator=(const METile&) = delete;
 
     // Destruction order is set in the destructor: layers, holder, stores.
-    DMStore<GeoLineKey, MELink> m_stLinks;
-    DMStore<ME_NODE_KEY, MENode> m_stNodes;
+    DMFlatStore<GeoLineKey, MELink> m_stLinks;
+    DMFlatStore<ME_NODE_KEY, MENode> m_stNodes;
     unsigned int m_uiTransformedContents;
     unsigned int m_uiTransformedApps;
     unsigned int m_uiLastSteps;

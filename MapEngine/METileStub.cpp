@@ -62,16 +62,16 @@ CMRect METileStub::GetBox() const
     return pTile == nullptr ? CMRect() : pTile->GetBox();
 }
 
-const std::map<GeoLineKey, MELink*>& METileStub::GetLinks() const
+const DMFlatMap<GeoLineKey, MELink*>& METileStub::GetLinks() const
 {
     const METile* pTile = GetMeTile();
-    return pTile == nullptr ? EmptyMap<std::map<GeoLineKey, MELink*>>() : pTile->GetLinks();
+    return pTile == nullptr ? EmptyMap<DMFlatMap<GeoLineKey, MELink*>>() : pTile->GetLinks();
 }
 
-const std::map<ME_NODE_KEY, MENode*>& METileStub::GetNodes() const
+const DMFlatMap<ME_NODE_KEY, MENode*>& METileStub::GetNodes() const
 {
     const METile* pTile = GetMeTile();
-    return pTile == nullptr ? EmptyMap<std::map<ME_NODE_KEY, MENode*>>() : pTile->GetNodes();
+    return pTile == nullptr ? EmptyMap<DMFlatMap<ME_NODE_KEY, MENode*>>() : pTile->GetNodes();
 }
 
 MELink* METileStub::FindLink(const GeoLineKey& key) const

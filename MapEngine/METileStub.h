@@ -47,8 +47,8 @@ public:
     unsigned int GetReferenceCount() const { return m_refTile.GetReferenceCount(); }
 
     // The tile's links and nodes, and the object with a key or null.
-    const std::map<GeoLineKey, MELink*>& GetLinks() const;
-    const std::map<ME_NODE_KEY, MENode*>& GetNodes() const;
+    const DMFlatMap<GeoLineKey, MELink*>& GetLinks() const;
+    const DMFlatMap<ME_NODE_KEY, MENode*>& GetNodes() const;
     MELink* FindLink(const GeoLineKey& key) const;
     MENode* FindNode(const ME_NODE_KEY& key) const;
     // The tile's lane model (null maps without a tile), and the object with

@@ -4,18 +4,21 @@
 #include <memory>
 #include <utility>
 
+#include "MapModel/DMFlatMap.h"
+
 // The keyed container that owns its records: an ordered map from K (by its
 // operator<) to records of V, which it deletes on Erase, Free and
 // destruction. A record comes in by one owning call, Insert, and the store
 // decides there: the first record under a key stays, a later one is deleted
 // at once. Readers get raw pointers (Find, GetData) that stay valid until the
 // record is erased or freed. Nothing outside the store deletes a record. No
-// lock of its own.
-template <class K, class V>
+// lock of its own. The map type is std::map by default; a tile's stores use
+// DMFlatMap (DMFlatOwnedStore).
+template <class K, class V, class Map = std::map<K, V*>>
 class DMOwnedStore
 {
 public:
-    typedef std::map<K, V*> DataMap;
+    typedef Map DataMap;
 
     DMOwnedStore() = default;
     ~DMOwnedStore() { Free(); }
@@ -82,3 +85,9 @@ public:
 private:
     DataMap m_mapData;
 };
+
+// The owning store over a sorted vector: for a tile's records, filled once
+// in key order and then read (see DMFlatMap for what does not survive an
+// insertion).
+template <class K, class V>
+using DMFlatOwnedStore = DMOwnedStore<K, V, DMFlatMap<K, V*>>;

@@ -2,17 +2,21 @@
 
 #include <map>
 
+#include "MapModel/DMFlatMap.h"
+
 // The keyed container of the map model: an ordered map from K (by its
 // operator<) to pointers to V. It keeps the first value inserted under a key
 // and does not own its values: destroying it, Clear and Remove leave them
 // alive; only Free deletes them. The model uses it for views of records that
 // another store owns (the tile's link and node views, the scene tables);
-// records that a store owns live in a DMOwnedStore. No lock of its own.
-template <class K, class V>
+// records that a store owns live in a DMOwnedStore. The map type is
+// std::map by default; a tile's stores use DMFlatMap (DMFlatStore). No lock
+// of its own.
+template <class K, class V, class Map = std::map<K, V*>>
 class DMStore
 {
 public:
-    typedef std::map<K, V*> DataMap;
+    typedef Map DataMap;
 
     DMStore() = default;
     ~DMStore() = default;
@@ -54,3 +58,8 @@ public:
 private:
     DataMap m_mapData;
 };
+
+// The store over a sorted vector: for a tile's views, filled once in key
+// order and then read (see DMFlatMap for what does not survive an insertion).
+template <class K, class V>
+using DMFlatStore = DMStore<K, V, DMFlatMap<K, V*>>;

@@ -67,7 +67,7 @@ void LogSkipped(std::size_t skipped, int iTile, const char* szWhat)
 
 // The record of the key, made and stored on the first call.
 template <class V>
-V* RecordOf(DMOwnedStore<AdasAttrKey, V>& store, const AdasAttrKey& key)
+V* RecordOf(DMFlatOwnedStore<AdasAttrKey, V>& store, const AdasAttrKey& key)
 {
     V* pRecord = store.Find(key);
     if (pRecord == nullptr)

@@ -94,15 +94,15 @@ public:
     // container; empty without one).
     const std::map<unsigned short, int>& GetExternalTiles() const;
 
-    const std::map<LinkKey, NDSLink*>& GetGeoLinks() const { return m_stLinks.GetData(); }
-    const std::map<NodeKey, NDSNode*>& GetGeoNodes() const { return m_stNodes.GetData(); }
-    const std::map<GeoLineKey, NDSGeoLine*>& GetGeoLines() const { return m_stGeoLines.GetData(); }
-    const std::map<LinkKey, NDSLinktoMapLineRef*>& GetRouteLinkMapLineReferenceList() const
+    const DMFlatMap<LinkKey, NDSLink*>& GetGeoLinks() const { return m_stLinks.GetData(); }
+    const DMFlatMap<NodeKey, NDSNode*>& GetGeoNodes() const { return m_stNodes.GetData(); }
+    const DMFlatMap<GeoLineKey, NDSGeoLine*>& GetGeoLines() const { return m_stGeoLines.GetData(); }
+    const DMFlatMap<LinkKey, NDSLinktoMapLineRef*>& GetRouteLinkMapLineReferenceList() const
     {
         return m_stMapLineRefs.GetData();
     }
-    const std::map<AdasAttrKey, NDSGuideAttr*>& GetGuideAttr() const { return m_stGuideAttrs.GetData(); }
-    const std::map<AdasAttrKey, NDSGuideAttrFts*>& GetGuideAttrFts() const { return m_stGuideAttrFts.GetData(); }
+    const DMFlatMap<AdasAttrKey, NDSGuideAttr*>& GetGuideAttr() const { return m_stGuideAttrs.GetData(); }
+    const DMFlatMap<AdasAttrKey, NDSGuideAttrFts*>& GetGuideAttrFts() const { return m_stGuideAttrFts.GetData(); }
     const AttributeVectorMap& GetCurvatures() const { return m_stCurvatures.GetData(); }
     const AttributeVectorMap& GetSlops() const { return m_stSlopes.GetData(); }
     const AttributeVectorMap& GetLaneWidths() const { return m_stLaneWidths.GetData(); }
@@ -117,14 +117,14 @@ private:
 
     unsigned int m_uiParsedContents;
     unsigned int m_uiParsedApps;
-    DMStore<LinkKey, NDSLink> m_stLinks;
-    DMStore<NodeKey, NDSNode> m_stNodes;
-    DMOwnedStore<GeoLineKey, NDSGeoLine> m_stGeoLines;
+    DMFlatStore<LinkKey, NDSLink> m_stLinks;
+    DMFlatStore<NodeKey, NDSNode> m_stNodes;
+    DMFlatOwnedStore<GeoLineKey, NDSGeoLine> m_stGeoLines;
     // The road geo lines again, by position; does not own them.
-    DMStore<unsigned short, NDSGeoLine> m_stRoadGeoLines;
-    DMOwnedStore<LinkKey, NDSLinktoMapLineRef> m_stMapLineRefs;
-    DMOwnedStore<AdasAttrKey, NDSGuideAttr> m_stGuideAttrs;
-    DMOwnedStore<AdasAttrKey, NDSGuideAttrFts> m_stGuideAttrFts;
+    DMFlatStore<unsigned short, NDSGeoLine> m_stRoadGeoLines;
+    DMFlatOwnedStore<LinkKey, NDSLinktoMapLineRef> m_stMapLineRefs;
+    DMFlatOwnedStore<AdasAttrKey, NDSGuideAttr> m_stGuideAttrs;
+    DMFlatOwnedStore<AdasAttrKey, NDSGuideAttrFts> m_stGuideAttrFts;
     DMAttributeLists<AdasAttrKey> m_stCurvatures;
     DMAttributeLists<AdasAttrKey> m_stSlopes;
     DMAttributeLists<AdasAttrKey> m_stLaneWidths;

@@ -64,13 +64,13 @@ public:
     }
 
     // The whole stores, read-only.
-    const std::map<LinkKey, NDSLink*>& GetRoutingLinks() const { return m_stLinks.GetData(); }
-    const std::map<NodeKey, NDSNode*>& GetRoutingNodes() const { return m_stNodes.GetData(); }
-    const std::map<RoadFixedAttrKey, NDSRoadFixedAttr*>& GetFixedAttrs() const { return m_stFixedAttrs.GetData(); }
-    const std::map<RuleTurnAttrKey, NDSRuleTurnAttr*>& GetRuleTurnAttrs() const { return m_stRules.GetData(); }
-    const std::map<LinkKey, NDSLinkToTile*>& GetLinkToTiles() const { return m_stLinkToTiles.GetData(); }
-    const std::map<LinkKey, NDSUpLinkRef*>& GetUpLinks() const { return m_stUpLinks.GetData(); }
-    const std::map<LinkKey, NDSDownLinkRef*>& GetDownLinks() const { return m_stDownLinks.GetData(); }
+    const DMFlatMap<LinkKey, NDSLink*>& GetRoutingLinks() const { return m_stLinks.GetData(); }
+    const DMFlatMap<NodeKey, NDSNode*>& GetRoutingNodes() const { return m_stNodes.GetData(); }
+    const DMFlatMap<RoadFixedAttrKey, NDSRoadFixedAttr*>& GetFixedAttrs() const { return m_stFixedAttrs.GetData(); }
+    const DMFlatMap<RuleTurnAttrKey, NDSRuleTurnAttr*>& GetRuleTurnAttrs() const { return m_stRules.GetData(); }
+    const DMFlatMap<LinkKey, NDSLinkToTile*>& GetLinkToTiles() const { return m_stLinkToTiles.GetData(); }
+    const DMFlatMap<LinkKey, NDSUpLinkRef*>& GetUpLinks() const { return m_stUpLinks.GetData(); }
+    const DMFlatMap<LinkKey, NDSDownLinkRef*>& GetDownLinks() const { return m_stDownLinks.GetData(); }
     // External tile index (as used by this tile's external link references)
     // -> packed tile id.
     const ExternalTileMap& GetExternalTiles() const { return m_mapExternalTiles; }
@@ -126,14 +126,14 @@ private:
     unsigned int m_uiParsedContents;
     unsigned int m_uiParsedApps;
     ExternalTileMap m_mapExternalTiles;
-    DMOwnedStore<LinkKey, NDSLink> m_stLinks;
-    DMOwnedStore<NodeKey, NDSNode> m_stNodes;
-    DMOwnedStore<LinkKey, NDSLinkToTile> m_stLinkToTiles;
-    DMOwnedStore<LinkKey, NDSUpLinkRef> m_stUpLinks;
-    DMOwnedStore<LinkKey, NDSDownLinkRef> m_stDownLinks;
-    DMOwnedStore<RoadFixedAttrKey, NDSRoadFixedAttr> m_stFixedAttrs;
-    DMOwnedStore<RuleTurnAttrKey, NDSRuleTurnAttr> m_stRules;
-    DMOwnedStore<LinkKey, NDSAttrIntermediateDownLink> m_stIntermediateDownLinks;
+    DMFlatOwnedStore<LinkKey, NDSLink> m_stLinks;
+    DMFlatOwnedStore<NodeKey, NDSNode> m_stNodes;
+    DMFlatOwnedStore<LinkKey, NDSLinkToTile> m_stLinkToTiles;
+    DMFlatOwnedStore<LinkKey, NDSUpLinkRef> m_stUpLinks;
+    DMFlatOwnedStore<LinkKey, NDSDownLinkRef> m_stDownLinks;
+    DMFlatOwnedStore<RoadFixedAttrKey, NDSRoadFixedAttr> m_stFixedAttrs;
+    DMFlatOwnedStore<RuleTurnAttrKey, NDSRuleTurnAttr> m_stRules;
+    DMFlatOwnedStore<LinkKey, NDSAttrIntermediateDownLink> m_stIntermediateDownLinks;
     std::unique_ptr<nds::routing::main::RoutingTile> m_pRawTile;
     // A raw attribute layer slot; nothing fills it.
     std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawAttributeLayer;

@@ -259,22 +259,22 @@ void AddToView(Map& view, bool& bOwnView, const Map& store, const Map& entries)
 
 }  // namespace
 
-void NDSTileImpl::InsertLink(const std::map<LinkKey, NDSLink*>& links)
+void NDSTileImpl::InsertLink(const DMFlatMap<LinkKey, NDSLink*>& links)
 {
     AddToView(m_stLinks.GetData(), m_bOwnLinkView, GetRoutingLinks(), links);
 }
 
-void NDSTileImpl::InsertNode(const std::map<NodeKey, NDSNode*>& nodes)
+void NDSTileImpl::InsertNode(const DMFlatMap<NodeKey, NDSNode*>& nodes)
 {
     AddToView(m_stNodes.GetData(), m_bOwnNodeView, GetRoutingNodes(), nodes);
 }
 
-const std::map<LinkKey, NDSLink*>& NDSTileImpl::GetLinks() const
+const DMFlatMap<LinkKey, NDSLink*>& NDSTileImpl::GetLinks() const
 {
     return m_bOwnLinkView ? m_stLinks.GetData() : GetRoutingLinks();
 }
 
-const std::map<NodeKey, NDSNode*>& NDSTileImpl::GetNodes() const
+const DMFlatMap<NodeKey, NDSNode*>& NDSTileImpl::GetNodes() const
 {
     return m_bOwnNodeView ? m_stNodes.GetData() : GetRoutingNodes();
 }
@@ -331,26 +331,26 @@ int NDSTileImpl::GetEndTileId(const LinkKey& key, int& iTileId) const
     return m_pRoutingTile ? m_pRoutingTile->GetEndTileId(key, iTileId) : -1;
 }
 
-const std::map<LinkKey, NDSLink*>& NDSTileImpl::GetRoutingLinks() const
+const DMFlatMap<LinkKey, NDSLink*>& NDSTileImpl::GetRoutingLinks() const
 {
-    return m_pRoutingTile ? m_pRoutingTile->GetRoutingLinks() : EmptyMap<std::map<LinkKey, NDSLink*>>();
+    return m_pRoutingTile ? m_pRoutingTile->GetRoutingLinks() : EmptyMap<DMFlatMap<LinkKey, NDSLink*>>();
 }
 
-const std::map<NodeKey, NDSNode*>& NDSTileImpl::GetRoutingNodes() const
+const DMFlatMap<NodeKey, NDSNode*>& NDSTileImpl::GetRoutingNodes() const
 {
-    return m_pRoutingTile ? m_pRoutingTile->GetRoutingNodes() : EmptyMap<std::map<NodeKey, NDSNode*>>();
+    return m_pRoutingTile ? m_pRoutingTile->GetRoutingNodes() : EmptyMap<DMFlatMap<NodeKey, NDSNode*>>();
 }
 
-const std::map<RoadFixedAttrKey, NDSRoadFixedAttr*>& NDSTileImpl::GetFixedAttr() const
+const DMFlatMap<RoadFixedAttrKey, NDSRoadFixedAttr*>& NDSTileImpl::GetFixedAttr() const
 {
     return m_pRoutingTile ? m_pRoutingTile->GetFixedAttrs()
-                          : EmptyMap<std::map<RoadFixedAttrKey, NDSRoadFixedAttr*>>();
+                          : EmptyMap<DMFlatMap<RoadFixedAttrKey, NDSRoadFixedAttr*>>();
 }
 
-const std::map<RuleTurnAttrKey, NDSRuleTurnAttr*>& NDSTileImpl::GetRuleTurnAttr() const
+const DMFlatMap<RuleTurnAttrKey, NDSRuleTurnAttr*>& NDSTileImpl::GetRuleTurnAttr() const
 {
     return m_pRoutingTile ? m_pRoutingTile->GetRuleTurnAttrs()
-                          : EmptyMap<std::map<RuleTurnAttrKey, NDSRuleTurnAttr*>>();
+                          : EmptyMap<DMFlatMap<RuleTurnAttrKey, NDSRuleTurnAttr*>>();
 }
 
 const std::map<unsigned short, int>& NDSTileImpl::GetExternalTiles() const
@@ -385,36 +385,36 @@ NDSLinktoMapLineRef* NDSTileImpl::FindLinkToMapLine(const LinkKey& key) const
     return m_pRoutingGeoTile ? m_pRoutingGeoTile->FindLinkToMapLine(key) : nullptr;
 }
 
-const std::map<LinkKey, NDSLink*>& NDSTileImpl::GetGeoLinks() const
+const DMFlatMap<LinkKey, NDSLink*>& NDSTileImpl::GetGeoLinks() const
 {
-    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoLinks() : EmptyMap<std::map<LinkKey, NDSLink*>>();
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoLinks() : EmptyMap<DMFlatMap<LinkKey, NDSLink*>>();
 }
 
-const std::map<NodeKey, NDSNode*>& NDSTileImpl::GetGeoNodes() const
+const DMFlatMap<NodeKey, NDSNode*>& NDSTileImpl::GetGeoNodes() const
 {
-    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoNodes() : EmptyMap<std::map<NodeKey, NDSNode*>>();
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoNodes() : EmptyMap<DMFlatMap<NodeKey, NDSNode*>>();
 }
 
-const std::map<GeoLineKey, NDSGeoLine*>& NDSTileImpl::GetGeoLines() const
+const DMFlatMap<GeoLineKey, NDSGeoLine*>& NDSTileImpl::GetGeoLines() const
 {
-    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoLines() : EmptyMap<std::map<GeoLineKey, NDSGeoLine*>>();
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGeoLines() : EmptyMap<DMFlatMap<GeoLineKey, NDSGeoLine*>>();
 }
 
-const std::map<LinkKey, NDSLinktoMapLineRef*>& NDSTileImpl::GetRouteLinkMapLineReferenceList() const
+const DMFlatMap<LinkKey, NDSLinktoMapLineRef*>& NDSTileImpl::GetRouteLinkMapLineReferenceList() const
 {
     return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetRouteLinkMapLineReferenceList()
-                             : EmptyMap<std::map<LinkKey, NDSLinktoMapLineRef*>>();
+                             : EmptyMap<DMFlatMap<LinkKey, NDSLinktoMapLineRef*>>();
 }
 
-const std::map<AdasAttrKey, NDSGuideAttr*>& NDSTileImpl::GetGuideAttr() const
+const DMFlatMap<AdasAttrKey, NDSGuideAttr*>& NDSTileImpl::GetGuideAttr() const
 {
-    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGuideAttr() : EmptyMap<std::map<AdasAttrKey, NDSGuideAttr*>>();
+    return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGuideAttr() : EmptyMap<DMFlatMap<AdasAttrKey, NDSGuideAttr*>>();
 }
 
-const std::map<AdasAttrKey, NDSGuideAttrFts*>& NDSTileImpl::GetGuideAttrFts() const
+const DMFlatMap<AdasAttrKey, NDSGuideAttrFts*>& NDSTileImpl::GetGuideAttrFts() const
 {
     return m_pRoutingGeoTile ? m_pRoutingGeoTile->GetGuideAttrFts()
-                             : EmptyMap<std::map<AdasAttrKey, NDSGuideAttrFts*>>();
+                             : EmptyMap<DMFlatMap<AdasAttrKey, NDSGuideAttrFts*>>();
 }
 
 const NDSTileImpl::AttributeVectorMap* NDSTileImpl::GetLaneWidths() const

@@ -127,12 +127,12 @@ public:
 
     // Adds every entry to the link or node view; a key already present keeps
     // its entry. The routing block calls them after reading links or nodes.
-    void InsertLink(const std::map<LinkKey, NDSLink*>& links);
-    void InsertNode(const std::map<NodeKey, NDSNode*>& nodes);
+    void InsertLink(const DMFlatMap<LinkKey, NDSLink*>& links);
+    void InsertNode(const DMFlatMap<NodeKey, NDSNode*>& nodes);
     // The views (records owned by the routing block). While only the routing
     // block's own stores were handed in, a view is that store itself.
-    const std::map<LinkKey, NDSLink*>& GetLinks() const;
-    const std::map<NodeKey, NDSNode*>& GetNodes() const;
+    const DMFlatMap<LinkKey, NDSLink*>& GetLinks() const;
+    const DMFlatMap<NodeKey, NDSNode*>& GetNodes() const;
 
     // The blocks (always present).
     NDSRoutingTile* GetRoutingTile() const { return m_pRoutingTile.get(); }
@@ -156,10 +156,10 @@ public:
     // untouched, when the link is not a route link.
     int GetEndTileId(const LinkKey& key, int& iTileId) const;
     // Routing block: its stores and its external tile index -> packed tile id.
-    const std::map<LinkKey, NDSLink*>& GetRoutingLinks() const;
-    const std::map<NodeKey, NDSNode*>& GetRoutingNodes() const;
-    const std::map<RoadFixedAttrKey, NDSRoadFixedAttr*>& GetFixedAttr() const;
-    const std::map<RuleTurnAttrKey, NDSRuleTurnAttr*>& GetRuleTurnAttr() const;
+    const DMFlatMap<LinkKey, NDSLink*>& GetRoutingLinks() const;
+    const DMFlatMap<NodeKey, NDSNode*>& GetRoutingNodes() const;
+    const DMFlatMap<RoadFixedAttrKey, NDSRoadFixedAttr*>& GetFixedAttr() const;
+    const DMFlatMap<RuleTurnAttrKey, NDSRuleTurnAttr*>& GetRuleTurnAttr() const;
     const std::map<unsigned short, int>& GetExternalTiles() const;
 
     // Routing-geometry block: records by key, or null.
@@ -169,12 +169,12 @@ public:
     NDSGuideAttrFts* FindGuideAttrFts(const AdasAttrKey& key) const;
     NDSLinktoMapLineRef* FindLinkToMapLine(const LinkKey& key) const;
     // Routing-geometry block: its stores.
-    const std::map<LinkKey, NDSLink*>& GetGeoLinks() const;
-    const std::map<NodeKey, NDSNode*>& GetGeoNodes() const;
-    const std::map<GeoLineKey, NDSGeoLine*>& GetGeoLines() const;
-    const std::map<LinkKey, NDSLinktoMapLineRef*>& GetRouteLinkMapLineReferenceList() const;
-    const std::map<AdasAttrKey, NDSGuideAttr*>& GetGuideAttr() const;
-    const std::map<AdasAttrKey, NDSGuideAttrFts*>& GetGuideAttrFts() const;
+    const DMFlatMap<LinkKey, NDSLink*>& GetGeoLinks() const;
+    const DMFlatMap<NodeKey, NDSNode*>& GetGeoNodes() const;
+    const DMFlatMap<GeoLineKey, NDSGeoLine*>& GetGeoLines() const;
+    const DMFlatMap<LinkKey, NDSLinktoMapLineRef*>& GetRouteLinkMapLineReferenceList() const;
+    const DMFlatMap<AdasAttrKey, NDSGuideAttr*>& GetGuideAttr() const;
+    const DMFlatMap<AdasAttrKey, NDSGuideAttrFts*>& GetGuideAttrFts() const;
     // Lane-width attributes; null without a routing-geometry block.
     const AttributeVectorMap* GetLaneWidths() const;
 
@@ -213,8 +213,8 @@ private:
 
     // Views of their own, used once entries other than the routing block's
     // stores came in (m_bOwnLinkView / m_bOwnNodeView).
-    DMStore<LinkKey, NDSLink> m_stLinks;
-    DMStore<NodeKey, NDSNode> m_stNodes;
+    DMFlatStore<LinkKey, NDSLink> m_stLinks;
+    DMFlatStore<NodeKey, NDSNode> m_stNodes;
     bool m_bOwnLinkView = false;
     bool m_bOwnNodeView = false;
     unsigned int m_uiParsedContents;
