@@ -55,7 +55,7 @@ int MELandmarkLayer::TransformWall(MAP_APPLICATION /*app*/)
 }
 
 template <class Key, class Record>
-int MELandmarkLayer::TransformKind(const std::map<Key, Record*>& records, bool bOnRoadLink)
+int MELandmarkLayer::TransformKind(const DMFlatMap<Key, Record*>& records, bool bOnRoadLink)
 {
     const bool bLaneData = METile::IsContainsHAD();
     for (const auto& entry : records)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "MapEngine/MEMapLayer.h"
+#include "MapModel/DMFlatMap.h"
 #include "MapModel/MEMapContent.h"
 
 class DMAttribute;
@@ -51,7 +52,7 @@ private:
     // Converts every record of the store and attaches it (to its road link
     // only when bOnRoadLink, on a map without lane data).
     template <class Key, class Record>
-    int TransformKind(const std::map<Key, Record*>& records, bool bOnRoadLink);
+    int TransformKind(const DMFlatMap<Key, Record*>& records, bool bOnRoadLink);
     // The one place where the lane model takes a landmark: inserts it into
     // lane link ucLane of the section, when there is one (the lane link
     // hands it on to its road link). 0.

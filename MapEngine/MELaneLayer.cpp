@@ -107,7 +107,7 @@ GeoLineKey MELaneLayer::RoadLinkKeyOf(const NDSLaneGroup& group) const
 int MELaneLayer::TransformLaneLink()
 {
     const NDSTileImpl* pImpl = GetTileImpl();
-    const std::map<unsigned short, NDSLaneGroup*>* pGroups = pImpl == nullptr ? nullptr : pImpl->GetLaneGroups();
+    const DMFlatMap<unsigned short, NDSLaneGroup*>* pGroups = pImpl == nullptr ? nullptr : pImpl->GetLaneGroups();
     if (m_pTile == nullptr || pGroups == nullptr || pGroups->empty())
         return -1;
     for (const auto& entry : *pGroups)

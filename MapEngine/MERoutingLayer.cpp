@@ -71,23 +71,30 @@ int MERoutingLayer::TransformLink()
     NDSTileImpl* pImpl = GetTileImpl();
     if (pImpl == nullptr)
         return 0;
+    m_stLinks.Reserve(pImpl->GetLinks().size());
     for (const auto& entry : pImpl->GetLinks())
     {
         NDSLink* pNdsLink = entry.second;
         if (pNdsLink == nullptr)
             continue;
         const LinkKey& lk = entry.first;
-        std::unique_ptr<MELink> pLink(new MELink());
+        const GeoLineKey key(lk.m_iTileId, lk.m_usIndex, 0);
+        // A key the tile holds already keeps its first link; none is made.
+        if (m_pTile->FindLink(key) != nullptr)
+            continue;
+        MELink* pLink = m_stLinks.Make(key);
+        if (pLink == nullptr)
+        {
+            m_pTile->m_stLinks.Insert(key, m_stLinks.Find(key));
+            continue;
+        }
         pLink->SetTile(m_pTile);
         pLink->SetNDSLink(pNdsLink);
-        pLink->SetKey(GeoLineKey(lk.m_iTileId, lk.m_usIndex, 0));
+        pLink->SetKey(key);
         pLink->SetRoutLink(pImpl->IsRouteLink(lk));
         pLink->SetInternalLink(lk.m_iTileId == m_pTile->GetKey());
         pLink->SetLength(static_cast<float>(pNdsLink->GetLength()) / 100.0f);
-        // A key the tile holds already keeps its first link; this one goes.
-        if (m_pTile->FindLink(pLink->GetKey()) != nullptr)
-            continue;
-        m_pTile->InsertLink(std::move(pLink));
+        m_pTile->m_stLinks.Insert(key, pLink);
     }
     return 0;
 }
@@ -97,19 +104,26 @@ int MERoutingLayer::TransformNode()
     NDSTileImpl* pImpl = GetTileImpl();
     if (pImpl == nullptr)
         return 0;
+    m_stNodes.Reserve(pImpl->GetNodes().size());
     for (const auto& entry : pImpl->GetNodes())
     {
         NDSNode* pNdsNode = entry.second;
         if (pNdsNode == nullptr)
             continue;
-        std::unique_ptr<MENode> pNode(new MENode());
+        const ME_NODE_KEY key = MakeNodeKey(entry.first.m_iTileId, entry.first.m_usIndex, 0);
+        if (m_pTile->FindNode(key) != nullptr)
+            continue;
+        MENode* pNode = m_stNodes.Make(key);
+        if (pNode == nullptr)
+        {
+            m_pTile->m_stNodes.Insert(key, m_stNodes.Find(key));
+            continue;
+        }
         pNode->SetTile(m_pTile);
         pNode->SetNDSNode(pNdsNode);
-        pNode->SetKey(MakeNodeKey(entry.first.m_iTileId, entry.first.m_usIndex, 0));
+        pNode->SetKey(key);
         pNode->SetPosition(pNdsNode->GetPosition());
-        if (m_pTile->FindNode(pNode->GetKey()) != nullptr)
-            continue;
-        m_pTile->InsertNode(std::move(pNode));
+        m_pTile->m_stNodes.Insert(key, pNode);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "MapEngine/MEMapLayer.h"
 #include "MapModel/DMOwnedStore.h"
+#include "MapModel/DMPooledStore.h"
 #include "MapModel/MEMapContent.h"
 #include "MapModel/MEMapKey.h"
 #include "NDSReader/NDSKeys.h"
@@ -72,7 +73,9 @@ private:
     MERoutingLayer(const MERoutingLayer&) = delete;
     MERoutingLayer& operator=(const MERoutingLayer&) = delete;
 
-    DMFlatOwnedStore<GeoLineKey, MELink> m_stLinks;
-    DMFlatOwnedStore<ME_NODE_KEY, MENode> m_stNodes;
+    // The links and nodes TransformLink and TransformNode make come out of
+    // the stores' blocks; inserted ones are owned one by one.
+    DMPooledStore<GeoLineKey, MELink> m_stLinks;
+    DMPooledStore<ME_NODE_KEY, MENode> m_stNodes;
     DMFlatOwnedStore<RuleTurnAttrKey, MERule> m_stRules;
 };

@@ -302,35 +302,35 @@ MEGridBoundary* METile::FindGridBoundary(const ME_GRID_LINK_KEY& key) const
 
 // Landmarks.
 
-const std::map<LandmarkKey, NDSLandMarkMarking*>& METile::GetLandmarks() const
+const DMFlatMap<LandmarkKey, NDSLandMarkMarking*>& METile::GetLandmarks() const
 {
     const NDSTileImpl* pImpl = GetTileImpl();
-    return pImpl == nullptr ? EmptyMap<std::map<LandmarkKey, NDSLandMarkMarking*>>() : pImpl->GetLandmarks();
+    return pImpl == nullptr ? EmptyMap<DMFlatMap<LandmarkKey, NDSLandMarkMarking*>>() : pImpl->GetLandmarks();
 }
 
-const std::map<LandmarkKey, NDSLandMarkSign*>& METile::GetSigns() const
+const DMFlatMap<LandmarkKey, NDSLandMarkSign*>& METile::GetSigns() const
 {
     const NDSTileImpl* pImpl = GetTileImpl();
-    return pImpl == nullptr ? EmptyMap<std::map<LandmarkKey, NDSLandMarkSign*>>() : pImpl->GetSigns();
+    return pImpl == nullptr ? EmptyMap<DMFlatMap<LandmarkKey, NDSLandMarkSign*>>() : pImpl->GetSigns();
 }
 
-const std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>& METile::GetTrafficLights() const
+const DMFlatMap<TileFeatureIndex, NDSLandmarkTrafficLight*>& METile::GetTrafficLights() const
 {
     const NDSTileImpl* pImpl = GetTileImpl();
-    return pImpl == nullptr ? EmptyMap<std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>>()
+    return pImpl == nullptr ? EmptyMap<DMFlatMap<TileFeatureIndex, NDSLandmarkTrafficLight*>>()
                             : pImpl->GetTrafficLights();
 }
 
-const std::map<TileFeatureIndex, NDSLandmarkPole*>& METile::GetPoles() const
+const DMFlatMap<TileFeatureIndex, NDSLandmarkPole*>& METile::GetPoles() const
 {
     const NDSTileImpl* pImpl = GetTileImpl();
-    return pImpl == nullptr ? EmptyMap<std::map<TileFeatureIndex, NDSLandmarkPole*>>() : pImpl->GetPoles();
+    return pImpl == nullptr ? EmptyMap<DMFlatMap<TileFeatureIndex, NDSLandmarkPole*>>() : pImpl->GetPoles();
 }
 
-const std::map<TileFeatureIndex, NDSLandmarkWall*>& METile::GetWalls() const
+const DMFlatMap<TileFeatureIndex, NDSLandmarkWall*>& METile::GetWalls() const
 {
     const NDSTileImpl* pImpl = GetTileImpl();
-    return pImpl == nullptr ? EmptyMap<std::map<TileFeatureIndex, NDSLandmarkWall*>>() : pImpl->GetWalls();
+    return pImpl == nullptr ? EmptyMap<DMFlatMap<TileFeatureIndex, NDSLandmarkWall*>>() : pImpl->GetWalls();
 }
 
 // State.
@@ -487,6 +487,10 @@ int METile::Transform(MAP_APPLICATION app)
         ran(15);
     }
 
+    // The views are complete until the next application: no room kept
+    // beyond their entries.
+    m_stLinks.GetData().shrink_to_fit();
+    m_stNodes.GetData().shrink_to_fit();
     m_uiTransformedContents |= GetMapContentFlags(app);
     SetFlag(m_uiTransformedApps, app);
     m_uiLastSteps = steps;

@@ -106,11 +106,11 @@ public:
 
     // Landmarks straight from the NDS tile (GetLandmarks gives the road
     // markings); empty without an NDS tile.
-    const std::map<LandmarkKey, NDSLandMarkMarking*>& GetLandmarks() const;
-    const std::map<LandmarkKey, NDSLandMarkSign*>& GetSigns() const;
-    const std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>& GetTrafficLights() const;
-    const std::map<TileFeatureIndex, NDSLandmarkPole*>& GetPoles() const;
-    const std::map<TileFeatureIndex, NDSLandmarkWall*>& GetWalls() const;
+    const DMFlatMap<LandmarkKey, NDSLandMarkMarking*>& GetLandmarks() const;
+    const DMFlatMap<LandmarkKey, NDSLandMarkSign*>& GetSigns() const;
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkTrafficLight*>& GetTrafficLights() const;
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkPole*>& GetPoles() const;
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkWall*>& GetWalls() const;
 
     // The layers (always present).
     MERoutingLayer* GetRoutingLayer() const { return m_pRoutingLayer.get(); }
@@ -177,6 +177,8 @@ public:
 private:
     METile(const METile&) = delete;
     METile& operator=(const METile&) = delete;
+    // Files the links and nodes it makes in its own blocks straight in the views.
+    friend class MERoutingLayer;
 
     // Destruction order is set in the destructor: layers, holder, stores.
     DMFlatStore<GeoLineKey, MELink> m_stLinks;

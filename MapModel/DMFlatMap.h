@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <initializer_list>
+#include <map>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,10 @@ public:
     typedef typename std::vector<value_type>::const_reverse_iterator const_reverse_iterator;
     typedef const_reverse_iterator reverse_iterator;
 
+    DMFlatMap() = default;
+    // The pairs in key order; the first pair under a key wins.
+    DMFlatMap(std::initializer_list<value_type> pairs) { insert(pairs.begin(), pairs.end()); }
+
     const_iterator begin() const { return m_vecData.begin(); }
     const_iterator end() const { return m_vecData.end(); }
     const_iterator cbegin() const { return m_vecData.cbegin(); }
@@ -35,6 +42,8 @@ public:
     const_reverse_iterator rend() const { return m_vecData.rend(); }
     size_type size() const { return m_vecData.size(); }
     bool empty() const { return m_vecData.empty(); }
+    // The entry with the greatest key; the map must not be empty.
+    const value_type& back() const { return m_vecData.back(); }
 
     // The first entry whose key is not below / is above the key.
     const_iterator lower_bound(const K& key) const
@@ -52,6 +61,14 @@ public:
     {
         const_iterator it = lower_bound(key);
         return it != m_vecData.end() && !(key < it->first) ? it : m_vecData.end();
+    }
+    // The value under the key; throws std::out_of_range without one.
+    const V& at(const K& key) const
+    {
+        const_iterator it = find(key);
+        if (it == m_vecData.end())
+            throw std::out_of_range("DMFlatMap::at");
+        return it->second;
     }
     size_type count(const K& key) const { return find(key) == m_vecData.end() ? 0 : 1; }
 
@@ -128,3 +145,28 @@ public:
 private:
     std::vector<value_type> m_vecData;
 };
+
+// The same entries as an ordered map (a scene's table against a tile's view).
+template <class K, class V, class C, class A>
+bool operator==(const std::map<K, V, C, A>& a, const DMFlatMap<K, V>& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const std::pair<const K, V>& x, const std::pair<K, V>& y) {
+               return !(x.first < y.first) && !(y.first < x.first) && x.second == y.second;
+           });
+}
+template <class K, class V, class C, class A>
+bool operator==(const DMFlatMap<K, V>& a, const std::map<K, V, C, A>& b)
+{
+    return b == a;
+}
+template <class K, class V, class C, class A>
+bool operator!=(const std::map<K, V, C, A>& a, const DMFlatMap<K, V>& b)
+{
+    return !(a == b);
+}
+template <class K, class V, class C, class A>
+bool operator!=(const DMFlatMap<K, V>& a, const std::map<K, V, C, A>& b)
+{
+    return !(b == a);
+}

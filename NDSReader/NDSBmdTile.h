@@ -50,7 +50,7 @@ public:
     // Position in the tile's external routing-tile list -> packed tile id.
     const std::map<unsigned short, int>& GetExternalTiles() const { return m_mapExternalTiles; }
 
-    const std::map<LinkKey, NDSMapline*>& GetMaplines() const { return m_stMaplines.GetData(); }
+    const DMFlatMap<LinkKey, NDSMapline*>& GetMaplines() const { return m_stMaplines.GetData(); }
     NDSMapline* FindMapline(const LinkKey& key) const { return m_stMaplines.Find(key); }
     NDSMaplineAttr* FindMaplineAttr(const RoadFixedAttrKey& key) const { return m_stMaplineAttrs.Find(key); }
 
@@ -64,8 +64,8 @@ private:
 
     // Position in the external routing-tile list -> packed tile id.
     std::map<unsigned short, int> m_mapExternalTiles;
-    DMOwnedStore<RoadFixedAttrKey, NDSMaplineAttr> m_stMaplineAttrs;
-    DMOwnedStore<LinkKey, NDSMapline> m_stMaplines;
+    DMFlatOwnedStore<RoadFixedAttrKey, NDSMaplineAttr> m_stMaplineAttrs;
+    DMFlatOwnedStore<LinkKey, NDSMapline> m_stMaplines;
     std::unique_ptr<nds::bmd::main::ExtRoutingTileReferences> m_pRawExtRefs;
     std::unique_ptr<nds::bmd::main::BmdTile> m_pRawTile;
 };

@@ -283,7 +283,7 @@ int NDSLandmarkTile::ParseWall()
 }
 
 template <class Record, class Key>
-int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMOwnedStore<Key, Record>& store)
+int NDSLandmarkTile::Walk(const LandmarkTile* pRaw, DMFlatOwnedStore<Key, Record>& store)
 {
     if (pRaw == nullptr)
         return -1;

@@ -69,15 +69,15 @@ public:
     int ParsePole();
     int ParseWall();
 
-    const std::map<LandmarkKey, NDSLandMarkSign*>& GetSigns() const { return m_stSigns.GetData(); }
+    const DMFlatMap<LandmarkKey, NDSLandMarkSign*>& GetSigns() const { return m_stSigns.GetData(); }
     // The road markings.
-    const std::map<LandmarkKey, NDSLandMarkMarking*>& GetLandmarks() const { return m_stMarkings.GetData(); }
-    const std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>& GetTrafficLights() const
+    const DMFlatMap<LandmarkKey, NDSLandMarkMarking*>& GetLandmarks() const { return m_stMarkings.GetData(); }
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkTrafficLight*>& GetTrafficLights() const
     {
         return m_stTrafficLights.GetData();
     }
-    const std::map<TileFeatureIndex, NDSLandmarkPole*>& GetPoles() const { return m_stPoles.GetData(); }
-    const std::map<TileFeatureIndex, NDSLandmarkWall*>& GetWalls() const { return m_stWalls.GetData(); }
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkPole*>& GetPoles() const { return m_stPoles.GetData(); }
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkWall*>& GetWalls() const { return m_stWalls.GetData(); }
 
     // Records by key, or null.
     NDSLandMarkSign* FindLandMarkSign(const LandmarkKey& key) const { return m_stSigns.Find(key); }
@@ -94,13 +94,13 @@ private:
     NDSLandmarkTile& operator=(const NDSLandmarkTile&) = delete;
 
     template <class Record, class Key>
-    int Walk(const nds::landmark::main::LandmarkTile* pRaw, DMOwnedStore<Key, Record>& store);
+    int Walk(const nds::landmark::main::LandmarkTile* pRaw, DMFlatOwnedStore<Key, Record>& store);
 
-    DMOwnedStore<LandmarkKey, NDSLandMarkSign> m_stSigns;
-    DMOwnedStore<LandmarkKey, NDSLandMarkMarking> m_stMarkings;
-    DMOwnedStore<TileFeatureIndex, NDSLandmarkTrafficLight> m_stTrafficLights;
-    DMOwnedStore<TileFeatureIndex, NDSLandmarkPole> m_stPoles;
-    DMOwnedStore<TileFeatureIndex, NDSLandmarkWall> m_stWalls;
+    DMFlatOwnedStore<LandmarkKey, NDSLandMarkSign> m_stSigns;
+    DMFlatOwnedStore<LandmarkKey, NDSLandMarkMarking> m_stMarkings;
+    DMFlatOwnedStore<TileFeatureIndex, NDSLandmarkTrafficLight> m_stTrafficLights;
+    DMFlatOwnedStore<TileFeatureIndex, NDSLandmarkPole> m_stPoles;
+    DMFlatOwnedStore<TileFeatureIndex, NDSLandmarkWall> m_stWalls;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawSign;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawMarking;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawTrafficLight;

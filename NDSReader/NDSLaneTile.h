@@ -61,12 +61,12 @@ public:
     // another kind than their code asks for, are skipped with a log line. 0.
     int ParseAttributeMaps(const nds::lane::main::LaneTile& tile);
 
-    const std::map<unsigned short, NDSLaneGroup*>& GetLaneGroups() const { return m_stLaneGroups.GetData(); }
-    const std::map<NDS_LANE_LINK_KEY, NDSLaneBoundaryGroup*>& GetLaneBoundaryGroups() const
+    const DMFlatMap<unsigned short, NDSLaneGroup*>& GetLaneGroups() const { return m_stLaneGroups.GetData(); }
+    const DMFlatMap<NDS_LANE_LINK_KEY, NDSLaneBoundaryGroup*>& GetLaneBoundaryGroups() const
     {
         return m_stLaneBoundaryGroups.GetData();
     }
-    const std::map<AdasAttrKey, NDSLaneGroupFeatureReference*>& GetLaneGroupFeatureReferences() const
+    const DMFlatMap<AdasAttrKey, NDSLaneGroupFeatureReference*>& GetLaneGroupFeatureReferences() const
     {
         return m_stFeatureReferences.GetData();
     }
@@ -98,9 +98,9 @@ private:
 
     // Position in the block's external tile list -> packed tile id.
     std::map<unsigned short, int> m_mapExternalTiles;
-    DMOwnedStore<unsigned short, NDSLaneGroup> m_stLaneGroups;
-    DMOwnedStore<NDS_LANE_LINK_KEY, NDSLaneBoundaryGroup> m_stLaneBoundaryGroups;
-    DMOwnedStore<AdasAttrKey, NDSLaneGroupFeatureReference> m_stFeatureReferences;
+    DMFlatOwnedStore<unsigned short, NDSLaneGroup> m_stLaneGroups;
+    DMFlatOwnedStore<NDS_LANE_LINK_KEY, NDSLaneBoundaryGroup> m_stLaneBoundaryGroups;
+    DMFlatOwnedStore<AdasAttrKey, NDSLaneGroupFeatureReference> m_stFeatureReferences;
     // Curvature, slope, lane-marking and race-track records by feature. Free
     // drops the lists; the records go with the lane tile (lane links that
     // were handed them keep reading them).

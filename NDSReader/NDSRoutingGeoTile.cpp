@@ -265,6 +265,18 @@ int NDSRoutingGeoTile::ParseGeoLines()
     const int iTile = GetKey();
     const nds::routing::main::RoutingGeoTile& raw = *m_pRawGeoTile;
     const TileSteps step(iTile);
+    // One geo line per base-link shape and per road geo line.
+    std::size_t nLines = raw.roadGeoLine.roadGeoLine.size();
+    if (raw.roadShapes)
+    {
+        for (const nds::routing::main::ShapePointInfo& info : raw.roadShapes->shapePointInfo)
+        {
+            const auto ucType = static_cast<unsigned char>(info.shapePointType);
+            nLines += ucType == BASE_LINK_NO_GEOMETRY || ucType == BASE_LINK_WITH_GEOMETRY ? 1 : 0;
+        }
+    }
+    m_stGeoLines.Reserve(nLines);
+    m_stRoadGeoLines.GetData().reserve(raw.roadGeoLine.roadGeoLine.size());
 
     // Base-link shapes: entry i belongs to link i of the routing tile.
     if (raw.roadShapes)
@@ -293,7 +305,11 @@ int NDSRoutingGeoTile::ParseGeoLines()
                 ++unknownTypes;
                 continue;
             }
-            std::unique_ptr<NDSGeoLine> pLine(new NDSGeoLine(GeoLineKey(iTile, usIndex, 0)));
+            // Entry i is the only one for link i: its key is free.
+            NDSGeoLine* pLine = m_stGeoLines.Make(GeoLineKey(iTile, usIndex, 0));
+            if (pLine == nullptr)
+                continue;
+            pLine->SetKey(GeoLineKey(iTile, usIndex, 0));
             pLine->m_ucShapePointType = ucType;
             if (ucType == BASE_LINK_WITH_GEOMETRY)
             {
@@ -318,8 +334,6 @@ int NDSRoutingGeoTile::ParseGeoLines()
             {
                 ++missingLinks;
             }
-            const GeoLineKey key = pLine->GetKey();
-            m_stGeoLines.Insert(key, std::move(pLine));
         }
         LogSkipped(unknownTypes, iTile, "shape entries of an unknown shape point type");
         if (missingPoints > 0)
@@ -359,7 +373,16 @@ int NDSRoutingGeoTile::ParseGeoLines()
             key.m_iTileId = iTile;
             key.m_usIndex = *pInternal;
         }
-        std::unique_ptr<NDSGeoLine> pLine(new NDSGeoLine(key));
+        // A repeated key keeps its first line; the position then names the
+        // line kept.
+        NDSGeoLine* pLine = m_stGeoLines.Make(key);
+        if (pLine == nullptr)
+        {
+            ++repeatedKeys;
+            m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), m_stGeoLines.Find(key));
+            continue;
+        }
+        pLine->SetKey(key);
         pLine->m_ucShapePointType = ROUTE_LINK;
         const nds::common::CoordXYDiffWithStart& shapes = line.shapes;
         pLine->m_vecSteps.reserve(shapes.offsets.size() + 1);
@@ -369,15 +392,7 @@ int NDSRoutingGeoTile::ParseGeoLines()
         if (const std::uint16_t* pIndex = line.attrInfo.fixedRoadAttributeSetListIndex())
             pLine->SetFixedRoadAttrIndex(*pIndex);
         pLine->SetLength(line.length);
-        // A repeated key keeps its first line (the store deletes the
-        // repetition); the position then names the line kept.
-        NDSGeoLine* pHeld = m_stGeoLines.Insert(key, std::move(pLine));
-        if (pHeld == nullptr)
-        {
-            ++repeatedKeys;
-            pHeld = m_stGeoLines.Find(key);
-        }
-        m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), pHeld);
+        m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), pLine);
     }
     LogSkipped(repeatedKeys, iTile, "road geo lines repeat the key of an earlier geo line");
     LogSkipped(unknownTiles, iTile, "road geo lines name an external tile index outside the external tile-id list");

@@ -6,6 +6,7 @@
 #include "MapModel/DMAttribute.h"
 #include "MapModel/DMAttributeLists.h"
 #include "MapModel/DMOwnedStore.h"
+#include "MapModel/DMPooledStore.h"
 #include "MapModel/DMStore.h"
 #include "MapModel/MEMapContent.h"
 #include "MapModel/MEMapKey.h"
@@ -119,7 +120,7 @@ private:
     unsigned int m_uiParsedApps;
     DMFlatStore<LinkKey, NDSLink> m_stLinks;
     DMFlatStore<NodeKey, NDSNode> m_stNodes;
-    DMFlatOwnedStore<GeoLineKey, NDSGeoLine> m_stGeoLines;
+    DMPooledStore<GeoLineKey, NDSGeoLine> m_stGeoLines;
     // The road geo lines again, by position; does not own them.
     DMFlatStore<unsigned short, NDSGeoLine> m_stRoadGeoLines;
     DMFlatOwnedStore<LinkKey, NDSLinktoMapLineRef> m_stMapLineRefs;

@@ -138,18 +138,21 @@ int NDSRoutingTile::ParseLinks()
         return -1;
     const std::vector<nds::routing::main::Link>& links = m_pRawTile->links.link;
     const std::size_t n = Addressable(links.size(), GetKey(), "the link list");
+    m_stLinks.Reserve(n);
     for (std::size_t i = 0; i < n; ++i)
     {
         const nds::routing::main::Link& raw = links[i];
         const LinkKey key(GetKey(), static_cast<unsigned short>(i));
-        std::unique_ptr<NDSLink> pLink(new NDSLink(key));
+        NDSLink* pLink = m_stLinks.Make(key);
+        if (pLink == nullptr)
+            continue;
+        pLink->SetKey(key);
         if (raw.attrSource == nds::routing::main::AttributeSource::INDEXED)
             pLink->SetFixedRoadAttrIndex(raw.attrInfo.fixedRoadAttributeSetListIndex);
         pLink->SetLength(raw.length);
         pLink->SetAverageSpeed(raw.averageSpeed);
         pLink->SetStartAngle(raw.startAngle);
         pLink->SetEndAngle(raw.endAngle);
-        m_stLinks.Insert(key, std::move(pLink));
     }
     return 0;
 }
@@ -249,17 +252,18 @@ int NDSRoutingTile::ParseNodes()
         return -1;
     const std::vector<nds::routing::main::SimpleIntersection>& intersections = *m_pRawTile->simpleIntersection;
     const std::size_t n = Addressable(intersections.size(), GetKey(), "simpleIntersection");
+    m_stNodes.Reserve(n);
     std::size_t skipped = 0;
     for (std::size_t i = 0; i < n; ++i)
     {
         const nds::routing::main::SimpleIntersection& raw = intersections[i];
         const NodeKey key(GetKey(), static_cast<unsigned short>(i));
-        std::unique_ptr<NDSNode> pNew(new NDSNode(key));
-        pNew->SetPosition(GetCoordViaOffset(
-            CMSize(static_cast<double>(raw.position.dx), static_cast<double>(raw.position.dy))));
-        NDSNode* pNode = m_stNodes.Insert(key, std::move(pNew));
+        NDSNode* pNode = m_stNodes.Make(key);
         if (pNode == nullptr)
             continue;
+        pNode->SetKey(key);
+        pNode->SetPosition(GetCoordViaOffset(
+            CMSize(static_cast<double>(raw.position.dx), static_cast<double>(raw.position.dy))));
         std::size_t nOutgoing = 0;
         for (const nds::common::LinkReferenceChoice& choice : raw.connectedLinks)
             nOutgoing += choice.positiveLinkDirection() ? 1 : 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MapModel/DMOwnedStore.h"
+#include "MapModel/DMPooledStore.h"
 #include "MapModel/MEMapContent.h"
 #include "NDSReader/NDSAttrIntermediateDownLink.h"
 #include "NDSReader/NDSBuildingBlock.h"
@@ -126,8 +127,8 @@ private:
     unsigned int m_uiParsedContents;
     unsigned int m_uiParsedApps;
     ExternalTileMap m_mapExternalTiles;
-    DMFlatOwnedStore<LinkKey, NDSLink> m_stLinks;
-    DMFlatOwnedStore<NodeKey, NDSNode> m_stNodes;
+    DMPooledStore<LinkKey, NDSLink> m_stLinks;
+    DMPooledStore<NodeKey, NDSNode> m_stNodes;
     DMFlatOwnedStore<LinkKey, NDSLinkToTile> m_stLinkToTiles;
     DMFlatOwnedStore<LinkKey, NDSUpLinkRef> m_stUpLinks;
     DMFlatOwnedStore<LinkKey, NDSDownLinkRef> m_stDownLinks;

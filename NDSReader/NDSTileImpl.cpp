@@ -434,9 +434,9 @@ NDSMaplineAttr* NDSTileImpl::FindMaplineAttr(const RoadFixedAttrKey& key) const
     return m_pBmdTile ? m_pBmdTile->FindMaplineAttr(key) : nullptr;
 }
 
-const std::map<LinkKey, NDSMapline*>& NDSTileImpl::GetMaplines() const
+const DMFlatMap<LinkKey, NDSMapline*>& NDSTileImpl::GetMaplines() const
 {
-    return m_pBmdTile ? m_pBmdTile->GetMaplines() : EmptyMap<std::map<LinkKey, NDSMapline*>>();
+    return m_pBmdTile ? m_pBmdTile->GetMaplines() : EmptyMap<DMFlatMap<LinkKey, NDSMapline*>>();
 }
 
 // Landmark block.
@@ -451,30 +451,30 @@ NDSLandMarkMarking* NDSTileImpl::FindLandMarkMarking(const LandmarkKey& key) con
     return m_pLandmarkTile ? m_pLandmarkTile->FindLandMarkMarking(key) : nullptr;
 }
 
-const std::map<LandmarkKey, NDSLandMarkMarking*>& NDSTileImpl::GetLandmarks() const
+const DMFlatMap<LandmarkKey, NDSLandMarkMarking*>& NDSTileImpl::GetLandmarks() const
 {
-    return m_pLandmarkTile ? m_pLandmarkTile->GetLandmarks() : EmptyMap<std::map<LandmarkKey, NDSLandMarkMarking*>>();
+    return m_pLandmarkTile ? m_pLandmarkTile->GetLandmarks() : EmptyMap<DMFlatMap<LandmarkKey, NDSLandMarkMarking*>>();
 }
 
-const std::map<LandmarkKey, NDSLandMarkSign*>& NDSTileImpl::GetSigns() const
+const DMFlatMap<LandmarkKey, NDSLandMarkSign*>& NDSTileImpl::GetSigns() const
 {
-    return m_pLandmarkTile ? m_pLandmarkTile->GetSigns() : EmptyMap<std::map<LandmarkKey, NDSLandMarkSign*>>();
+    return m_pLandmarkTile ? m_pLandmarkTile->GetSigns() : EmptyMap<DMFlatMap<LandmarkKey, NDSLandMarkSign*>>();
 }
 
-const std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>& NDSTileImpl::GetTrafficLights() const
+const DMFlatMap<TileFeatureIndex, NDSLandmarkTrafficLight*>& NDSTileImpl::GetTrafficLights() const
 {
     return m_pLandmarkTile ? m_pLandmarkTile->GetTrafficLights()
-                           : EmptyMap<std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>>();
+                           : EmptyMap<DMFlatMap<TileFeatureIndex, NDSLandmarkTrafficLight*>>();
 }
 
-const std::map<TileFeatureIndex, NDSLandmarkPole*>& NDSTileImpl::GetPoles() const
+const DMFlatMap<TileFeatureIndex, NDSLandmarkPole*>& NDSTileImpl::GetPoles() const
 {
-    return m_pLandmarkTile ? m_pLandmarkTile->GetPoles() : EmptyMap<std::map<TileFeatureIndex, NDSLandmarkPole*>>();
+    return m_pLandmarkTile ? m_pLandmarkTile->GetPoles() : EmptyMap<DMFlatMap<TileFeatureIndex, NDSLandmarkPole*>>();
 }
 
-const std::map<TileFeatureIndex, NDSLandmarkWall*>& NDSTileImpl::GetWalls() const
+const DMFlatMap<TileFeatureIndex, NDSLandmarkWall*>& NDSTileImpl::GetWalls() const
 {
-    return m_pLandmarkTile ? m_pLandmarkTile->GetWalls() : EmptyMap<std::map<TileFeatureIndex, NDSLandmarkWall*>>();
+    return m_pLandmarkTile ? m_pLandmarkTile->GetWalls() : EmptyMap<DMFlatMap<TileFeatureIndex, NDSLandmarkWall*>>();
 }
 
 // Lane block.
@@ -484,7 +484,7 @@ NDSLaneGroup* NDSTileImpl::FindLaneGroup(unsigned short usId) const
     return m_pLaneTile ? m_pLaneTile->FindLaneGroup(usId) : nullptr;
 }
 
-const std::map<unsigned short, NDSLaneGroup*>* NDSTileImpl::GetLaneGroups() const
+const DMFlatMap<unsigned short, NDSLaneGroup*>* NDSTileImpl::GetLaneGroups() const
 {
     return m_pLaneTile ? &m_pLaneTile->GetLaneGroups() : nullptr;
 }

@@ -182,22 +182,22 @@ public:
     // map lines.
     NDSMapline* FindMapline(const LinkKey& key) const;
     NDSMaplineAttr* FindMaplineAttr(const RoadFixedAttrKey& key) const;
-    const std::map<LinkKey, NDSMapline*>& GetMaplines() const;
+    const DMFlatMap<LinkKey, NDSMapline*>& GetMaplines() const;
 
     // Landmark block: sign and road marking by key, or null; the stores
     // (GetLandmarks gives the road markings).
     NDSLandMarkSign* FindLandMarkSign(const LandmarkKey& key) const;
     NDSLandMarkMarking* FindLandMarkMarking(const LandmarkKey& key) const;
-    const std::map<LandmarkKey, NDSLandMarkMarking*>& GetLandmarks() const;
-    const std::map<LandmarkKey, NDSLandMarkSign*>& GetSigns() const;
-    const std::map<TileFeatureIndex, NDSLandmarkTrafficLight*>& GetTrafficLights() const;
-    const std::map<TileFeatureIndex, NDSLandmarkPole*>& GetPoles() const;
-    const std::map<TileFeatureIndex, NDSLandmarkWall*>& GetWalls() const;
+    const DMFlatMap<LandmarkKey, NDSLandMarkMarking*>& GetLandmarks() const;
+    const DMFlatMap<LandmarkKey, NDSLandMarkSign*>& GetSigns() const;
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkTrafficLight*>& GetTrafficLights() const;
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkPole*>& GetPoles() const;
+    const DMFlatMap<TileFeatureIndex, NDSLandmarkWall*>& GetWalls() const;
 
     // Lane block: lane group by id, or null; the stores, null without a lane
     // block.
     NDSLaneGroup* FindLaneGroup(unsigned short usId) const;
-    const std::map<unsigned short, NDSLaneGroup*>* GetLaneGroups() const;
+    const DMFlatMap<unsigned short, NDSLaneGroup*>* GetLaneGroups() const;
     const AttributeVectorMap* GetLaneMarkings() const;
     const AttributeVectorMap* GetDummyLaneLinks() const;
 

@@ -1,14 +1,20 @@
 #include "MapEngine/DMRegionStore.h"
 #include "MapModel/DMAttribute.h"
 #include "MapModel/DMAttributeLists.h"
+#include "MapModel/DMFlatMap.h"
 #include "MapModel/DMOwnedStore.h"
+#include "MapModel/DMPooledStore.h"
 #include "MapModel/DMStore.h"
 #include "MapModel/MEMapKey.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -268,6 +274,108 @@ TEST_F(DMStoreTest, AttributeListsOwnTheirRecordsAndCanOutliveTheirLists)
         lists.Append(5, std::make_unique<Curvature>());
     }
     EXPECT_EQ(0, Curvature::live);
+}
+
+// The sorted vector answers as std::map does, for keys in ascending order
+// (the readers' case), descending, and mixed with repeats; the first value
+// under a key stays.
+TEST_F(DMStoreTest, FlatMapAnswersAsAnOrderedMap)
+{
+    typedef std::vector<std::pair<GeoLineKey, int>> Pairs;
+    const std::vector<Pairs> cases = {
+        {{GeoLineKey(7, 1, 0), 1}, {GeoLineKey(7, 1, 1), 2}, {GeoLineKey(7, 2, 0), 3}, {GeoLineKey(8, 0, 0), 4}},
+        {{GeoLineKey(8, 0, 0), 1}, {GeoLineKey(7, 2, 0), 2}, {GeoLineKey(7, 1, 1), 3}, {GeoLineKey(7, 1, 0), 4}},
+        {{GeoLineKey(7, 2, 0), 1}, {GeoLineKey(7, 1, 0), 2}, {GeoLineKey(7, 2, 0), 3}, {GeoLineKey(9, 0, 0), 4},
+         {GeoLineKey(7, 1, 0), 5}, {GeoLineKey(7, 1, 5), 6}},
+    };
+    const std::vector<GeoLineKey> probes = {GeoLineKey(6, 0, 0), GeoLineKey(7, 1, 0), GeoLineKey(7, 1, 3),
+                                            GeoLineKey(7, 2, 0), GeoLineKey(9, 0, 0), GeoLineKey(10, 0, 0)};
+    for (std::size_t c = 0; c < cases.size(); ++c)
+    {
+        SCOPED_TRACE(c);
+        DMFlatMap<GeoLineKey, int> flat;
+        std::map<GeoLineKey, int> oracle;
+        for (const auto& pair : cases[c])
+        {
+            const auto it = flat.emplace_hint(flat.end(), pair.first, pair.second);
+            EXPECT_EQ(oracle.emplace(pair.first, pair.second).first->second, it->second);
+        }
+        ASSERT_EQ(oracle.size(), flat.size());
+        EXPECT_TRUE(std::equal(oracle.begin(), oracle.end(), flat.begin(), [](const auto& a, const auto& b) {
+            return !(a.first < b.first) && !(b.first < a.first) && a.second == b.second;
+        }));
+        for (const GeoLineKey& key : probes)
+        {
+            EXPECT_EQ(oracle.count(key), flat.count(key));
+            EXPECT_EQ(std::distance(oracle.begin(), oracle.lower_bound(key)),
+                      std::distance(flat.begin(), flat.lower_bound(key)));
+            EXPECT_EQ(std::distance(oracle.begin(), oracle.upper_bound(key)),
+                      std::distance(flat.begin(), flat.upper_bound(key)));
+        }
+        // A range inserted later keeps what the map holds.
+        DMFlatMap<GeoLineKey, int> merged = {{GeoLineKey(7, 1, 0), 100}};
+        std::map<GeoLineKey, int> mergedOracle = {{GeoLineKey(7, 1, 0), 100}};
+        merged.insert(flat.begin(), flat.end());
+        mergedOracle.insert(oracle.begin(), oracle.end());
+        ASSERT_EQ(mergedOracle.size(), merged.size());
+        for (const auto& entry : mergedOracle)
+            EXPECT_EQ(entry.second, merged.at(entry.first));
+    }
+    DMFlatMap<int, int> flat = {{1, 1}, {2, 2}};
+    EXPECT_EQ(1u, flat.erase(1));
+    EXPECT_EQ(0u, flat.erase(1));
+    EXPECT_THROW(flat.at(1), std::out_of_range);
+    EXPECT_EQ(2, flat.at(2));
+}
+
+// A record a pooled store holds, default-constructible as the pool needs.
+struct Pooled
+{
+    Pooled() { ++live; }
+    ~Pooled() { --live; }
+    int value = 0;
+    static int live;
+};
+int Pooled::live = 0;
+
+TEST_F(DMStoreTest, PooledStoreKeepsRecordsInPlaceAndTheFirstUnderAKey)
+{
+    Pooled::live = 0;
+    {
+        DMPooledStore<GeoLineKey, Pooled> store;
+        store.Reserve(2);
+        std::vector<Pooled*> made;
+        // More records than reserved, in descending key order: new blocks,
+        // and every record stays where it was made.
+        for (int i = 40; i > 0; --i)
+        {
+            Pooled* pRecord = store.Make(GeoLineKey(5, static_cast<unsigned short>(i), 0));
+            ASSERT_NE(nullptr, pRecord);
+            pRecord->value = i;
+            made.push_back(pRecord);
+        }
+        EXPECT_EQ(nullptr, store.Make(GeoLineKey(5, 7, 0)));
+        for (Pooled* pRecord : made)
+            EXPECT_EQ(pRecord, store.Find(GeoLineKey(5, static_cast<unsigned short>(pRecord->value), 0)));
+        EXPECT_EQ(1, store.GetData().begin()->second->value);
+
+        // A record handed in: refused (and deleted) under a held key, kept
+        // under a free one.
+        const int before = Pooled::live;
+        EXPECT_EQ(nullptr, store.Insert(GeoLineKey(5, 3, 0), std::make_unique<Pooled>()));
+        EXPECT_EQ(before, Pooled::live);
+        EXPECT_EQ(made[37], store.Keep(GeoLineKey(5, 3, 0), std::make_unique<Pooled>()));
+        Pooled* pHanded = store.Insert(GeoLineKey(6, 0, 0), std::make_unique<Pooled>());
+        ASSERT_NE(nullptr, pHanded);
+        EXPECT_EQ(pHanded, store.Find(GeoLineKey(6, 0, 0)));
+        EXPECT_EQ(nullptr, store.Insert(GeoLineKey(6, 1, 0), std::unique_ptr<Pooled>()));
+
+        store.Free();
+        EXPECT_TRUE(store.Empty());
+        EXPECT_EQ(0, Pooled::live);
+        EXPECT_NE(nullptr, store.Make(GeoLineKey(5, 1, 0)));
+    }
+    EXPECT_EQ(0, Pooled::live);
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST(NDSBmdTileTest, MapLinesAndAttributeSetsAsStored)
     ASSERT_EQ(0, bmd.SetRawData4BmdTile(TileOf({motorway, ferry}, {first, second})));
     ASSERT_EQ(0, bmd.Parse(MAP_APP_DISPLAY));
 
-    const std::map<LinkKey, NDSMapline*>& lines = bmd.GetMaplines();
+    const DMFlatMap<LinkKey, NDSMapline*>& lines = bmd.GetMaplines();
     ASSERT_EQ(5u, lines.size());
     struct Expected
     {
