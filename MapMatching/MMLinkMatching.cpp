@@ -2,6 +2,7 @@
 // candidate ranking by distance, heading and route, the off-course test and
 // the track candidates.
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <map>
@@ -327,7 +328,19 @@ bool MMMapMatching::LinkInDisTred(const _MM_VEHICLE_POSITION& position, const st
                                   MELink*& pNearest, std::vector<MELink*>& vecList)
 {
     double dBest = m_dLinkDis;
+    // The set orders by address: the links are taken in key order, so that
+    // of two equally near links (two pieces meeting at a point) the same one
+    // wins wherever the map model placed them.
+    std::vector<MELink*> ordered;
+    ordered.reserve(candidates.size());
     for (MELink* pLink : candidates)
+    {
+        if (pLink != nullptr)
+            ordered.push_back(pLink);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const MELink* a, const MELink* b) { return a->GetKey() < b->GetKey(); });
+    for (MELink* pLink : ordered)
     {
         if (pLink == nullptr)
             continue;
