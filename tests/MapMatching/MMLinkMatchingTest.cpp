@@ -4,11 +4,13 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELink.h"
 #include "MapMatching/MMMapMatching.h"
 #include "tests/MapMatching/MMTestMap.h"
 #include "tests/support/OutputCapture.h"
@@ -303,6 +305,46 @@ TEST_F(MMLinkMatchingTest, IdleCyclesPublishNothingAndOffMapPositionsKeepTheLast
         EXPECT_FALSE(Cycle(*pMatcher, Position(c.point, 0)));
         EXPECT_EQ(pMatcher->GetCurResult().m_stLinkKey, Key("CD"));
         EXPECT_EQ(pMatcher->GetVehiclePosition().m_stPoint, c.point);
+    }
+}
+
+// Two pieces of one road lying on each other are equally near every point:
+// the one with the lower key wins, whichever the map model placed first in
+// memory (the candidate set orders by address).
+TEST(MMLinkMatchingTieTest, EquallyNearLinksRankInKeyOrderWhateverTheirAddresses)
+{
+    const GeoLineKey low(557467345, 1, 1);
+    const GeoLineKey high(557467348, 1, 0);
+    for (const bool bLowFirstInMemory : {true, false})
+    {
+        SCOPED_TRACE(bLowFirstInMemory);
+        MELink links[2];
+        links[0].SetKey(bLowFirstInMemory ? low : high);
+        links[1].SetKey(bLowFirstInMemory ? high : low);
+        for (MELink& link : links)
+        {
+            link.GetShapePoints()->addPoint(116.0, 39.0);
+            link.GetShapePoints()->addPoint(116.001, 39.0);
+        }
+        const std::set<MELink*> candidates = {&links[0], &links[1]};
+        for (const float fHeading : {90.0f, 361.0f})
+        {
+            SCOPED_TRACE(fHeading);
+            MMMapMatching matcher;
+            const _MM_VEHICLE_POSITION position = Position(CMPoint(116.0005, 39.00002), fHeading);
+            matcher.CalMatchTred(position);
+            MELink* pNearest = nullptr;
+            std::vector<MELink*> vecList;
+            ASSERT_TRUE(matcher.LinkInDisTred(position, candidates, pNearest, vecList));
+            ASSERT_NE(pNearest, nullptr);
+            EXPECT_EQ(pNearest->GetKey(), low);
+            ASSERT_EQ(vecList.size(), 2u);
+            EXPECT_EQ(vecList[0]->GetKey(), low);
+            MELink* pCompatible = nullptr;
+            matcher.LinkInDisAngTred(position, vecList, pCompatible);
+            if (pCompatible != nullptr)
+                EXPECT_EQ(pCompatible->GetKey(), low);
+        }
     }
 }
 
