@@ -4,6 +4,7 @@
 #include <iomanip>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string>
 
 #include "Common/CMGeoCalc.h"
@@ -19,6 +20,7 @@
 #include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELaneSection.h"
 #include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
 #include "MapMatching/MMInterface.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
 #include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
@@ -175,6 +177,27 @@ void KeepStartHeadingDirection(RCPlace& place)
     std::map<GeoLineKey, MELink*> links;
     if (access.GetLinksInBox(CMRect(place.m_stPoint, kLaneBoxHalfSide), links) != 0)
         return;
+    // The box sees the loaded tile only. A link of the other direction on
+    // the same line may be kept in the neighbouring tile (where its start
+    // node lies on the tile's edge); it meets the matched link at both ends.
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    access.GetConnectNodesOfLink(pMatched, pStart, pEnd);
+    for (const MENode* pNode : {pStart, pEnd})
+    {
+        std::set<MELink*> ins;
+        std::set<MELink*> outs;
+        if (pNode == nullptr || !access.GetConnectLinksOfNode(pNode, ins, outs))
+            continue;
+        for (const std::set<MELink*>* pSet : {&ins, &outs})
+        {
+            for (MELink* pLink : *pSet)
+            {
+                if (pLink != nullptr)
+                    links.emplace(pLink->GetKey(), pLink);
+            }
+        }
+    }
     const MELaneLink* pLane = NearestLaneOfHeading(links, place.m_stPoint, place.m_fHeading);
     const MELaneSection* pSection = pLane != nullptr ? pLane->GetLaneSection() : nullptr;
     const MELink* pLink = pSection != nullptr ? pSection->GetLink() : nullptr;

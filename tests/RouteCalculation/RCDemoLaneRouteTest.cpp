@@ -4,9 +4,12 @@
 // lanes driven reports lanes that the route lists, a start inside the
 // intersection is matched again onto its dummy lanes, and on links without
 // lanes the matcher keeps the lanes behind the vehicle. A start drives the
-// way its heading points, also against a link's digitisation.
+// way its heading points, also against a link's digitisation. Turns at every
+// town junction, also where the streets' links lie in two tiles, plan on
+// lanes along the road route.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -70,6 +73,23 @@ CMPoint Towards(const std::string& strFrom, const std::string& strTo, double dMe
     return CMPoint(a.getX() + (b.getX() - a.getX()) * t, a.getY() + (b.getY() - a.getY()) * t);
 }
 
+// The point at the fraction k from strFrom to strTo, dMetres to the right
+// of that way of travel.
+CMPoint RightOf(const std::string& strFrom, const std::string& strTo, double k, double dMetres)
+{
+    const CMPoint a = NodePoint(strFrom);
+    const CMPoint b = NodePoint(strTo);
+    const CMPoint p(a.getX() + (b.getX() - a.getX()) * k, a.getY() + (b.getY() - a.getY()) * k);
+    const double dNorthPerDegree = CalcSphericalDistance(p, CMPoint(p.getX(), p.getY() + 0.001)) / 0.001;
+    const double dEastPerDegree = CalcSphericalDistance(p, CMPoint(p.getX() + 0.001, p.getY())) / 0.001;
+    const double dEast = (b.getX() - a.getX()) * dEastPerDegree;
+    const double dNorth = (b.getY() - a.getY()) * dNorthPerDegree;
+    const double dLength = std::hypot(dEast, dNorth);
+    // Right of (east, north) is (north, -east).
+    return CMPoint(p.getX() + dMetres * dNorth / dLength / dEastPerDegree,
+                   p.getY() - dMetres * dEast / dLength / dNorthPerDegree);
+}
+
 // The point dMetres south of a point: on the quarter's east-west links the
 // centre of the eastbound lane that many metres right of the link's line.
 CMPoint South(const CMPoint& point, double dMetres)
@@ -85,8 +105,8 @@ CMPoint North(const CMPoint& point, double dMetres)
     return South(point, -dMetres);
 }
 
-// The key of a demo link (ordinal 0).
-GeoLineKey KeyOf(const std::string& strLink)
+// The demo network's ids, as the generator gives them.
+const ndsgen::RoadNetworkIds& DemoIds()
 {
     static const ndsgen::RoadNetworkIds s_ids = [] {
         ndsgen::RoadNetworkIds ids;
@@ -95,13 +115,30 @@ GeoLineKey KeyOf(const std::string& strLink)
         EXPECT_EQ(ndsgen::BuildRoutingTiles(ndsgen::DemoRoadNetwork(), scratch, &ids, strError), 0) << strError;
         return ids;
     }();
-    const auto it = s_ids.mapLinks.find(strLink);
-    if (it == s_ids.mapLinks.end())
+    return s_ids;
+}
+
+// The key of a demo link (ordinal 0).
+GeoLineKey KeyOf(const std::string& strLink)
+{
+    const auto it = DemoIds().mapLinks.find(strLink);
+    if (it == DemoIds().mapLinks.end())
     {
         ADD_FAILURE() << "no link " << strLink;
         return GeoLineKey();
     }
     return GeoLineKey(it->second.iTileId, it->second.usIndex, 0);
+}
+
+// The demo name of a link key, or "?".
+std::string NameOf(const GeoLineKey& key)
+{
+    for (const auto& entry : DemoIds().mapLinks)
+    {
+        if (entry.second.iTileId == key.m_iTileId && entry.second.usIndex == key.m_usIndex)
+            return entry.first;
+    }
+    return "?";
 }
 
 bool SameLink(const GeoLineKey& a, const GeoLineKey& b)
@@ -444,6 +481,89 @@ TEST_F(RCDemoLaneRouteTest, StartsDriveTheWayTheirHeadingPoints)
             }
         }
         EXPECT_GT(leg.m_dLength, 0.0);
+    }
+}
+
+TEST_F(RCDemoLaneRouteTest, TurnsAtEveryTownJunctionPlanLanesAlongTheRoadRoute)
+{
+    // From the middle of a street's line, heading the way of travel, through
+    // one junction into another street, to the middle of that street's
+    // leftmost lane (1.75 m right of its line): the plan succeeds on lanes,
+    // and the lanes follow the road route link by link, joined at the
+    // junction, both ways round every junction the streets allow. A
+    // destination without a heading takes the digitised direction of the
+    // street it matches: where that is the exit's twin (the street's other
+    // link on the same line), the route turns round at the exit's end and
+    // comes back on the twin.
+    struct Turn
+    {
+        const char* szFrom;
+        const char* szJunction;
+        const char* szTo;
+    };
+    const Turn turns[] = {
+        {"T00", "T10", "T11"}, {"T11", "T10", "T20"}, {"T11", "T10", "T00"}, {"T20", "T10", "T11"},
+        {"T10", "T20", "T21"}, {"T30", "T20", "T21"}, {"T21", "T20", "T30"}, {"T21", "T20", "T10"},
+        {"T11", "T21", "T22"}, {"T11", "T21", "T20"}, {"T31", "T21", "T22"}, {"T31", "T21", "T20"},
+        {"T20", "T21", "T31"}, {"T20", "T21", "T11"}, {"T22", "T21", "T31"}, {"T22", "T21", "T11"},
+        {"T20", "T30", "T31"}, {"T31", "T30", "T20"},
+    };
+    RCZEVRADataAccess access(13);
+    const auto check = [&](const Turn& t) {
+        std::vector<std::string> links = {std::string(t.szFrom) + t.szJunction, std::string(t.szJunction) + t.szTo};
+        const CMPoint start = Middle(t.szFrom, t.szJunction);
+        const float fHeading = static_cast<float>(ToNDSAngle(CalcAngle(NodePoint(t.szFrom), NodePoint(t.szJunction))));
+        const CMPoint dest = RightOf(t.szJunction, t.szTo, 0.5, 1.75);
+        const RCResult* pLeg = PlanLeg(start, fHeading, dest);
+        ASSERT_NE(pLeg, nullptr);
+        EXPECT_TRUE(m_route.m_stRoute.m_bLaneData);
+        const RCResult& leg = *pLeg;
+        std::string strLinks;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+            strLinks += " " + NameOf(pLink->m_stKey.m_stKey) + (pLink->m_stKey.m_bDir ? "" : "(against)");
+        // (A destination matched on the exit's twin.)
+        if (leg.m_vecLink.size() == 3)
+            links.push_back(std::string(t.szTo) + t.szJunction);
+        ASSERT_EQ(leg.m_vecLink.size(), links.size()) << strLinks;
+
+        unsigned int uiEndBefore = 0;  // the connector where the lane before ends
+        for (std::size_t k = 0; k < links.size(); ++k)
+        {
+            SCOPED_TRACE(links[k]);
+            const RCResultLink& link = *leg.m_vecLink[k];
+            EXPECT_TRUE(SameLink(link.m_stKey.m_stKey, KeyOf(links[k])));
+            EXPECT_TRUE(link.m_stKey.m_bDir);
+            ASSERT_FALSE(link.m_vecLaneGroup.empty());
+            for (const RCLaneGroupInfo& group : link.m_vecLaneGroup)
+            {
+                ASSERT_FALSE(group.m_vecLaneInfo.empty());
+                EXPECT_TRUE(SameLink(group.m_stKey.m_stLinkKey, KeyOf(links[k])));
+                for (const RCLaneInfo& lane : group.m_vecLaneInfo)
+                {
+                    access.LoadMapByTile(CMTile(lane.m_stKey.m_stSectionKey.m_stLinkKey.m_iTileId));
+                    const MELaneLink* pLane = access.GetLaneLinkByKey(lane.m_stKey);
+                    ASSERT_NE(pLane, nullptr);
+                    ASSERT_NE(pLane->GetStartNode(), nullptr);
+                    ASSERT_NE(pLane->GetEndNode(), nullptr);
+                    EXPECT_TRUE(pLane->GetLaneSection()->GetPositiveLinkDirection());
+                    // A lane entered ahead starts at the connector where the
+                    // lane before it ends.
+                    if (uiEndBefore != 0 && !lane.m_bLaneChange)
+                    {
+                        EXPECT_EQ(pLane->GetStartNode()->GetKey(), uiEndBefore);
+                    }
+                    uiEndBefore = pLane->GetEndNode()->GetKey();
+                }
+            }
+        }
+        EXPECT_TRUE(SameLink(leg.m_stStart.m_stLaneLinkKey.m_stSectionKey.m_stLinkKey, KeyOf(links.front())));
+        EXPECT_TRUE(SameLink(leg.m_stDest.m_stLaneLinkKey.m_stSectionKey.m_stLinkKey, KeyOf(links.back())));
+        EXPECT_GT(leg.m_dLength, 0.0);
+    };
+    for (const Turn& t : turns)
+    {
+        SCOPED_TRACE(std::string(t.szFrom) + " " + t.szJunction + " " + t.szTo);
+        check(t);
     }
 }
 
