@@ -343,7 +343,9 @@ TEST(MMLinkMatchingTieTest, EquallyNearLinksRankInKeyOrderWhateverTheirAddresses
             MELink* pCompatible = nullptr;
             matcher.LinkInDisAngTred(position, vecList, pCompatible);
             if (pCompatible != nullptr)
+            {
                 EXPECT_EQ(pCompatible->GetKey(), low);
+            }
         }
     }
 }
