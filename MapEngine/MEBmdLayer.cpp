@@ -72,6 +72,10 @@ int MEBmdLayer::Transform(MAP_APPLICATION /*app*/)
 
     // Route links take the shape of the first map line of this tile they
     // name; that line is then drawn by the link and makes no link of its own.
+    // A link that has a shape from its geo line already keeps it: matching,
+    // routing, the horizon and the drive simulation follow that shape, and
+    // the map line's points after it would lead the road back to its start
+    // and along it a second time.
     for (const auto& entry : pImpl->GetRouteLinkMapLineReferenceList())
     {
         if (entry.second == nullptr)
@@ -86,7 +90,8 @@ int MEBmdLayer::Transform(MAP_APPLICATION /*app*/)
         if (pLine == nullptr)
             continue;
         pLine->SetExternal(false);
-        AppendShape(*pLink, *pLine, centre.getX(), centre.getY());
+        if (pLink->GetShapePoints()->getNumPoints() == 0)
+            AppendShape(*pLink, *pLine, centre.getX(), centre.getY());
         // A link that carries its routing tile's fixed road attribute set
         // keeps it: the display set knows no motorway, urban or functional
         // class, and the link reads the same whichever client loaded the

@@ -8,13 +8,14 @@ class NDSMapline;
 class NDSMaplineAttr;
 
 // The layer of a map tile that brings the basic-map-display map lines into
-// the road model: route links get the drawn shape (and, while they carry no
-// fixed road attribute set, the display attributes) of the map line they
-// refer to, and every map line no route link uses becomes a virtual link
-// keyed (tile, 0xFFFF, map line id), kept by the geo-line layer. Shapes are
-// made in NDS units; the tile's conversion step brings them into degrees
-// afterwards, whether the tile's other shapes are converted in the same pass
-// or were converted by an earlier one. No state of its own.
+// the road model: route links without a shape of their own (none from a geo
+// line) get the drawn shape of the map line they refer to (and, while they
+// carry no fixed road attribute set, its display attributes), and every
+// map line no route link uses becomes a virtual link keyed (tile, 0xFFFF,
+// map line id), kept by the geo-line layer. Shapes are made in NDS units;
+// the tile's conversion step brings them into degrees afterwards, whether
+// the tile's other shapes are converted in the same pass or were converted
+// by an earlier one. No state of its own.
 class MEBmdLayer : public MEMapLayer
 {
 public:

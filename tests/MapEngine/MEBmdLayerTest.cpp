@@ -155,12 +155,6 @@ std::vector<std::pair<double, double>> Points(const std::vector<CMPoint>& points
     return out;
 }
 
-std::vector<CMPoint> Concat(std::vector<CMPoint> a, const std::vector<CMPoint>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 GeoLineKey LineKey(int iTile, unsigned short usLine)
 {
     return GeoLineKey(iTile, 0xFFFF, usLine);
@@ -203,8 +197,9 @@ TEST(MEBmdLayerTest, RouteLinksAreDrawnFromTheFirstMapLineOfTheirTile)
 
     ASSERT_EQ(0, tile->GetBmdLayer()->Transform(MAP_APP_DISPLAY));
 
-    // Shapes in NDS units, from the tile centre; appended to what was there.
-    EXPECT_EQ(Points(Concat({first}, LinePoints(*tile, 1))), Points(*pAB));
+    // Shapes in NDS units, from the tile centre. AB keeps the shape its geo
+    // line gave it: the map line's points after it would lead the road back.
+    EXPECT_EQ(Points(std::vector<CMPoint>{first}), Points(*pAB));
     EXPECT_EQ(Points(LinePoints(*tile, 3)), Points(*pBC));
     EXPECT_EQ(0, pCD->GetShapePoints()->getNumPoints());
 
