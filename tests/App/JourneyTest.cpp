@@ -491,30 +491,37 @@ TEST(JourneyTest, PlacesFromTheMenuAPlanAndTwentySecondsOfSimulationShowOnTheMap
     }
     EXPECT_GT(offsets[positions.back()] - offsets[positions.front()], 200) << "metres along the path";
 
-    // ADASIS v3: every message decodes; the path is announced, the vehicle's
-    // offset on it rises from most positions to the next while it drives,
-    // and the profiles pass the provider tests' decoder.
+    // ADASIS v3: every message decodes; the path is announced, every
+    // position while it drives names the path announced last, and the
+    // vehicle's offset on one path rises from every position to the next
+    // (through the turns too); the profiles pass the provider tests' decoder.
     const std::vector<V3Line> v3 = ReadV3Summary(testsupport::ReadFileText(scratch / "v3.txt"));
     std::map<std::string, size_t> perType;
     std::vector<std::pair<long long, long long>> v3Positions;  // path id, offset
+    long long llAnnounced = -1;
     for (const V3Line& line : v3)
     {
         EXPECT_NE(line.strKind, "error") << line.strText;
         ++perType[line.strKind];
+        if (line.strKind == "4" && !line.values.empty())
+            llAnnounced = line.values[0];
         if (line.strKind == "0" && line.dTime < dStopTime && line.values.size() == 2)
+        {
+            EXPECT_EQ(line.values[0], llAnnounced) << line.strText;
             v3Positions.emplace_back(line.values[0], line.values[1]);
+        }
     }
     EXPECT_GT(perType["4"], 0u) << "path control";
     EXPECT_GT(perType["2"], 0u) << "global data";
     EXPECT_GT(perType["1"], 0u) << "profiles";
     ASSERT_GE(v3Positions.size(), 20u);
-    size_t nRising = 0;
     for (size_t i = 1; i < v3Positions.size(); ++i)
     {
-        if (v3Positions[i].first == v3Positions[i - 1].first && v3Positions[i].second > v3Positions[i - 1].second)
-            ++nRising;
+        if (v3Positions[i].first == v3Positions[i - 1].first)
+        {
+            EXPECT_GT(v3Positions[i].second, v3Positions[i - 1].second) << "position " << i;
+        }
     }
-    EXPECT_GT(nRising, v3Positions.size() * 3 / 4);
     QProcess decoder;
     decoder.setProcessChannelMode(QProcess::MergedChannels);
     decoder.start("/usr/bin/python3", {TAVRIN_HP_TEST_DIR "/v3_peer.py", "--decode", HP_V3_PYTHON_DIR,
