@@ -607,9 +607,9 @@ int METile::NDS2WGS(MAP_APPLICATION app)
     {
         CMLine utm;
         // A display pass on a tile whose shapes are in degrees already: bring
-        // what it added in NDS units (points appended to route links, its
-        // own map-line links) into degrees, and give its links what the
-        // skipped steps give the others: lengths, angles and speeds.
+        // what it added in NDS units (the points of route links that had no
+        // shape, its own map-line links) into degrees, and give its links
+        // what the skipped steps give the others: lengths, angles and speeds.
         for (const auto& entry : m_stLinks.GetData())
         {
             MELink* pLink = entry.second;

@@ -269,9 +269,10 @@ TEST(METileGeoMapTest, AttributesAreFoundOnLinksByCode)
 }
 
 // On the demo's base tile drawn for the display, a link that ends in the
-// tile keeps its geometry and gets its map line's points after it; a route
-// link names no map line and keeps its first piece, whose end is the
-// virtual node to the next piece; its map line is drawn on its own.
+// tile keeps its geometry alone (its map line, which it names, adds no
+// points and makes no link); a route link names no map line and keeps its
+// first piece, whose end is the virtual node to the next piece; its map
+// line is drawn on its own.
 TEST(METileGeoMapTest, DemoLinksEndingInTheirTileAreDrawnWithTheirMapLines)
 {
     LoadedMap loaded("demo");
@@ -299,8 +300,7 @@ TEST(METileGeoMapTest, DemoLinksEndingInTheirTileAreDrawnWithTheirMapLines)
             EXPECT_EQ(nullptr, tile->FindLink(lineLink)) << what;
             const NDSGeoLine* pGeo = impl.FindGeoLine(GeoLineKey(id, i, 0));
             ASSERT_NE(nullptr, pGeo) << what;
-            EXPECT_EQ(static_cast<int>(2 + pGeo->m_vecSteps.size() + pLine->m_vecSteps.size()), shape.getNumPoints())
-                << what;
+            EXPECT_EQ(static_cast<int>(2 + pGeo->m_vecSteps.size()), shape.getNumPoints()) << what;
             continue;
         }
         ++standAlone;
