@@ -30,10 +30,15 @@ namespace {
 
 const double kStepM = 10.0;  // 100 m/s at 10 Hz, the journey's fastest drive
 
-// Keeps the last matching result the matcher published.
+// Keeps the last matching result the matcher published, subscribed while
+// it lives.
 class LastResult : public CMObserver
 {
 public:
+    LastResult() { MM_SubscribeMMResult(this); }
+    ~LastResult() override { GetSingleton4MapMatching()->Detach(this); }
+    LastResult(const LastResult&) = delete;
+    LastResult& operator=(const LastResult&) = delete;
     void Update(CMObservable*, void* pRecord) override
     {
         if (pRecord != nullptr)
@@ -196,7 +201,6 @@ TEST_F(HPV3DemoDriveTest, PositionsRiseEveryCycleThroughBothTurnsToTheWaypoint)
     ASSERT_GT(positions.size(), 100u);
 
     LastResult last;
-    MM_SubscribeMMResult(&last);
     GetSingleton4MapMatching()->SetRCResult(&route);
     std::vector<std::pair<uint32_t, uint32_t>> sent;  // path id, offset
     HProvider_V3 provider([&](const adasis_v3::v3_MessageOnBus& envelope) {
