@@ -319,6 +319,48 @@ TEST(METileGeoMapTest, DemoLinksEndingInTheirTileAreDrawnWithTheirMapLines)
     EXPECT_GT(standAlone, 0u);
 }
 
+// The shapes the routing clients see on the demo's base tile stay the same
+// when the display adds its map lines, whichever loaded the tile first: a
+// link drawn from its geo line does not run on along its map line.
+TEST(METileGeoMapTest, DemoShapesDoNotChangeWhenTheDisplayDrawsTheTile)
+{
+    LoadedMap loaded("demo");
+    CMPoint base(116.3, 39.9);
+    base.WGS2NDS();
+    const int id = base.GetTileId(13);
+    const std::unique_ptr<METile> routing = loaded.Tile(id, MAP_APP_MM);
+    ASSERT_FALSE(routing->GetLinks().empty());
+    const std::vector<std::vector<MAP_APPLICATION>> orders = {
+        {MAP_APP_MM, MAP_APP_DISPLAY}, {MAP_APP_HP, MAP_APP_DISPLAY}, {MAP_APP_DISPLAY}, {MAP_APP_DISPLAY, MAP_APP_MM}};
+    for (const std::vector<MAP_APPLICATION>& order : orders)
+    {
+        std::unique_ptr<METile> tile(new METile(id));
+        for (MAP_APPLICATION app : order)
+        {
+            loaded.loader.LoadTile(tile.get(), app);
+            tile->GetTileImpl()->Parse(app);
+            tile->Transform(app);
+        }
+        for (const auto& entry : routing->GetLinks())
+        {
+            const std::string what = "order of " + std::to_string(order.size()) + " from " +
+                                     std::to_string(order.front()) + ", link " +
+                                     std::to_string(entry.first.m_usIndex) + "/" +
+                                     std::to_string(entry.first.m_usOrdinal);
+            const MELink* pLink = tile->FindLink(entry.first);
+            ASSERT_NE(nullptr, pLink) << what;
+            const CMLine& expected = *entry.second->GetShapePoints();
+            const CMLine& shape = *pLink->GetShapePoints();
+            ASSERT_EQ(expected.getNumPoints(), shape.getNumPoints()) << what;
+            for (int i = 0; i < shape.getNumPoints(); ++i)
+            {
+                EXPECT_DOUBLE_EQ(expected.getX(i), shape.getX(i)) << what << " point " << i;
+                EXPECT_DOUBLE_EQ(expected.getY(i), shape.getY(i)) << what << " point " << i;
+            }
+        }
+    }
+}
+
 TEST(METileGeoMapTest, HostileGeometryIsSkippedWithLogLines)
 {
     LoadedMap loaded("hostile");
