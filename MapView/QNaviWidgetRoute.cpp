@@ -267,6 +267,7 @@ std::vector<RCPlace> QNaviWidget::BuildRouteRequest() const
         RCPlace via;
         via.m_uiType = RC_PLACE_VIA;
         via.m_stPoint = CMPoint(wayPoint.x, wayPoint.y);
+        via.m_fHeading = 361.0f;  // none: the route passes it the way it comes
         request.push_back(via);
     }
     if (m_stDestPlace.IsCrdValidWGS())
@@ -274,6 +275,7 @@ std::vector<RCPlace> QNaviWidget::BuildRouteRequest() const
         RCPlace dest;
         dest.m_uiType = RC_PLACE_DEST;
         dest.m_stPoint = CMPoint(m_stDestPlace.x, m_stDestPlace.y);
+        dest.m_fHeading = 361.0f;  // none: the route arrives the way it comes
         request.push_back(dest);
     }
     return request;

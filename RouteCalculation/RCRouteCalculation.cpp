@@ -3,13 +3,10 @@
 #include <chrono>
 #include <iomanip>
 #include <iostream>
-#include <map>
-#include <set>
+#include <memory>
 #include <string>
 
-#include "Common/CMGeoCalc.h"
 #include "Common/CMPath.h"
-#include "Common/CMRect.h"
 #include "Common/CMSingleton.h"
 #include "Common/CMThread.h"
 #include "Common/CMThreadPool.h"
@@ -17,15 +14,13 @@
 #include "Common/log/CMLog.h"
 #include "Common/log/CMTracer.h"
 #include "MapEngine/DMInterface.h"
-#include "MapEngine/MELaneLink.h"
-#include "MapEngine/MELaneSection.h"
 #include "MapEngine/MELink.h"
-#include "MapEngine/MENode.h"
 #include "MapMatching/MMInterface.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
 #include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
 #include "RouteCalculation/RCHaAStarAlgImp.h"
 #include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCPlaceDirection.h"
 #include "RouteCalculation/RCServiceState.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 
@@ -59,161 +54,59 @@ void PrintPlace(const char* pszLabel, const RCPlace& place)
     std::cout << pszLabel << place.m_stPoint.getX() << "," << place.m_stPoint.getY() << std::endl;
 }
 
-// Links the matcher may match in either direction (travel direction both, or
-// none recorded).
-constexpr int kTravelBoth = 3;
-constexpr int kTravelUnset = 4;
-// A heading nearer than this (degrees) to a direction drives that way: the
-// reverse of a two-way link's segment, or a lane's centre line.
-constexpr float kHeadingAngle = 90.0f;
-// Lanes nearer than this (metres) to a place can be matched.
-constexpr double kLaneMetres = 20.0;
-// Half side (degrees) of the box whose links offer lanes to a start place;
-// wider than kLaneMetres up to 60 degrees of latitude.
-constexpr double kLaneBoxHalfSide = 0.0004;
-
-// The foot of a point on a line's nearest segment.
-struct LineFoot
+// What a planned leg costs under the criterion: its length in metres, or
+// under the time criteria the seconds its links take at their average speed
+// (the default speed of their class where the map gives none).
+double LegCost(const RCResult& leg, const RCCond& cond)
 {
-    int iSegment = -1;
-    CMPoint foot;
-    double dDis = 0;
-};
-
-// Nearest segment of the line to the point; with bHeading only segments
-// running within kHeadingAngle of fHeading count (iSegment -1: none).
-LineFoot NearestFoot(const CMLine& line, const CMPoint& point, bool bHeading, float fHeading)
-{
-    LineFoot best;
-    for (int i = 0; i + 1 < line.getNumPoints(); ++i)
+    if (cond.m_uiCond != RC_COND_RECOMMEND && cond.m_uiCond != RC_COND_TIME)
+        return leg.m_dLength;
+    RCZEVRADataAccess access(kBaseLevel);
+    double dSeconds = 0;
+    for (const RCResultLink* pResultLink : leg.m_vecLink)
     {
-        const CMPoint a(line.getX(i), line.getY(i), line.getZ(i));
-        const CMPoint b(line.getX(i + 1), line.getY(i + 1), line.getZ(i + 1));
-        if (bHeading && CalcAngleDiff(static_cast<float>(ToNDSAngle(CalcAngle(a, b))), fHeading) > kHeadingAngle)
+        if (pResultLink == nullptr)
             continue;
-        CMPoint foot;
-        double dPlanar = 0;
-        ProjectPoint2Line(point, a, b, foot, dPlanar);
-        const double d = CalcSphericalDistance(point, foot);
-        if (best.iSegment < 0 || d < best.dDis)
+        const MELink* pLink = access.GetLinkByKey(pResultLink->m_stKey);
+        if (pLink == nullptr)
         {
-            best.iSegment = i;
-            best.foot = foot;
-            best.dDis = d;
+            access.LoadMapByTile(CMTile(pResultLink->m_stKey.m_stKey.m_iTileId));
+            pLink = access.GetLinkByKey(pResultLink->m_stKey);
         }
+        double dSpeed = pLink != nullptr ? pLink->GetAverageSpeed() : 0.0;
+        if (dSpeed < 0.1)
+            dSpeed = RCZEVRADataAccess::CalAvgSpeedOfLink(pLink);
+        dSeconds += pResultLink->m_fLength / (dSpeed / 3.6);
     }
-    return best;
+    return dSeconds;
 }
 
-// The lane of the links, of either direction, whose centre line runs within
-// kHeadingAngle of the heading and passes nearest to the point, within
-// kLaneMetres; null when there is none.
-const MELaneLink* NearestLaneOfHeading(const std::map<GeoLineKey, MELink*>& links, const CMPoint& point,
-                                       float fHeading)
+// Plans the leg from the start to each of the destination's arrival
+// candidates with the link-level search and keeps the cheapest leg (the
+// first of equal ones); pair becomes that leg's start and destination. Null
+// when no candidate has a route.
+std::unique_ptr<RCResult> PlanCheapestLeg(IRCAlgImp& alg, const RCPlace& start, const std::vector<RCPlace>& dests,
+                                          const RCCond& cond, std::vector<RCPlace>& pair)
 {
-    const MELaneLink* pBest = nullptr;
-    double dBest = kLaneMetres;
-    for (const auto& entry : links)
+    std::unique_ptr<RCResult> pBest;
+    double dBest = 0;
+    for (const RCPlace& dest : dests)
     {
-        if (entry.second == nullptr)
+        const std::vector<RCPlace> candidate = {start, dest};
+        auto pLeg = std::make_unique<RCResult>();
+        pLeg->m_stStart = start;
+        pLeg->m_stDest = dest;
+        pLeg->m_stCond = cond;
+        if (!alg.Init(candidate, cond, true) || !alg.RoutePlan(pLeg.get()))
             continue;
-        for (const std::vector<MELaneSection*>* pSections :
-             {&entry.second->GetPositiveLaneSections(), &entry.second->GetOppositeLaneSections()})
-        {
-            for (const MELaneSection* pSection : *pSections)
-            {
-                if (pSection == nullptr)
-                    continue;
-                for (const MELaneLink* pLane : pSection->GetLaneLinks())
-                {
-                    if (pLane == nullptr)
-                        continue;
-                    const LineFoot foot = NearestFoot(pLane->GetCenterLine(), point, true, fHeading);
-                    if (foot.iSegment >= 0 && foot.dDis < dBest)
-                    {
-                        dBest = foot.dDis;
-                        pBest = pLane;
-                    }
-                }
-            }
-        }
+        const double dCost = LegCost(*pLeg, cond);
+        if (pBest && !(dCost < dBest))
+            continue;
+        pBest = std::move(pLeg);
+        dBest = dCost;
+        pair = candidate;
     }
     return pBest;
-}
-
-// A start place is driven the way its heading points. With lanes, the
-// one-shot match takes the direction of the lane nearest to the point among
-// the matched link's lanes, whatever the heading: on a two-way link's line,
-// or where a link of each direction lies on the same line and only one of
-// them carries lanes that way, that is not the vehicle's direction, and the
-// route would start (or end at once) the wrong way. When the match
-// contradicts the heading, the place takes the nearest lane running the
-// heading's way on the links around it, with that lane's road link and
-// direction (and the point and segment on that link); without such a lane the
-// match stands.
-void KeepStartHeadingDirection(RCPlace& place)
-{
-    if (place.m_uiType != RC_PLACE_START || !(place.m_fHeading <= 360.0f) || !DM_IsContainsHAD())
-        return;
-    RCZEVRADataAccess access(kBaseLevel);
-    access.LoadMapByTile(CMTile(place.m_stLinkKey.m_stKey.m_iTileId));
-    const MELink* pMatched = access.GetLinkByKey(place.m_stLinkKey);
-    if (pMatched == nullptr)
-        return;
-    // The direction the link match gives the heading on the matched segment.
-    const CMLine& shape = *pMatched->GetShapePoints();
-    const int i = place.m_iSegment;
-    if (i < 0 || i + 1 >= shape.getNumPoints())
-        return;
-    const CMPoint a(shape.getX(i), shape.getY(i));
-    const CMPoint b(shape.getX(i + 1), shape.getY(i + 1));
-    const float fSegment = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
-    const int iTravel = pMatched->GetTravelDirection();
-    const bool bTwoWay = iTravel == kTravelBoth || iTravel == kTravelUnset;
-    const bool bAlong = !(bTwoWay && CalcAngleDiff(fSegment + 180.0f, place.m_fHeading) < kHeadingAngle);
-    if (bAlong == place.m_stLinkKey.m_bDir)
-        return;
-
-    std::map<GeoLineKey, MELink*> links;
-    if (access.GetLinksInBox(CMRect(place.m_stPoint, kLaneBoxHalfSide), links) != 0)
-        return;
-    // The box sees the loaded tile only. A link of the other direction on
-    // the same line may be kept in the neighbouring tile (where its start
-    // node lies on the tile's edge); it meets the matched link at both ends.
-    MENode* pStart = nullptr;
-    MENode* pEnd = nullptr;
-    access.GetConnectNodesOfLink(pMatched, pStart, pEnd);
-    for (const MENode* pNode : {pStart, pEnd})
-    {
-        std::set<MELink*> ins;
-        std::set<MELink*> outs;
-        if (pNode == nullptr || !access.GetConnectLinksOfNode(pNode, ins, outs))
-            continue;
-        for (const std::set<MELink*>* pSet : {&ins, &outs})
-        {
-            for (MELink* pLink : *pSet)
-            {
-                if (pLink != nullptr)
-                    links.emplace(pLink->GetKey(), pLink);
-            }
-        }
-    }
-    const MELaneLink* pLane = NearestLaneOfHeading(links, place.m_stPoint, place.m_fHeading);
-    const MELaneSection* pSection = pLane != nullptr ? pLane->GetLaneSection() : nullptr;
-    const MELink* pLink = pSection != nullptr ? pSection->GetLink() : nullptr;
-    if (pLink == nullptr)
-        return;
-    if (pLink != pMatched)
-    {
-        const LineFoot foot = NearestFoot(*pLink->GetShapePoints(), place.m_stPoint, false, 0.0f);
-        if (foot.iSegment < 0)
-            return;
-        place.m_stLinkKey = RC_LINK_KEY(pLink->GetKey(), true);
-        place.m_iSegment = foot.iSegment;
-        place.m_stMatchedPoint = foot.foot;
-    }
-    place.m_stLinkKey.m_bDir = pSection->GetPositiveLinkDirection();
-    place.m_stLaneLinkKey = pLane->GetKey();
 }
 }  // namespace
 
@@ -354,16 +247,29 @@ int RCRouteCalculation::Run(bool bReroute)
         }
     };
 
+    // Places (other than the first) that arrive the way the route reaches
+    // them first: all of a reroute's, whose headings matching dropped.
+    std::vector<bool> vecArriveAsReached(vecPlaces.size(), true);
     if (!bReroute)
     {
         CMTracer trace("RCRouteCalculation::MatchPlace");
         for (size_t i = 0; i < vecPlaces.size(); ++i)
         {
             RCPlace& place = vecPlaces[i];
+            const float fRequested = place.m_fHeading;
             if (place.m_uiType != RC_PLACE_START)
                 place.m_fHeading = 361.0f;
             if (MatchPlace(place))
+            {
+                // A via place or destination given with a heading arrives the
+                // way it points; one without arrives as the route reaches it.
+                if (place.m_uiType != RC_PLACE_START && fRequested <= 360.0f)
+                {
+                    KeepArrivalHeadingDirection(place, fRequested);
+                    vecArriveAsReached[i] = false;
+                }
                 continue;
+            }
             int iStatus = RC_STATUS_VIA_UNMATCHED;
             if (i == 0)
                 iStatus = RC_STATUS_START_UNMATCHED;
@@ -384,16 +290,17 @@ int RCRouteCalculation::Run(bool bReroute)
     int iStatus = RC_STATUS_FAILED;
     for (size_t i = 0; i + 1 < vecPlaces.size(); ++i)
     {
-        const std::vector<RCPlace> pair = {vecPlaces[i], vecPlaces[i + 1]};
-        RCResult* pLeg = new RCResult();
-        pLeg->m_stStart = pair[0];
-        pLeg->m_stDest = pair[1];
-        pLeg->m_stCond = cond;
-        iStatus = m_pAlg->Init(pair, cond, true) && m_pAlg->RoutePlan(pLeg) ? RC_STATUS_SUCCESS : RC_STATUS_FAILED;
+        // A destination without a heading on a map with lanes can be reached
+        // either way along its street: the leg goes to the way the route
+        // reaches first, not past the place to turn round and come back.
+        const std::vector<RCPlace> dests =
+            vecArriveAsReached[i + 1] ? ArrivalCandidates(vecPlaces[i + 1]) : std::vector<RCPlace>{vecPlaces[i + 1]};
+        std::vector<RCPlace> pair;
+        RCResult* pLeg = PlanCheapestLeg(*m_pAlg, vecPlaces[i], dests, cond, pair).release();
+        iStatus = pLeg != nullptr ? RC_STATUS_SUCCESS : RC_STATUS_FAILED;
         if (iStatus != RC_STATUS_SUCCESS)
         {
             m_stResult.clear();
-            delete pLeg;
             break;
         }
         // The lane-level pass refines the leg in place; without a start lane

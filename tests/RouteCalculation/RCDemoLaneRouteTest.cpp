@@ -6,7 +6,8 @@
 // lanes the matcher keeps the lanes behind the vehicle. A start drives the
 // way its heading points, also against a link's digitisation. Turns at every
 // town junction, also where the streets' links lie in two tiles, plan on
-// lanes along the road route.
+// lanes along the road route. A destination or via place without a heading
+// is reached the way the route comes; one with a heading the way it points.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -146,6 +147,16 @@ bool SameLink(const GeoLineKey& a, const GeoLineKey& b)
     return a.m_iTileId == b.m_iTileId && a.m_usIndex == b.m_usIndex;
 }
 
+// The demo names of a leg's links in order, "-" after a link driven against
+// its digitisation.
+std::vector<std::string> LinkNames(const RCResult& leg)
+{
+    std::vector<std::string> names;
+    for (const RCResultLink* pLink : leg.m_vecLink)
+        names.push_back(NameOf(pLink->m_stKey.m_stKey) + (pLink->m_stKey.m_bDir ? "" : "-"));
+    return names;
+}
+
 
 // The west quarter's links from west to east.
 const char* const QUARTER[] = {"Q0Q1", "Q1Q2", "Q2Q3", "Q3Q4", "Q4Q5", "Q5Q6"};
@@ -155,12 +166,13 @@ class RCDemoLaneRouteTest : public rctest::ServiceOnScenario
 protected:
     static void SetUpTestSuite() { OpenScenario("demo"); }
 
-    // Plans from a start with its heading to a destination without one: the
-    // one leg of the route published, or null (and a failure).
-    const RCResult* PlanLeg(const CMPoint& start, float fHeading, const CMPoint& dest)
+    // Plans from a start with its heading to a destination (without a
+    // heading unless one is given): the one leg of the route published, or
+    // null (and a failure).
+    const RCResult* PlanLeg(const CMPoint& start, float fHeading, const CMPoint& dest, float fDestHeading = 361)
     {
         std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, start, fHeading),
-                                       RoutePlace(RC_PLACE_DEST, dest, 361)};
+                                       RoutePlace(RC_PLACE_DEST, dest, fDestHeading)};
         int iStatus = RC_STATUS_FAILED;
         {
             testsupport::OutputCapture quiet;
@@ -490,11 +502,10 @@ TEST_F(RCDemoLaneRouteTest, TurnsAtEveryTownJunctionPlanLanesAlongTheRoadRoute)
     // one junction into another street, to the middle of that street's
     // leftmost lane (1.75 m right of its line): the plan succeeds on lanes,
     // and the lanes follow the road route link by link, joined at the
-    // junction, both ways round every junction the streets allow. A
-    // destination without a heading takes the digitised direction of the
-    // street it matches: where that is the exit's twin (the street's other
-    // link on the same line), the route turns round at the exit's end and
-    // comes back on the twin.
+    // junction, both ways round every junction the streets allow. The
+    // destination has no heading: the route ends on the exit street's link of
+    // the travel direction, never on the street's other link on the same
+    // line (which would drive to the exit's end, turn round and come back).
     struct Turn
     {
         const char* szFrom;
@@ -521,10 +532,8 @@ TEST_F(RCDemoLaneRouteTest, TurnsAtEveryTownJunctionPlanLanesAlongTheRoadRoute)
         std::string strLinks;
         for (const RCResultLink* pLink : leg.m_vecLink)
             strLinks += " " + NameOf(pLink->m_stKey.m_stKey) + (pLink->m_stKey.m_bDir ? "" : "(against)");
-        // (A destination matched on the exit's twin.)
-        if (leg.m_vecLink.size() == 3)
-            links.push_back(std::string(t.szTo) + t.szJunction);
         ASSERT_EQ(leg.m_vecLink.size(), links.size()) << strLinks;
+        EXPECT_EQ(leg.m_stDest.m_stLinkKey, RC_LINK_KEY(KeyOf(links.back()), true)) << strLinks;
 
         unsigned int uiEndBefore = 0;  // the connector where the lane before ends
         for (std::size_t k = 0; k < links.size(); ++k)
@@ -565,6 +574,76 @@ TEST_F(RCDemoLaneRouteTest, TurnsAtEveryTownJunctionPlanLanesAlongTheRoadRoute)
         SCOPED_TRACE(std::string(t.szFrom) + " " + t.szJunction + " " + t.szTo);
         check(t);
     }
+}
+
+TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
+{
+    // A destination without a heading on a street's line or on a lane of the
+    // other direction: the route arrives the way it comes, on the link of
+    // that direction, without driving past and turning back (in the quarter,
+    // whose ends are dead ends, there is no way back at all). A destination
+    // with a heading arrives the way its heading points, also when the route
+    // has to turn round for it.
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        float fHeading;
+        CMPoint dest;
+        float fDestHeading;
+        std::vector<std::string> vecLinks;  // "-": against the digitisation
+    };
+    const Route routes[] = {
+        {"quarter, westward to the avenue's line", Middle("Q5", "Q6"), 270.0f, Middle("Q0", "Q1"), 361.0f,
+         {"Q5Q6-", "Q4Q5-", "Q3Q4-", "Q2Q3-", "Q1Q2-", "Q0Q1-"}},
+        {"quarter, westward to an eastbound lane", Middle("Q2", "Q3"), 270.0f, South(Middle("Q0", "Q1"), 1.75), 361.0f,
+         {"Q2Q3-", "Q1Q2-", "Q0Q1-"}},
+        {"quarter, westward within the avenue", Between("Q0", "Q1", 0.8), 270.0f, Between("Q0", "Q1", 0.2), 361.0f,
+         {"Q0Q1-"}},
+        {"quarter, eastward to a westbound lane", Middle("Q0", "Q1"), 90.0f, North(Middle("Q5", "Q6"), 1.75), 361.0f,
+         std::vector<std::string>(std::begin(QUARTER), std::end(QUARTER))},
+        {"town, westward to the street's line", Middle("T30", "T20"), 270.0f, Middle("T20", "T10"), 361.0f,
+         {"T30T20", "T20T10"}},
+        {"town, westward to the westbound lane", Middle("T30", "T20"), 270.0f, RightOf("T20", "T10", 0.5, 1.75), 361.0f,
+         {"T30T20", "T20T10"}},
+        {"town, heading the way the route comes", Middle("T30", "T20"), 270.0f, Middle("T20", "T10"), 270.0f,
+         {"T30T20", "T20T10"}},
+        {"town, heading the other way", Middle("T00", "T10"), 90.0f, Middle("T10", "T20"), 270.0f,
+         {"T00T10", "T10T20", "T20T10"}},
+    };
+    const auto check = [&](const Route& r) {
+        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest, r.fDestHeading);
+        ASSERT_NE(pLeg, nullptr);
+        EXPECT_EQ(LinkNames(*pLeg), r.vecLinks);
+        ASSERT_FALSE(pLeg->m_vecLink.empty());
+        EXPECT_EQ(pLeg->m_stDest.m_stLinkKey, pLeg->m_vecLink.back()->m_stKey);
+        // The lane-level pass ends on a lane of the link and way arrived on.
+        EXPECT_TRUE(m_route.m_stRoute.m_bLaneData);
+        const RCResultLink& last = *pLeg->m_vecLink.back();
+        ASSERT_FALSE(last.m_vecLaneGroup.empty());
+        EXPECT_TRUE(SameLink(last.m_vecLaneGroup.back().m_stKey.m_stLinkKey, last.m_stKey.m_stKey));
+        EXPECT_EQ(pLeg->m_stDest.m_stLaneLinkKey, last.m_vecLaneGroup.back().m_vecLaneInfo.back().m_stKey);
+    };
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        check(r);
+    }
+
+    // A via place without a heading is passed the way the route comes, and
+    // the next leg goes on from there.
+    std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, Middle("T30", "T20"), 270.0f),
+                                   RoutePlace(RC_PLACE_VIA, Middle("T20", "T10"), 361.0f),
+                                   RoutePlace(RC_PLACE_DEST, Middle("T10", "T00"), 361.0f)};
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
+    }
+    const std::vector<RCResult*>& legs = m_route.m_stRoute.m_vecResult;
+    ASSERT_EQ(legs.size(), 2u);
+    EXPECT_EQ(LinkNames(*legs[0]), (std::vector<std::string>{"T30T20", "T20T10"}));
+    EXPECT_EQ(LinkNames(*legs[1]), (std::vector<std::string>{"T20T10", "T10T00"}));
+    EXPECT_EQ(legs[0]->m_stDest.m_stLinkKey, RC_LINK_KEY(KeyOf("T20T10"), true));
 }
 
 }  // namespace
