@@ -27,8 +27,9 @@ constexpr int kTravelUnset = 4;
 constexpr float kHeadingAngle = 90.0f;
 // Lanes nearer than this (metres) to a place can be matched.
 constexpr double kLaneMetres = 20.0;
-// Half side (degrees) of the box whose links offer lanes to a start place;
-// wider than kLaneMetres up to 60 degrees of latitude.
+// Half side (degrees) of the box whose links offer lanes to a start place
+// and pieces of links to any place; wider than kLaneMetres up to 60 degrees
+// of latitude.
 constexpr double kLaneBoxHalfSide = 0.0004;
 
 // The foot of a point on a line's nearest segment.

@@ -169,14 +169,17 @@ protected:
     // Plans from a start with its heading to a destination (without a
     // heading unless one is given): the one leg of the route published, or
     // null (and a failure).
-    const RCResult* PlanLeg(const CMPoint& start, float fHeading, const CMPoint& dest, float fDestHeading = 361)
+    const RCResult* PlanLeg(const CMPoint& start, float fHeading, const CMPoint& dest, float fDestHeading = 361,
+                            unsigned int uiCond = RC_COND_DISTANCE)
     {
         std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, start, fHeading),
                                        RoutePlace(RC_PLACE_DEST, dest, fDestHeading)};
+        RCCond cond;
+        cond.m_uiCond = uiCond;
         int iStatus = RC_STATUS_FAILED;
         {
             testsupport::OutputCapture quiet;
-            iStatus = RC_PlanRoute(places, RCCond());
+            iStatus = RC_PlanRoute(places, cond);
         }
         EXPECT_EQ(iStatus, RC_STATUS_SUCCESS);
         const std::vector<RCResult*>& legs = m_route.m_stRoute.m_vecResult;
@@ -592,6 +595,7 @@ TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
         CMPoint dest;
         float fDestHeading;
         std::vector<std::string> vecLinks;  // "-": against the digitisation
+        unsigned int uiCond = RC_COND_DISTANCE;
     };
     const Route routes[] = {
         {"quarter, westward to the avenue's line", Middle("Q5", "Q6"), 270.0f, Middle("Q0", "Q1"), 361.0f,
@@ -604,6 +608,10 @@ TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
          std::vector<std::string>(std::begin(QUARTER), std::end(QUARTER))},
         {"town, westward to the street's line", Middle("T30", "T20"), 270.0f, Middle("T20", "T10"), 361.0f,
          {"T30T20", "T20T10"}},
+        {"town, westward to the street's line, fastest", Middle("T30", "T20"), 270.0f, Middle("T20", "T10"), 361.0f,
+         {"T30T20", "T20T10"}, RC_COND_TIME},
+        {"town, westward to the street's line, recommended", Middle("T30", "T20"), 270.0f, Middle("T20", "T10"), 361.0f,
+         {"T30T20", "T20T10"}, RC_COND_RECOMMEND},
         {"town, westward to the westbound lane", Middle("T30", "T20"), 270.0f, RightOf("T20", "T10", 0.5, 1.75), 361.0f,
          {"T30T20", "T20T10"}},
         {"town, heading the way the route comes", Middle("T30", "T20"), 270.0f, Middle("T20", "T10"), 270.0f,
@@ -612,7 +620,7 @@ TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
          {"T00T10", "T10T20", "T20T10"}},
     };
     const auto check = [&](const Route& r) {
-        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest, r.fDestHeading);
+        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest, r.fDestHeading, r.uiCond);
         ASSERT_NE(pLeg, nullptr);
         EXPECT_EQ(LinkNames(*pLeg), r.vecLinks);
         ASSERT_FALSE(pLeg->m_vecLink.empty());
