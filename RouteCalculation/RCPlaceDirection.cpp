@@ -155,15 +155,16 @@ bool SameNode(const MENode* pA, const MENode* pB)
     return d >= 0.0 && d < kSameNodeMetres;
 }
 
-// The place moved onto the link, driven its way bDir, at the foot: the key
-// (ordinal 0), segment and matched point, and the lane of that way whose
-// centre line passes nearest to the place's point (none when the link has no
-// lane that way).
-RCPlace PlaceOnLink(const RCPlace& place, const MELink& link, bool bDir, const LineFoot& foot)
+// The place moved onto the link, driven its way bDir, at the foot on the
+// link's piece usOrdinal: the key, segment and matched point, and the lane of
+// that way whose centre line passes nearest to the place's point (none when
+// the link has no lane that way).
+RCPlace PlaceOnLink(const RCPlace& place, const MELink& link, bool bDir, const LineFoot& foot,
+                    unsigned short usOrdinal)
 {
     RCPlace moved = place;
     GeoLineKey key = link.GetKey();
-    key.m_usOrdinal = 0;
+    key.m_usOrdinal = usOrdinal;
     moved.m_stLinkKey = RC_LINK_KEY(key, bDir);
     moved.m_iSegment = foot.iSegment;
     moved.m_stMatchedPoint = foot.foot;
@@ -270,9 +271,7 @@ std::vector<Arrival> Arrivals(const RCPlace& place)
         if (!IsOpenIn(link, bWay) || (HasLanes(link) && LanesOf(link, bWay).empty()) ||
             !offered.insert(RC_LINK_KEY(key, bWay)).second)
             return;
-        Arrival arrival{PlaceOnLink(place, link, bWay, foot), bWay ? fAlong : Reverse(fAlong)};
-        arrival.place.m_stLinkKey.m_stKey.m_usOrdinal = usOrdinal;
-        arrivals.push_back(arrival);
+        arrivals.push_back(Arrival{PlaceOnLink(place, link, bWay, foot, usOrdinal), bWay ? fAlong : Reverse(fAlong)});
     };
 
     // The matched link the other way, at the matched point.
@@ -335,13 +334,9 @@ void KeepStartHeadingDirection(RCPlace& place)
     if (pMatched == nullptr)
         return;
     // The direction the link match gives the heading on the matched segment.
-    const CMLine& shape = *pMatched->GetShapePoints();
-    const int i = place.m_iSegment;
-    if (i < 0 || i + 1 >= shape.getNumPoints())
+    const float fSegment = SegmentAngle(*pMatched->GetShapePoints(), place.m_iSegment);
+    if (fSegment < 0.0f)
         return;
-    const CMPoint a(shape.getX(i), shape.getY(i));
-    const CMPoint b(shape.getX(i + 1), shape.getY(i + 1));
-    const float fSegment = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
     const int iTravel = pMatched->GetTravelDirection();
     const bool bTwoWay = iTravel == kTravelBoth || iTravel == kTravelUnset;
     const bool bAlong = !(bTwoWay && CalcAngleDiff(fSegment + 180.0f, place.m_fHeading) < kHeadingAngle);
