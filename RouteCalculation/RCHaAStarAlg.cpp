@@ -499,6 +499,12 @@ RCResultLink* RCHaAStarAlg::AddRCLaneResult(const RCHaNode* pNode, RCResult& leg
             else
                 pGroup->m_vecLaneInfo.insert(pGroup->m_vecLaneInfo.begin(), lane);
         }
+        // The link keeps the sum of its groups' lengths, or a lane change
+        // would count the lane left behind as well (a leg ending there
+        // would come out too long, and the next leg start too far on).
+        pLink->m_fLength += fLength - pGroup->m_fLength;
+        if (pGroup == &pLink->m_vecLaneGroup.front())
+            pLink->m_fOffset = fOffset;
         pGroup->m_fLength = fLength;
         pGroup->m_fOffset = fOffset;
         return pLink;

@@ -215,14 +215,20 @@ protected:
     // right.
     void Allow(int k, int i, bool bLeft, bool bRight) { m_model.Changes(m_lanes[k][i], bLeft, bRight); }
 
-    // The search from lane iStart of X to the destination lane, the whole
-    // route X, Y, Z, with the start lane and its lane changes opened.
-    std::unique_ptr<RCHaAStarAlg> NewSearch(int iStart, const MELaneLink* pDest, bool bWholeRoute = true)
+    // The search from lane iStart of X to the destination lane (its end, or
+    // dDestShare of the way along it), the whole route X, Y, Z, with the
+    // start lane and its lane changes opened.
+    std::unique_ptr<RCHaAStarAlg> NewSearch(int iStart, const MELaneLink* pDest, bool bWholeRoute = true,
+                                            double dDestShare = 1.0)
     {
         auto pSearch = std::make_unique<RCHaAStarAlg>();
         RCPlace start = PlaceAt(At(0, 3.5 * iStart), RC_PLACE_START, 90.0f);
         start.m_stLaneLinkKey = m_lanes[0][iStart]->GetKey();
-        RCPlace dest = PlaceAt(pDest->GetEndNode()->GetPosition(), RC_PLACE_DEST);
+        const CMPoint& from = pDest->GetStartNode()->GetPosition();
+        const CMPoint& to = pDest->GetEndNode()->GetPosition();
+        RCPlace dest = PlaceAt(CMPoint(from.getX() + (to.getX() - from.getX()) * dDestShare,
+                                       from.getY() + (to.getY() - from.getY()) * dDestShare),
+                               RC_PLACE_DEST);
         dest.m_stLaneLinkKey = pDest->GetKey();
         pSearch->SetPlaces(start, dest);
         if (bWholeRoute)
@@ -340,6 +346,31 @@ TEST_F(LaneSearchTest, ChangeOnEnteringASectionGivesItsGroupBothLanesInDrivingOr
     EXPECT_NEAR(leg.m_dLength, y.m_fOffset + y.m_fLength, 1e-3);
     EXPECT_EQ(leg.m_stStart.m_stLaneLinkKey, m_lanes[0][2]->GetKey());
     EXPECT_EQ(leg.m_stDest.m_stLaneLinkKey, m_lanes[1][3]->GetKey());
+}
+
+TEST_F(LaneSearchTest, ChangeOnEnteringASectionEndingHalfwayCountsTheLinkOnce)
+{
+    // As above, with the destination halfway along lane 3 of Y (a waypoint
+    // there starts the next leg): Y is on the route for the 50 m driven on
+    // lane 3, not for the whole of lane 2 it was entered by as well.
+    Allow(1, 2, true, false);
+    std::unique_ptr<RCHaAStarAlg> pSearch = NewSearch(2, m_lanes[1][3], true, 0.5);
+    RCHaNode* pArrived = Run(*pSearch);
+    ASSERT_NE(pArrived, nullptr);
+
+    RCResult leg;
+    leg.m_vecLink = {new RCResultLink(m_x), new RCResultLink(m_y), new RCResultLink(m_z)};
+    pSearch->getResult(pArrived, leg);
+    ASSERT_EQ(leg.m_vecLink.size(), 2u);
+    const RCResultLink& y = *leg.m_vecLink[1];
+    ASSERT_EQ(y.m_vecLaneGroup.size(), 1u);
+    const RCLaneGroupInfo& group = y.m_vecLaneGroup[0];
+    ASSERT_EQ(group.m_vecLaneInfo.size(), 2u);
+    EXPECT_NEAR(group.m_fOffset, kLaneLength, 0.05);
+    EXPECT_NEAR(group.m_fLength, kLaneLength / 2, 0.05);
+    EXPECT_NEAR(y.m_fOffset, group.m_fOffset, 1e-3);
+    EXPECT_NEAR(y.m_fLength, group.m_fLength, 1e-3);
+    EXPECT_NEAR(leg.m_dLength, 1.5 * kLaneLength, 0.1);
 }
 
 TEST_F(LaneSearchTest, StartSectionLaneReachedAgainOverTheOtherDirectionKeepsItsStartCost)
