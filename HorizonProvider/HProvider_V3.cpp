@@ -1,7 +1,9 @@
 #include "HorizonProvider/HProvider_V3.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "Common/CMLine.h"
 #include "Common/CMSingleton.h"
@@ -244,20 +246,18 @@ uint32_t HProvider_V3::PosMatchPath() const
 uint32_t HProvider_V3::OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dLaneLength,
                                     double dStart)
 {
-    double dOffset = 0;
-    if (n == 0)
-    {
-        // The path starts dStart metres into the lane: a vehicle behind that
-        // start is at 0, and a lane no longer than the start divides nothing.
-        const double dSpan = dLaneLength - dStart;
-        const double dFraction = dSpan > 0 ? (dInLane - dStart) / dSpan : 0.0;
-        dOffset = static_cast<double>(group.m_fLength) * dFraction * 100.0;
-    }
-    else
-    {
-        const double dFraction = dLaneLength > 0 ? dInLane / dLaneLength : 0.0;
-        dOffset = (static_cast<double>(group.m_fOffset) + dFraction * static_cast<double>(group.m_fLength)) * 100.0;
-    }
+    return OffsetInPiece(n, group, dInLane, n == 0 ? dStart : 0.0, dLaneLength);
+}
+
+uint32_t HProvider_V3::OffsetInPiece(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dFrom,
+                                     double dTo)
+{
+    // The path starts dFrom metres into the lane of group 0: a vehicle
+    // behind that start is at 0, and a piece of no length divides nothing.
+    const double dSpan = dTo - dFrom;
+    const double dFraction = dSpan > 0 ? (dInLane - dFrom) / dSpan : 0.0;
+    const double dStart = n == 0 ? 0.0 : static_cast<double>(group.m_fOffset);
+    const double dOffset = (dStart + dFraction * static_cast<double>(group.m_fLength)) * 100.0;
     if (!(dOffset > 0))
         return 0;
     if (dOffset >= 4294967295.0)
@@ -265,12 +265,48 @@ uint32_t HProvider_V3::OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, do
     return static_cast<uint32_t>(std::trunc(dOffset));
 }
 
-uint32_t HProvider_V3::CalcPosOffsetInPath(uint32_t n)
+bool HProvider_V3::PieceOfLane(uint32_t& n, double dInLane, double dLaneLength, double& dFrom, double& dTo)
+{
+    std::vector<uint32_t> sharing;
+    for (auto it = m_mapPathLaneGroup.find(n); it != m_mapPathLaneGroup.end(); ++it)
+    {
+        if (it->second.m_stKey == m_mmResult.m_stLaneSectionKey)
+            sharing.push_back(it->first);
+    }
+    if (sharing.size() < 2)
+        return false;
+    // Each waypoint on the section's road link ends one leg's piece of the
+    // lane and starts the next leg's.
+    std::vector<double> cuts;
+    const std::vector<RCPlace>& places = m_routeInfo.m_vPlaces;
+    for (size_t i = 1; i + 1 < places.size(); ++i)
+    {
+        if (places[i].m_stLinkKey.m_stKey == m_mmResult.m_stLaneSectionKey.m_stLinkKey)
+            cuts.push_back(CalcPosOffsetInLink(places[i].m_stLinkKey.m_stKey, places[i].m_stPoint));
+    }
+    if (cuts.size() + 1 != sharing.size() || !std::is_sorted(cuts.begin(), cuts.end()))
+        return false;
+    size_t uiPiece = 0;
+    while (uiPiece < cuts.size() && dInLane >= cuts[uiPiece])
+        ++uiPiece;
+    n = sharing[uiPiece];
+    dFrom = uiPiece > 0 ? cuts[uiPiece - 1] : (n == 0 ? m_dStartOffsetInLink : 0.0);
+    dTo = uiPiece < cuts.size() ? cuts[uiPiece] : dLaneLength;
+    return true;
+}
+
+uint32_t HProvider_V3::CalcPosOffsetInPath(uint32_t& n)
 {
     const double dInLane = CalcPosOffsetInLink(m_mmResult.m_stLinkKey, m_mmResult.m_stPoint);
     CMPoint vehicle = m_mmResult.m_stPoint;
     const MELaneLink* pLane = FindLaneLink(m_mmResult.m_stLaneLinkKey, &vehicle);
     const double dLaneLength = pLane != nullptr ? pLane->GetLength() : 0.0;
+    double dFrom = 0, dTo = 0;
+    if (pLane != nullptr && PieceOfLane(n, dInLane, dLaneLength, dFrom, dTo))
+    {
+        FindLaneGroup(n, m_curGroupInfo);
+        return OffsetInPiece(n, m_curGroupInfo, dInLane, dFrom, dTo);
+    }
     return OffsetInPath(n, m_curGroupInfo, dInLane, dLaneLength, m_dStartOffsetInLink);
 }
 
@@ -282,7 +318,7 @@ uint32_t HProvider_V3::CreatePositionMsg2Send(const _MM_MAP_MATCHING_RESULT& res
     adasis_v3::v3_Position* pPosition = m_positionMsg.add_m_vpositions();
     m_positionMsg.set_m_ipositionarraynum(1);
     pPosition->set_m_ipathid(m_uiPathID);
-    const uint32_t n = PosMatchPath();
+    uint32_t n = PosMatchPath();
     FindLaneGroup(n, m_curGroupInfo);
     if (n == kNoGroup)
         return n;

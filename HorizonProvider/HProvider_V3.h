@@ -107,6 +107,12 @@ public:
     // length beyond the start gives the group's start.
     static uint32_t OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dLaneLength,
                                  double dStart);
+    // The same for lane group n covering the lane from dFrom to dTo metres
+    // only (a waypoint splits a lane between two groups): the vehicle's
+    // share of that piece scales the group's length. Group 0 starts the
+    // path and counts from 0.
+    static uint32_t OffsetInPiece(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dFrom,
+                                  double dTo);
 
 private:
     HProvider_V3(const HProvider_V3&) = delete;
@@ -114,8 +120,16 @@ private:
 
     void ClearData();
     uint32_t PosMatchPath() const;
+    // Among the path's lane groups on the matched lane section, the one
+    // whose piece of the lane holds the vehicle (from its first, n); its
+    // span along the matched lane in metres goes to dFrom and dTo. False
+    // when n alone holds the section or the waypoints that split it cannot
+    // be placed on the lane.
+    bool PieceOfLane(uint32_t& n, double dInLane, double dLaneLength, double& dFrom, double& dTo);
     double CalcPosOffsetInLink(const GeoLineKey& key, const CMPoint& point);
-    uint32_t CalcPosOffsetInPath(uint32_t n);
+    // The vehicle's centimetres along the path in lane group n; moves n on
+    // to the group of the same lane section that holds the vehicle.
+    uint32_t CalcPosOffsetInPath(uint32_t& n);
     uint32_t CreatePositionMsg2Send(const _MM_MAP_MATCHING_RESULT& result);
     void CreatGlobalMsg2Send(const _MM_MAP_MATCHING_RESULT& result);
     void CreatProfileControlMsg2Send(uint32_t n);

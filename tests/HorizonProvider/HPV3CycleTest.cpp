@@ -219,6 +219,35 @@ TEST(HPV3Offset, VehicleOffsetInThePath)
             << c.n << " " << c.dInLane << " " << c.dLaneLength << " " << c.dStart;
 }
 
+TEST(HPV3Offset, VehicleOffsetInAPieceOfTheLane)
+{
+    // A waypoint 40 m into a 100 m lane: group 3 (100 m on, 40 m long) ends
+    // there and group 4 (140 m on, 60 m long) takes the rest.
+    HPLaneGroupInfo before, after;
+    before.m_fOffset = 100.0f;
+    before.m_fLength = 40.0f;
+    after.m_fOffset = 140.0f;
+    after.m_fLength = 60.0f;
+    struct Case
+    {
+        uint32_t n;
+        const HPLaneGroupInfo* pGroup;
+        double dInLane, dFrom, dTo;
+        uint32_t uiExpected;
+    };
+    const Case cases[] = {
+        {3, &before, 20.0, 0.0, 40.0, 12000},   // 100 m + 20 m
+        {4, &after, 40.0, 40.0, 100.0, 14000},  // at the waypoint: group 4's start
+        {4, &after, 70.0, 40.0, 100.0, 17000},  // half of 60 m past it
+        {4, &after, 70.0, 70.0, 70.0, 14000},   // a piece of no length: the group's start
+        {0, &before, 30.0, 10.0, 50.0, 2000},   // the path's first group counts from 0
+        {0, &before, 5.0, 10.0, 50.0, 0},       // behind the start place: 0
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HProvider_V3::OffsetInPiece(c.n, *c.pGroup, c.dInLane, c.dFrom, c.dTo), c.uiExpected)
+            << c.n << " " << c.dInLane << " " << c.dFrom << " " << c.dTo;
+}
+
 }  // namespace
 
 namespace {

@@ -29,6 +29,7 @@
 namespace {
 
 const double kStepM = 10.0;  // 100 m/s at 10 Hz, the journey's fastest drive
+const double kToleranceM = 3.0;  // lane centre lines beside the road's shape
 
 // Keeps the last matching result the matcher published, subscribed while
 // it lives.
@@ -165,84 +166,129 @@ protected:
         }
         return positions;
     }
+
+    // Plans the journey's route: east on the southern street, north at T10,
+    // east at T11 along the main street to the waypoint (halfway from T11 to
+    // T21) and on past T21 to the destination.
+    void PlanJourney()
+    {
+        m_places = {
+            testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("T00", "T10", 0.1), 90.0f),
+            testsupport::RoutePlace(RC_PLACE_VIA, testsupport::DemoPointBetween("T11", "T21", 0.5), 400.0f),
+            testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("T21", "T31", 0.9), 400.0f)};
+        {
+            testsupport::OutputCapture quiet;
+            ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
+        }
+        const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
+        ASSERT_TRUE(route.m_bLaneData);
+        ASSERT_GE(route.m_vecResult.size(), 1u);
+        ASSERT_EQ(route.m_vecPlace.size(), 3u);
+    }
+
+    // Drives the first nLegs legs of the planned route, kStepM metres a
+    // cycle, with the display's scene over the town loaded first, as the
+    // map view loads it, then the drive's own. Every cycle matches the
+    // position and steps the provider; it must send one position on the
+    // path it announced. Collects the offsets sent and the lane groups
+    // visited.
+    void DriveLegs(size_t nLegs)
+    {
+        const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
+        ASSERT_LE(nLegs, route.m_vecResult.size());
+        std::unique_ptr<Scene> pDisplay, pDrive;
+        {
+            testsupport::OutputCapture quiet;
+            pDisplay = std::make_unique<Scene>(MAP_APP_DISPLAY, m_places[0].m_stPoint);
+            pDrive = std::make_unique<Scene>(MAP_APP_SIMULATION, m_places[0].m_stPoint);
+            ASSERT_NE(pDisplay->pScene, nullptr);
+            ASSERT_NE(pDrive->pScene, nullptr);
+            std::vector<CMPoint> line;
+            for (size_t uiLeg = 0; uiLeg < nLegs; ++uiLeg)
+            {
+                std::vector<CMPoint> leg = LegLine(*pDrive->pScene, *route.m_vecResult[uiLeg],
+                                                   route.m_vecPlace[uiLeg].m_stPoint,
+                                                   route.m_vecPlace[uiLeg + 1].m_stPoint);
+                line.insert(line.end(), leg.begin() + (line.empty() || leg.empty() ? 0 : 1), leg.end());
+            }
+            m_positions = Drive(line);
+        }
+
+        LastResult last;
+        GetSingleton4MapMatching()->SetRCResult(&route);
+        HProvider_V3 provider([&](const adasis_v3::v3_MessageOnBus& envelope) {
+            if (envelope.m_emessagetype() != adasis_v3::MessageType_Position)
+                return;
+            adasis_v3::v3_PositionMessage message;
+            ASSERT_TRUE(message.ParseFromString(envelope.m_messagebuffer()));
+            ASSERT_EQ(message.m_vpositions_size(), 1);
+            m_sent.emplace_back(message.m_vpositions(0).m_ipathid(), message.m_vpositions(0).m_ioffset());
+        });
+        {
+            testsupport::OutputCapture quiet;
+            provider.Step(route, true, _MM_MAP_MATCHING_RESULT());
+        }
+        m_uiPath = provider.GetPathID();
+        provider.GetPathLaneGroup(m_groups);
+
+        for (size_t i = 0; i < m_positions.size(); ++i)
+        {
+            const size_t nBefore = m_sent.size();
+            {
+                testsupport::OutputCapture quiet;
+                GetSingleton4MapMatching()->SetVehiclePosition(&m_positions[i]);
+                ASSERT_TRUE(GetSingleton4MapMatching()->Run()) << "cycle " << i;
+                provider.Step(route, false, last.m_result);
+            }
+            ASSERT_EQ(m_sent.size(), nBefore + 1)
+                << "cycle " << i << " at " << m_positions[i].m_stPoint.getX() << ", "
+                << m_positions[i].m_stPoint.getY() << " heading " << m_positions[i].m_fHeading;
+            EXPECT_EQ(m_sent.back().first, m_uiPath) << "cycle " << i;
+            m_visited.insert(provider.GetCurGroup());
+        }
+    }
+
+    std::vector<RCPlace> m_places;
+    std::vector<_MM_VEHICLE_POSITION> m_positions;
+    std::vector<std::pair<uint32_t, uint32_t>> m_sent;  // path id, offset
+    uint32_t m_uiPath = 0;
+    std::map<unsigned, HPLaneGroupInfo> m_groups;
+    std::set<uint32_t> m_visited;
 };
 
 TEST_F(HPV3DemoDriveTest, PositionsRiseEveryCycleThroughBothTurnsToTheWaypoint)
 {
-    // The journey's route: east on the southern street, north at T10, east
-    // at T11 along the main street to the waypoint and on.
-    std::vector<RCPlace> places = {
-        testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("T00", "T10", 0.1), 90.0f),
-        testsupport::RoutePlace(RC_PLACE_VIA, testsupport::DemoPointBetween("T11", "T21", 0.5), 400.0f),
-        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("T21", "T31", 0.9), 400.0f)};
-    {
-        testsupport::OutputCapture quiet;
-        ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
-    }
-    const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
-    ASSERT_TRUE(route.m_bLaneData);
-    ASSERT_GE(route.m_vecResult.size(), 1u);
-    ASSERT_EQ(route.m_vecPlace.size(), 3u);
-
-    // The display's scene over the town first, as the map view loads it,
-    // then the drive's own.
-    std::unique_ptr<Scene> pDisplay, pDrive;
-    std::vector<_MM_VEHICLE_POSITION> positions;
-    {
-        testsupport::OutputCapture quiet;
-        pDisplay = std::make_unique<Scene>(MAP_APP_DISPLAY, places[0].m_stPoint);
-        pDrive = std::make_unique<Scene>(MAP_APP_SIMULATION, places[0].m_stPoint);
-        ASSERT_NE(pDisplay->pScene, nullptr);
-        ASSERT_NE(pDrive->pScene, nullptr);
-        positions = Drive(LegLine(*pDrive->pScene, *route.m_vecResult.front(), route.m_vecPlace[0].m_stPoint,
-                                  route.m_vecPlace[1].m_stPoint));
-    }
+    ASSERT_NO_FATAL_FAILURE(PlanJourney());
+    ASSERT_NO_FATAL_FAILURE(DriveLegs(1));
     // Start to T10, T10 to T11, T11 to the waypoint: about 1.2 km.
-    ASSERT_GT(positions.size(), 100u);
-
-    LastResult last;
-    GetSingleton4MapMatching()->SetRCResult(&route);
-    std::vector<std::pair<uint32_t, uint32_t>> sent;  // path id, offset
-    HProvider_V3 provider([&](const adasis_v3::v3_MessageOnBus& envelope) {
-        if (envelope.m_emessagetype() != adasis_v3::MessageType_Position)
-            return;
-        adasis_v3::v3_PositionMessage message;
-        ASSERT_TRUE(message.ParseFromString(envelope.m_messagebuffer()));
-        ASSERT_EQ(message.m_vpositions_size(), 1);
-        sent.emplace_back(message.m_vpositions(0).m_ipathid(), message.m_vpositions(0).m_ioffset());
-    });
-    {
-        testsupport::OutputCapture quiet;
-        provider.Step(route, true, _MM_MAP_MATCHING_RESULT());
-    }
-    const uint32_t uiPath = provider.GetPathID();
-    std::map<unsigned, HPLaneGroupInfo> groups;
-    provider.GetPathLaneGroup(groups);
-    ASSERT_GE(groups.size(), 3u) << "southern street, T10 to T11, main street";
+    ASSERT_GT(m_positions.size(), 100u);
+    ASSERT_GE(m_groups.size(), 3u) << "southern street, T10 to T11, main street";
 
     // Every cycle sends one position on the one path, a step further on.
-    std::set<uint32_t> visited;
-    for (size_t i = 0; i < positions.size(); ++i)
+    for (size_t i = 1; i < m_sent.size(); ++i)
+        EXPECT_GT(m_sent[i].second, m_sent[i - 1].second) << "cycle " << i;
+    EXPECT_EQ(m_visited, (std::set<uint32_t>{0, 1, 2})) << "both turns passed";
+    EXPECT_GT(m_sent.back().second, 100000u) << "centimetres along the path";
+}
+
+// The waypoint splits the main street's link between the two legs, so two
+// lane groups of the path share its lane section: past the waypoint the
+// position lies in the second, and its offset keeps pace with the drive
+// through the waypoint, on to T21 and beyond.
+TEST_F(HPV3DemoDriveTest, OffsetsAdvanceByTheDistanceDrivenPastTheWaypoint)
+{
+    ASSERT_NO_FATAL_FAILURE(PlanJourney());
+    ASSERT_EQ(m_route.m_stRoute.m_vecResult.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(DriveLegs(2));
+    ASSERT_EQ(m_sent.size(), m_positions.size());
+
+    for (size_t i = 1; i < m_sent.size(); ++i)
     {
-        const size_t nBefore = sent.size();
-        {
-            testsupport::OutputCapture quiet;
-            GetSingleton4MapMatching()->SetVehiclePosition(&positions[i]);
-            ASSERT_TRUE(GetSingleton4MapMatching()->Run()) << "cycle " << i;
-            provider.Step(route, false, last.m_result);
-        }
-        ASSERT_EQ(sent.size(), nBefore + 1) << "cycle " << i << " at " << positions[i].m_stPoint.getX() << ", "
-                                            << positions[i].m_stPoint.getY() << " heading "
-                                            << positions[i].m_fHeading;
-        EXPECT_EQ(sent.back().first, uiPath) << "cycle " << i;
-        if (i > 0)
-        {
-            EXPECT_GT(sent.back().second, sent[sent.size() - 2].second) << "cycle " << i;
-        }
-        visited.insert(provider.GetCurGroup());
+        const double dStepM = (static_cast<double>(m_sent[i].second) - m_sent[i - 1].second) / 100.0;
+        EXPECT_GT(dStepM, kStepM - kToleranceM) << "cycle " << i;
+        EXPECT_LT(dStepM, kStepM + kToleranceM) << "cycle " << i;
     }
-    EXPECT_EQ(visited, (std::set<uint32_t>{0, 1, 2})) << "both turns passed";
-    EXPECT_GT(sent.back().second, 100000u) << "centimetres along the path";
+    EXPECT_EQ(m_visited, (std::set<uint32_t>{0, 1, 2, 3, 4})) << "the lane groups of both legs";
 }
 
 }  // namespace
