@@ -289,8 +289,9 @@ TEST(JourneyTest, PlacesFromTheMenuAPlanAndTwentySecondsOfSimulationShowOnTheMap
     QSimuToolBar* pToolBar = pMap->GetSimuToolBar();
 
     // The start on the town's southern street, a waypoint on its main street
-    // and the destination further east on it: about 2.7 km, longer than 20 s
-    // at speed 1000 (at most 2 km).
+    // and the destination further east on it: about 2.3 km (592 m to T10,
+    // 488 m to T11, the 658 m to T21 and 592 m on), longer than 20 s at
+    // speed 1000 (at most 2 km).
     const CMPoint start = testsupport::DemoPointBetween("T00", "T10", 0.1);
     const CMPoint via = testsupport::DemoPointBetween("T11", "T21", 0.5);
     const CMPoint dest = testsupport::DemoPointBetween("T21", "T31", 0.9);
@@ -348,7 +349,7 @@ TEST(JourneyTest, PlacesFromTheMenuAPlanAndTwentySecondsOfSimulationShowOnTheMap
     ASSERT_TRUE(answerer.boxes.empty()) << answerer.boxes[0].text.toStdString();
     const RC_ROUT_CALCULATION_RESULT& route = pView->GetRouteResult();
     ASSERT_TRUE(route.IsExistRoute());
-    EXPECT_GT(route.m_dLength, 2500);
+    EXPECT_NEAR(route.m_dLength, 2330, 30);
     ASSERT_TRUE(pToolBar->PlayAction()->isEnabled());
 
     // The planned route on the map: its colour a quarter of the way along
