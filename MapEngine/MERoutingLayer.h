@@ -43,9 +43,10 @@ public:
     const DMFlatMap<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
     // Rule views; nothing in the transform fills them.
     const DMFlatMap<RuleTurnAttrKey, MERule*>& GetRules() const { return m_stRules.GetData(); }
-    // The object or null.
-    MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
-    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
+    // The object or null (the layer's links and nodes follow their NDS
+    // numbering: entry i is looked for at position i first).
+    MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.FindAt(key, key.m_usIndex); }
+    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.FindAt(key, key.m_usIndex); }
     MERule* FindRule(const RuleTurnAttrKey& key) const { return m_stRules.Find(key); }
     // The node of the layer whose NDS node lists (key tile, key index) among
     // its incoming links (the ordinal is not compared); null when none does.

@@ -526,8 +526,9 @@ int METile::BuildTopology4RouteLink()
             continue;
         for (const LinkKey& lk : pNdsNode->GetIncomingLinks())
         {
+            // Link i of the tile lies at position i or after it (pieces before it).
             const GeoLineKey key(lk.m_iTileId, lk.m_usIndex, 0);
-            auto it = links.lower_bound(key);
+            auto it = links.lower_bound_from(key, lk.m_usIndex);
             if (it != links.end() && !(key < it->first) && it->second != nullptr && it->second->IsBaseLink())
                 continue;
             MELink* pLast = nullptr;

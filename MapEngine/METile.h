@@ -68,9 +68,10 @@ public:
     const DMFlatMap<ME_NODE_KEY, MENode*>& GetNodes() const { return m_stNodes.GetData(); }
     // The routing layer's rule views (the transform makes none).
     const DMFlatMap<RuleTurnAttrKey, MERule*>& GetRules() const;
-    // The object with that key, or null.
-    MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.Find(key); }
-    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
+    // The object with that key, or null (looked for at the position of its
+    // index first: a tile without pieces holds link or node i there).
+    MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.FindAt(key, key.m_usIndex); }
+    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.FindAt(key, key.m_usIndex); }
     MERule* FindRule(const RuleTurnAttrKey& key) const;
     // The routing-layer node whose NDS node lists the link (key tile, key
     // index) as incoming; null when none does.

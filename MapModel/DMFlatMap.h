@@ -59,8 +59,50 @@ public:
     // The entry with that key, or end().
     const_iterator find(const K& key) const
     {
+        // A store filled in key order asks for keys beyond its last one.
+        if (m_vecData.empty() || m_vecData.back().first < key)
+            return m_vecData.end();
         const_iterator it = lower_bound(key);
         return it != m_vecData.end() && !(key < it->first) ? it : m_vecData.end();
+    }
+    // lower_bound, searching onwards from position pos: a store whose keys
+    // number its entries holds the key at or a little after its number.
+    // The result does not depend on pos; a pos past the key costs a full search.
+    const_iterator lower_bound_from(const K& key, size_type pos) const
+    {
+        const size_type n = m_vecData.size();
+        if (pos > n || (pos > 0 && !(m_vecData[pos - 1].first < key)))
+            return lower_bound(key);
+        // Every entry before lo orders before the key; the one at hi (or the
+        // end) does not.
+        size_type lo = pos;
+        size_type hi = pos;
+        size_type step = 1;
+        while (hi < n && m_vecData[hi].first < key)
+        {
+            lo = hi + 1;
+            hi = pos + step;
+            step *= 2;
+        }
+        if (hi > n)
+            hi = n;
+        return std::lower_bound(m_vecData.begin() + static_cast<std::ptrdiff_t>(lo),
+                                m_vecData.begin() + static_cast<std::ptrdiff_t>(hi), key,
+                                [](const value_type& entry, const K& k) { return entry.first < k; });
+    }
+    // The entry with that key, or end(), looking first at position pos: a
+    // tile's stores whose keys number their entries from 0 hold entry i at
+    // position i, and a hit there costs no search. Any other pos only costs
+    // the look.
+    const_iterator find_at(const K& key, size_type pos) const
+    {
+        if (pos < m_vecData.size())
+        {
+            const_iterator it = m_vecData.begin() + static_cast<std::ptrdiff_t>(pos);
+            if (!(it->first < key) && !(key < it->first))
+                return it;
+        }
+        return find(key);
     }
     // The value under the key; throws std::out_of_range without one.
     const V& at(const K& key) const

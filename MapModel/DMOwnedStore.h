@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <utility>
@@ -53,6 +54,13 @@ public:
     V* Find(const K& key) const
     {
         typename DataMap::const_iterator it = m_mapData.find(key);
+        return it == m_mapData.end() ? nullptr : it->second;
+    }
+
+    // Find, looking first at position pos (DMFlatMap::find_at; flat stores only).
+    V* FindAt(const K& key, std::size_t pos) const
+    {
+        typename DataMap::const_iterator it = m_mapData.find_at(key, pos);
         return it == m_mapData.end() ? nullptr : it->second;
     }
 

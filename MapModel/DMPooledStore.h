@@ -79,6 +79,13 @@ public:
         return it == m_mapData.end() ? nullptr : it->second;
     }
 
+    // Find, looking first at position pos (DMFlatMap::find_at).
+    V* FindAt(const K& key, std::size_t pos) const
+    {
+        typename DataMap::const_iterator it = m_mapData.find_at(key, pos);
+        return it == m_mapData.end() ? nullptr : it->second;
+    }
+
     // Deletes every record and empties the store.
     void Free()
     {

@@ -51,11 +51,15 @@ public:
     // True when the content is not yet read and the application wants it.
     bool IsParse(MAP_APPLICATION app, MAP_CONTENT content) const;
 
-    // Records by key, or null.
-    NDSLink* FindLink(const LinkKey& key) const { return m_stLinks.Find(key); }
-    NDSNode* FindNode(const NodeKey& key) const { return m_stNodes.Find(key); }
+    // Records by key, or null. Links, nodes and fixed attribute sets are
+    // numbered from 0 in their tile: entry i is looked for at position i first.
+    NDSLink* FindLink(const LinkKey& key) const { return m_stLinks.FindAt(key, key.m_usIndex); }
+    NDSNode* FindNode(const NodeKey& key) const { return m_stNodes.FindAt(key, key.m_usIndex); }
     NDSLinkToTile* FindLinkToTile(const LinkKey& key) const { return m_stLinkToTiles.Find(key); }
-    NDSRoadFixedAttr* FindRoadFixedAttr(const RoadFixedAttrKey& key) const { return m_stFixedAttrs.Find(key); }
+    NDSRoadFixedAttr* FindRoadFixedAttr(const RoadFixedAttrKey& key) const
+    {
+        return m_stFixedAttrs.FindAt(key, key.m_usIndex);
+    }
     NDSRuleTurnAttr* FindRuleTurnAttr(const RuleTurnAttrKey& key) const { return m_stRules.Find(key); }
     NDSUpLinkRef* FindUpLinkAttr(const LinkKey& key) const { return m_stUpLinks.Find(key); }
     NDSDownLinkRef* FindDownLinkAttr(const LinkKey& key) const { return m_stDownLinks.Find(key); }

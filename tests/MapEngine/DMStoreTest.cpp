@@ -311,6 +311,15 @@ TEST_F(DMStoreTest, FlatMapAnswersAsAnOrderedMap)
                       std::distance(flat.begin(), flat.lower_bound(key)));
             EXPECT_EQ(std::distance(oracle.begin(), oracle.upper_bound(key)),
                       std::distance(flat.begin(), flat.upper_bound(key)));
+            // The searches that start at a position answer the same from
+            // every position, right, early, late or past the end.
+            for (std::size_t pos = 0; pos <= flat.size() + 1; ++pos)
+            {
+                SCOPED_TRACE(pos);
+                EXPECT_EQ(flat.find(key), flat.find_at(key, pos));
+                EXPECT_EQ(std::distance(oracle.begin(), oracle.lower_bound(key)),
+                          std::distance(flat.begin(), flat.lower_bound_from(key, pos)));
+            }
         }
         // A range inserted later keeps what the map holds.
         DMFlatMap<GeoLineKey, int> merged = {{GeoLineKey(7, 1, 0), 100}};
