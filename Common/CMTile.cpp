@@ -211,9 +211,12 @@ CMPoint CMTile::Center() const
 
 CMPoint CMTile::GetCoordViaOffset(const CMSize& off) const
 {
+    // Center() worked out in place: one grid unit, no point object.
     const CMSize grid = GetGridUnit();
-    const CMPoint c = Center();
-    return CMPoint(c.getX() + grid.Width() * off.Width(), c.getY() + grid.Height() * off.Height(), 0);
+    const double half = std::ldexp(1.0, static_cast<int>(m_uiCoordWidth) - 1);
+    const double cx = m_rctBox.Left() + half * grid.Width();
+    const double cy = m_rctBox.Buttom() + half * grid.Height();
+    return CMPoint(cx + grid.Width() * off.Width(), cy + grid.Height() * off.Height(), 0);
 }
 
 NEIGHBOR_POSITION CMTile::GetNeighbotPosition(const CMPoint& p) const

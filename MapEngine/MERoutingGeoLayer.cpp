@@ -29,23 +29,24 @@ log4cplus::Logger Logger()
 // The points of one shape, gathered before they go into the line at once.
 typedef std::vector<OGRRawPoint> ShapePoints;
 
-// Appends the position of the node's NDS node (NDS units); false, nothing
-// appended, for a missing node or one without an NDS node.
-bool AppendNode(ShapePoints& shape, const MENode* pNode, CMPoint& last)
+// Appends the position of the node's NDS node (NDS units) and keeps it in
+// last; false, nothing appended, for a missing node or one without an NDS node.
+bool AppendNode(ShapePoints& shape, const MENode* pNode, OGRRawPoint& last)
 {
     const NDSNode* pNdsNode = pNode == nullptr ? nullptr : pNode->GetNDSNode();
     if (pNdsNode == nullptr)
         return false;
-    last = pNdsNode->GetPosition();
-    shape.emplace_back(last.getX(), last.getY());
+    const CMPoint& position = pNdsNode->GetPosition();
+    last = OGRRawPoint(position.getX(), position.getY());
+    shape.push_back(last);
     return true;
 }
 
 // Appends, from `from` on, each step added to the point before it.
-void AppendSteps(ShapePoints& shape, const CMPoint& from, const std::vector<CMSize>& steps)
+void AppendSteps(ShapePoints& shape, const OGRRawPoint& from, const std::vector<CMSize>& steps)
 {
-    double x = from.getX();
-    double y = from.getY();
+    double x = from.x;
+    double y = from.y;
     for (const CMSize& step : steps)
     {
         x += step.Width();
@@ -156,7 +157,8 @@ int MERoutingGeoLayer::TransformShape()
     NDSTileImpl* pImpl = GetTileImpl();
     if (m_pTile == nullptr || pImpl == nullptr)
         return 0;
-    const CMPoint centre = pImpl->Center();
+    const CMPoint tileCentre = pImpl->Center();
+    const OGRRawPoint centre(tileCentre.getX(), tileCentre.getY());
     std::size_t withoutLink = 0;
     ShapePoints points;
     // Geo lines and the tile's links share the key order: one walk along the
@@ -200,7 +202,7 @@ int MERoutingGeoLayer::TransformShape()
         }
         ShapePoints& shape = points;
         shape.clear();
-        CMPoint last;
+        OGRRawPoint last;
         switch (ucType)
         {
             case BASE_LINK_NO_GEOMETRY:

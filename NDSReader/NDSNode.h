@@ -23,7 +23,7 @@ public:
 
     const NodeKey& GetKey() const { return m_stKey; }
     // NDS units (the map model converts to degrees).
-    CMPoint GetPosition() const { return m_ptPosition; }
+    const CMPoint& GetPosition() const { return m_ptPosition; }
 
     void SetKey(const NodeKey& key) { m_stKey = key; }
     void SetPosition(const CMPoint& position) { m_ptPosition = position; }

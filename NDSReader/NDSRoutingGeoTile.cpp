@@ -95,14 +95,25 @@ class TileSteps
 {
 public:
     explicit TileSteps(int iTile) : m_box(GetBoxViaTileId(iTile)) {}
-    CMSize operator()(unsigned char ucNumBits, std::int32_t dx, std::int32_t dy) const
+    CMSize operator()(unsigned char ucNumBits, std::int32_t dx, std::int32_t dy)
     {
-        return CMSize(static_cast<double>(dx) * std::ldexp(m_box.Width(), -ucNumBits),
-                      static_cast<double>(dy) * std::ldexp(m_box.Height(), -ucNumBits));
+        // A line's points share their unit: worked out once per unit.
+        if (!m_bUnit || ucNumBits != m_ucNumBits)
+        {
+            m_dUnitX = std::ldexp(m_box.Width(), -ucNumBits);
+            m_dUnitY = std::ldexp(m_box.Height(), -ucNumBits);
+            m_ucNumBits = ucNumBits;
+            m_bUnit = true;
+        }
+        return CMSize(static_cast<double>(dx) * m_dUnitX, static_cast<double>(dy) * m_dUnitY);
     }
 
 private:
     CMRect m_box;
+    bool m_bUnit = false;
+    unsigned char m_ucNumBits = 0;
+    double m_dUnitX = 0.0;
+    double m_dUnitY = 0.0;
 };
 
 std::bitset<16> LaneFlags(const attrdefs::LaneMask& mask)
@@ -264,7 +275,7 @@ int NDSRoutingGeoTile::ParseGeoLines()
         return -1;
     const int iTile = GetKey();
     const nds::routing::main::RoutingGeoTile& raw = *m_pRawGeoTile;
-    const TileSteps step(iTile);
+    TileSteps step(iTile);
     // One geo line per base-link shape and per road geo line.
     std::size_t nLines = raw.roadGeoLine.roadGeoLine.size();
     if (raw.roadShapes)
