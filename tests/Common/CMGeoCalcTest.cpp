@@ -10,7 +10,7 @@
 
 namespace {
 
-const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kGeoNan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(CMGeoCalcTest, DirectionsCounterClockwiseFromEast)
 {
@@ -30,7 +30,7 @@ TEST(CMGeoCalcTest, DirectionsCounterClockwiseFromEast)
     // Rounded to single precision.
     const double a = CalcAngle(CMPoint(116, 39), CMPoint(116.013, 39.007));
     EXPECT_EQ(static_cast<double>(static_cast<float>(a)), a);
-    EXPECT_TRUE(std::isnan(CalcAngle(CMPoint(kNan, 0), CMPoint(1, 1))));
+    EXPECT_TRUE(std::isnan(CalcAngle(CMPoint(kGeoNan, 0), CMPoint(1, 1))));
 }
 
 TEST(CMGeoCalcTest, AngleDifferencesAndHeadings)
@@ -236,9 +236,9 @@ TEST(CMGeoCalcTest, ZoneNumbers)
     EXPECT_EQ(50, GetZoneNum(OGRPoint(116, 39)));
 
     int zone = -1;
-    GetUTMZone(kNan, zone);
+    GetUTMZone(kGeoNan, zone);
     EXPECT_EQ(0, zone);
-    EXPECT_EQ(0, GetZoneNum(kNan, 0));
+    EXPECT_EQ(0, GetZoneNum(kGeoNan, 0));
     EXPECT_EQ(0, GetZoneNum(1e300, 0));
 }
 
@@ -277,7 +277,7 @@ TEST(CMGeoCalcTest, Wgs2UtmOfPointsAndLines)
     EXPECT_EQ(0, WGS2UTM(&ring));
     EXPECT_EQ(117.0, ring.getX(0));
 
-    OGRPoint nan(kNan, 39.0);
+    OGRPoint nan(kGeoNan, 39.0);
     EXPECT_EQ(0, WGS2UTM(&nan));  // no crash
 }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-QJsonArray Features(const QVariant& text)
+QJsonArray SceneFeatures(const QVariant& text)
 {
     return QJsonDocument::fromJson(text.toString().toUtf8()).object()["features"].toArray();
 }
@@ -37,7 +37,7 @@ std::multiset<QString> Ids(const QVariantList& docs, const char* pszKey)
     std::multiset<QString> ids;
     for (const QVariant& doc : docs)
     {
-        for (const QJsonValue& feature : Features(doc))
+        for (const QJsonValue& feature : SceneFeatures(doc))
         {
             const QJsonValue value = feature.toObject()["properties"].toObject()[pszKey];
             if (value.isArray())
@@ -267,8 +267,9 @@ TEST_F(Map3DWorkerTest, WorkersConvertAddedTilesUntilTheProviderIsDeleted)
         lanes = pProvider->property("lane").toList();
     }
     ASSERT_FALSE(lanes.isEmpty());
-    EXPECT_FALSE(Features(lanes[0]).isEmpty());
-    EXPECT_EQ(Features(lanes[0])[0].toObject()["properties"].toObject()["tile"].toString(), QString::number(iTile));
+    EXPECT_FALSE(SceneFeatures(lanes[0]).isEmpty());
+    EXPECT_EQ(SceneFeatures(lanes[0])[0].toObject()["properties"].toObject()["tile"].toString(),
+              QString::number(iTile));
     DestroySingletonMap3DProvider();
     EXPECT_NE(GetSingletonMap3DProvider(), nullptr);
     DestroySingletonMap3DProvider();

@@ -11,18 +11,18 @@
 namespace {
 
 // Counts its own destructions.
-struct Counted
+struct CountedReferent
 {
-    explicit Counted(int* pDeaths) : m_pDeaths(pDeaths) {}
-    ~Counted() { ++*m_pDeaths; }
+    explicit CountedReferent(int* pDeaths) : m_pDeaths(pDeaths) {}
+    ~CountedReferent() { ++*m_pDeaths; }
     int* m_pDeaths;
 };
 
 TEST(CMReferencedTest, RefAndUnrefReturnTheNewCount)
 {
     int deaths = 0;
-    Counted object(&deaths);
-    CMReferenced<Counted> block(&object);
+    CountedReferent object(&deaths);
+    CMReferenced<CountedReferent> block(&object);
     EXPECT_EQ(block.GetReferencedObject(), &object);
     EXPECT_EQ(block.ref(), 2u);
     EXPECT_EQ(block.ref(), 3u);
@@ -36,10 +36,10 @@ TEST(CMReferencedTest, RefAndUnrefReturnTheNewCount)
 TEST(CMReferencedPointerTest, TheLastOfThreeHoldersDeletesTheObject)
 {
     int deaths = 0;
-    Counted* object = new Counted(&deaths);
-    auto first = std::make_unique<CMReferencedPointer<Counted>>(object);
-    auto second = std::make_unique<CMReferencedPointer<Counted>>(*first);
-    auto third = std::make_unique<CMReferencedPointer<Counted>>(*second);
+    CountedReferent* object = new CountedReferent(&deaths);
+    auto first = std::make_unique<CMReferencedPointer<CountedReferent>>(object);
+    auto second = std::make_unique<CMReferencedPointer<CountedReferent>>(*first);
+    auto third = std::make_unique<CMReferencedPointer<CountedReferent>>(*second);
     EXPECT_EQ(third->GetReferencedObject(), object);
 
     first.reset();
@@ -53,8 +53,8 @@ TEST(CMReferencedPointerTest, TheLastOfThreeHoldersDeletesTheObject)
 
 TEST(CMReferencedPointerTest, HolderOfNothingIsHarmless)
 {
-    CMReferencedPointer<Counted> empty(nullptr);
-    CMReferencedPointer<Counted> copy(empty);
+    CMReferencedPointer<CountedReferent> empty(nullptr);
+    CMReferencedPointer<CountedReferent> copy(empty);
     EXPECT_EQ(copy.GetReferencedObject(), nullptr);
 }
 

@@ -30,7 +30,7 @@ namespace {
 
 using namespace lanetest;
 
-const int kTile = testsupport::MapTile();
+const int kLaneTile = testsupport::MapTile();
 
 attrmaps::FeatureReference OnLink(std::uint16_t link, bool positive = true)
 {
@@ -80,7 +80,7 @@ public:
     LaneTile(const nds::lane::main::LaneTile& raw, std::initializer_list<unsigned short> links = {5},
              const nds::routing::main::RoutingGeoTile* pGeo = nullptr)
     {
-        NDSTileImpl* pImpl = new NDSTileImpl(kTile);
+        NDSTileImpl* pImpl = new NDSTileImpl(kLaneTile);
         pImpl->SetRawData4LaneTile(raw);
         if (pGeo != nullptr)
             pImpl->SetRawData4RoutingGeoTile(*pGeo);
@@ -89,7 +89,7 @@ public:
         for (unsigned short i : links)
         {
             MELink* pLink = new MELink();
-            pLink->SetKey(GeoLineKey(kTile, i, 0));
+            pLink->SetKey(GeoLineKey(kLaneTile, i, 0));
             pLink->SetTile(m_tile.get());
             m_tile->InsertLink(std::unique_ptr<MELink>(pLink));
         }
@@ -97,7 +97,7 @@ public:
     METile& Tile() { return *m_tile; }
     MELaneLayer& Layer() { return *m_tile->GetLaneLayer(); }
     NDSTileImpl& Impl() { return *m_tile->GetTileImpl(); }
-    MELink* Link(unsigned short i) { return m_tile->FindLink(GeoLineKey(kTile, i, 0)); }
+    MELink* Link(unsigned short i) { return m_tile->FindLink(GeoLineKey(kLaneTile, i, 0)); }
     MELaneSection* Section(unsigned short laneGroupId) { return Layer().FindLaneSection(laneGroupId); }
 
 private:
@@ -124,7 +124,7 @@ TEST(MELaneLayerTest, SectionAndLaneKeysFollowLinkAndLaneGroup)
                            On(OnLink(5, false), Group(10, {Lane(7, 8)})), On(OnLink(6), Group(11, {Lane(9, 10)}))}));
     ASSERT_EQ(t.Layer().Transform(MAP_APP_MM), 0);
 
-    const ME_LANE_SECTION_KEY key(GeoLineKey(kTile, 5, 0), 9);
+    const ME_LANE_SECTION_KEY key(GeoLineKey(kLaneTile, 5, 0), 9);
     MELaneSection* pSection = t.Layer().FindLaneSection(key);
     ASSERT_NE(pSection, nullptr);
     EXPECT_EQ(t.Section(9), pSection);
@@ -162,7 +162,7 @@ TEST(MELaneLayerTest, SectionAndLaneKeysFollowLinkAndLaneGroup)
     // A section whose road link the tile lacks has none.
     MELaneSection* pOrphan = t.Section(11);
     ASSERT_NE(pOrphan, nullptr);
-    EXPECT_EQ(pOrphan->GetKey(), ME_LANE_SECTION_KEY(GeoLineKey(kTile, 6, 0), 11));
+    EXPECT_EQ(pOrphan->GetKey(), ME_LANE_SECTION_KEY(GeoLineKey(kLaneTile, 6, 0), 11));
     EXPECT_EQ(pOrphan->GetLink(), nullptr);
     EXPECT_EQ(pOrphan->GetLaneLink(0)->GetTile(), nullptr);
 
@@ -202,14 +202,14 @@ TEST(MELaneLayerTest, LaneGroupOnARoadGeoLineTakesThePiecesKey)
     if (t.Impl().FindGeoLine(static_cast<unsigned short>(3)) == nullptr)
         GTEST_SKIP() << "this build does not read road geo lines";
     MELink* pPiece = new MELink();
-    pPiece->SetKey(GeoLineKey(kTile, 40, 1));
+    pPiece->SetKey(GeoLineKey(kLaneTile, 40, 1));
     pPiece->SetVirtual(true);
     pPiece->SetTile(&t.Tile());
     t.Tile().InsertLink(std::unique_ptr<MELink>(pPiece));
     t.Layer().Transform(MAP_APP_MM);
     MELaneSection* pSection = t.Section(4);
     ASSERT_NE(pSection, nullptr);
-    EXPECT_EQ(pSection->GetKey(), ME_LANE_SECTION_KEY(GeoLineKey(kTile, 40, 1), 4));
+    EXPECT_EQ(pSection->GetKey(), ME_LANE_SECTION_KEY(GeoLineKey(kLaneTile, 40, 1), 4));
     EXPECT_EQ(pSection->GetLink(), pPiece);
     EXPECT_EQ(pPiece->GetPositiveLaneSections(), std::vector<MELaneSection*>{pSection});
 }

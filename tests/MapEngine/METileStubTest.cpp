@@ -9,30 +9,30 @@
 namespace {
 
 // 557467258 is a level-13 tile around 116.3 E, 39.9 N.
-const int kTile = 557467258;
+const int kStubTile = 557467258;
 
 TEST(METileStubTest, NewStubHoldsItsTileAlone)
 {
-    METile* pTile = new METile(kTile);
+    METile* pTile = new METile(kStubTile);
     METileStub stub(pTile);
     EXPECT_EQ(stub.GetMeTile(), pTile);
     EXPECT_EQ(stub.GetTileImpl(), pTile);
     EXPECT_EQ(stub.GetNdsTile(), pTile->GetTileImpl());
-    EXPECT_EQ(stub.GetKey(), kTile);
-    EXPECT_EQ(stub.GetBox().Left(), CMTile(kTile).GetBox().Left());
-    EXPECT_EQ(stub.GetBox().Top(), CMTile(kTile).GetBox().Top());
+    EXPECT_EQ(stub.GetKey(), kStubTile);
+    EXPECT_EQ(stub.GetBox().Left(), CMTile(kStubTile).GetBox().Left());
+    EXPECT_EQ(stub.GetBox().Top(), CMTile(kStubTile).GetBox().Top());
     EXPECT_EQ(stub.GetReferenceCount(), 1u);
     EXPECT_EQ(stub.GetMapAppication(), MAP_APP_NONE);
     EXPECT_EQ(stub.GetMapScene(), nullptr);
     EXPECT_TRUE(stub.Empty());
     EXPECT_TRUE(stub.NdsEmpty());
     EXPECT_TRUE(stub.GetLinks().empty());
-    EXPECT_EQ(stub.FindLink(GeoLineKey(kTile, 0, 0)), nullptr);
+    EXPECT_EQ(stub.FindLink(GeoLineKey(kStubTile, 0, 0)), nullptr);
 }
 
 TEST(METileStubTest, CopiesShareTheTileUntilTheLastGoes)
 {
-    METileStub* pFirst = new METileStub(new METile(kTile));
+    METileStub* pFirst = new METileStub(new METile(kStubTile));
     pFirst->SetMapAppication(MAP_APP_MM);
     METileStub* pSecond = new METileStub(pFirst);
     METileStub* pThird = new METileStub(pSecond);
@@ -44,8 +44,8 @@ TEST(METileStubTest, CopiesShareTheTileUntilTheLastGoes)
     delete pFirst;
     delete pThird;
     EXPECT_EQ(pSecond->GetReferenceCount(), 1u);
-    EXPECT_EQ(pSecond->GetKey(), kTile);
-    EXPECT_EQ(pSecond->GetNdsTile()->GetKey(), kTile);
+    EXPECT_EQ(pSecond->GetKey(), kStubTile);
+    EXPECT_EQ(pSecond->GetNdsTile()->GetKey(), kStubTile);
     delete pSecond;  // deletes the tile and its container (the leak check sees it)
 }
 

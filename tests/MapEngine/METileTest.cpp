@@ -7,7 +7,7 @@
 
 namespace {
 
-const MAP_APPLICATION ALL_APPS[] = {MAP_APP_DISPLAY, MAP_APP_MM,        MAP_APP_RC,        MAP_APP_HP,
+const MAP_APPLICATION TILE_APPS[] = {MAP_APP_DISPLAY, MAP_APP_MM,        MAP_APP_RC,        MAP_APP_HP,
                                     MAP_APP_SIMULATION, MAP_APP_LINK_DIFF, MAP_APP_RESERVED6, MAP_APP_NONE};
 const MAP_CONTENT ALL_CONTENTS[] = {MAP_CONTENT_LINK,          MAP_CONTENT_NODE,        MAP_CONTENT_FIXED_ROAD_ATTR,
                                     MAP_CONTENT_GEO_LINE,      MAP_CONTENT_ADAS_ATTR,   MAP_CONTENT_GUIDANCE_ATTR,
@@ -38,7 +38,7 @@ TEST(METileTest, NewTileWantsEveryContentOfTheApplicationMask)
     EXPECT_TRUE(tile.GetLinks().empty());
     EXPECT_TRUE(tile.GetNodes().empty());
     EXPECT_EQ(tile.FindLink(GeoLineKey(tile.GetKey(), 0, 0)), nullptr);
-    for (MAP_APPLICATION app : ALL_APPS)
+    for (MAP_APPLICATION app : TILE_APPS)
     {
         EXPECT_FALSE(tile.HasTransform(app)) << app;
         for (MAP_CONTENT content : ALL_CONTENTS)

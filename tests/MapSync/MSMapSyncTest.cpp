@@ -55,7 +55,7 @@ std::string WithoutConnectedMessage(std::string strText)
 }
 
 // Results of the map-update callback, from the client library's thread.
-struct Received
+struct SyncReceived
 {
     std::mutex mtx;
     std::vector<CBP_MAP_AIR_UPDATE> results;
@@ -66,9 +66,9 @@ struct Received
     }
 };
 
-void Record(void* pContext, const CBP_MAP_AIR_UPDATE& stResult)
+void RecordSyncUpdate(void* pContext, const CBP_MAP_AIR_UPDATE& stResult)
 {
-    Received* pReceived = static_cast<Received*>(pContext);
+    SyncReceived* pReceived = static_cast<SyncReceived*>(pContext);
     std::lock_guard<std::mutex> guard(pReceived->mtx);
     pReceived->results.push_back(stResult);
 }
@@ -81,7 +81,7 @@ protected:
     void SetUp() override
     {
         m_iRoutingTile = FirstTileId(m_map, "ROUTING.NDS", "routingTileTable");
-        MS_RCF_MapAirUpdate(&Record, &m_received);
+        MS_RCF_MapAirUpdate(&RecordSyncUpdate, &m_received);
     }
     void TearDown() override
     {
@@ -121,7 +121,7 @@ protected:
 
     NdsTestMap m_map{"full"};
     MosquittoBroker m_broker;
-    Received m_received;
+    SyncReceived m_received;
     int m_iRoutingTile = 0;
 };
 

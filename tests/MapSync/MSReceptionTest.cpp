@@ -152,14 +152,14 @@ TEST(MapSyncNamesTest, PackedTileIdsAreRecognised)
 
 // ---------------------------------------------------------------- reception
 
-struct Received
+struct ReceptionReceived
 {
     std::vector<CBP_MAP_AIR_UPDATE> results;
 };
 
-void Record(void* pContext, const CBP_MAP_AIR_UPDATE& stResult)
+void RecordReception(void* pContext, const CBP_MAP_AIR_UPDATE& stResult)
 {
-    static_cast<Received*>(pContext)->results.push_back(stResult);
+    static_cast<ReceptionReceived*>(pContext)->results.push_back(stResult);
 }
 
 class MSReceptionTest : public ::testing::Test
@@ -171,7 +171,7 @@ protected:
         m_pReception = std::make_unique<MSReception>(m_stSettings);
         ASSERT_EQ(0, m_pReception->PrepareDirectories());
         m_iRoutingTile = FirstTileId(m_map, "ROUTING.NDS", "routingTileTable");
-        MS_RCF_MapAirUpdate(&Record, &m_received);
+        MS_RCF_MapAirUpdate(&RecordReception, &m_received);
     }
     void TearDown() override { MS_RCF_MapAirUpdate(nullptr, nullptr); }
 
@@ -191,7 +191,7 @@ protected:
     MSSettings m_stSettings;
     std::unique_ptr<MSReception> m_pReception;
     int m_iRoutingTile = 0;
-    Received m_received;
+    ReceptionReceived m_received;
 };
 
 TEST_F(MSReceptionTest, RecordMadeWithSqldiffIsAppliedAndItsFilesRemoved)

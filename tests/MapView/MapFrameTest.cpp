@@ -31,13 +31,13 @@
 #include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
 
+using mapviewtest::DEMO_LAT;
+using mapviewtest::DEMO_LON;
 using mapviewtest::NearColour;
 using mapviewtest::PixelAt;
 
 namespace {
 
-constexpr double DEMO_LON = 116.31;
-constexpr double DEMO_LAT = 39.91;
 
 // Lengths along a line of points, metres.
 double Metres(const CMPoint& a, const CMPoint& b)

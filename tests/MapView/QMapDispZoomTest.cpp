@@ -19,9 +19,9 @@ using namespace mapviewtest;
 using Zoom = RecordingCanvas<QMapDispZoom>;
 using Ctrl = RecordingCanvas<QMapDispCtrl>;
 
-const QPoint3D kCenter(116.3 * CM_NAVI_PER_DEGREE, 39.9 * CM_NAVI_PER_DEGREE, 0);
+const QPoint3D kZoomCenter(116.3 * CM_NAVI_PER_DEGREE, 39.9 * CM_NAVI_PER_DEGREE, 0);
 
-// An 800 x 600 canvas on screen, centred on kCenter at scale 0.05.
+// An 800 x 600 canvas on screen, centred on kZoomCenter at scale 0.05.
 template <class Canvas>
 class CanvasTest : public ::testing::Test
 {
@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(ShowCanvas(m_canvas, 800, 600));
-        m_canvas.SetCenter(kCenter.x, kCenter.y, 0);
+        m_canvas.SetCenter(kZoomCenter.x, kZoomCenter.y, 0);
         m_canvas.SetScale(0.05);
     }
     Canvas m_canvas;
@@ -238,8 +238,8 @@ TEST_F(QMapDispCtrlTest, LeftDragMovesTheCentreWithThePointer)
     EXPECT_EQ(Qt::ClosedHandCursor, m_canvas.cursor().shape());
     SendMouse(m_canvas, QEvent::MouseMove, Qt::LeftButton, QPointF(130, 490));  // screen (130, 110)
     SendMouse(m_canvas, QEvent::MouseMove, Qt::LeftButton, QPointF(150, 480));  // screen (150, 120)
-    EXPECT_DOUBLE_EQ(kCenter.x - 50 / 0.05, m_canvas.GetCenter().x);
-    EXPECT_DOUBLE_EQ(kCenter.y - 20 / 0.05, m_canvas.GetCenter().y);
+    EXPECT_DOUBLE_EQ(kZoomCenter.x - 50 / 0.05, m_canvas.GetCenter().x);
+    EXPECT_DOUBLE_EQ(kZoomCenter.y - 20 / 0.05, m_canvas.GetCenter().y);
     EXPECT_EQ(20, m_canvas.GetLastStepX());
     EXPECT_EQ(10, m_canvas.GetLastStepY());
 
@@ -251,7 +251,7 @@ TEST_F(QMapDispCtrlTest, LeftDragMovesTheCentreWithThePointer)
     EXPECT_FALSE(m_canvas.IsDragging());
     EXPECT_EQ(Qt::ArrowCursor, m_canvas.cursor().shape());
     SendMouse(m_canvas, QEvent::MouseMove, Qt::NoButton, QPointF(300, 300));
-    EXPECT_DOUBLE_EQ(kCenter.x - 50 / 0.05, m_canvas.GetCenter().x);
+    EXPECT_DOUBLE_EQ(kZoomCenter.x - 50 / 0.05, m_canvas.GetCenter().x);
     SendWheel(m_canvas, QPointF(400, 300), 120);
     EXPECT_DOUBLE_EQ(0.05 * 1.125, m_canvas.GetScale());
 }
@@ -264,7 +264,7 @@ TEST_F(QMapDispCtrlTest, NoDragWhenMovingIsOffOrWithTheRightButton)
     SendMouse(m_canvas, QEvent::MouseButtonPress, Qt::LeftButton, QPointF(100, 500));
     EXPECT_FALSE(m_canvas.IsDragging());
     SendMouse(m_canvas, QEvent::MouseMove, Qt::LeftButton, QPointF(200, 400));
-    EXPECT_DOUBLE_EQ(kCenter.x, m_canvas.GetCenter().x);
+    EXPECT_DOUBLE_EQ(kZoomCenter.x, m_canvas.GetCenter().x);
 }
 
 TEST_F(QMapDispCtrlTest, CheckBoxClickShowsTheOtherTextureAndCarriesTheNewState)

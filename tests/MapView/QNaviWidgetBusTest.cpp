@@ -28,10 +28,10 @@
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/OutputCapture.h"
 
-namespace {
+using mapviewtest::DEMO_LAT;
+using mapviewtest::DEMO_LON;
 
-constexpr double DEMO_LON = 116.31;
-constexpr double DEMO_LAT = 39.91;
+namespace {
 
 // The view with the state the handlers write reachable.
 class BusView : public QNaviWidget

@@ -27,6 +27,8 @@
 #include "tests/MapView/ViewWorkDir.h"
 #include "tests/support/NdsTestMap.h"
 
+using mapviewtest::DEMO_LAT;
+using mapviewtest::DEMO_LON;
 using mapviewtest::NearColour;
 using mapviewtest::PixelAt;
 using mapviewtest::ShowCanvas;
@@ -38,9 +40,6 @@ namespace {
 const QColor CAR_BLUE(20, 90, 220);
 const QColor HD_BACKGROUND(3, 29, 53);
 
-// A place on the demo map, degrees.
-constexpr double DEMO_LON = 116.31;
-constexpr double DEMO_LAT = 39.91;
 
 // The view with its protected state reachable by the tests.
 class TestNaviWidget : public QNaviWidget

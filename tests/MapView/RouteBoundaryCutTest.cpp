@@ -18,11 +18,11 @@ using testsupport::OutputCapture;
 
 namespace {
 
-constexpr int kTile = 545259520;
-constexpr double kLat = 39.9;
+constexpr int kBoundaryTile = 545259520;
+constexpr double kBoundaryLat = 39.9;
 constexpr double kHalfWidth = 0.00002;
 
-const GeoLineKey kLink(kTile, 3, 0);
+const GeoLineKey kLink(kBoundaryTile, 3, 0);
 
 ME_LANE_SECTION_KEY Group(unsigned short usId)
 {
@@ -39,7 +39,7 @@ double West(unsigned short usGroup)
 }
 double Middle(unsigned char ucIndex)
 {
-    return kLat + 0.0001 * ucIndex;
+    return kBoundaryLat + 0.0001 * ucIndex;
 }
 
 CMLine Line(double dWest, double dLat)
@@ -148,7 +148,7 @@ protected:
         m_lanes.Add(Lane(2, 1));
     }
     // A place north of lane 0's centre line at that longitude.
-    static CMPoint At(double dLon) { return CMPoint(dLon, kLat + 0.00001); }
+    static CMPoint At(double dLon) { return CMPoint(dLon, kBoundaryLat + 0.00001); }
 
     Lanes m_lanes;
     RCResultLink m_link = ThreeGroups();
@@ -204,8 +204,8 @@ TEST_F(RouteBoundaryCutTest, StartAndDestinationInOneGroupCutBetweenTheFeet)
     ExpectXs(lane.m_lineRight, {116.3012, 116.3015, 116.3018});
     ExpectXs(lane.m_lineLeft, {116.3012, 116.3015, 116.3018});
     // Each boundary has feet of its own.
-    EXPECT_DOUBLE_EQ(lane.m_lineRight.getY(0), kLat - kHalfWidth);
-    EXPECT_DOUBLE_EQ(lane.m_lineLeft.getY(0), kLat + kHalfWidth);
+    EXPECT_DOUBLE_EQ(lane.m_lineRight.getY(0), kBoundaryLat - kHalfWidth);
+    EXPECT_DOUBLE_EQ(lane.m_lineLeft.getY(0), kBoundaryLat + kHalfWidth);
 }
 
 TEST_F(RouteBoundaryCutTest, CutStartAndEndAcrossGroups)

@@ -17,6 +17,10 @@
 
 namespace mapviewtest {
 
+// A place on the demo map, degrees.
+constexpr double DEMO_LON = 116.31;
+constexpr double DEMO_LAT = 39.91;
+
 // The engine's map side that a map view draws from, on the map written in
 // strExeDir: the data manager and the display module with its scene; map
 // matching answers from its singletons. Once per suite.

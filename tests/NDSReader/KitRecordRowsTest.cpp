@@ -14,6 +14,10 @@
 #include "tests/NDSReader/KitRecordSamples.h"
 #include "tests/support/TempDir.h"
 
+// Its own namespace: the samples and generator names used below stay out of
+// the test files compiled in one batch with this one.
+namespace kit_record_rows_test {
+
 namespace {
 
 using namespace kitsamples;
@@ -125,3 +129,5 @@ TEST_F(KitRecordRowsTest, LaneRowReadsBackById)
 }
 
 }  // namespace
+
+}  // namespace kit_record_rows_test

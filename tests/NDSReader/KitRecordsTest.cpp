@@ -16,6 +16,10 @@
 #include "NDSReader/kit/datascript/BlobCodec.h"
 #include "tests/NDSReader/KitRecordSamples.h"
 
+// Its own namespace: the samples and generator names used below stay out of
+// the test files compiled in one batch with this one.
+namespace kit_records_test {
+
 namespace {
 
 using namespace kitsamples;
@@ -611,3 +615,5 @@ TEST(KitAttributeValueTest, LayoutOfSmallValues)
 }
 
 }  // namespace
+
+}  // namespace kit_records_test

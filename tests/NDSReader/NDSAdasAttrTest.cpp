@@ -15,6 +15,10 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/RoadMapBuilder.h"
 
+// Its own namespace: the kit's attribute type code named below stays out of
+// the test files compiled in one batch with this one.
+namespace adas_attr_test {
+
 namespace {
 
 namespace attrmaps = nds::common::flexattr::attrmaps;
@@ -28,11 +32,11 @@ using nds::common::LinePosition;
 using lanetest::Vx;
 using testsupport::LogCapture;
 
-const int kTile = testsupport::GridTileId(0, 0);
+const int kAdasTile = testsupport::GridTileId(0, 0);
 const unsigned short NO_ID = 0xFFFF;
 
 template <Kind K, class T>
-AttributeValue Value(T v)
+AttributeValue AdasValue(T v)
 {
     return AttributeValue::Make<K>(std::move(v));
 }
@@ -42,7 +46,7 @@ AttributeValue Curvatures(std::vector<std::pair<unsigned, std::uint16_t>> points
     attrdefs::CurvaturePointList list;
     for (const auto& p : points)
         list.curvaturePoint.push_back(attrdefs::CurvaturePoint{Vx(p.first), p.second});
-    return Value<Kind::CURVATURE_POINT_LIST>(list);
+    return AdasValue<Kind::CURVATURE_POINT_LIST>(list);
 }
 
 AttributeValue Slopes(std::vector<std::pair<unsigned, std::int8_t>> points)
@@ -50,7 +54,7 @@ AttributeValue Slopes(std::vector<std::pair<unsigned, std::int8_t>> points)
     attrdefs::SlopeArray array;
     for (const auto& p : points)
         array.slopePoint.push_back(attrdefs::SlopePoint{Vx(p.first), p.second});
-    return Value<Kind::SLOPE_ARRAY>(array);
+    return AdasValue<Kind::SLOPE_ARRAY>(array);
 }
 
 attrdefs::LaneMask Lanes(std::initializer_list<int> lanes)
@@ -104,7 +108,7 @@ private:
 // wants both).
 std::unique_ptr<NDSTileImpl> Converted(const attrmaps::AttributeLayer& adas, const attrmaps::AttributeLayer& guidance)
 {
-    auto tile = std::make_unique<NDSTileImpl>(kTile);
+    auto tile = std::make_unique<NDSTileImpl>(kAdasTile);
     tile->SetRawData4AdasAttributeLayer(adas);
     tile->SetRawData4GuideAttributeLayer(guidance);
     tile->Parse(MAP_APP_HP);
@@ -197,9 +201,9 @@ TEST(NDSAdasLayerTest, ProfilesGoUnderTheirFeatureByTheMapsFirstCode)
     adas.Map({AttributeTypeCode::SLOPE_ARRAY}, ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS)
         .Entry(FeatureReference::RoadGeoLineId(3), {Slopes({{0, 2}})});
     adas.Map({AttributeTypeCode::LANE_WIDTH_ARRAY}, ReferenceType::ROUTING_SIMPLE_INTERSECTION)
-        .Entry(FeatureReference::IntersectionRef(1), {Value<Kind::LANE_WIDTH_ARRAY>(attrdefs::LaneWidthArray())});
+        .Entry(FeatureReference::IntersectionRef(1), {AdasValue<Kind::LANE_WIDTH_ARRAY>(attrdefs::LaneWidthArray())});
     adas.Map({AttributeTypeCode::SPEED_LIMIT}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS)
-        .Entry(FeatureReference::LinkId(4), {Value<Kind::SPEED_LIMIT>(std::uint8_t{50})});
+        .Entry(FeatureReference::LinkId(4), {AdasValue<Kind::SPEED_LIMIT>(std::uint8_t{50})});
     // A map of values for many features is not read.
     adas.Map({AttributeTypeCode::CURVATURE}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS);
     adas.List().attrMap.back().entries = std::vector<attrmaps::AttrValues4ManyFeatures>(1);
@@ -208,16 +212,17 @@ TEST(NDSAdasLayerTest, ProfilesGoUnderTheirFeatureByTheMapsFirstCode)
     auto tile = Converted(adas.Get(), attrmaps::AttributeLayer());
     NDSRoutingGeoTile& block = *tile->GetRoutingGeoTile();
 
-    const std::vector<NDSCurvature*> curvatures = Records<NDSCurvature>(block.GetCurvatures(), AdasAttrKey(kTile, 4));
+    const std::vector<NDSCurvature*> curvatures =
+        Records<NDSCurvature>(block.GetCurvatures(), AdasAttrKey(kAdasTile, 4));
     ASSERT_EQ(2u, curvatures.size());
     EXPECT_EQ((NDSCurvature::PointMap{{0, 10}}), curvatures[0]->GetCurvaturePoints());
     EXPECT_EQ((NDSCurvature::PointMap{{1, 11}}), curvatures[1]->GetCurvaturePoints());
     EXPECT_EQ(1u, block.GetCurvatures().size());  // link 5 had no value
-    const std::vector<NDSSlope*> slopes = Records<NDSSlope>(block.GetSlops(), AdasAttrKey(kTile, NO_ID, 3));
+    const std::vector<NDSSlope*> slopes = Records<NDSSlope>(block.GetSlops(), AdasAttrKey(kAdasTile, NO_ID, 3));
     ASSERT_EQ(1u, slopes.size());
     EXPECT_EQ((NDSSlope::PointMap{{0, 2}}), slopes[0]->GetSlopePoints());
     // A reference type the layer does not take names no feature.
-    EXPECT_EQ(1u, Records<NDSLaneWidth>(block.GetLaneWidths(), AdasAttrKey(kTile, NO_ID, NO_ID)).size());
+    EXPECT_EQ(1u, Records<NDSLaneWidth>(block.GetLaneWidths(), AdasAttrKey(kAdasTile, NO_ID, NO_ID)).size());
     EXPECT_TRUE(block.GetGuideAttr().empty());
     EXPECT_TRUE(log.Messages().empty());
 }
@@ -236,7 +241,7 @@ TEST(NDSAdasLayerTest, BadCountsReferencesAndValuesAreSkippedWithALogLine)
     auto tile = Converted(adas.Get(), attrmaps::AttributeLayer());
     const NDSRoutingGeoTile& block = *tile->GetRoutingGeoTile();
     ASSERT_EQ(1u, block.GetCurvatures().size());
-    EXPECT_EQ(AdasAttrKey(kTile, 3), block.GetCurvatures().begin()->first);
+    EXPECT_EQ(AdasAttrKey(kAdasTile, 3), block.GetCurvatures().begin()->first);
     EXPECT_TRUE(block.GetSlops().empty());
     // numMaps, numEntries, the map without codes, the feature, the value.
     EXPECT_EQ(5u, log.Messages().size());
@@ -247,32 +252,32 @@ TEST(NDSGuidanceLayerTest, OneGuidanceRecordPerFeatureWhereTheLastValueWins)
     Layer guidance;
     guidance.Map({AttributeTypeCode::SPEED_LIMIT}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS)
         .Entry(FeatureReference::LinkId(1),
-               {Value<Kind::SPEED_LIMIT>(std::uint8_t{50}), Value<Kind::SPEED_LIMIT>(std::uint8_t{60})});
+               {AdasValue<Kind::SPEED_LIMIT>(std::uint8_t{50}), AdasValue<Kind::SPEED_LIMIT>(std::uint8_t{60})});
     guidance.Map({AttributeTypeCode::MINIMUM_SPEED}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS)
-        .Entry(FeatureReference::LinkId(1), {Value<Kind::MINIMUM_SPEED>(std::uint8_t{30})});
+        .Entry(FeatureReference::LinkId(1), {AdasValue<Kind::MINIMUM_SPEED>(std::uint8_t{30})});
     guidance.Map({AttributeTypeCode::NUM_LANES}, ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS)
-        .Entry(FeatureReference::RoadGeoLineId(2), {Value<Kind::NUM_LANES>(Counts(3, 1, 2))});
+        .Entry(FeatureReference::RoadGeoLineId(2), {AdasValue<Kind::NUM_LANES>(Counts(3, 1, 2))});
     // Directed references are not taken by the first pass.
     guidance.Map({AttributeTypeCode::SPEED_LIMIT}, ReferenceType::ROUTING_LINK_DIRECTED)
-        .Entry(FeatureReference::DirectedLinkRef(1, true), {Value<Kind::SPEED_LIMIT>(std::uint8_t{70})});
+        .Entry(FeatureReference::DirectedLinkRef(1, true), {AdasValue<Kind::SPEED_LIMIT>(std::uint8_t{70})});
     auto tile = Converted(attrmaps::AttributeLayer(), guidance.Get());
     const NDSTileImpl& t = *tile;
 
     ASSERT_EQ(3u, t.GetGuideAttr().size());
-    const NDSGuideAttr* pLink = t.FindGuideAttr(AdasAttrKey(kTile, 1));
+    const NDSGuideAttr* pLink = t.FindGuideAttr(AdasAttrKey(kAdasTile, 1));
     ASSERT_NE(nullptr, pLink);
     EXPECT_EQ(GUIDE_ATTR, pLink->GetATC());
-    EXPECT_EQ(AdasAttrKey(kTile, 1), pLink->GetKey());
+    EXPECT_EQ(AdasAttrKey(kAdasTile, 1), pLink->GetKey());
     EXPECT_EQ(60, pLink->GetSpeedLimit());
     EXPECT_EQ(30, pLink->GetMinimumSpeed());
     EXPECT_EQ(0, pLink->GetNumLanes());
-    const NDSGuideAttr* pLine = t.FindGuideAttr(AdasAttrKey(kTile, NO_ID, 2));
+    const NDSGuideAttr* pLine = t.FindGuideAttr(AdasAttrKey(kAdasTile, NO_ID, 2));
     ASSERT_NE(nullptr, pLine);
     EXPECT_EQ(3, pLine->GetNumLanes());
     EXPECT_EQ(1, pLine->GetLanesRight());
     EXPECT_EQ(2, pLine->GetLanesLeft());
-    ASSERT_NE(nullptr, t.FindGuideAttr(AdasAttrKey(kTile, NO_ID, NO_ID)));
-    EXPECT_EQ(70, t.FindGuideAttr(AdasAttrKey(kTile, NO_ID, NO_ID))->GetSpeedLimit());
+    ASSERT_NE(nullptr, t.FindGuideAttr(AdasAttrKey(kAdasTile, NO_ID, NO_ID)));
+    EXPECT_EQ(70, t.FindGuideAttr(AdasAttrKey(kAdasTile, NO_ID, NO_ID))->GetSpeedLimit());
     EXPECT_TRUE(t.GetGuideAttrFts().empty());
 }
 
@@ -288,23 +293,23 @@ TEST(NDSGuidanceLayerTest, RangesMarkingsAndShoulderLanesNeedTwoValues)
     guidance.Map({AttributeTypeCode::NUM_LANES, AttributeTypeCode::VALIDITY_RANGE},
                  ReferenceType::ROUTING_ROAD_GEO_LINE_DIRECTED)
         .Entry(FeatureReference::DirectedRoadGeoLineRef(4, false),
-               {Value<Kind::NUM_LANES>(Counts(2, 1, 0)), Value<Kind::VALIDITY_RANGE>(range)})
-        .Entry(FeatureReference::DirectedRoadGeoLineRef(4, true), {Value<Kind::NUM_LANES>(Counts(9, 9, 9))});
+               {AdasValue<Kind::NUM_LANES>(Counts(2, 1, 0)), AdasValue<Kind::VALIDITY_RANGE>(range)})
+        .Entry(FeatureReference::DirectedRoadGeoLineRef(4, true), {AdasValue<Kind::NUM_LANES>(Counts(9, 9, 9))});
     guidance.Map({AttributeTypeCode::LANE_MARKING, mask}, ReferenceType::ROUTING_LINK_DIRECTED)
         .Entry(FeatureReference::DirectedLinkRef(6, false),
-               {Value<Kind::LANE_MARKING>(arrows), Value<Kind::LANE_MASK>(Lanes({0, 2}))})
+               {AdasValue<Kind::LANE_MARKING>(arrows), AdasValue<Kind::LANE_MASK>(Lanes({0, 2}))})
         .Entry(FeatureReference::DirectedLinkRef(6, true),
-               {Value<Kind::LANE_MARKING>(attrdefs::LaneMarking()), Value<Kind::LANE_MASK>(Lanes({1}))});
+               {AdasValue<Kind::LANE_MARKING>(attrdefs::LaneMarking()), AdasValue<Kind::LANE_MASK>(Lanes({1}))});
     guidance.Map({AttributeTypeCode::SHOULDER_LANE_TYPE, mask}, ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS)
-        .Entry(FeatureReference::LinkId(6), {Value<Kind::SHOULDER_LANE_TYPE>(std::uint8_t{1}),
-                                             Value<Kind::LANE_MASK>(Lanes({0}))})
-        .Entry(FeatureReference::LinkId(6), {Value<Kind::SHOULDER_LANE_TYPE>(std::uint8_t{2}),
-                                             Value<Kind::LANE_MASK>(Lanes({3}))});
+        .Entry(FeatureReference::LinkId(6), {AdasValue<Kind::SHOULDER_LANE_TYPE>(std::uint8_t{1}),
+                                             AdasValue<Kind::LANE_MASK>(Lanes({0}))})
+        .Entry(FeatureReference::LinkId(6), {AdasValue<Kind::SHOULDER_LANE_TYPE>(std::uint8_t{2}),
+                                             AdasValue<Kind::LANE_MASK>(Lanes({3}))});
     LogCapture log;
     auto tile = Converted(attrmaps::AttributeLayer(), guidance.Get());
     const NDSTileImpl& t = *tile;
 
-    const NDSGuideAttrFts* pLine = t.FindGuideAttrFts(AdasAttrKey(kTile, NO_ID, 4));
+    const NDSGuideAttrFts* pLine = t.FindGuideAttrFts(AdasAttrKey(kAdasTile, NO_ID, 4));
     ASSERT_NE(nullptr, pLine);
     EXPECT_EQ(GUIDE_ATTR_FTS, pLine->GetATC());
     ASSERT_EQ(1u, pLine->GetLinkNumLanesRange().size());
@@ -314,9 +319,9 @@ TEST(NDSGuidanceLayerTest, RangesMarkingsAndShoulderLanesNeedTwoValues)
     EXPECT_EQ(0, r.m_ucExitLanesLeft);
     EXPECT_EQ(1, r.m_usStartVertex);
     EXPECT_EQ(300, r.m_usEndVertex);
-    EXPECT_EQ(nullptr, t.FindGuideAttr(AdasAttrKey(kTile, NO_ID, 4)));  // ranges only
+    EXPECT_EQ(nullptr, t.FindGuideAttr(AdasAttrKey(kAdasTile, NO_ID, 4)));  // ranges only
 
-    const NDSGuideAttrFts* pLink = t.FindGuideAttrFts(AdasAttrKey(kTile, 6));
+    const NDSGuideAttrFts* pLink = t.FindGuideAttrFts(AdasAttrKey(kAdasTile, 6));
     ASSERT_NE(nullptr, pLink);
     ASSERT_EQ(2u, pLink->GetLaneMarking().size());
     const struct LANE_MARKING& first = pLink->GetLaneMarking()[0];
@@ -397,3 +402,5 @@ TEST(NDSGuidanceLayerTest, GeneratedLayersOfTheFullMap)
 }
 
 }  // namespace
+
+}  // namespace adas_attr_test

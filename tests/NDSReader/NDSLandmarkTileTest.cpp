@@ -29,7 +29,7 @@ using nds::lane::attrdefs::LaneRangeType;
 using ndsgen::LandmarkTileBuilder;
 using Code = LandmarkTileBuilder::Code;
 
-const int kTile = testsupport::MapTile();
+const int kLandmarkTile = testsupport::MapTile();
 
 // A landmark dx grid steps east of the tile centre, with the confidence
 // given and a wall outline as its object (the walk converts whatever kind
@@ -53,14 +53,15 @@ nds::lane::attrdefs::LaneRangeMask Mask(std::uint16_t group)
 template <class Record>
 long StepsEast(const Record& record)
 {
-    const CMTile tile(kTile);
-    return std::lround((record.GetPosition().getX() - tile.Center().getX()) / GetGridUnitViaTileId(kTile, 16).Width());
+    const CMTile tile(kLandmarkTile);
+    return std::lround((record.GetPosition().getX() - tile.Center().getX()) /
+                       GetGridUnitViaTileId(kLandmarkTile, 16).Width());
 }
 
 class LandmarkTileWalk : public ::testing::Test
 {
 protected:
-    LandmarkTileWalk() : m_impl(kTile) {}
+    LandmarkTileWalk() : m_impl(kLandmarkTile) {}
     NDSLandmarkTile& Tile() { return *m_impl.GetLandmarkTile(); }
 
     NDSTileImpl m_impl;
@@ -90,19 +91,19 @@ TEST_F(LandmarkTileWalk, FeatureReferencesGiveLinkReferenceAndDirection)
     };
     const Case cases[] = {
         {"directed link, positive", ReferenceType::ROUTING_LINK_DIRECTED, FeatureReference::DirectedLinkRef(7, true),
-         AdasAttrKey(kTile, 7, 0xFFFF), 1},
+         AdasAttrKey(kLandmarkTile, 7, 0xFFFF), 1},
         {"directed link, negative", ReferenceType::ROUTING_LINK_DIRECTED, FeatureReference::DirectedLinkRef(8, false),
-         AdasAttrKey(kTile, 8, 0xFFFF), 0},
+         AdasAttrKey(kLandmarkTile, 8, 0xFFFF), 0},
         {"link both ways", ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(9),
-         AdasAttrKey(kTile, 9, 0xFFFF), 1},
+         AdasAttrKey(kLandmarkTile, 9, 0xFFFF), 1},
         {"directed geo line, negative", ReferenceType::ROUTING_ROAD_GEO_LINE_DIRECTED,
-         FeatureReference::DirectedRoadGeoLineRef(3, false), AdasAttrKey(kTile, 0xFFFF, 3), 0},
+         FeatureReference::DirectedRoadGeoLineRef(3, false), AdasAttrKey(kLandmarkTile, 0xFFFF, 3), 0},
         {"geo line both ways", ReferenceType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS,
-         FeatureReference::RoadGeoLineId(4), AdasAttrKey(kTile, 0xFFFF, 4), 1},
+         FeatureReference::RoadGeoLineId(4), AdasAttrKey(kLandmarkTile, 0xFFFF, 4), 1},
         {"intersection", ReferenceType::ROUTING_SIMPLE_INTERSECTION, FeatureReference::IntersectionRef(2),
-         AdasAttrKey(kTile, 0xFFFF, 0xFFFF), 1},
+         AdasAttrKey(kLandmarkTile, 0xFFFF, 0xFFFF), 1},
         {"display feature", static_cast<ReferenceType>(6), FeatureReference::LinkId(5),
-         AdasAttrKey(kTile, 0xFFFF, 0xFFFF), 1},
+         AdasAttrKey(kLandmarkTile, 0xFFFF, 0xFFFF), 1},
     };
     LandmarkTileBuilder b(Code::LANDMARK_WALL);
     for (const Case& c : cases)
@@ -116,7 +117,8 @@ TEST_F(LandmarkTileWalk, FeatureReferencesGiveLinkReferenceAndDirection)
     ASSERT_EQ(std::size(cases), Tile().GetWalls().size());
     for (std::size_t i = 0; i < std::size(cases); ++i)
     {
-        const NDSLandmarkWall* pWall = Tile().FindLandmarkWall(TileFeatureIndex(kTile, static_cast<unsigned short>(i)));
+        const NDSLandmarkWall* pWall =
+            Tile().FindLandmarkWall(TileFeatureIndex(kLandmarkTile, static_cast<unsigned short>(i)));
         ASSERT_NE(nullptr, pWall) << cases[i].name;
         EXPECT_EQ(cases[i].reference, pWall->GetLinkReference()) << cases[i].name;
         EXPECT_EQ(cases[i].direction, pWall->GetDirection()) << cases[i].name;
@@ -140,8 +142,8 @@ TEST_F(LandmarkTileWalk, RecordsAreNumberedInWalkOrderWithPositionAndConfidence)
     unsigned short index = 0;
     for (const auto& entry : Tile().GetSigns())
     {
-        EXPECT_EQ(LandmarkKey(kTile, index), entry.first);
-        EXPECT_EQ(LandmarkKey(kTile, index), entry.second->GetKey());
+        EXPECT_EQ(LandmarkKey(kLandmarkTile, index), entry.first);
+        EXPECT_EQ(LandmarkKey(kLandmarkTile, index), entry.second->GetKey());
         EXPECT_EQ(expected[index][0], StepsEast(*entry.second)) << index;
         EXPECT_EQ(expected[index][1], entry.second->GetLinkID()) << index;
         EXPECT_EQ(expected[index][2], entry.second->GetConfidenceLevel()) << index;
@@ -149,7 +151,7 @@ TEST_F(LandmarkTileWalk, RecordsAreNumberedInWalkOrderWithPositionAndConfidence)
         ++index;
     }
     // Landmarks without details keep the defaults.
-    EXPECT_EQ(255u, Tile().FindLandMarkSign(LandmarkKey(kTile, 0))->GetSignType());
+    EXPECT_EQ(255u, Tile().FindLandMarkSign(LandmarkKey(kLandmarkTile, 0))->GetSignType());
 }
 
 TEST_F(LandmarkTileWalk, MaskAndSignPositionGoToTheEntrysEarlierRecords)
@@ -168,7 +170,7 @@ TEST_F(LandmarkTileWalk, MaskAndSignPositionGoToTheEntrysEarlierRecords)
     Tile().ParseSign();
 
     ASSERT_EQ(5u, Tile().GetSigns().size());
-    auto sign = [&](unsigned short i) { return Tile().FindLandMarkSign(LandmarkKey(kTile, i)); };
+    auto sign = [&](unsigned short i) { return Tile().FindLandMarkSign(LandmarkKey(kLandmarkTile, i)); };
     ASSERT_NE(nullptr, sign(0)->GetLaneRangeMask());
     ASSERT_NE(nullptr, sign(1)->GetLaneRangeMask());
     EXPECT_EQ(7, sign(0)->GetLaneRangeMask()->GetLaneGroupId());
@@ -216,12 +218,12 @@ TEST_F(LandmarkTileWalk, OnlyTheKindsOwnListsOfOneFeatureMapsAreRead)
     Tile().Parse(MAP_APP_DISPLAY);
 
     ASSERT_EQ(1u, Tile().GetLandmarks().size());
-    const NDSLandMarkMarking* pMarking = Tile().FindLandMarkMarking(LandmarkKey(kTile, 0));
+    const NDSLandMarkMarking* pMarking = Tile().FindLandMarkMarking(LandmarkKey(kLandmarkTile, 0));
     ASSERT_NE(nullptr, pMarking);
     EXPECT_EQ(1, pMarking->GetLinkID());
     EXPECT_EQ(3, pMarking->GetLaneRangeMask()->GetLaneGroupId());
     ASSERT_EQ(1u, Tile().GetSigns().size());
-    const NDSLandMarkSign* pSign = Tile().FindLandMarkSign(LandmarkKey(kTile, 0));
+    const NDSLandMarkSign* pSign = Tile().FindLandMarkSign(LandmarkKey(kLandmarkTile, 0));
     EXPECT_EQ(2, pSign->GetLinkID());
     EXPECT_EQ(nullptr, pSign->GetLaneRangeMask());
 }
@@ -232,11 +234,11 @@ TEST_F(LandmarkTileWalk, SecondWalkStoresNothingAndFreeReopensTheGates)
     Directed(b, 1).List({At(1), At(2)});
     Tile().SetRawData4LandmarkPoleTile(b.Build());
     Tile().ParsePole();
-    const NDSLandmarkPole* pFirst = Tile().FindLandmarkPole(TileFeatureIndex(kTile, 0));
+    const NDSLandmarkPole* pFirst = Tile().FindLandmarkPole(TileFeatureIndex(kLandmarkTile, 0));
     testsupport::LogCapture log(GetSubLogger("NDSReader"));
     Tile().ParsePole();
     EXPECT_EQ(2u, Tile().GetPoles().size());
-    EXPECT_EQ(pFirst, Tile().FindLandmarkPole(TileFeatureIndex(kTile, 0)));
+    EXPECT_EQ(pFirst, Tile().FindLandmarkPole(TileFeatureIndex(kLandmarkTile, 0)));
     EXPECT_EQ(1u, log.Messages().size()) << log.Joined();
 
     EXPECT_FALSE(Tile().IsLoadLandmarkPoleTile(MAP_APP_HP));
@@ -322,14 +324,14 @@ TEST_F(LandmarkTileWalk, DamagedTileIsReadAsFarAsItHoldsAndLogged)
     EXPECT_EQ(0, Tile().ParseSign());
 
     ASSERT_EQ(3u, Tile().GetSigns().size());
-    EXPECT_EQ(4, Tile().FindLandMarkSign(LandmarkKey(kTile, 1))->GetLaneRangeMask()->GetLaneGroupId());
-    const NDSLandMarkSign* pThird = Tile().FindLandMarkSign(LandmarkKey(kTile, 2));
-    EXPECT_EQ(AdasAttrKey(kTile, 0xFFFF, 0xFFFF), pThird->GetLinkReference());
+    EXPECT_EQ(4, Tile().FindLandMarkSign(LandmarkKey(kLandmarkTile, 1))->GetLaneRangeMask()->GetLaneGroupId());
+    const NDSLandMarkSign* pThird = Tile().FindLandMarkSign(LandmarkKey(kLandmarkTile, 2));
+    EXPECT_EQ(AdasAttrKey(kLandmarkTile, 0xFFFF, 0xFFFF), pThird->GetLinkReference());
     EXPECT_EQ(nullptr, pThird->GetLaneRangeMask());
     // One line per kind of fault: counts, feature, uncoded value, wrong values.
     const std::string text = log.Joined();
     EXPECT_EQ(4u, log.Messages().size()) << text;
-    EXPECT_NE(std::string::npos, text.find("landmark tile " + std::to_string(kTile) + " (sign)")) << text;
+    EXPECT_NE(std::string::npos, text.find("landmark tile " + std::to_string(kLandmarkTile) + " (sign)")) << text;
 }
 
 TEST_F(LandmarkTileWalk, AtMost65536RecordsOfAKindAreStored)
@@ -345,9 +347,9 @@ TEST_F(LandmarkTileWalk, AtMost65536RecordsOfAKindAreStored)
     testsupport::LogCapture log(GetSubLogger("NDSReader"));
     Tile().ParseWall();
     EXPECT_EQ(65536u, Tile().GetWalls().size());
-    const NDSLandmarkWall* pLast = Tile().FindLandmarkWall(TileFeatureIndex(kTile, 65535));
+    const NDSLandmarkWall* pLast = Tile().FindLandmarkWall(TileFeatureIndex(kLandmarkTile, 65535));
     EXPECT_EQ(1, StepsEast(*pLast));
-    EXPECT_EQ(0, StepsEast(*Tile().FindLandmarkWall(TileFeatureIndex(kTile, 0))));
+    EXPECT_EQ(0, StepsEast(*Tile().FindLandmarkWall(TileFeatureIndex(kLandmarkTile, 0))));
     // The mask after the lists goes to the stored walls only; the unstored
     // one is gone before it comes.
     ASSERT_NE(nullptr, pLast->GetLaneRangeMask());

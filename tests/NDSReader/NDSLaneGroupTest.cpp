@@ -21,19 +21,19 @@ namespace {
 using namespace lanetest;
 using testsupport::LogCapture;
 
-const int kTile = testsupport::MapTile();
-const int kT5 = testsupport::TileIdAt(116.35, 39.9);
-const int kT9 = testsupport::TileIdAt(116.3, 39.95);
+const int kGroupTile = testsupport::MapTile();
+const int kGroupT5 = testsupport::TileIdAt(116.35, 39.9);
+const int kGroupT9 = testsupport::TileIdAt(116.3, 39.95);
 
-// A lane tile of kTile with the external tile list (T5, T9), converting
+// A lane tile of kGroupTile with the external tile list (T5, T9), converting
 // lane groups into groups it keeps.
 class NDSLaneGroupTest : public ::testing::Test
 {
 protected:
-    NDSLaneGroupTest() : m_impl(kTile)
+    NDSLaneGroupTest() : m_impl(kGroupTile)
     {
         nds::lane::main::LaneTile raw;
-        raw.externalTileIdList = nds::common::ExternalTileIdList{{kT5, kT9}};
+        raw.externalTileIdList = nds::common::ExternalTileIdList{{kGroupT5, kGroupT9}};
         Tile().ParseExternalTileIdList(raw);
     }
     ~NDSLaneGroupTest() override { CMSingleton<NDSParser>::DestroySingletonInstance(); }
@@ -141,7 +141,7 @@ TEST_F(NDSLaneGroupTest, BoundaryListFollowsTheBoundarySources)
         std::map<int, int> numbers;
         for (const auto& entry : Tile().GetLaneBoundaryGroups())
         {
-            if (entry.first.m_groupKey != NDS_LANE_GROUP_KEY(kTile, id))
+            if (entry.first.m_groupKey != NDS_LANE_GROUP_KEY(kGroupTile, id))
                 continue;
             EXPECT_EQ(entry.second->GetKey(), entry.first);
             EXPECT_EQ(entry.second->GetElementGroupIndex(), -1);
@@ -185,7 +185,7 @@ TEST_F(NDSLaneGroupTest, LanesKeepTheirOrderTypesConnectorsAndGeometry)
     EXPECT_EQ(second.GetDestLaneConnectorId(), 0u);
     EXPECT_EQ(third.GetSourceLaneConnectorId(), 102u);
 
-    const CMPoint centre = CMTile(kTile).Center();
+    const CMPoint centre = CMTile(kGroupTile).Center();
     ASSERT_EQ(first.GetCenterLine().getNumPoints(), 3);
     EXPECT_DOUBLE_EQ(first.GetCenterLine().getX(2), centre.getX() + 15);
     EXPECT_DOUBLE_EQ(first.GetCenterLine().getY(2), centre.getY() + 25);
@@ -244,7 +244,7 @@ TEST_F(NDSLaneGroupTest, BoundaryElementsTakeTheirPropertiesAndLines)
     const NDSLaneGroup& out = Convert(in);
     ASSERT_EQ(out.GetLaneBoundaryGroup().size(), 1u);
     const NDSLaneBoundaryGroup* pGroup = out.GetLaneBoundaryGroup()[0];
-    EXPECT_EQ(pGroup, Tile().FindLaneBoundaryGroup(NDS_LANE_LINK_KEY(kTile, 6, 0)));
+    EXPECT_EQ(pGroup, Tile().FindLaneBoundaryGroup(NDS_LANE_LINK_KEY(kGroupTile, 6, 0)));
     ASSERT_EQ(pGroup->GetLaneBoundaries().size(), 3u);
     const NDSLaneBoundary& first = *pGroup->GetLaneBoundaries()[0];
     ASSERT_EQ(first.GetLaneBoundaryElements().size(), 2u);
@@ -281,14 +281,14 @@ TEST_F(NDSLaneGroupTest, ReferencesResolveToLinksAndGeoLinesOfThisOrListedTiles)
     LogCapture log;
     const NDSLaneGroup& out = Convert(in);
     const std::vector<DirectedLinkReference> sources = {
-        {AdasAttrKey(kTile, 12, 0xFFFF), true},
-        {AdasAttrKey(kT9, 0xFFFF, 3), false},
-        {AdasAttrKey(kTile, 0xFFFF, 4), false},
+        {AdasAttrKey(kGroupTile, 12, 0xFFFF), true},
+        {AdasAttrKey(kGroupT9, 0xFFFF, 3), false},
+        {AdasAttrKey(kGroupTile, 0xFFFF, 4), false},
     };
-    const std::vector<DirectedLinkReference> destinations = {{AdasAttrKey(kT5, 2, 0xFFFF), false}};
+    const std::vector<DirectedLinkReference> destinations = {{AdasAttrKey(kGroupT5, 2, 0xFFFF), false}};
     EXPECT_EQ(out.GetSourceLinkReference(), sources);
     EXPECT_EQ(out.GetDestLinkReference(), destinations);
-    const std::string prefix = "lane tile " + std::to_string(kTile) + ", lane group 8: ";
+    const std::string prefix = "lane tile " + std::to_string(kGroupTile) + ", lane group 8: ";
     EXPECT_EQ(log.Count(prefix +
                         "a source reference names external tile index 7, which the external tile list does not "
                         "hold; dropped"),
@@ -318,7 +318,7 @@ TEST_F(NDSLaneGroupTest, BoundaryCountsAboveTheElementsHeldAreBounded)
     // A count below the lines held reads only as many.
     EXPECT_TRUE(out.GetLaneBoundaryGroup()[1]->GetLaneBoundaries().empty());
     EXPECT_FALSE(out.GetLaneBoundaryGroup()[1]->HasBoundary());
-    const std::string prefix = "lane tile " + std::to_string(kTile) + ", lane group 2: ";
+    const std::string prefix = "lane tile " + std::to_string(kGroupTile) + ", lane group 2: ";
     for (const std::string& line : {prefix + "numParallelElements gives 4 entries but holds 1; 1 read",
                                     prefix + "numSequentialElements gives 9 entries but holds 1; 1 read",
                                     prefix + "numParallelElements gives 0 entries but holds 1; 0 read"})
@@ -338,8 +338,8 @@ TEST_F(NDSLaneGroupTest, BoundaryGroupsPastTheGroupNumbersStayWithTheirLaneGroup
     const std::vector<NDSLaneBoundaryGroup*> list = out.GetLaneBoundaryGroup();
     ASSERT_EQ(list.size(), 257u);
     EXPECT_EQ(Tile().GetLaneBoundaryGroups().size(), 256u);
-    EXPECT_EQ(Tile().FindLaneBoundaryGroup(NDS_LANE_LINK_KEY(kTile, 3, 0)), list[0]);
-    EXPECT_EQ(list[256]->GetKey(), NDS_LANE_LINK_KEY(kTile, 3, 0));
+    EXPECT_EQ(Tile().FindLaneBoundaryGroup(NDS_LANE_LINK_KEY(kGroupTile, 3, 0)), list[0]);
+    EXPECT_EQ(list[256]->GetKey(), NDS_LANE_LINK_KEY(kGroupTile, 3, 0));
     EXPECT_EQ(list[256]->GetLaneBoundaries()[0]->GetLaneBoundaryElements()[0]->GetType(), 56u);
     EXPECT_FALSE(Tile().InsertLaneBoundaryGroup(nullptr));
 }

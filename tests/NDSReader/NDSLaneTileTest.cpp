@@ -25,14 +25,14 @@ namespace {
 using namespace lanetest;
 using testsupport::LogCapture;
 
-const int kTile = testsupport::MapTile();
+const int kLaneTile = testsupport::MapTile();
 const int kT5 = testsupport::TileIdAt(116.35, 39.9);
 const int kT9 = testsupport::TileIdAt(116.3, 39.95);
 
 // A tile container whose lane block holds and has parsed the lane tile.
 struct ParsedLaneTile
 {
-    explicit ParsedLaneTile(const nds::lane::main::LaneTile& raw) : impl(kTile)
+    explicit ParsedLaneTile(const nds::lane::main::LaneTile& raw) : impl(kLaneTile)
     {
         impl.SetRawData4LaneTile(raw);
         result = Lane().Parse(MAP_APP_MM);
@@ -40,7 +40,7 @@ struct ParsedLaneTile
     NDSLaneTile& Lane() { return *impl.GetLaneTile(); }
     // The only record of the key's vector in the store, or null.
     template <class T>
-    T* Only(const NDSLaneTile::AttributeVectorMap& store, const AdasAttrKey& key = AdasAttrKey(kTile, 0, 0xFFFF))
+    T* Only(const NDSLaneTile::AttributeVectorMap& store, const AdasAttrKey& key = AdasAttrKey(kLaneTile, 0, 0xFFFF))
     {
         const auto it = store.find(key);
         if (it == store.end() || it->second->size() != 1)
@@ -64,17 +64,17 @@ TEST(NDSLaneTileTest, EntryFeatureGivesTheKeyAndDirectionOfItsRecords)
     };
     const Case cases[] = {
         {"link directed", RefType::ROUTING_LINK_DIRECTED, attrmaps::FeatureReference::DirectedLinkRef(4, false),
-         AdasAttrKey(kTile, 4, 0xFFFF), 0},
+         AdasAttrKey(kLaneTile, 4, 0xFFFF), 0},
         {"link both", RefType::ROUTING_LINK_BOTH_DIRECTIONS, attrmaps::FeatureReference::LinkId(7),
-         AdasAttrKey(kTile, 7, 0xFFFF), 1},
+         AdasAttrKey(kLaneTile, 7, 0xFFFF), 1},
         {"geo line directed", RefType::ROUTING_ROAD_GEO_LINE_DIRECTED,
-         attrmaps::FeatureReference::DirectedRoadGeoLineRef(3, false), AdasAttrKey(kTile, 0xFFFF, 3), 0},
+         attrmaps::FeatureReference::DirectedRoadGeoLineRef(3, false), AdasAttrKey(kLaneTile, 0xFFFF, 3), 0},
         {"geo line both", RefType::ROUTING_ROAD_GEO_LINE_BOTH_DIRECTIONS,
-         attrmaps::FeatureReference::RoadGeoLineId(5), AdasAttrKey(kTile, 0xFFFF, 5), 1},
+         attrmaps::FeatureReference::RoadGeoLineId(5), AdasAttrKey(kLaneTile, 0xFFFF, 5), 1},
         {"simple intersection", RefType::ROUTING_SIMPLE_INTERSECTION,
-         attrmaps::FeatureReference::IntersectionRef(2), AdasAttrKey(kTile, 0xFFFF, 0xFFFF), 1},
+         attrmaps::FeatureReference::IntersectionRef(2), AdasAttrKey(kLaneTile, 0xFFFF, 0xFFFF), 1},
         {"BMD feature", static_cast<RefType>(7), attrmaps::FeatureReference::LinkId(9),
-         AdasAttrKey(kTile, 0xFFFF, 0xFFFF), 1},
+         AdasAttrKey(kLaneTile, 0xFFFF, 0xFFFF), 1},
     };
     for (const Case& c : cases)
     {
@@ -179,16 +179,16 @@ TEST(NDSLaneTileTest, RecordsOfOneFeatureShareAVectorInWalkOrder)
     ParsedLaneTile tile(maps.Tile());
     const auto& curvatures = tile.Lane().GetCurvatures();
     ASSERT_EQ(curvatures.size(), 2u);
-    const DMAttributeVector& link3 = *curvatures.at(AdasAttrKey(kTile, 3, 0xFFFF));
+    const DMAttributeVector& link3 = *curvatures.at(AdasAttrKey(kLaneTile, 3, 0xFFFF));
     ASSERT_EQ(link3.size(), 2u);
     EXPECT_EQ(static_cast<NDSCurvature*>(link3[0])->GetCurvaturePoints(), (NDSCurvature::PointMap{{0, 10}}));
     // A vertex number met twice keeps its first value.
     EXPECT_EQ(static_cast<NDSCurvature*>(link3[1])->GetCurvaturePoints(), (NDSCurvature::PointMap{{1, 30}, {4, 31}}));
-    EXPECT_EQ(curvatures.at(AdasAttrKey(kTile, 4, 0xFFFF))->size(), 1u);
-    const auto* pSlope = tile.Only<NDSSlope>(tile.Lane().GetSlops(), AdasAttrKey(kTile, 3, 0xFFFF));
+    EXPECT_EQ(curvatures.at(AdasAttrKey(kLaneTile, 4, 0xFFFF))->size(), 1u);
+    const auto* pSlope = tile.Only<NDSSlope>(tile.Lane().GetSlops(), AdasAttrKey(kLaneTile, 3, 0xFFFF));
     ASSERT_NE(pSlope, nullptr);
     EXPECT_EQ(pSlope->GetSlopePoints(), (NDSSlope::PointMap{{0, -3}, {3, 4}}));
-    const auto* pMarking = tile.Only<NDSLaneMarking>(tile.Lane().GetLaneMarkings(), AdasAttrKey(kTile, 4, 0xFFFF));
+    const auto* pMarking = tile.Only<NDSLaneMarking>(tile.Lane().GetLaneMarkings(), AdasAttrKey(kLaneTile, 4, 0xFFFF));
     ASSERT_NE(pMarking, nullptr);
     EXPECT_EQ(pMarking->IsLeftOne(), 1);
     EXPECT_EQ(pMarking->IsAhead(), 0);
@@ -234,14 +234,15 @@ TEST(NDSLaneTileTest, SecondLaneGroupWithAnIdTakesTheRestOfItsListAndGoes)
     ASSERT_EQ(tile.Lane().GetLaneGroups().size(), 1u);
     const NDSLaneGroup* pGroup = tile.Lane().FindLaneGroup(5);
     EXPECT_EQ(pGroup->GetLaneLinks().size(), 1u);
-    EXPECT_EQ(pGroup->GetLinkReference(), AdasAttrKey(kTile, 0, 0xFFFF));
+    EXPECT_EQ(pGroup->GetLinkReference(), AdasAttrKey(kLaneTile, 0, 0xFFFF));
     EXPECT_EQ(pGroup->GetValidityRange(), NDSValidityRange(0, 4));
     EXPECT_TRUE(pGroup->GetLaneBoundaryGroup().empty());
     // The rest of the discarded group's list is still read.
-    EXPECT_NE(tile.Only<NDSCurvature>(tile.Lane().GetCurvatures(), AdasAttrKey(kTile, 2, 0xFFFF)), nullptr);
+    EXPECT_NE(tile.Only<NDSCurvature>(tile.Lane().GetCurvatures(), AdasAttrKey(kLaneTile, 2, 0xFFFF)), nullptr);
     // Its boundary group took a key no group had.
-    EXPECT_NE(tile.Lane().FindLaneBoundaryGroup(NDS_LANE_LINK_KEY(kTile, 5, 0)), nullptr);
-    EXPECT_EQ(log.Count("lane tile " + std::to_string(kTile) + ": lane group 5 is given twice; the first stays"), 1u)
+    EXPECT_NE(tile.Lane().FindLaneBoundaryGroup(NDS_LANE_LINK_KEY(kLaneTile, 5, 0)), nullptr);
+    EXPECT_EQ(log.Count("lane tile " + std::to_string(kLaneTile) + ": lane group 5 is given twice; the first stays"),
+              1u)
         << log.Joined();
 }
 
@@ -258,27 +259,27 @@ TEST(NDSLaneTileTest, FeatureReferencesResolveAgainstTheExternalTileList)
     const auto& refs = tile.Lane().GetLaneGroupFeatureReferences();
     ASSERT_EQ(refs.size(), 2u);
     const std::vector<struct LANE_GROUP_FEATURE_REFERENCE> link3 = {
-        {AdasAttrKey(kTile, 3, 0xFFFF), 1},
+        {AdasAttrKey(kLaneTile, 3, 0xFFFF), 1},
         {AdasAttrKey(kT9, 0xFFFF, 6), 2},
         // Index 2 is not in the list: no feature.
         {AdasAttrKey(0, 0xFFFF, 0xFFFF), 3},
     };
-    EXPECT_EQ(refs.at(AdasAttrKey(kTile, 3, 0xFFFF))->GetFeatureReferences(), link3);
-    EXPECT_EQ(refs.at(AdasAttrKey(kTile, 8, 0xFFFF))->GetFeatureReferences(),
-              (std::vector<struct LANE_GROUP_FEATURE_REFERENCE>{{AdasAttrKey(kTile, 0xFFFF, 9), 4}}));
-    EXPECT_EQ(refs.at(AdasAttrKey(kTile, 8, 0xFFFF))->GetATC(), LANE_GROUP_FEATURE_REFERENCE);
+    EXPECT_EQ(refs.at(AdasAttrKey(kLaneTile, 3, 0xFFFF))->GetFeatureReferences(), link3);
+    EXPECT_EQ(refs.at(AdasAttrKey(kLaneTile, 8, 0xFFFF))->GetFeatureReferences(),
+              (std::vector<struct LANE_GROUP_FEATURE_REFERENCE>{{AdasAttrKey(kLaneTile, 0xFFFF, 9), 4}}));
+    EXPECT_EQ(refs.at(AdasAttrKey(kLaneTile, 8, 0xFFFF))->GetATC(), LANE_GROUP_FEATURE_REFERENCE);
     EXPECT_EQ(log.Messages().size(), 1u) << log.Joined();
 }
 
 TEST(NDSLaneTileTest, ExternalTileListIsFilledOnce)
 {
-    NDSTileImpl impl(kTile);
+    NDSTileImpl impl(kLaneTile);
     NDSLaneTile& tile = *impl.GetLaneTile();
     nds::lane::main::LaneTile raw;
     raw.externalTileIdList = nds::common::ExternalTileIdList{{kT5, kT9}};
     EXPECT_EQ(tile.ParseExternalTileIdList(raw), 0);
     EXPECT_EQ(tile.GetExternalTileIds(), (std::map<unsigned short, int>{{0, kT5}, {1, kT9}}));
-    raw.externalTileIdList->tileId = {kTile};
+    raw.externalTileIdList->tileId = {kLaneTile};
     EXPECT_EQ(tile.ParseExternalTileIdList(raw), -2);
     int id = 0;
     EXPECT_TRUE(tile.FindExternalTileId(1, id));
@@ -289,7 +290,7 @@ TEST(NDSLaneTileTest, ExternalTileListIsFilledOnce)
 
 TEST(NDSLaneTileTest, ParseNeedsTheRawTile)
 {
-    NDSTileImpl impl(kTile);
+    NDSTileImpl impl(kLaneTile);
     EXPECT_EQ(impl.GetLaneTile()->Parse(MAP_APP_MM), -1);
     impl.SetRawData4LaneTile(nds::lane::main::LaneTile());
     EXPECT_EQ(impl.GetLaneTile()->Parse(MAP_APP_MM), 0);
@@ -337,7 +338,7 @@ TEST(NDSLaneTileTest, LaneContentIsParsedOnceForTheApplicationsThatWantIt)
     MapListBuilder maps;
     maps.Entry({Code::LANE_GROUP, Code::CURVATURE}, {GroupValue(LaneGroup(1)), CurvatureValue({{0, 1}})});
     const nds::lane::main::LaneTile raw = maps.Tile();
-    NDSTileImpl impl(kTile);
+    NDSTileImpl impl(kLaneTile);
     // An application without lane content loads and parses none.
     EXPECT_FALSE(impl.IsLoadLaneTile(MAP_APP_NONE));
     impl.SetRawData4LaneTile(raw);
@@ -379,13 +380,13 @@ TEST(NDSLaneTileTest, CountsAboveTheEntriesAndValuesOfAnotherKindAreSkippedWithA
     // Group 2's entry holds a link id where the map says directed links: no
     // feature; the value beyond the map's one code is not read.
     ASSERT_NE(tile.Lane().FindLaneGroup(2), nullptr);
-    EXPECT_EQ(tile.Lane().FindLaneGroup(2)->GetLinkReference(), AdasAttrKey(kTile, 0xFFFF, 0xFFFF));
+    EXPECT_EQ(tile.Lane().FindLaneGroup(2)->GetLinkReference(), AdasAttrKey(kLaneTile, 0xFFFF, 0xFFFF));
     EXPECT_EQ(tile.Lane().FindLaneGroup(9), nullptr);
     ASSERT_NE(tile.Lane().FindLaneGroup(3), nullptr);
     EXPECT_EQ(tile.Lane().FindLaneGroup(3)->GetPositiveLinkDirection(), 0);
     EXPECT_TRUE(tile.Lane().GetCurvatures().empty());
     EXPECT_TRUE(tile.Lane().GetDummyLaneLinks().empty());
-    const std::string prefix = "lane tile " + std::to_string(kTile) + ": ";
+    const std::string prefix = "lane tile " + std::to_string(kLaneTile) + ": ";
     for (const std::string& line : {
              prefix + "the attribute map list gives 5 maps but holds 2; 2 read",
              prefix + "attribute map 1 gives 4 type codes but holds 1; 1 read",
@@ -466,7 +467,7 @@ TEST(NDSLaneTileTest, LaneRangesBecomeVertexNumbersOrPercentages)
 
 TEST(NDSLaneTileTest, PathsStartAtTheTileCentreAndStepFromVertexToVertex)
 {
-    const CMTile tile(kTile);
+    const CMTile tile(kLaneTile);
     const CMPoint centre = tile.Center();
     NDSParser parser;
 

@@ -25,7 +25,7 @@ using nds::routing::main::ShapePointType;
 using testsupport::GridTileId;
 using testsupport::LogCapture;
 
-const int kTile = GridTileId(0, 0);
+const int kGeoTile = GridTileId(0, 0);
 const int kOtherTile = GridTileId(1, 0);
 
 // A routing tile of n links; link i is (100 * (i + 1)) cm long with
@@ -66,7 +66,7 @@ RoadGeoLine Piece(const LinkIdReferenceChoice& link, std::uint16_t ordinal, std:
 std::unique_ptr<NDSTileImpl> Parsed(const RoutingTile& routing, const RoutingGeoTile& geo,
                                     MAP_APPLICATION app = MAP_APP_MM)
 {
-    auto tile = std::make_unique<NDSTileImpl>(kTile);
+    auto tile = std::make_unique<NDSTileImpl>(kGeoTile);
     tile->SetRawData4RoutingTile(routing);
     tile->SetRawData4RoutingGeoTile(geo);
     tile->Parse(app);
@@ -99,8 +99,8 @@ TEST(NDSRoutingGeoTileTest, ShapeEntriesGiveBaseLinkGeoLinesAndMarkRouteLinks)
 
     const auto& lines = tile->GetGeoLines();
     ASSERT_EQ(2u, lines.size());
-    const NDSGeoLine* pPlain = tile->FindGeoLine(GeoLineKey(kTile, 0, 0));
-    const NDSGeoLine* pShaped = tile->FindGeoLine(GeoLineKey(kTile, 1, 0));
+    const NDSGeoLine* pPlain = tile->FindGeoLine(GeoLineKey(kGeoTile, 0, 0));
+    const NDSGeoLine* pShaped = tile->FindGeoLine(GeoLineKey(kGeoTile, 1, 0));
     ASSERT_NE(nullptr, pPlain);
     ASSERT_NE(nullptr, pShaped);
     EXPECT_EQ(BASE_LINK_NO_GEOMETRY, pPlain->m_ucShapePointType);
@@ -112,9 +112,9 @@ TEST(NDSRoutingGeoTileTest, ShapeEntriesGiveBaseLinkGeoLinesAndMarkRouteLinks)
     EXPECT_EQ(200, pShaped->GetLength());
     EXPECT_EQ(1, pShaped->GetFixedRoadAttrIndex());
 
-    EXPECT_FALSE(tile->FindLink(LinkKey(kTile, 1))->IsRoutLink());
-    EXPECT_TRUE(tile->FindLink(LinkKey(kTile, 2))->IsRoutLink());
-    EXPECT_EQ(nullptr, tile->FindGeoLine(GeoLineKey(kTile, 3, 0)));
+    EXPECT_FALSE(tile->FindLink(LinkKey(kGeoTile, 1))->IsRoutLink());
+    EXPECT_TRUE(tile->FindLink(LinkKey(kGeoTile, 2))->IsRoutLink());
+    EXPECT_EQ(nullptr, tile->FindGeoLine(GeoLineKey(kGeoTile, 3, 0)));
     EXPECT_EQ(1u, log.Messages().size());
 }
 
@@ -136,8 +136,8 @@ TEST(NDSRoutingGeoTileTest, RoadGeoLinesArePiecesOfTheirRouteLink)
     {
         const NDSGeoLine* pLine = tile->FindGeoLine(ordinal);
         ASSERT_NE(nullptr, pLine) << ordinal;
-        EXPECT_EQ(GeoLineKey(kTile, 7, ordinal), pLine->GetKey());
-        EXPECT_EQ(pLine, tile->FindGeoLine(GeoLineKey(kTile, 7, ordinal)));
+        EXPECT_EQ(GeoLineKey(kGeoTile, 7, ordinal), pLine->GetKey());
+        EXPECT_EQ(pLine, tile->FindGeoLine(GeoLineKey(kGeoTile, 7, ordinal)));
         EXPECT_EQ(ROUTE_LINK, pLine->m_ucShapePointType);
         EXPECT_EQ(1000 + ordinal, pLine->GetLength());
     }
@@ -165,23 +165,23 @@ TEST(NDSRoutingGeoTileTest, BadReferencesAreKeptOrSkippedWithALogLine)
     LogCapture log;
     auto tile = Parsed(Links(2), geo);
 
-    const NDSGeoLine* pMissing = tile->FindGeoLine(GeoLineKey(kTile, 2, 0));
+    const NDSGeoLine* pMissing = tile->FindGeoLine(GeoLineKey(kGeoTile, 2, 0));
     ASSERT_NE(nullptr, pMissing);
     EXPECT_EQ(0, pMissing->GetLength());
     EXPECT_EQ(0, pMissing->GetFixedRoadAttrIndex());
     // Entry 1 has geometry without points: a line without steps.
-    EXPECT_TRUE(tile->FindGeoLine(GeoLineKey(kTile, 1, 0))->m_vecSteps.empty());
+    EXPECT_TRUE(tile->FindGeoLine(GeoLineKey(kGeoTile, 1, 0))->m_vecSteps.empty());
     // The piece of an unknown tile is skipped: no line, no position.
     EXPECT_EQ(nullptr, tile->FindGeoLine(1));
     EXPECT_EQ(nullptr, tile->FindGeoLine(GeoLineKey(0, 0, 2)));
     EXPECT_EQ(nullptr, tile->FindGeoLine(GeoLineKey(0, 3, 2)));
     // The first line of a key stays; its repetition's position names it too.
-    EXPECT_EQ(0, tile->FindGeoLine(GeoLineKey(kTile, 0, 1))->GetLength());
+    EXPECT_EQ(0, tile->FindGeoLine(GeoLineKey(kGeoTile, 0, 1))->GetLength());
     EXPECT_EQ(tile->FindGeoLine(0), tile->FindGeoLine(2));
     EXPECT_EQ(4u, tile->GetGeoLines().size());
-    EXPECT_EQ(1u, log.Count("routing-geometry tile " + std::to_string(kTile) +
+    EXPECT_EQ(1u, log.Count("routing-geometry tile " + std::to_string(kGeoTile) +
                             ": 1 road geo lines name an external tile index outside the external tile-id list; skipped"));
-    EXPECT_EQ(1u, log.Count("routing-geometry tile " + std::to_string(kTile) +
+    EXPECT_EQ(1u, log.Count("routing-geometry tile " + std::to_string(kGeoTile) +
                             ": 1 road geo lines repeat the key of an earlier geo line; skipped"));
     EXPECT_EQ(4u, log.Messages().size());
 }
@@ -218,11 +218,11 @@ TEST(NDSRoutingGeoTileTest, MapLineReferencesOfRouteLinks)
 
     const auto& refs = tile->GetRouteLinkMapLineReferenceList();
     ASSERT_EQ(1u, refs.size());
-    const NDSLinktoMapLineRef* pRef = tile->FindLinkToMapLine(LinkKey(kTile, 0));
+    const NDSLinktoMapLineRef* pRef = tile->FindLinkToMapLine(LinkKey(kGeoTile, 0));
     ASSERT_NE(nullptr, pRef);
     const std::map<unsigned short, MapLine>& lines = pRef->GetMapLines();
     ASSERT_EQ(3u, lines.size());
-    EXPECT_EQ(kTile, lines.at(0).m_iTileId);
+    EXPECT_EQ(kGeoTile, lines.at(0).m_iTileId);
     EXPECT_EQ(12, lines.at(0).m_usMapLineId);
     EXPECT_EQ(1, lines.at(0).m_ucForwardSegmentSeq);
     EXPECT_EQ(3456, lines.at(0).m_iMapLineLength);
@@ -258,7 +258,7 @@ TEST(NDSRoutingGeoTileTest, EachContentIsConvertedOnceForTheApplicationsThatWant
         layer.attributeMapList.attrTypeRef = {ref};
         layer.attributeMapList.attrMap = {map};
     }
-    NDSTileImpl tile(kTile);
+    NDSTileImpl tile(kGeoTile);
     tile.SetRawData4RoutingTile(Links(1));
     tile.SetRawData4RoutingGeoTile(geo);
     tile.SetRawData4AdasAttributeLayer(layer);
@@ -276,7 +276,7 @@ TEST(NDSRoutingGeoTileTest, EachContentIsConvertedOnceForTheApplicationsThatWant
     for (const Step& step : steps)
     {
         EXPECT_EQ(0, block.Parse(step.app));
-        const NDSGeoLine* pLine = block.FindGeoLine(GeoLineKey(kTile, 0, 1));
+        const NDSGeoLine* pLine = block.FindGeoLine(GeoLineKey(kGeoTile, 0, 1));
         ASSERT_NE(nullptr, pLine) << step.app;
         if (pFirst == nullptr)
             pFirst = pLine;

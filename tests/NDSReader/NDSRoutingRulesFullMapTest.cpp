@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr unsigned short NONE = 0xFFFF;
+constexpr unsigned short kNoRule = 0xFFFF;
 
 class FullMapRules : public testsupport::FullRuleMapSuite
 {
@@ -51,11 +51,11 @@ protected:
     }
     static const NDSRuleTurnAttr* NodeRule(const NDSTileImpl& tile, const std::string& name)
     {
-        return tile.FindRuleTurnAttr(RuleTurnAttrKey(NodeId(name).iTileId, NONE, NodeId(name).usIndex));
+        return tile.FindRuleTurnAttr(RuleTurnAttrKey(NodeId(name).iTileId, kNoRule, NodeId(name).usIndex));
     }
     static const NDSRuleTurnAttr* LinkRule(const NDSTileImpl& tile, const std::string& name)
     {
-        return tile.FindRuleTurnAttr(RuleTurnAttrKey(LinkId(name).iTileId, LinkId(name).usIndex, NONE));
+        return tile.FindRuleTurnAttr(RuleTurnAttrKey(LinkId(name).iTileId, LinkId(name).usIndex, kNoRule));
     }
 };
 

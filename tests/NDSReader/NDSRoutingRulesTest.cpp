@@ -12,6 +12,10 @@
 #include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/RuleWriter.h"
 
+// Its own namespace: the samples and generator names used below stay out of
+// the test files compiled in one batch with this one.
+namespace routing_rules_test {
+
 namespace {
 
 using namespace ndsgen;
@@ -24,7 +28,7 @@ using nds::common::LinkReferenceChoice;
 using nds::routing::main::RoutingTile;
 using testsupport::LogCapture;
 
-const int TILE = testsupport::GridTileId(0, 0);
+const int kRulesTile = testsupport::GridTileId(0, 0);
 const int EAST = testsupport::GridTileId(1, 0);
 const int NORTH = testsupport::GridTileId(0, 1);
 constexpr unsigned short NONE = 0xFFFF;
@@ -44,7 +48,7 @@ RoutingTile BaseTile()
 // The routing block of a container holding the record, parsed for app.
 struct Parsed
 {
-    explicit Parsed(const RoutingTile& raw, MAP_APPLICATION app = MAP_APP_RC) : impl(TILE)
+    explicit Parsed(const RoutingTile& raw, MAP_APPLICATION app = MAP_APP_RC) : impl(kRulesTile)
     {
         impl.SetRawData4RoutingTile(raw);
         impl.Parse(app);
@@ -52,11 +56,11 @@ struct Parsed
     NDSRoutingTile& Routing() { return *impl.GetRoutingTile(); }
     const NDSRuleTurnAttr* Node(unsigned short index)
     {
-        return impl.FindRuleTurnAttr(RuleTurnAttrKey(TILE, NONE, index));
+        return impl.FindRuleTurnAttr(RuleTurnAttrKey(kRulesTile, NONE, index));
     }
     const NDSRuleTurnAttr* Link(unsigned short index)
     {
-        return impl.FindRuleTurnAttr(RuleTurnAttrKey(TILE, index, NONE));
+        return impl.FindRuleTurnAttr(RuleTurnAttrKey(kRulesTile, index, NONE));
     }
 
     NDSTileImpl impl;
@@ -112,7 +116,7 @@ TEST(NDSRoutingRulesTest, RulesOfSeveralMapsForOneFeatureShareOneRecordInMapOrde
     ASSERT_EQ(tile.Routing().GetRuleTurnAttrs().size(), 2u);
     const NDSRuleTurnAttr* pFirst = tile.Node(1);
     ASSERT_NE(pFirst, nullptr);
-    EXPECT_EQ(pFirst->GetKey(), RuleTurnAttrKey(TILE, NONE, 1));
+    EXPECT_EQ(pFirst->GetKey(), RuleTurnAttrKey(kRulesTile, NONE, 1));
     EXPECT_EQ(pFirst->GetATC(), RULE_TURN_ATTR);
     // 0xFFFF of a 2-4 mask is the 64-bit value 65535.
     EXPECT_EQ(Masks(pFirst), (std::vector<unsigned long long>{65535ull, 0x89ABCDEFull, 1ull}));
@@ -275,7 +279,7 @@ TEST(NDSRoutingRulesTest, ContinuedTurnRestrictionsKeepTheirLinksInOrder)
     const std::vector<RULEComplex> complex = pRule->GetRuleComplexVec();
     ASSERT_EQ(complex.size(), 3u);
     ASSERT_EQ(complex[0].m_vecToLinks.size(), 2u);
-    EXPECT_EQ(complex[0].m_vecToLinks[0].m_iTileId, TILE);
+    EXPECT_EQ(complex[0].m_vecToLinks[0].m_iTileId, kRulesTile);
     EXPECT_EQ(complex[0].m_vecToLinks[0].m_usLinkId, 3);
     EXPECT_EQ(complex[0].m_vecToLinks[0].m_ucPositiveDirection, 1);
     EXPECT_EQ(complex[0].m_vecToLinks[1].m_iTileId, NORTH);
@@ -402,7 +406,7 @@ TEST(NDSRoutingRulesTest, FeatureKeysFollowTheMapsReferenceType)
     Parsed tile(raw);
 
     ASSERT_EQ(tile.Routing().GetRuleTurnAttrs().size(), 1u);
-    EXPECT_NE(tile.impl.FindRuleTurnAttr(RuleTurnAttrKey(TILE, NONE, NONE)), nullptr);
+    EXPECT_NE(tile.impl.FindRuleTurnAttr(RuleTurnAttrKey(kRulesTile, NONE, NONE)), nullptr);
     EXPECT_TRUE(Mentions(log, "name a feature of another kind than the map's reference type 0"));
 }
 
@@ -489,7 +493,7 @@ TEST(NDSRoutingRulesTest, IntermediateDownLinksGoBetweenTheDownLinksOfTwoOrFour)
     for (const Case& c : cases)
     {
         Parsed tile(CoarseTile(c.down, c.intermediate));
-        const NDSDownLinkRef* pRef = tile.impl.FindDownLinkAttr(LinkKey(TILE, 0));
+        const NDSDownLinkRef* pRef = tile.impl.FindDownLinkAttr(LinkKey(kRulesTile, 0));
         ASSERT_NE(pRef, nullptr) << c.szName;
         EXPECT_EQ(pRef->GetDownLinks(), c.expected) << c.szName;
         // The rule pass makes no rule of them.
@@ -507,10 +511,10 @@ TEST(NDSRoutingRulesTest, IntermediateDownLinksWithoutADownLinkReferenceChangeNo
         AddOneFeatureMap(raw, {AttributeTypeCode::INTERMEDIATE_DOWNLINKS}, ReferenceType::ROUTING_SIMPLE_INTERSECTION);
     AddOneFeatureEntry(raw, map, FeatureReference::IntersectionRef(0), {IntermediateDownLinks({Intermediate(1, 8)})});
     Parsed tile(raw);
-    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(TILE, 0))->GetDownLinks(),
+    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(kRulesTile, 0))->GetDownLinks(),
               (std::vector<DownLink>{Down(EAST, 1), Down(EAST, 2)}));
-    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(TILE, 2)), nullptr);
-    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(TILE, NONE)), nullptr);
+    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(kRulesTile, 2)), nullptr);
+    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(kRulesTile, NONE)), nullptr);
 }
 
 // Down links are read with the links; the intermediate ones join them when
@@ -521,18 +525,18 @@ TEST(NDSRoutingRulesTest, DownLinksAreLengthenedWhenRulesAreParsed)
     RoutingTile raw = CoarseTile({1, 2}, {Intermediate(1, 8)});
     AddNodeRule(raw, AttributeTypeCode::TRANSITION_MASK_2_4_VAL, 0, RuleValues(TransitionMask2_4(3), RuleConditions()));
     Parsed tile(raw, MAP_APP_MM);
-    const std::vector<DownLink> before = tile.impl.FindDownLinkAttr(LinkKey(TILE, 0))->GetDownLinks();
+    const std::vector<DownLink> before = tile.impl.FindDownLinkAttr(LinkKey(kRulesTile, 0))->GetDownLinks();
     EXPECT_EQ(before, (std::vector<DownLink>{Down(EAST, 1), Down(EAST, 2)}));
     EXPECT_TRUE(tile.Routing().GetRuleTurnAttrs().empty());
 
     tile.impl.Parse(MAP_APP_RC);
-    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(TILE, 0))->GetDownLinks(),
+    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(kRulesTile, 0))->GetDownLinks(),
               (std::vector<DownLink>{Down(EAST, 1), Down(NORTH, 8), Down(EAST, 2)}));
     EXPECT_EQ(Masks(tile.Node(0)), (std::vector<unsigned long long>{3}));
 
     // Nothing is merged twice.
     tile.impl.Parse(MAP_APP_RESERVED6);
-    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(TILE, 0))->GetDownLinks().size(), 3u);
+    EXPECT_EQ(tile.impl.FindDownLinkAttr(LinkKey(kRulesTile, 0))->GetDownLinks().size(), 3u);
 }
 
 TEST(NDSRoutingRulesTest, SeparateIntermediateReaderFillsItsOwnStoreOnlyWhenCalled)
@@ -541,22 +545,24 @@ TEST(NDSRoutingRulesTest, SeparateIntermediateReaderFillsItsOwnStoreOnlyWhenCall
     AddOneFeatureEntry(raw, 0, FeatureReference::LinkId(0), {IntermediateDownLinks({Intermediate(0, 5)})});
     AddOneFeatureEntry(raw, 0, FeatureReference::LinkId(3), {IntermediateDownLinks({Intermediate(1, 6)})});
     Parsed tile(raw);
-    EXPECT_EQ(tile.impl.FindIntermediateDownLinkAttr(LinkKey(TILE, 0)), nullptr);
+    EXPECT_EQ(tile.impl.FindIntermediateDownLinkAttr(LinkKey(kRulesTile, 0)), nullptr);
 
     EXPECT_EQ(tile.Routing().ParseIntermediateDownLinkAttrs(), 0);
-    const NDSAttrIntermediateDownLink* pLink0 = tile.impl.FindIntermediateDownLinkAttr(LinkKey(TILE, 0));
+    const NDSAttrIntermediateDownLink* pLink0 = tile.impl.FindIntermediateDownLinkAttr(LinkKey(kRulesTile, 0));
     ASSERT_NE(pLink0, nullptr);
-    EXPECT_EQ(pLink0->GetKey(), LinkKey(TILE, 0));
+    EXPECT_EQ(pLink0->GetKey(), LinkKey(kRulesTile, 0));
     // Both entries of link 0 in reading order; the unknown tile skipped.
     EXPECT_EQ(pLink0->GetIntermediateDownLink(),
               (std::vector<IntermediateDownLink>{IntermediateDownLink(NORTH, 8, 1), IntermediateDownLink(EAST, 5, 1)}));
-    const NDSAttrIntermediateDownLink* pLink3 = tile.impl.FindIntermediateDownLinkAttr(LinkKey(TILE, 3));
+    const NDSAttrIntermediateDownLink* pLink3 = tile.impl.FindIntermediateDownLinkAttr(LinkKey(kRulesTile, 3));
     ASSERT_NE(pLink3, nullptr);
     EXPECT_EQ(pLink3->GetIntermediateDownLink(),
               (std::vector<IntermediateDownLink>{IntermediateDownLink(NORTH, 6, 1)}));
     // Free releases them.
     tile.Routing().Free();
-    EXPECT_EQ(tile.impl.FindIntermediateDownLinkAttr(LinkKey(TILE, 0)), nullptr);
+    EXPECT_EQ(tile.impl.FindIntermediateDownLinkAttr(LinkKey(kRulesTile, 0)), nullptr);
 }
 
 }  // namespace
+
+}  // namespace routing_rules_test

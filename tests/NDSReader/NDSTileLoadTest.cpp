@@ -20,7 +20,7 @@ namespace {
 
 using namespace testsupport;
 
-const int kTile = MapTile();
+const int kLoadTile = MapTile();
 const int kLandmarkOnlyTile = LandmarkOnlyTile();
 const int kEmptyTile = EmptyTile();
 
@@ -60,7 +60,7 @@ TEST_F(NDSTileLoadTest, FirstLoadFetchesWhatTheApplicationWants)
     LogCapture log;
     for (const Case& c : cases)
     {
-        METile tile(kTile);
+        METile tile(kLoadTile);
         EXPECT_TRUE(m_loader->LoadTile(&tile, c.app)) << c.app;
         EXPECT_EQ(RawSet(*tile.GetTileImpl()), c.raw) << c.app;
         EXPECT_EQ(tile.GetTileImpl()->GetLoadedApplications(), 1u << c.app) << c.app;
@@ -92,7 +92,7 @@ TEST_F(NDSTileLoadTest, TileWithoutRowsIsNotDataAndNullTileIsRefused)
 TEST_F(NDSTileLoadTest, UnopenedMapGivesNoTile)
 {
     Open(NdsTestMap::Tweak(), [](const NdsTestMap& map) { std::remove(map.RootPath().c_str()); });
-    METile tile(kTile);
+    METile tile(kLoadTile);
     EXPECT_FALSE(m_loader->LoadTile(&tile, MAP_APP_DISPLAY));
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "");
 }
@@ -100,7 +100,7 @@ TEST_F(NDSTileLoadTest, UnopenedMapGivesNoTile)
 TEST_F(NDSTileLoadTest, SecondApplicationIsTrueWithNothingNew)
 {
     Open();
-    METile tile(kTile);
+    METile tile(kLoadTile);
     ASSERT_TRUE(m_loader->LoadTile(&tile, MAP_APP_DISPLAY));
     // Map matching wants nothing the display did not fetch (the map has no lanes).
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_MM));
@@ -111,7 +111,7 @@ TEST_F(NDSTileLoadTest, SecondApplicationIsTrueWithNothingNew)
 TEST_F(NDSTileLoadTest, SameApplicationTwiceReadsNothing)
 {
     Open();
-    METile tile(kTile);
+    METile tile(kLoadTile);
     ASSERT_TRUE(m_loader->LoadTile(&tile, MAP_APP_HP));
     // Every table of the tile now fails to read: a second read would log.
     ExecSql(Routing(), "UPDATE routingTileTable SET ndsData = x'02'; UPDATE routingAuxTileTable SET ndsData = x'02';");
@@ -140,7 +140,7 @@ TEST_F(NDSTileLoadTest, RoutingRowWithoutAuxiliaryRowIsData)
     Open(NdsTestMap::Tweak(), [](const NdsTestMap& map) {
         ExecSql(map.BuildingBlockPath("ROUTING.NDS"), "DELETE FROM routingAuxTileTable");
     });
-    METile tile(kTile);
+    METile tile(kLoadTile);
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_MM));
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "r");
 }
@@ -152,7 +152,7 @@ TEST_F(NDSTileLoadTest, AuxiliaryRowWithoutLayersGivesGeometryOnly)
                 "UPDATE routingAuxTileTable SET adasAttributeLayer = NULL, guidanceAttributeLayer = NULL");
         ExecSql(map.BuildingBlockPath("BMD.NDS"), "UPDATE bmdTileTable SET extRoutingTileRefs = NULL");
     });
-    METile tile(kTile);
+    METile tile(kLoadTile);
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_DISPLAY));
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "rgbsmtpw");
 }
@@ -160,7 +160,7 @@ TEST_F(NDSTileLoadTest, AuxiliaryRowWithoutLayersGivesGeometryOnly)
 TEST_F(NDSTileLoadTest, MapMatchingLoadServesTheHorizonWithoutReadingRoutingAgain)
 {
     Open();
-    METile tile(kTile);
+    METile tile(kLoadTile);
     ASSERT_TRUE(m_loader->LoadTile(&tile, MAP_APP_MM));
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "rgau");
     const auto* pAdas = tile.GetTileImpl()->GetRoutingGeoTile()->GetRawData4AdasAttr();
@@ -180,7 +180,7 @@ TEST_F(NDSTileLoadTest, LandmarkRowsWithoutSignAndMarkingAreReadByEveryLaterAppl
         ExecSql(map.BuildingBlockPath("LANDMARK.NDS"),
                 "DELETE FROM landmarkSignTileTable; DELETE FROM landmarkMarkingTileTable;");
     });
-    METile tile(kTile);
+    METile tile(kLoadTile);
     ASSERT_TRUE(m_loader->LoadTile(&tile, MAP_APP_HP));
     EXPECT_EQ(RawSet(*tile.GetTileImpl()), "rgautpw");
     // The sign and marking gates stay open: the display reads the five
@@ -197,7 +197,7 @@ TEST_F(NDSTileLoadTest, ReleasedLaneBlockIsReadAgainButNotParsedAgain)
 {
     Open(AddLane);
     ASSERT_TRUE(m_loader->IsContainsHAD());
-    METile tile(kTile);
+    METile tile(kLoadTile);
     NDSTileImpl& impl = *tile.GetTileImpl();
     ASSERT_TRUE(m_loader->LoadTile(&tile, MAP_APP_MM));
     EXPECT_EQ(RawSet(impl), "rgaul");
@@ -247,7 +247,7 @@ TEST_F(NDSTileLoadTest, BrokenTableIsLoggedAndTheOtherPassesRun)
     {
         Open(NdsTestMap::Tweak(), nullptr);
         ExecSql(m_map->BuildingBlockPath(c.file), c.sql);
-        METile tile(kTile);
+        METile tile(kLoadTile);
         LogCapture log;
         bool bLoaded = false;
         EXPECT_NO_THROW(bLoaded = m_loader->LoadTile(&tile, MAP_APP_DISPLAY)) << c.name;
@@ -257,7 +257,7 @@ TEST_F(NDSTileLoadTest, BrokenTableIsLoggedAndTheOtherPassesRun)
         const std::string line = log.Messages()[0];
         EXPECT_NE(line.find(c.table), std::string::npos) << line;
         EXPECT_NE(line.find(m_map->BuildingBlockPath(c.file)), std::string::npos) << line;
-        EXPECT_NE(line.find(std::to_string(kTile)), std::string::npos) << line;
+        EXPECT_NE(line.find(std::to_string(kLoadTile)), std::string::npos) << line;
     }
 }
 
@@ -286,7 +286,7 @@ TEST_F(NDSTileLoadTest, DamagedRowLoadedTwiceIsLoggedOnce)
     LogCapture log;
     for (int i = 0; i < 2; ++i)
     {
-        for (int iTile : {kTile, kLandmarkOnlyTile})
+        for (int iTile : {kLoadTile, kLandmarkOnlyTile})
         {
             METile tile(iTile);
             EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_DISPLAY)) << iTile;
@@ -303,7 +303,7 @@ TEST_F(NDSTileLoadTest, DamagedRowLoadedTwiceIsLoggedOnce)
     again.Initailize(m_map->RootPath());
     for (int i = 0; i < 2; ++i)
     {
-        METile tile(kTile);
+        METile tile(kLoadTile);
         again.LoadTile(&tile, MAP_APP_DISPLAY);
     }
     EXPECT_EQ(log.Messages().size(), 5u) << log.Joined();

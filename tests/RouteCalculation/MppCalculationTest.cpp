@@ -33,7 +33,7 @@ public:
 };
 
 // What an observer saw of one publication.
-struct Seen
+struct MppSeen
 {
     int iType = 0;
     unsigned int uiStatus = 0;
@@ -50,7 +50,7 @@ public:
     void Update(CMObservable* pObservable, void* pRecord) override
     {
         const auto* pResult = static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord);
-        Seen seen;
+        MppSeen seen;
         seen.iType = pObservable->GetType();
         seen.uiStatus = pResult->m_uiStatus;
         seen.nLegs = pResult->m_vecResult.size();
@@ -66,7 +66,7 @@ public:
         std::lock_guard<std::mutex> guard(m_mtx);
         m_vecSeen.push_back(seen);
     }
-    std::vector<Seen> Seen_() const
+    std::vector<MppSeen> Seen_() const
     {
         std::lock_guard<std::mutex> guard(m_mtx);
         return m_vecSeen;
@@ -75,12 +75,12 @@ public:
 
 private:
     mutable std::mutex m_mtx;
-    std::vector<Seen> m_vecSeen;
+    std::vector<MppSeen> m_vecSeen;
 };
 
 // A published path: type 4, status 1, one leg from one place, at least
 // SearchDis long and beyond it by less than its last link.
-void ExpectPath(const Seen& seen, double dSearchDis)
+void ExpectPath(const MppSeen& seen, double dSearchDis)
 {
     EXPECT_EQ(seen.iType, CM_OBSERVABLE_MPP_RESULT);
     EXPECT_EQ(seen.uiStatus, RC_STATUS_SUCCESS);
@@ -91,7 +91,7 @@ void ExpectPath(const Seen& seen, double dSearchDis)
 }
 
 // A published deletion: the emptied result with type 4.
-void ExpectDeletion(const Seen& seen)
+void ExpectDeletion(const MppSeen& seen)
 {
     EXPECT_EQ(seen.iType, CM_OBSERVABLE_MPP_RESULT);
     EXPECT_EQ(seen.uiStatus, RC_STATUS_IDLE);
@@ -197,7 +197,7 @@ TEST_F(MppServiceTest, TheFirstPlanWaitsForSpeedAndPublishesOneLegOfSearchDis)
 
     Match("AB", 50.0, 0.6f, 800);
     EXPECT_EQ(service.GetStatus(), RC_STATUS_SUCCESS);
-    const std::vector<Seen> seen = m_observer.Seen_();
+    const std::vector<MppSeen> seen = m_observer.Seen_();
     ASSERT_EQ(seen.size(), 1u);
     ExpectPath(seen[0], 2000.0);
     EXPECT_EQ(seen[0].keys, KeysOf({"AB", "BC", "CD", "DE", "EF", "FG", "GH"}));
@@ -224,7 +224,7 @@ TEST_F(MppServiceTest, MovementBeyondTheOvershootPlansAgainAtTheNextSample)
     Match("BC", 110.0, 5.0f, 1550);  // 160 m, but only 450 ms since the sample
     EXPECT_EQ(m_observer.Count(), 1u);
     Match("BC", 110.0, 5.0f, 1601);  // 160 m, sampled: planned again
-    const std::vector<Seen> seen = m_observer.Seen_();
+    const std::vector<MppSeen> seen = m_observer.Seen_();
     ASSERT_EQ(seen.size(), 3u);
     // The old path goes first, then the new one from the new place.
     ExpectDeletion(seen[1]);
@@ -257,7 +257,7 @@ TEST_F(MppServiceTest, AnActiveRouteDeletesThePathAndItsEndLetsTheNextPlanStart)
     EXPECT_EQ(m_observer.Count(), 1u);  // nothing before the next matching result
 
     Match("AB", 60.0, 5.0f, 100);
-    std::vector<Seen> seen = m_observer.Seen_();
+    std::vector<MppSeen> seen = m_observer.Seen_();
     ASSERT_EQ(seen.size(), 2u);
     ExpectDeletion(seen[1]);
     Match("BC", 60.0, 5.0f, 5000);
@@ -380,9 +380,9 @@ TEST_F(MppServiceTest, MatchingRoutesAndDeletionsOnThreeThreads)
     router.join();
     deleter.join();
     ASSERT_TRUE(m_pService->WaitForPlan(20000));
-    const std::vector<Seen> seen = m_observer.Seen_();
+    const std::vector<MppSeen> seen = m_observer.Seen_();
     EXPECT_GT(seen.size(), 2u);
-    for (const Seen& s : seen)
+    for (const MppSeen& s : seen)
     {
         if (s.nLegs == 0)
             ExpectDeletion(s);

@@ -26,7 +26,7 @@ using testsupport::RoadMapBuilder;
 
 namespace {
 
-int At(int iHour, int iMinute)
+int MinuteOfDay(int iHour, int iMinute)
 {
     return iHour * 60 + iMinute;
 }
@@ -144,7 +144,7 @@ protected:
     }
 
     RCRules m_rules;
-    int m_iNow = At(12, 0);
+    int m_iNow = MinuteOfDay(12, 0);
     std::unique_ptr<RCConfig> m_pEnabled;
     std::unique_ptr<RCZEVRADataAccess> m_pAccess;
     std::vector<std::unique_ptr<RCCrossNode>> m_vecNodes;
@@ -194,25 +194,25 @@ TEST_F(RCRulesMapTest, TimeVehicleAndDayConditionsInTheDirectionOfTravel)
     };
     const Case cases[] = {
         // 22:00 .. 06:00 over midnight.
-        {"EF", "FH", At(23, 30), true},
-        {"EF", "FH", At(5, 59), true},
-        {"EF", "FH", At(22, 0), true},
-        {"EF", "FH", At(6, 0), false},
-        {"EF", "FH", At(21, 59), false},
-        {"EF", "FH", At(12, 0), false},
+        {"EF", "FH", MinuteOfDay(23, 30), true},
+        {"EF", "FH", MinuteOfDay(5, 59), true},
+        {"EF", "FH", MinuteOfDay(22, 0), true},
+        {"EF", "FH", MinuteOfDay(6, 0), false},
+        {"EF", "FH", MinuteOfDay(21, 59), false},
+        {"EF", "FH", MinuteOfDay(12, 0), false},
         // Only that way round: the reverse move is free.
-        {"HF", "FE", At(23, 30), false},
+        {"HF", "FE", MinuteOfDay(23, 30), false},
         // 07:30 .. 07:45, workdays: the day is carried, not tested.
-        {"GF", "FD", At(7, 29), false},
-        {"GF", "FD", At(7, 30), true},
-        {"GF", "FD", At(7, 44), true},
-        {"GF", "FD", At(7, 45), false},
+        {"GF", "FD", MinuteOfDay(7, 29), false},
+        {"GF", "FD", MinuteOfDay(7, 30), true},
+        {"GF", "FD", MinuteOfDay(7, 44), true},
+        {"GF", "FD", MinuteOfDay(7, 45), false},
         // Vehicle types without the inclusive bit, a time range not
         // inclusive: never.
-        {"DF", "FE", At(12, 0), false},
-        {"HF", "FG", At(12, 0), false},
+        {"DF", "FE", MinuteOfDay(12, 0), false},
+        {"HF", "FG", MinuteOfDay(12, 0), false},
         // No rule.
-        {"EF", "FG", At(23, 30), false},
+        {"EF", "FG", MinuteOfDay(23, 30), false},
     };
     for (const RCSearchDir eDir : kBothDirections)
     {
@@ -229,7 +229,7 @@ TEST_F(RCRulesMapTest, APedestrianLinkIsRefusedEvenWithRestrictionsOff)
 {
     const std::unique_ptr<RCConfig> pDisabled = ConfigOf("RestrictionEnable = false\n");
     m_rules.SetConfig(pDisabled.get());
-    m_iNow = At(23, 30);
+    m_iNow = MinuteOfDay(23, 30);
     const MELink* pHP = NodeOn("HP", RC_SEARCH_FORWARD)->GetCurLink();
     EXPECT_EQ(pHP->GetLinkType(), 9);  // PEDESTRIAN
     EXPECT_EQ(pHP->GetTravelDirection(), 3);
@@ -358,13 +358,13 @@ TEST(RCRulesTest, TimeRangesAreStartInclusiveEndExclusiveAndWrapOverMidnight)
         bool bIn;
     };
     const Case cases[] = {
-        {7, 30, 9, 0, 1, At(7, 30), true},   {7, 30, 9, 0, 1, At(8, 59), true},
-        {7, 30, 9, 0, 1, At(9, 0), false},   {7, 30, 9, 0, 1, At(7, 29), false},
-        {7, 30, 7, 45, 1, At(7, 45), false}, {7, 30, 7, 45, 1, At(7, 40), true},
-        {22, 0, 6, 0, 1, At(23, 30), true},  {22, 0, 6, 0, 1, At(5, 59), true},
-        {22, 0, 6, 0, 1, At(6, 0), false},   {22, 0, 6, 0, 1, At(3, 0), true},
-        {22, 0, 6, 0, 1, At(12, 0), false},  {0, 0, 24, 0, 1, At(23, 59), true},
-        {0, 0, 24, 0, 0, At(12, 0), false},  {7, 30, 9, 0, 1, -1, false},
+        {7, 30, 9, 0, 1, MinuteOfDay(7, 30), true},   {7, 30, 9, 0, 1, MinuteOfDay(8, 59), true},
+        {7, 30, 9, 0, 1, MinuteOfDay(9, 0), false},   {7, 30, 9, 0, 1, MinuteOfDay(7, 29), false},
+        {7, 30, 7, 45, 1, MinuteOfDay(7, 45), false}, {7, 30, 7, 45, 1, MinuteOfDay(7, 40), true},
+        {22, 0, 6, 0, 1, MinuteOfDay(23, 30), true},  {22, 0, 6, 0, 1, MinuteOfDay(5, 59), true},
+        {22, 0, 6, 0, 1, MinuteOfDay(6, 0), false},   {22, 0, 6, 0, 1, MinuteOfDay(3, 0), true},
+        {22, 0, 6, 0, 1, MinuteOfDay(12, 0), false},  {0, 0, 24, 0, 1, MinuteOfDay(23, 59), true},
+        {0, 0, 24, 0, 0, MinuteOfDay(12, 0), false},  {7, 30, 9, 0, 1, -1, false},
     };
     for (const Case& c : cases)
     {

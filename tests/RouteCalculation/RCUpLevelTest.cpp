@@ -31,7 +31,7 @@ namespace {
 using testsupport::OutputCapture;
 
 // Settings as "config/rcconfig.ini" would give them.
-RCConfig ConfigOf(const std::string& strText)
+RCConfig UpLevelConfigOf(const std::string& strText)
 {
     testsupport::TempDir dir;
     RCConfig config;
@@ -335,7 +335,7 @@ TEST(RCUpwardLevelTest, CloseLimitsPerLevel)
                           {"70000", 65535, 100, 20}, {"4", 4, 0, 0}, {"-5", 0, 0, 0}};
     for (const Case& c : cases)
     {
-        RCUpwardLevel manager(ConfigOf(std::string("CloseNodeCnt = ") + c.szCount + "\n"));
+        RCUpwardLevel manager(UpLevelConfigOf(std::string("CloseNodeCnt = ") + c.szCount + "\n"));
         EXPECT_EQ(manager.GetCloseLimit(13), c.ui13) << c.szCount;
         EXPECT_EQ(manager.GetCloseLimit(10), c.ui10) << c.szCount;
         EXPECT_EQ(manager.GetCloseLimit(8), c.ui8) << c.szCount;
@@ -459,14 +459,14 @@ TEST_F(Levels60, FifteenKmLegNeverClimbs)
     const RCPlace dest = s_net->PlaceOn("M63M64", RC_PLACE_DEST);
     ASSERT_NEAR(start.m_stPoint.Distance(dest.m_stPoint), 15000.0, 500.0);
     const std::string strCount = "CloseNodeCnt = 40\n";
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(strCount));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(strCount));
     const Plan plan = PlanLeg(alg, start, dest);
     ASSERT_TRUE(plan.bFound);
     EXPECT_EQ(plan.strOutput.find("UpLevel:"), std::string::npos);
     ExpectDrivableLevel13(*s_net, *plan.pLeg);
 
     // Only the distance holds it back.
-    RCBiDirAStarWithUpLevelAlgImp closer(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(strCount + "Distance = 14000\n"));
+    RCBiDirAStarWithUpLevelAlgImp closer(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(strCount + "Distance = 14000\n"));
     const Plan climbed = PlanLeg(closer, start, dest);
     ASSERT_TRUE(climbed.bFound);
     EXPECT_FALSE(UpLevelLines(climbed.strOutput).empty());
@@ -480,7 +480,7 @@ TEST_F(Levels60, SixtyKmLegClimbsRightAfterTheCloseTablesPassTheLimit)
     // One close per side and step.
     EXPECT_EQ(stepped.nClosed, 1002u);
 
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(""));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(""));
     const Plan plan = PlanLeg(alg, TownStart(), TownDest());
     ASSERT_TRUE(plan.bFound);
     const std::vector<std::string> lines = UpLevelLines(plan.strOutput);
@@ -490,7 +490,7 @@ TEST_F(Levels60, SixtyKmLegClimbsRightAfterTheCloseTablesPassTheLimit)
 
     // One more node allowed: the climb comes one step later.
     const Stepped later = StepLevel13(TownStart(), TownDest(), 1002);
-    RCBiDirAStarWithUpLevelAlgImp alg1002(RC_ALG_BIDIRECTIONAL, 13, ConfigOf("CloseNodeCnt=1002\n"));
+    RCBiDirAStarWithUpLevelAlgImp alg1002(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf("CloseNodeCnt=1002\n"));
     const Plan plan1002 = PlanLeg(alg1002, TownStart(), TownDest());
     ASSERT_EQ(UpLevelLines(plan1002.strOutput).size(), 1u);
     EXPECT_EQ(UpLevelLines(plan1002.strOutput)[0], "UpLevel:10LinkKey:" + std::to_string(later.forward.m_iTileId) +
@@ -500,14 +500,14 @@ TEST_F(Levels60, SixtyKmLegClimbsRightAfterTheCloseTablesPassTheLimit)
 
 TEST_F(Levels60, RouteFoundOnLevel10IsTheLevel13RouteLinkByLink)
 {
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(""));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(""));
     const Plan plan = PlanLeg(alg, TownStart(), TownDest());
     ASSERT_TRUE(plan.bFound);
     ASSERT_EQ(UpLevelLines(plan.strOutput).size(), 1u);
     ExpectDrivableLevel13(*s_net, *plan.pLeg);
 
     // The same leg without climbing.
-    RCBiDirAStarWithUpLevelAlgImp flat(RC_ALG_BIDIRECTIONAL, 13, ConfigOf("Distance = 1000000\n"));
+    RCBiDirAStarWithUpLevelAlgImp flat(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf("Distance = 1000000\n"));
     const Plan level13 = PlanLeg(flat, TownStart(), TownDest());
     ASSERT_TRUE(level13.bFound);
     EXPECT_TRUE(UpLevelLines(level13.strOutput).empty());
@@ -538,7 +538,7 @@ TEST_F(Levels60, RouteFoundOnLevel10IsTheLevel13RouteLinkByLink)
 
 TEST_F(Levels60, ClimbsThroughLevels10And8To6)
 {
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf("CloseNodeCnt = 100\n"));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf("CloseNodeCnt = 100\n"));
     const Plan plan = PlanLeg(alg, TownStart(), TownDest());
     ASSERT_TRUE(plan.bFound);
     const std::vector<std::string> lines = UpLevelLines(plan.strOutput);
@@ -552,7 +552,7 @@ TEST_F(Levels60, ClimbsThroughLevels10And8To6)
 
 TEST_F(Levels60, NoClimbWithoutABackwardSide)
 {
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_FORWARD, 13, ConfigOf(""));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_FORWARD, 13, UpLevelConfigOf(""));
     const Plan plan = PlanLeg(alg, TownStart(), TownDest());
     ASSERT_TRUE(plan.bFound);
     EXPECT_TRUE(UpLevelLines(plan.strOutput).empty());
@@ -563,7 +563,7 @@ TEST_F(Levels60, InvalidPointsStayOnLevel13)
 {
     RCPlace start = TownStart();
     start.m_stPoint = CMPoint(0.0, 0.0);
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(""));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(""));
     const Plan plan = PlanLeg(alg, start, TownDest());
     EXPECT_TRUE(UpLevelLines(plan.strOutput).empty());
 }
@@ -572,7 +572,7 @@ TEST_F(Levels60, NoClimbWhileTheUpperLevelCannotBeSeeded)
 {
     // Every step asks to climb, but the seeding needs motorway links closed
     // on both sides: until then the plan stays on level 13.
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf("CloseNodeCnt = 0\n"));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf("CloseNodeCnt = 0\n"));
     const Plan plan = PlanLeg(alg, TownStart(), TownDest());
     ASSERT_TRUE(plan.bFound);
     const std::vector<std::string> lines = UpLevelLines(plan.strOutput);
@@ -589,13 +589,13 @@ TEST_F(Levels30, SearchDisClimbsOnceTheForwardNodeIsFarEnoughAlongItsChain)
     // The count alone never climbs here.
     const std::string strNoCount = "CloseNodeCnt = 65535\n";
     {
-        RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(strNoCount));
+        RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(strNoCount));
         const Plan plan = PlanLeg(alg, TownStart(), TownDest());
         ASSERT_TRUE(plan.bFound);
         EXPECT_TRUE(UpLevelLines(plan.strOutput).empty());
     }
     {
-        RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(strNoCount + "SearchDis = 5000\n"));
+        RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(strNoCount + "SearchDis = 5000\n"));
         const Plan plan = PlanLeg(alg, TownStart(), TownDest());
         ASSERT_TRUE(plan.bFound);
         // Level 10 is as far along: on to level 8.
@@ -607,7 +607,7 @@ TEST_F(Levels30, SearchDisClimbsOnceTheForwardNodeIsFarEnoughAlongItsChain)
 
     // The test itself, step by step on a level-13 search: true from the
     // first step whose forward node lies more than 5000 m along its chain.
-    RCUpwardLevel manager(ConfigOf(strNoCount + "SearchDis = 5000\n"));
+    RCUpwardLevel manager(UpLevelConfigOf(strNoCount + "SearchDis = 5000\n"));
     RCBiDirAStarAlgImp* pSearch = new RCBiDirAStarAlgImp(RC_ALG_BIDIRECTIONAL, 13);
     manager.AddBirAStarImp(pSearch);
     {
@@ -629,7 +629,7 @@ TEST_F(Levels30, SearchDisClimbsOnceTheForwardNodeIsFarEnoughAlongItsChain)
 
 TEST_F(BrokenLevel10, ExhaustedLevel10FallsBackAndTheNextPlanClimbsAgain)
 {
-    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, ConfigOf(""));
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(""));
     for (int i = 0; i < 2; ++i)
     {
         SCOPED_TRACE("plan " + std::to_string(i));

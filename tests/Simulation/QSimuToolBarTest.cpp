@@ -19,7 +19,7 @@ using namespace simtest;
 
 namespace {
 
-const CMPoint kA(116.3, 39.9, 0);
+const CMPoint kToolBarA(116.3, 39.9, 0);
 
 // The toolbar with simulations over a hand-built map.
 class TestToolBar : public QSimuToolBar
@@ -80,8 +80,8 @@ public:
         m_pCwd = std::make_unique<testsupport::ScopedWorkingDir>(m_dir.Path());
         m_pConfig = std::make_unique<QConfig>();
         // A 1 km road north (link 7) and a 3 m one east (link 8).
-        m_map.AddGeoLine(7, 0, {kA, North(kA, 1000.0)});
-        m_map.AddGeoLine(8, 0, {kA, East(kA, 3.0)});
+        m_map.AddGeoLine(7, 0, {kToolBarA, North(kToolBarA, 1000.0)});
+        m_map.AddGeoLine(8, 0, {kToolBarA, East(kToolBarA, 3.0)});
         m_pBar = std::make_unique<TestToolBar>(m_pConfig.get(), m_map);
     }
     void TearDown() override
@@ -95,10 +95,10 @@ public:
     void Plan(bool bLong)
     {
         const unsigned short usLink = bLong ? 7 : 8;
-        PublishRoute({{RouteLink(usLink, true)}}, {kA, bLong ? North(kA, 1000.0) : East(kA, 3.0)});
+        PublishRoute({{RouteLink(usLink, true)}}, {kToolBarA, bLong ? North(kToolBarA, 1000.0) : East(kToolBarA, 3.0)});
         QEventManage* pHub = QEventManage::GetInstance();
         pHub->HandleLaneSimulationRect(116.29, 116.31, 39.89, 39.92);
-        pHub->HandleLaneSimulationPosition(kA.getX(), kA.getY(), 0, 0);
+        pHub->HandleLaneSimulationPosition(kToolBarA.getX(), kToolBarA.getY(), 0, 0);
         pHub->HandleRoutePlanStatus(1);
     }
 
@@ -257,25 +257,25 @@ TEST_F(SimuToolBarTest, ClearingTheRouteStopsTheSimulation)
 // with remaining length 0 and drives the whole shape.
 TEST_F(SimuToolBarTest, TwoLegRouteDrivesThroughTheViaOnOneLink)
 {
-    const CMPoint b = East(kA, 50.0);
+    const CMPoint b = East(kToolBarA, 50.0);
     const CMPoint c = East(b, 100.0);
     const CMPoint d = East(c, 50.0);
-    m_map.AddGeoLine(10, 0, {kA, b});
+    m_map.AddGeoLine(10, 0, {kToolBarA, b});
     m_map.AddGeoLine(11, 0, {b, East(b, 30.0), c});
     m_map.AddGeoLine(12, 0, {c, d});
     const CMPoint via = North(East(b, 50.0), 2.0);
     PublishRoute({{RouteLink(10, true), RouteLink(11, true)}, {RouteLink(11, true), RouteLink(12, true)}},
-                 {kA, via, d});
+                 {kToolBarA, via, d});
     QSignalSpy lengths(QEventManage::GetInstance(), &QEventManage::PostDriveLengthUpdate);
     TestSimulation sim(m_pConfig.get(), m_map);
-    sim.setStartPosition(kA.getX(), kA.getY(), 0, 90);
+    sim.setStartPosition(kToolBarA.getX(), kToolBarA.getY(), 0, 90);
     ASSERT_TRUE(sim.LoadSimluData());
     int iSteps = 0;
     while (sim.CalcNextPoint(700) == 0 && iSteps < 1000)
         ++iSteps;
     ASSERT_LT(iSteps, 1000);
     Settle();
-    const double dShape = Cm(kA, b) + Cm(b, East(b, 30.0)) + Cm(East(b, 30.0), c) + Cm(c, d);
+    const double dShape = Cm(kToolBarA, b) + Cm(b, East(b, 30.0)) + Cm(East(b, 30.0), c) + Cm(c, d);
     ASSERT_GE(lengths.count(), 2);
     const QList<QVariant> last = lengths.back();
     EXPECT_EQ(last.at(1).toDouble(), 0.0);

@@ -29,7 +29,7 @@ int32_t Unit(double degrees)
     return static_cast<int32_t>(static_cast<int64_t>(degrees * 4294967296.0 / 360.0));
 }
 
-void FillPoint(v3_WGS84Point* p, double latDeg, double lonDeg, double height)
+void FillPointDegrees(v3_WGS84Point* p, double latDeg, double lonDeg, double height)
 {
     p->set_m_ilongitude(Unit(lonDeg));
     p->set_m_ilatitude(Unit(latDeg));
@@ -83,8 +83,8 @@ v3_Curve PolylineAt1163()
 {
     v3_Curve curve;
     curve.set_m_etype(CurveType_Polyline);
-    FillPoint(curve.add_m_vpoints(), 39.9, 116.3, 0);
-    FillPoint(curve.add_m_vpoints(), 39.9001, 116.3, 0);
+    FillPointDegrees(curve.add_m_vpoints(), 39.9, 116.3, 0);
+    FillPointDegrees(curve.add_m_vpoints(), 39.9001, 116.3, 0);
     curve.set_m_ipointnum(2);
     return curve;
 }
@@ -119,7 +119,7 @@ TEST(AdasisV3Wire, FilledValuesSerialiseToTheirDocumentedBytes)
         {"negative coordinate takes ten bytes",
          [] { v3_WGS84Point p; p.set_m_ilatitude(-1); return p.SerializeAsString(); },
          "08 ff ff ff ff ff ff ff ff ff 01"},
-        {"point at 40 N 116 E", [] { v3_WGS84Point p; FillPoint(&p, 40, 116, 0); return p.SerializeAsString(); },
+        {"point at 40 N 116 E", [] { v3_WGS84Point p; FillPointDegrees(&p, 40, 116, 0); return p.SerializeAsString(); },
          kPoint40N116E},
         // Profile messages
         {"tunnel entry of lane group 3", TunnelEntryOfLaneGroup3, kTunnelEntry},
@@ -237,7 +237,7 @@ TEST(AdasisV3Wire, FilledValuesSerialiseToTheirDocumentedBytes)
              v3_LocationObject o;
              o.set_m_etype(LocationObjectType_STOPLINE);
              o.set_m_ilateraloffset(2147483647);
-             FillPoint(o.mutable_m_absoluteposition(), 40, 116, 0);
+             FillPointDegrees(o.mutable_m_absoluteposition(), 40, 116, 0);
              return o.SerializeAsString();
          },
          std::string("08 08 10 ff ff ff ff 07 1a 0e ") + kPoint40N116E},
@@ -320,7 +320,7 @@ TEST(AdasisV3Wire, FilledValuesSerialiseToTheirDocumentedBytes)
          [] {
              v3_RouteResultProfileValue v;
              v.set_m_iwholeroutelength(150000);
-             FillPoint(v.add_m_vpoints(), 40, 116, 0);
+             FillPointDegrees(v.add_m_vpoints(), 40, 116, 0);
              v.set_m_ipointnum(1);
              return v.SerializeAsString();
          },
@@ -493,7 +493,7 @@ TEST(AdasisV3Wire, ProfileValueTravelsInsideItsEntryAndParsesBack)
     v3_LocationObject light;
     light.set_m_etype(LocationObjectType_TRAFFICLIGHT);
     light.set_m_ilateraloffset(-312);
-    FillPoint(light.mutable_m_absoluteposition(), 39.9, 116.3, 44);
+    FillPointDegrees(light.mutable_m_absoluteposition(), 39.9, 116.3, 44);
     const std::string value = light.SerializeAsString();
 
     v3_ProfileEntry entry;

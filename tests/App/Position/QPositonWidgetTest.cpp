@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double UNITS = 3686400.0;
+constexpr double kUnitsPerDegree = 3686400.0;
 
 // The panel over the engine's map side on the demo map, with the matcher's
 // scenes (no worker thread: nothing else publishes results while a test runs).
@@ -118,7 +118,7 @@ TEST_F(PositonWidgetTest, FocusPointShowsCoordinatesAndClearsTheKeyFields)
         SCOPED_TRACE(iType);
         m_panel.TileIdEdit()->setText("99");
         m_panel.LinkIdEdit()->setText("1-2");
-        Focus(116 * UNITS, 40 * UNITS, 13, iType);
+        Focus(116 * kUnitsPerDegree, 40 * kUnitsPerDegree, 13, iType);
         EXPECT_EQ(m_panel.FocusDegreesEdit()->text(), "116.0000000,40.0000000");
         EXPECT_EQ(m_panel.FocusUnitsEdit()->text(), "427622400,147456000");
         EXPECT_EQ(m_panel.TileIdEdit()->text(), "");
@@ -147,7 +147,7 @@ TEST_F(PositonWidgetTest, FocusOnADemoRoadShowsItsTileAndLink)
     const ndsgen::RoadElementId west = ids.mapLinks.at("T10T00");
     ASSERT_EQ(east.iTileId, west.iTileId);
 
-    Focus(lon * UNITS, lat * UNITS, 13, 0);
+    Focus(lon * kUnitsPerDegree, lat * kUnitsPerDegree, 13, 0);
     EXPECT_EQ(m_panel.TileIdEdit()->text(), QString::number(east.iTileId));
     const QString strLink = m_panel.LinkIdEdit()->text();
     EXPECT_TRUE(strLink == QString("%1-0").arg(east.usIndex) || strLink == QString("%1-0").arg(west.usIndex))
@@ -157,7 +157,7 @@ TEST_F(PositonWidgetTest, FocusOnADemoRoadShowsItsTileAndLink)
 
     // Then a point far from any road: the key fields empty, the state
     // fields keep the last match's texts.
-    Focus(116 * UNITS, 40 * UNITS, 13, 0);
+    Focus(116 * kUnitsPerDegree, 40 * kUnitsPerDegree, 13, 0);
     EXPECT_EQ(m_panel.TileIdEdit()->text(), "");
     EXPECT_EQ(m_panel.MatchStateEdit()->text(), "search");
 }
@@ -169,7 +169,7 @@ TEST_F(PositonWidgetTest, VehicleFocusShowsTheDisplayModulesResult)
     matched.m_iModel = 1;
     matched.m_stLinkKey = GeoLineKey(545259520, 40000, 2);
     MD_SetMMResult(matched);
-    Focus(116.3 * UNITS, 39.9 * UNITS, 13, 1);
+    Focus(116.3 * kUnitsPerDegree, 39.9 * kUnitsPerDegree, 13, 1);
     MD_SetMMResult(_MM_MAP_MATCHING_RESULT());
     EXPECT_EQ(m_panel.TileIdEdit()->text(), "545259520");
     EXPECT_EQ(m_panel.LinkIdEdit()->text(), "40000-2");
@@ -232,7 +232,7 @@ TEST_F(PositonWidgetTest, AddingTheFocusPoint)
     EXPECT_TRUE(Items().isEmpty());
 
     m_panel.ColourCombo()->setCurrentIndex(4);
-    Focus(-116.5 * UNITS, 40 * UNITS, 13, 2);
+    Focus(-116.5 * kUnitsPerDegree, 40 * kUnitsPerDegree, 13, 2);
     EXPECT_EQ(m_panel.FocusUnitsEdit()->text(), "-429465600,147456000");
     QTest::mouseClick(m_panel.AddFocusButton(), Qt::LeftButton);
     ASSERT_EQ(Items().size(), 1);
