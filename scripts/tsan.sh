@@ -4,12 +4,12 @@
 # events, ZeroMQ), the map engine (map scenes and the data manager, loaded
 # from several threads), map synchronisation (its result callback is set and
 # read on different threads), map matching (its worker) and the horizon
-# provider (its worker and the send queue's), and the map view's simulation
-# path store (one writer, several readers). Add each engine module's label
-# here as it lands with threads of its own.
+# provider (its worker and the send queue's), route calculation and the map
+# display; the common library's suite holds the simulation's path store (one
+# writer, several readers). Add each engine module's label here as it lands
+# with threads of its own.
 #
 #   scripts/tsan.sh [ctest args...]     default: -L 'common|mapengine|mapsync|mapmatching|routecalculation|horizonprovider|mapdisplay'
-#                                       then the path store's tests (label mapview)
 #
 # TAVRIN_JOBS sets the build and test parallelism (default: the cores this
 # process may use). Suppressions (scripts/tsan.supp) cover system libraries
