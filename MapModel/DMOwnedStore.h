@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "MapModel/DMFlatMap.h"
+#include "MapModel/DMStoreLookup.h"
 
 // The keyed container that owns its records: an ordered map from K (by its
 // operator<) to records of V, which it deletes on Erase, Free and
@@ -16,10 +17,14 @@
 // lock of its own. The map type is std::map by default; a tile's stores use
 // DMFlatMap (DMFlatOwnedStore).
 template <class K, class V, class Map = std::map<K, V*>>
-class DMOwnedStore
+class DMOwnedStore : public DMStoreLookup<K, V, Map>
 {
+    typedef DMStoreLookup<K, V, Map> Lookup;
+    using Lookup::m_mapData;
+
 public:
     typedef Map DataMap;
+    using Lookup::Find;
 
     DMOwnedStore() = default;
     ~DMOwnedStore() { Free(); }
@@ -50,20 +55,6 @@ public:
         return pKept != nullptr ? pKept : Find(key);
     }
 
-    // The record stored under the key, or null.
-    V* Find(const K& key) const
-    {
-        typename DataMap::const_iterator it = m_mapData.find(key);
-        return it == m_mapData.end() ? nullptr : it->second;
-    }
-
-    // Find, looking first at position pos (DMFlatMap::find_at; flat stores only).
-    V* FindAt(const K& key, std::size_t pos) const
-    {
-        typename DataMap::const_iterator it = m_mapData.find_at(key, pos);
-        return it == m_mapData.end() ? nullptr : it->second;
-    }
-
     // Deletes the record under the key; -1 when the key is absent, else 0.
     int Erase(const K& key)
     {
@@ -85,13 +76,6 @@ public:
             delete it->second;
     }
 
-    bool Empty() const { return m_mapData.empty(); }
-
-    // The records by key, for reading and iteration (the store keeps them).
-    const DataMap& GetData() const { return m_mapData; }
-
-private:
-    DataMap m_mapData;
 };
 
 // The owning store over a sorted vector: for a tile's records, filled once

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "MapModel/DMFlatMap.h"
+#include "MapModel/DMStoreLookup.h"
 
 // The keyed store that owns its records, for a tile's bulk records: the
 // records the tile's parse or transform makes (Make) come out of blocks of
@@ -16,10 +17,14 @@
 // under a key stays, readers get raw pointers that stay valid until Free or
 // destruction. No lock of its own.
 template <class K, class V>
-class DMPooledStore
+class DMPooledStore : public DMStoreLookup<K, V, DMFlatMap<K, V*>>
 {
+    typedef DMStoreLookup<K, V, DMFlatMap<K, V*>> Lookup;
+    using Lookup::m_mapData;
+
 public:
     typedef DMFlatMap<K, V*> DataMap;
+    using Lookup::Find;
 
     DMPooledStore() = default;
     ~DMPooledStore() = default;
@@ -72,20 +77,6 @@ public:
         return pKept != nullptr ? pKept : Find(key);
     }
 
-    // The record stored under the key, or null.
-    V* Find(const K& key) const
-    {
-        typename DataMap::const_iterator it = m_mapData.find(key);
-        return it == m_mapData.end() ? nullptr : it->second;
-    }
-
-    // Find, looking first at position pos (DMFlatMap::find_at).
-    V* FindAt(const K& key, std::size_t pos) const
-    {
-        typename DataMap::const_iterator it = m_mapData.find_at(key, pos);
-        return it == m_mapData.end() ? nullptr : it->second;
-    }
-
     // Deletes every record and empties the store.
     void Free()
     {
@@ -98,11 +89,6 @@ public:
         m_nBlockUsed = 0;
     }
 
-    bool Empty() const { return m_mapData.empty(); }
-
-    // The records by key, for reading and iteration (the store keeps them).
-    const DataMap& GetData() const { return m_mapData; }
-
 private:
     void NewBlock(std::size_t n)
     {
@@ -111,7 +97,6 @@ private:
         m_nBlockUsed = 0;
     }
 
-    DataMap m_mapData;
     std::vector<std::unique_ptr<V[]>> m_vecBlocks;
     std::size_t m_nBlockSize = 0;
     std::size_t m_nBlockUsed = 0;

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "MapModel/DMFlatMap.h"
+#include "MapModel/DMStoreLookup.h"
 
 // The keyed container of the map model: an ordered map from K (by its
 // operator<) to pointers to V. It keeps the first value inserted under a key
@@ -14,10 +15,14 @@
 // std::map by default; a tile's stores use DMFlatMap (DMFlatStore). No lock
 // of its own.
 template <class K, class V, class Map = std::map<K, V*>>
-class DMStore
+class DMStore : public DMStoreLookup<K, V, Map>
 {
+    typedef DMStoreLookup<K, V, Map> Lookup;
+    using Lookup::m_mapData;
+
 public:
     typedef Map DataMap;
+    using Lookup::GetData;
 
     DMStore() = default;
     ~DMStore() = default;
@@ -29,20 +34,6 @@ public:
     {
         m_mapData.emplace_hint(m_mapData.end(), key, value);
         return 0;
-    }
-
-    // The value stored under the key, or null.
-    V* Find(const K& key) const
-    {
-        typename DataMap::const_iterator it = m_mapData.find(key);
-        return it == m_mapData.end() ? nullptr : it->second;
-    }
-
-    // Find, looking first at position pos (DMFlatMap::find_at; flat stores only).
-    V* FindAt(const K& key, std::size_t pos) const
-    {
-        typename DataMap::const_iterator it = m_mapData.find_at(key, pos);
-        return it == m_mapData.end() ? nullptr : it->second;
     }
 
     // Erases the entry without deleting its value; -1 when the key is absent, else 0.
@@ -61,10 +52,6 @@ public:
 
     // The underlying map, for iteration and range insertion.
     DataMap& GetData() { return m_mapData; }
-    const DataMap& GetData() const { return m_mapData; }
-
-private:
-    DataMap m_mapData;
 };
 
 // The store over a sorted vector: for a tile's views, filled once in key
