@@ -191,7 +191,7 @@ v3_eFormOfWay NDSFormOfWay2ADASISFormOfWay(const MELink* pLink)
         return FormOfWay_RampNotOnControlledAccess;
     if (iType == LINK_TYPE_SERVICE_ROAD)
         return FormOfWay_FrontageRoad;
-    if (iType == LINK_TYPE_BOUNDARY && pLink->GetPriorityRoadClass() == 0 && pLink->GetTravelDirection() == 0)
+    if (iType == LINK_TYPE_BOUNDARY && pLink->GetPriorityRoadClass() == 0 && pLink->GetTravelDirection() == TRAVEL_NONE)
         return FormOfWay_CarPark;
     if (pLink->IsSeviceArea())
         return FormOfWay_Service;

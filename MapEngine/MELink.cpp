@@ -29,9 +29,6 @@ log4cplus::Logger Logger()
     return GetSubLogger("MapEngine");
 }
 
-// Default travel direction: no attribute set applied yet.
-const int NO_TRAVEL_DIRECTION = 4;
-
 }  // namespace
 
 MELink::MELink()
@@ -44,7 +41,7 @@ MELink::MELink()
       m_fEndAngle(0.0f),
       m_iPriorityRoadClass(0),
       m_iLinkType(0),
-      m_iTravelDirection(NO_TRAVEL_DIRECTION),
+      m_iTravelDirection(TRAVEL_UNSET),
       m_iFunctionalRoadClass(0),
       m_iToll(0),
       m_ucAverageSpeed(0),

@@ -30,6 +30,17 @@ class NDSRuleTurnAttr;
 class NDSSlope;
 class NDSUpLinkRef;
 
+// A link's travel direction (GetTravelDirection): the NDS Direction values,
+// and TRAVEL_UNSET for a link whose attribute set is not applied yet.
+enum MELinkTravel : int
+{
+    TRAVEL_NONE = 0,     // open in no direction
+    TRAVEL_ALONG = 1,    // along its digitisation only
+    TRAVEL_AGAINST = 2,  // against its digitisation only
+    TRAVEL_BOTH = 3,
+    TRAVEL_UNSET = 4,
+};
+
 // A road link of the map model: made by the routing layer from an NDS link,
 // or as a virtual link (a piece of a route link, or a line of the display
 // block) by the geo-line and basic-map-display layers. It carries its key,
@@ -104,10 +115,13 @@ public:
 
     // Road class and flags, copied from the fixed road attribute set (NDS
     // codes; travel direction and toll are NDS Direction values, travel
-    // direction 4 until a set is applied).
+    // direction TRAVEL_UNSET until a set is applied).
     int GetPriorityRoadClass() const { return m_iPriorityRoadClass; }
     int GetLinkType() const { return m_iLinkType; }
     int GetTravelDirection() const { return m_iTravelDirection; }
+    // Open both ways, or no direction recorded: map matching may match the
+    // link either way.
+    bool IsTwoWay() const { return m_iTravelDirection == TRAVEL_BOTH || m_iTravelDirection == TRAVEL_UNSET; }
     int GetFunctionalRoadClass() const { return m_iFunctionalRoadClass; }
     int GetToll() const { return m_iToll; }
     void SetPriorityRoadClass(int value) { m_iPriorityRoadClass = value; }

@@ -32,20 +32,10 @@ const float kReverseAngle = 90.0f;
 // the ellipsoidal distance.
 const double kBoxMargin = 1.01;
 
-// NDS travel directions.
-const int kTravelBoth = 3;
-const int kTravelUnset = 4;
-
 // A heading above 360 (or NaN) means no heading.
 bool HasHeading(float fHeading)
 {
     return fHeading <= 360.0f;
-}
-
-bool IsTwoWay(const MELink* pLink)
-{
-    const int iDir = pLink->GetTravelDirection();
-    return iDir == kTravelBoth || iDir == kTravelUnset;
 }
 
 // Statuses of an uncertain position: thresholds doubled, search box doubled,
@@ -81,7 +71,7 @@ bool MeasureLink(const _MM_VEHICLE_POSITION& position, const MELink* pLink, _MM_
     const CMLine& shape = *pLink->GetShapePoints();
     const int nSegments = shape.getNumPoints() - 1;
     const bool bHeading = HasHeading(position.m_fHeading);
-    const bool bTwoWay = IsTwoWay(pLink);
+    const bool bTwoWay = pLink->IsTwoWay();
     double dBest = kCandidateDis;
     bool bFound = false;
     SegmentMeasure m;
@@ -223,7 +213,7 @@ bool MMMapMatching::MMTrackModel(const _MM_VEHICLE_POSITION& position, _MM_MAP_M
         return false;
     if (CalcSphericalDistance(position.m_stPoint, result.m_stMatchedPoint) > kTrackDis)
         return false;
-    if (pLink->GetTravelDirection() != kTravelBoth && HasHeading(result.m_fHeading) &&
+    if (pLink->GetTravelDirection() != TRAVEL_BOTH && HasHeading(result.m_fHeading) &&
         CalcAngleDiff(result.m_fHeading, result.m_fLinkAngle) > kTrackAngle)
         return false;
     m_stTopoLinks.clear();
@@ -370,7 +360,7 @@ bool MMMapMatching::LinkInDisAngTred(const _MM_VEHICLE_POSITION& position, const
     {
         const CMLine& shape = *pCandidate->GetShapePoints();
         const int nSegments = shape.getNumPoints() - 1;
-        const bool bTwoWay = IsTwoWay(pCandidate);
+        const bool bTwoWay = pCandidate->IsTwoWay();
         for (int i = 0; i < nSegments; ++i)
         {
             MeasureSegment(position.m_stPoint, shape, i, m);
@@ -476,7 +466,7 @@ void MMMapMatching::CalcTopoInfo(MELink* pLink, _TOPO_LINKS_INFO& topo)
 {
     if (pLink == nullptr || m_pMapScene == nullptr)
         return;
-    const bool bTwoWay = IsTwoWay(pLink);
+    const bool bTwoWay = pLink->IsTwoWay();
     std::set<MELink*> ending;
     std::set<MELink*> starting;
     std::set<MELink*> all;

@@ -36,7 +36,6 @@ constexpr unsigned MARKING_ARROW_LEFT_AND_RIGHT = 6;
 constexpr unsigned SIGN_LIGHT_SIGNALS = 31;
 constexpr unsigned SIGN_SPEED_LIMIT = 87;
 constexpr unsigned SIGN_TRUCK_SPEED_LIMIT = 140;
-constexpr int TRAVEL_BOTH = 3;
 
 // World units of a point in degrees.
 inline double Navi(double dDegrees)

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int kBothDirections = 3;
-constexpr int kAgainstDigitisationOnly = 2;
 constexpr double kEstimateSpeedKmh = 120.0;
 constexpr float kStartHeadingPenalty = 50.0f;
 
@@ -58,8 +56,8 @@ bool IsTimeCond(const RCCond& cond)
 bool IsOpenIn(const MELink* pLink, bool bDir)
 {
     const int iTravel = pLink->GetTravelDirection();
-    return bDir ? iTravel != kAgainstDigitisationOnly
-                : (iTravel == kBothDirections || iTravel == kAgainstDigitisationOnly);
+    return bDir ? iTravel != TRAVEL_AGAINST
+                : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
 }
 
 bool HasDownLinks(const MELink* pLink)
@@ -481,7 +479,7 @@ float RCAStarBaseAlg::CalcAllEstCost(RCBaseNode* pBase)
         return static_cast<float>(pNode->GetAllEstimateCost());
     float fF = 0.0f;
     const RC_LINK_KEY& start = m_stStartPlace.m_stLinkKey;
-    if (BaseKey(pNode) == start && start == m_stDestPlace.m_stLinkKey && pLink->GetTravelDirection() == kBothDirections)
+    if (BaseKey(pNode) == start && start == m_stDestPlace.m_stLinkKey && pLink->GetTravelDirection() == TRAVEL_BOTH)
     {
         const CMPoint& s = m_stStartPlace.m_stPoint;
         const CMPoint& t = m_stDestPlace.m_stPoint;
@@ -510,14 +508,14 @@ bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) c
     if (!(s.m_stLinkKey == t.m_stLinkKey))
         return false;
     const double dBearing = std::fmod(90.0 - CalcAngle(s.m_stPoint, t.m_stPoint) + 360.0, 360.0);
-    return pStartLink->GetTravelDirection() == kBothDirections || s.m_iSegment < t.m_iSegment ||
+    return pStartLink->GetTravelDirection() == TRAVEL_BOTH || s.m_iSegment < t.m_iSegment ||
            CalcAngleDiff(static_cast<float>(dBearing), pStartLink->GetStartAngle()) < 90.0f;
 }
 
 bool RCAStarBaseAlg::IsNeedOppositeSearch(const RCCrossNode* pNode) const
 {
     const MELink* pLink = pNode->GetCurLink();
-    if (pLink == nullptr || pLink->GetTravelDirection() != kBothDirections)
+    if (pLink == nullptr || pLink->GetTravelDirection() != TRAVEL_BOTH)
         return false;
     if (!DM_IsContainsHAD())
         return true;

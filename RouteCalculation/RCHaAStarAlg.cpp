@@ -26,8 +26,6 @@ constexpr double kCrossingMaxDistance = 10.0;
 // segment of a dummy lane.
 constexpr float kCrossingLinkAngle = 120.0f;
 constexpr float kCrossingSegmentAngle = 90.0f;
-// Travel direction of a link open both ways.
-constexpr int kTravelBoth = 3;
 
 RCHaNode* Ha(RCBaseNode* pNode)
 {
@@ -211,7 +209,7 @@ bool RCHaAStarAlg::IsLaneLinkInPrimRoute(const MELaneLink* pLaneLink) const
 bool RCHaAStarAlg::IsNeedOppositeSearch(const RCHaNode* pNode) const
 {
     const MELink* pRoad = pNode == nullptr ? nullptr : RoadOf(pNode->GetCurLaneLink());
-    if (pRoad == nullptr || pRoad->GetTravelDirection() != kTravelBoth)
+    if (pRoad == nullptr || pRoad->GetTravelDirection() != TRAVEL_BOTH)
         return false;
     const std::vector<MELaneSection*>& sections =
         pNode->GetRCDir() ? pRoad->GetPositiveLaneSections() : pRoad->GetOppositeLaneSections();
@@ -609,7 +607,7 @@ bool RCHaAStarAlg::MatchPlaceInLinks(RCPlace& place, const std::map<GeoLineKey, 
         if (pLink == nullptr)
             continue;
         const float fAngle = pLink->GetStartAngle();
-        const bool bTwoWay = pLink->GetTravelDirection() == kTravelBoth;
+        const bool bTwoWay = pLink->GetTravelDirection() == TRAVEL_BOTH;
         bool bReversed = false;
         if (bHeading && CalcAngleDiff(fAngle, fHeading) > kCrossingLinkAngle)
         {

@@ -18,10 +18,6 @@ namespace
 {
 // Every search starts on this NDS level.
 constexpr unsigned char kBaseLevel = 13;
-// Links the matcher may match in either direction (travel direction both, or
-// none recorded).
-constexpr int kTravelBoth = 3;
-constexpr int kTravelUnset = 4;
 // A heading nearer than this (degrees) to a direction drives that way: the
 // reverse of a two-way link's segment, or a lane's centre line.
 constexpr float kHeadingAngle = 90.0f;
@@ -101,10 +97,6 @@ const MELaneLink* NearestLaneOfHeading(const std::map<GeoLineKey, MELink*>& link
     return pBest;
 }
 
-// Travel directions of a link (NDS): open in none, against its digitisation
-// only, both ways.
-constexpr int kTravelNone = 0;
-constexpr int kTravelAgainst = 2;
 // Two nodes nearer than this (metres) are one junction (a junction on a tile
 // edge is a node in each tile).
 constexpr double kSameNodeMetres = 1.0;
@@ -115,9 +107,9 @@ constexpr double kSameNodeMetres = 1.0;
 bool IsOpenIn(const MELink& link, bool bDir)
 {
     const int iTravel = link.GetTravelDirection();
-    if (iTravel == kTravelNone)
+    if (iTravel == TRAVEL_NONE)
         return false;
-    return bDir ? iTravel != kTravelAgainst : (iTravel == kTravelBoth || iTravel == kTravelAgainst);
+    return bDir ? iTravel != TRAVEL_AGAINST : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
 }
 
 // The lanes of the link that run its way bDir.
@@ -337,9 +329,7 @@ void KeepStartHeadingDirection(RCPlace& place)
     const float fSegment = SegmentAngle(*pMatched->GetShapePoints(), place.m_iSegment);
     if (fSegment < 0.0f)
         return;
-    const int iTravel = pMatched->GetTravelDirection();
-    const bool bTwoWay = iTravel == kTravelBoth || iTravel == kTravelUnset;
-    const bool bAlong = !(bTwoWay && CalcAngleDiff(fSegment + 180.0f, place.m_fHeading) < kHeadingAngle);
+    const bool bAlong = !(pMatched->IsTwoWay() && CalcAngleDiff(fSegment + 180.0f, place.m_fHeading) < kHeadingAngle);
     if (bAlong == place.m_stLinkKey.m_bDir)
         return;
 

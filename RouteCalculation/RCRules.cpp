@@ -15,11 +15,10 @@
 
 namespace {
 
-// NDS link types and travel direction that are never routable.
+// NDS link types that are never routable.
 constexpr int LINK_TYPE_PEDESTRIAN_ZONE = 8;
 constexpr int LINK_TYPE_PEDESTRIAN = 9;
 constexpr int PRIORITY_ROAD_CLASS_NOT_ROUTABLE = 10;
-constexpr int TRAVEL_IN_NO_DIRECTION = 0;
 
 // Vehicle-type flags of a rule's terms.
 constexpr unsigned char VEHICLE_MOTORIZED = 0x01;
@@ -32,7 +31,7 @@ bool IsNeverRoutable(const MELink& link)
 {
     return link.GetLinkType() == LINK_TYPE_PEDESTRIAN_ZONE || link.GetLinkType() == LINK_TYPE_PEDESTRIAN ||
            link.GetPriorityRoadClass() == PRIORITY_ROAD_CLASS_NOT_ROUTABLE ||
-           link.GetTravelDirection() == TRAVEL_IN_NO_DIRECTION;
+           link.GetTravelDirection() == TRAVEL_NONE;
 }
 
 bool SameLink(const GeoLineKey& a, int iTileId, unsigned short usIndex)

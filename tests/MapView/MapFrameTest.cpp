@@ -612,7 +612,7 @@ MELink* OneWayLinkWithPoints(DMMapScene* pScene)
     for (const auto& entry : pScene->GetLinks())
     {
         MELink* pLink = entry.second;
-        if (pLink != nullptr && pLink->GetShapePoints()->getNumPoints() == 2 && pLink->GetTravelDirection() != 3 &&
+        if (pLink != nullptr && pLink->GetShapePoints()->getNumPoints() == 2 && pLink->GetTravelDirection() != TRAVEL_BOTH &&
             CalcSphericalDistance(CMPoint(pLink->GetShapePoints()->getX(0), pLink->GetShapePoints()->getY(0)),
                                   CMPoint(pLink->GetShapePoints()->getX(1), pLink->GetShapePoints()->getY(1))) > 40)
             return pLink;
