@@ -1,0 +1,359 @@
+"""The drive check's own picture of the demo network: geometry on the WGS84
+ellipsoid (GeographicLib), the road links and the directions they are open
+in, the lane graph (lanes joined at their lane connectors and by the lane
+changes the lanes allow), an independent lane-path search over it (networkx),
+and the deterministic list of routes the check drives."""
+import math
+import random
+
+import networkx as nx
+from geographiclib.geodesic import Geodesic
+
+GEOD = Geodesic.WGS84
+
+# Travel directions of a road link (the map's Direction values).
+ALONG, AGAINST, BOTH, UNSET = 1, 2, 3, 4
+
+
+def dist(a, b):
+    """Metres between two [lon, lat] points."""
+    return GEOD.Inverse(a[1], a[0], b[1], b[0])["s12"]
+
+
+def azimuth(a, b):
+    """Heading from a to b, degrees clockwise from north, 0 .. 360."""
+    return GEOD.Inverse(a[1], a[0], b[1], b[0])["azi1"] % 360.0
+
+
+def wrap180(angle):
+    return (angle + 180.0) % 360.0 - 180.0
+
+
+class Line:
+    """A polyline of [lon, lat] points with the distance of each vertex."""
+
+    def __init__(self, points):
+        self.points = [list(p) for p in points]
+        self.at = [0.0]
+        for a, b in zip(self.points, self.points[1:]):
+            self.at.append(self.at[-1] + dist(a, b))
+
+    @property
+    def length(self):
+        return self.at[-1]
+
+    def point_at(self, d):
+        """The point d metres along and the heading of its segment."""
+        d = max(0.0, min(d, self.length))
+        for i in range(len(self.points) - 1):
+            if d <= self.at[i + 1] or i == len(self.points) - 2:
+                seg = self.at[i + 1] - self.at[i]
+                k = (d - self.at[i]) / seg if seg > 0 else 0.0
+                a, b = self.points[i], self.points[i + 1]
+                line = GEOD.InverseLine(a[1], a[0], b[1], b[0])
+                p = line.Position(k * line.s13)
+                return [p["lon2"], p["lat2"]], azimuth(a, b)
+        return self.points[0], 0.0
+
+    def project(self, p):
+        """(distance along the line to the foot of p, metres from p to it,
+        the headings of the segments the foot lies on: one, or two at a
+        vertex)."""
+        best = None
+        for i in range(len(self.points) - 1):
+            a, b = self.points[i], self.points[i + 1]
+            # The foot in a local east/north frame at a, refined on the geodesic.
+            inv_ab = GEOD.Inverse(a[1], a[0], b[1], b[0])
+            inv_ap = GEOD.Inverse(a[1], a[0], p[1], p[0])
+            seg = inv_ab["s12"]
+            if seg <= 0:
+                continue
+            rel = math.radians(inv_ap["azi1"] - inv_ab["azi1"])
+            t = max(0.0, min(seg, inv_ap["s12"] * math.cos(rel)))
+            gap = abs(inv_ap["s12"] * math.sin(rel)) if 0 < t < seg else (
+                inv_ap["s12"] if t == 0 else dist(b, p))
+            if best is None or gap < best[1] - 1e-9:
+                heads = [inv_ab["azi1"] % 360.0]
+                if t >= seg - 0.01 and i + 2 < len(self.points):
+                    heads.append(azimuth(b, self.points[i + 2]))
+                if t <= 0.01 and i > 0:
+                    heads.append(azimuth(self.points[i - 1], a))
+                best = (self.at[i] + t, gap, heads)
+        return best if best is not None else (0.0, float("inf"), [0.0])
+
+
+class Network:
+    """Road links and lanes of the network file the runner writes."""
+
+    def __init__(self, data):
+        self.links = {}
+        for link in data["links"]:
+            if not link["name"]:
+                continue
+            link["geom"] = Line(link["line"])
+            self.links[link["name"]] = link
+        self.landmarks = data.get("landmarks", [])
+        self._build_lanes()
+        self._build_roads()
+
+    # -- links and directions ------------------------------------------------
+    def link_dirs(self):
+        """Every (link name, True along / False against) the map opens."""
+        out = []
+        for name in sorted(self.links):
+            travel = self.links[name]["travel"]
+            if travel in (ALONG, BOTH, UNSET):
+                out.append((name, True))
+            if travel in (AGAINST, BOTH, UNSET):
+                out.append((name, False))
+        return out
+
+    def oriented(self, link_dir):
+        name, along = link_dir
+        geom = self.links[name]["geom"]
+        return geom if along else Line(list(reversed(geom.points)))
+
+    def place(self, link_dir, fraction):
+        """[lon, lat] and heading of the point at the fraction of the link,
+        in the direction of travel."""
+        line = self.oriented(link_dir)
+        return line.point_at(fraction * line.length)
+
+    def _build_roads(self):
+        """Link directions joined where one ends at the start of the next,
+        without turning round onto the same street."""
+        self.roads = nx.DiGraph()
+        ends = {ld: (self.oriented(ld).points[0], self.oriented(ld).points[-1]) for ld in self.link_dirs()}
+        for ld in ends:
+            self.roads.add_node(ld, length=self.oriented(ld).length)
+        for a, (a0, a1) in ends.items():
+            for b, (b0, b1) in ends.items():
+                if a[0] == b[0] or dist(a1, b0) > 2.0:
+                    continue
+                if dist(b1, a0) < 2.0:
+                    continue  # back the way it came
+                self.roads.add_edge(a, b, weight=self.oriented(b).length)
+
+    def road_distance(self, a, fa, b, fb):
+        """Metres from fraction fa of link direction a to fb of b along the
+        road graph, None when unreachable."""
+        la, lb = self.oriented(a).length, self.oriented(b).length
+        if a == b and fb > fa:
+            return (fb - fa) * la
+        best = None
+        for n in self.roads.successors(a):
+            try:
+                d = nx.dijkstra_path_length(self.roads, n, b) - lb
+            except nx.NetworkXNoPath:
+                continue
+            total = (1 - fa) * la + self.oriented(n).length + d + fb * lb
+            if n == b:
+                total = (1 - fa) * la + fb * lb
+            best = total if best is None else min(best, total)
+        return best
+
+    # -- lanes ---------------------------------------------------------------
+    def _build_lanes(self):
+        self.lanes = nx.DiGraph()
+        starts = {}
+        for link in self.links.values():
+            for section in link["sections"]:
+                row = sorted(section["lanes"], key=lambda la: la["key"][4])
+                for lane in row:
+                    key = tuple(lane["key"])
+                    self.lanes.add_node(key, geom=Line(lane["centre"]), dummy=section["dummy"],
+                                        link=link["name"], lane=lane)
+                    starts.setdefault(lane["start"]["id"], []).append(key)
+                by_index = {la["key"][4]: tuple(la["key"]) for la in row}
+                for lane in row:
+                    i = lane["key"][4]
+                    if lane["left"] and i + 1 in by_index:
+                        self.lanes.add_edge(tuple(lane["key"]), by_index[i + 1], change=True)
+                    if lane["right"] and i - 1 in by_index:
+                        self.lanes.add_edge(tuple(lane["key"]), by_index[i - 1], change=True)
+        for key, data in list(self.lanes.nodes(data=True)):
+            for nxt in starts.get(data["lane"]["end"]["id"], []):
+                if nxt != key:
+                    self.lanes.add_edge(key, nxt, change=False)
+
+    def lanes_at(self, point, heading=None, reach=8.0):
+        """(lane key, metres along it) of the lanes whose centre line passes
+        within reach metres of the point, heading within 45 degrees of the
+        given one when one is given."""
+        out = []
+        for key, data in self.lanes.nodes(data=True):
+            along, gap, heads = data["geom"].project(point)
+            if gap > reach:
+                continue
+            if heading is not None and heading <= 360 and min(abs(wrap180(h - heading)) for h in heads) > 45:
+                continue
+            out.append((key, along))
+        return out
+
+    def _onward(self, key, cache):
+        """Lanes reachable from the lane over one edge or more."""
+        if key not in cache:
+            seen = set()
+            for n in self.lanes.successors(key):
+                if n not in seen:
+                    seen.add(n)
+                    seen |= nx.descendants(self.lanes, n)
+            cache[key] = seen
+        return cache[key]
+
+    def lane_path_exists(self, places):
+        """places: [(point, heading or None)]. True when a lane path leads
+        from a lane at the first place through a lane at each via place to a
+        lane at the last, each lane entered where the route comes (a place
+        further along the same lane is reached directly)."""
+        cache = {}
+        current = self.lanes_at(places[0][0], places[0][1])
+        for point, heading in places[1:]:
+            targets = self.lanes_at(point, heading)
+            reached = []
+            for key, along in targets:
+                for src, src_along in current:
+                    if (src == key and along >= src_along) or key in self._onward(src, cache):
+                        reached.append((key, along))
+                        break
+            if not reached:
+                return False
+            current = reached
+        return True
+
+
+def fmt_place(link_dir, fraction):
+    return "%s%s@%d%%" % (link_dir[0], "" if link_dir[1] else "(rev)", round(fraction * 100))
+
+
+class Route:
+    """One request of the drive check."""
+
+    def __init__(self, name, net, stops, speed, plan):
+        self.name = name
+        self.stops = stops  # [(link_dir, fraction)]
+        self.speed = speed
+        self.plan = plan
+        self.places = []
+        for i, (ld, f) in enumerate(stops):
+            point, heading = net.place(ld, f)
+            self.places.append((point, heading if i == 0 else 361.0))
+        self.label = " > ".join(fmt_place(ld, f) for ld, f in stops)
+
+    def too_close(self, net):
+        """Two places on one link less than 50 m apart."""
+        if len(self.stops) != 2 or self.stops[0][0][0] != self.stops[1][0][0]:
+            return False
+        return dist(self.places[0][0], self.places[1][0]) < 50.0
+
+    def arg(self):
+        return ";".join("%.9f,%.9f,%.3f" % (p[0], p[1], h) for p, h in self.places)
+
+
+SPEEDS = [10, 15, 20, 25, 30, 35, 40, 45, 50]
+FRACTIONS = [0.15, 0.25, 0.35, 0.5, 0.65, 0.75, 0.85]
+
+
+def all_routes(net, seed=59, most_seconds=180.0):
+    """Routes in which every open link direction appears as a start, a via
+    place and a destination, at speeds from 10 to 50 m/s; deterministic for
+    the seed. A route whose drive would take longer than most_seconds at its
+    speed is driven faster (50 m/s at most)."""
+    rng = random.Random(seed)
+    lds = net.link_dirs()
+    starts, vias, dests = list(lds), list(lds), list(lds)
+    rng.shuffle(starts)
+    rng.shuffle(vias)
+    rng.shuffle(dests)
+    need_via, need_dest = set(lds), set(lds)
+
+    def leg(a, fa, b):
+        """A fraction on b reachable from fa on a (at least 60 m on), or None."""
+        for fb in rng.sample(FRACTIONS, len(FRACTIONS)):
+            d = net.road_distance(a, fa, b, fb)
+            if d is not None and d >= 60.0:
+                return fb, d
+        return None
+
+    def pick(a, fa, pool, need):
+        for want in (True, False):
+            for b in pool:
+                if (b in need) != want:
+                    continue
+                got = leg(a, fa, b)
+                if got is not None:
+                    return b, got[0], got[1]
+        return None
+
+    routes = []
+
+    def make(s, fs, v, fv, d, fd, length):
+        speed = rng.choice(SPEEDS)
+        if length / speed > most_seconds:
+            speed = min(50, int(math.ceil(length / most_seconds / 5.0)) * 5)
+        plan = "before" if len(routes) % 2 == 0 else "after"
+        routes.append(Route("r%03d" % (len(routes) + 1), net, [(s, fs), (v, fv), (d, fd)], speed, plan))
+        need_via.discard(v)
+        need_dest.discard(d)
+
+    for s in starts:
+        fs = rng.choice(FRACTIONS[:4])
+        got_v = pick(s, fs, vias, need_via)
+        if got_v is None:
+            continue
+        v, fv, d1 = got_v
+        got_d = pick(v, fv, dests, need_dest)
+        if got_d is None:
+            continue
+        d, fd, d2 = got_d
+        make(s, fs, v, fv, d, fd, d1 + d2)
+    # Via places and destinations not yet used: a start that reaches them.
+    for v in [x for x in vias if x in need_via]:
+        for s in starts:
+            fs = rng.choice(FRACTIONS[:3])
+            got = leg(s, fs, v)
+            if got is None:
+                continue
+            fv, d1 = got
+            got_d = pick(v, fv, dests, need_dest)
+            if got_d is not None:
+                make(s, fs, v, fv, got_d[0], got_d[1], d1 + got_d[2])
+                break
+    for d in [x for x in dests if x in need_dest]:
+        for s in starts:
+            fs = rng.choice(FRACTIONS[:3])
+            got_v = pick(s, fs, vias, set())
+            if got_v is None:
+                continue
+            v, fv, d1 = got_v
+            got = leg(v, fv, d)
+            if got is not None:
+                make(s, fs, v, fv, d, got[0], d1 + got[1])
+                break
+    # Two places on one link close together: too close to plan.
+    first = lds[0]
+    routes.append(Route("r%03d" % (len(routes) + 1), net, [(first, 0.4), (first, 0.42)], 20, "before"))
+    return routes
+
+
+def ci_routes(net):
+    """The routes of the CI subset: one of each kind the drive check must
+    hold (lane-level planning on ordinary town routes, the main street
+    through its long tile-crossing link, a plan before the first matched
+    position, routes ending inside a motorway and a town link, the stop at
+    the destination, the diagonal ramp, straight motorway lanes, the street
+    with light poles, traffic lights and a stop line)."""
+    a = (lambda n: (n, True))
+    specs = [
+        # Town route without a via place, planned before the drive.
+        ("ci-town", [(a("T00T10"), 0.1), (a("T21T31"), 0.9)], 50, "before"),
+        # The journey of the README along the main street, through the long
+        # link T11T21, ending inside a town link.
+        ("ci-main-street", [(a("T00T10"), 0.1), (a("T11T21"), 0.5), (a("T21T31"), 0.9)], 40, "before"),
+        # Up the diagonal ramp onto the motorway, ending inside a motorway
+        # link; planned once the vehicle is matched.
+        ("ci-ramp-motorway", [(a("T00T01"), 0.3), (a("T01E1"), 0.5), (a("E2E3"), 0.5)], 50, "after"),
+        # Along the lit street into the junction with traffic lights.
+        ("ci-lights", [(a("T01T11"), 0.1), (a("T11T21"), 0.4)], 30, "after"),
+    ]
+    return [Route(name, net, stops, speed, plan) for name, stops, speed, plan in specs]
