@@ -28,7 +28,7 @@ public:
     JsonText& Num(double d)
     {
         char buf[32];
-        std::snprintf(buf, sizeof(buf), "%.10g", d);
+        std::snprintf(buf, sizeof(buf), "%.15g", d);
         return Raw(buf, false);
     }
     JsonText& Int(long long ll)

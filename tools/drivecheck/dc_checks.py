@@ -4,12 +4,14 @@ out. ADASIS v2 frames are decoded through the DBC file with canmatrix, ADASIS
 v3 envelopes through the schema with Python protobuf; every figure is held
 against the route's own geometry and the positions fed."""
 import json
-import math
+import logging
 
-import canmatrix
-import canmatrix.formats
+# canmatrix names every file format it cannot read when it is imported.
+logging.getLogger("canmatrix").setLevel(logging.ERROR)
+import canmatrix  # noqa: E402
+import canmatrix.formats  # noqa: E402
 
-from dc_network import GEOD, Line, wrap180
+from dc_network import Line, wrap180
 
 GAP_MAX = 0.25          # s between v2 POSITION frames and between v3 Positions
 OFFSET_MAX = 2.0        # m between an offset and the path distance of a fed position
@@ -300,13 +302,15 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
             verdict.fail("v3-points", "envelope at %s does not decode: %s" % (fmt_t(item["t"], t_drive), error))
             continue
         decoded.append((item["t"], kind, msg))
-    controls = [(t, msg) for t, kind, msg in decoded if kind == V3_PATH_CONTROL and msg is not None]
-    v3_path = None
-    for t, msg in controls:
-        if t >= t_plan - 0.05 or v3_path is None:
-            v3_path = msg.m_iIdFirst
+    controls = [(t, msg.m_iIdFirst) for t, kind, msg in decoded if kind == V3_PATH_CONTROL and msg is not None]
     v3_pos = [(t, msg.m_vPositions[0]) for t, kind, msg in decoded
               if kind == V3_POSITION and msg is not None and msg.m_vPositions]
+    # The driven path: that of the Positions while driving, else the last
+    # one announced before arrival.
+    ids = [p.m_iPathId for t, p in v3_pos if t0 <= t <= t_arrive]
+    before = [i for t, i in controls if t <= t_arrive]
+    v3_path = max(set(ids), key=ids.count) if ids else (before[-1] if before else None)
+    v3_pos = [(t, p) for t, p in v3_pos if p.m_iPathId == v3_path]
 
     # Gaps between Positions while the vehicle is on links with lane groups.
     times = [t0] + [t for t, _ in v3_pos if t0 <= t <= t_arrive] + [t_arrive]

@@ -137,18 +137,23 @@ class Network:
     def road_distance(self, a, fa, b, fb):
         """Metres from fraction fa of link direction a to fb of b along the
         road graph, None when unreachable."""
+        if not hasattr(self, "_between"):
+            # Metres from the start of one link direction to the start of
+            # another (the lengths of the links entered, less the last).
+            self._between = {}
+            for src, lengths in nx.all_pairs_dijkstra_path_length(self.roads):
+                for dst, d in lengths.items():
+                    self._between[(src, dst)] = d - self.oriented(dst).length + self.oriented(src).length
         la, lb = self.oriented(a).length, self.oriented(b).length
         if a == b and fb > fa:
             return (fb - fa) * la
         best = None
         for n in self.roads.successors(a):
-            try:
-                d = nx.dijkstra_path_length(self.roads, n, b) - lb
-            except nx.NetworkXNoPath:
+            d = self._between.get((n, b))
+            if d is None:
                 continue
-            total = (1 - fa) * la + self.oriented(n).length + d + fb * lb
-            if n == b:
-                total = (1 - fa) * la + fb * lb
+            # From fa to the end of a, then from the start of n to fb on b.
+            total = (1 - fa) * la + d + fb * lb
             best = total if best is None else min(best, total)
         return best
 
@@ -240,6 +245,15 @@ class Route:
             self.places.append((point, heading if i == 0 else 361.0))
         self.label = " > ".join(fmt_place(ld, f) for ld, f in stops)
 
+    def estimate(self, net):
+        """Metres along the road graph through the places (10 km when a leg
+        has no road)."""
+        total = 0.0
+        for (a, fa), (b, fb) in zip(self.stops, self.stops[1:]):
+            d = net.road_distance(a, fa, b, fb)
+            total += d if d is not None else 10000.0
+        return total
+
     def too_close(self, net):
         """Two places on one link less than 50 m apart."""
         if len(self.stops) != 2 or self.stops[0][0][0] != self.stops[1][0][0]:
@@ -267,22 +281,37 @@ def all_routes(net, seed=59, most_seconds=180.0):
     rng.shuffle(dests)
     need_via, need_dest = set(lds), set(lds)
 
-    def leg(a, fa, b):
-        """A fraction on b reachable from fa on a (at least 60 m on), or None."""
-        for fb in rng.sample(FRACTIONS, len(FRACTIONS)):
+    def leg(a, fa, b, least=300.0):
+        """A fraction on b reachable from fa on a, at least `least` metres on
+        (300 m: most legs turn at a junction), or None."""
+        # Along one link the nearest fraction, so that a third place fits.
+        for fb in FRACTIONS if a == b else rng.sample(FRACTIONS, len(FRACTIONS)):
             d = net.road_distance(a, fa, b, fb)
-            if d is not None and d >= 60.0:
+            if d is not None and d >= least:
                 return fb, d
         return None
 
-    def pick(a, fa, pool, need):
-        for want in (True, False):
-            for b in pool:
-                if (b in need) != want:
-                    continue
-                got = leg(a, fa, b)
-                if got is not None:
-                    return b, got[0], got[1]
+    def ranked(a, fa, pool, need, least):
+        """(needed first, metres, link direction, fraction) of every link
+        direction of the pool reachable from fa on a, nearest first."""
+        out = []
+        for b in pool:
+            got = leg(a, fa, b, least)
+            if got is not None:
+                out.append((b not in need, got[1], b, got[0]))
+        out.sort(key=lambda x: (x[0], x[1]))
+        return out
+
+    def route_from(s, fs, via_pool, dest_pool):
+        """The nearest via place and destination still needed (any, when
+        none is) that follow the start; legs of 60 m where none of 300 m
+        exists (short links ending in a dead end)."""
+        for least in (300.0, 60.0):
+            for _, d1, v, fv in ranked(s, fs, via_pool, need_via, least):
+                options = ranked(v, fv, dest_pool, need_dest, least)
+                if options:
+                    _, d2, d, fd = options[0]
+                    return v, fv, d, fd, d1 + d2
         return None
 
     routes = []
@@ -296,40 +325,29 @@ def all_routes(net, seed=59, most_seconds=180.0):
         need_via.discard(v)
         need_dest.discard(d)
 
+    need_start = set(lds)
     for s in starts:
         fs = rng.choice(FRACTIONS[:4])
-        got_v = pick(s, fs, vias, need_via)
-        if got_v is None:
-            continue
-        v, fv, d1 = got_v
-        got_d = pick(v, fv, dests, need_dest)
-        if got_d is None:
-            continue
-        d, fd, d2 = got_d
-        make(s, fs, v, fv, d, fd, d1 + d2)
-    # Via places and destinations not yet used: a start that reaches them.
-    for v in [x for x in vias if x in need_via]:
-        for s in starts:
-            fs = rng.choice(FRACTIONS[:3])
-            got = leg(s, fs, v)
-            if got is None:
+        got = route_from(s, fs, vias, dests)
+        if got is not None:
+            make(s, fs, *got)
+            need_start.discard(s)
+    # Starts, via places and destinations not used yet.
+    for s in [x for x in starts if x in need_start]:
+        got = route_from(s, FRACTIONS[0], vias, dests)
+        if got is not None:
+            make(s, FRACTIONS[0], *got)
+    for role in ("via", "dest"):
+        for x in list(lds):
+            if x not in (need_via if role == "via" else need_dest):
                 continue
-            fv, d1 = got
-            got_d = pick(v, fv, dests, need_dest)
-            if got_d is not None:
-                make(s, fs, v, fv, got_d[0], got_d[1], d1 + got_d[2])
-                break
-    for d in [x for x in dests if x in need_dest]:
-        for s in starts:
-            fs = rng.choice(FRACTIONS[:3])
-            got_v = pick(s, fs, vias, set())
-            if got_v is None:
-                continue
-            v, fv, d1 = got_v
-            got = leg(v, fv, d)
-            if got is not None:
-                make(s, fs, v, fv, d, got[0], d1 + got[1])
-                break
+            # The link itself first: a link that only a dead end leads into.
+            for s in [x] + [y for y in starts if y != x]:
+                fs = FRACTIONS[0]
+                got = route_from(s, fs, [x] if role == "via" else vias, dests if role == "via" else [x])
+                if got is not None and (got[0] == x if role == "via" else got[2] == x):
+                    make(s, fs, *got)
+                    break
     # Two places on one link close together: too close to plan.
     first = lds[0]
     routes.append(Route("r%03d" % (len(routes) + 1), net, [(first, 0.4), (first, 0.42)], 20, "before"))

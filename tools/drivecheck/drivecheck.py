@@ -208,7 +208,10 @@ def main():
                 log = os.path.join(work, route.name + ".log")
                 cmd = [runner, "--root", root, "--capture", capture, "--places", route.arg(),
                        "--speed", str(route.speed), "--plan", route.plan]
-                code = run_logged(in_namespace(cmd, use_ns), log, 900)
+                # The drive, standing at the end, start-up and shut-down, with
+                # room for a loaded machine.
+                limit = 120 + 3 * (route.estimate(net) / route.speed + 10)
+                code = run_logged(in_namespace(cmd, use_ns), log, limit)
             finally:
                 with lock:
                     free.append(root)
