@@ -320,6 +320,16 @@ public:
         m_json.Clear();
         WriteResult(m_json, *pResult);
         m_bPublished = true;
+        if (m_pCapture != nullptr)
+        {
+            // A route published while driving (a new plan from the vehicle's
+            // position, a deleted route).
+            JsonText json;
+            json.Open().Key("kind").Str("published").Key("t").Num(Now()).Key("status").Int(pResult->m_uiStatus);
+            json.Key("legs").Int(static_cast<long long>(pResult->m_vecResult.size()));
+            json.Key("length").Num(pResult->m_dLength).Close();
+            m_pCapture->Add(json);
+        }
         if (pResult->IsExistRoute())
         {
             ClearRoute();
@@ -346,6 +356,12 @@ public:
     }
     // The last route held, or null; valid until the next Update or Reset.
     const RC_ROUT_CALCULATION_RESULT* Route() const { return m_pRoute; }
+    // From now on every publication is also written to the capture.
+    void RecordInto(Capture* pCapture)
+    {
+        std::lock_guard<std::mutex> guard(m_mtx);
+        m_pCapture = pCapture;
+    }
 
 private:
     void ClearRoute()
@@ -362,6 +378,7 @@ private:
     bool m_bPublished = false;
     JsonText m_json;
     RC_ROUT_CALCULATION_RESULT* m_pRoute = nullptr;
+    Capture* m_pCapture = nullptr;
 };
 
 // Every matching result, with its time.
@@ -663,6 +680,7 @@ int RunRoute(const Options& options)
         path = RoutePath(*routes.Route(), *pScene, vecLinks, strWhy);
     else
         strWhy = "no route to drive";
+    routes.RecordInto(&capture);
     {
         JsonText json;
         json.Open().Key("kind").Str("path").Key("length").Num(path.Length());

@@ -57,6 +57,7 @@ class Verdict:
         self.status = []
         self.length = None
         self.driven = False
+        self.notes = []
 
     def fail(self, check, text):
         self.failures.setdefault(check, []).append(text)
@@ -73,7 +74,7 @@ class Verdict:
 
 
 def read_capture(path):
-    rec = {"fed": [], "match": [], "v2": [], "v3": [], "rounds": []}
+    rec = {"fed": [], "match": [], "v2": [], "v3": [], "rounds": [], "published": []}
     with open(path) as f:
         for line in f:
             line = line.strip()
@@ -83,8 +84,8 @@ def read_capture(path):
             kind = item["kind"]
             if kind in ("fed", "match", "v2", "v3"):
                 rec[kind].append(item)
-            elif kind == "round":
-                rec["rounds"].append(item)
+            elif kind in ("round", "published"):
+                rec[kind + ("s" if kind == "round" else "")].append(item)
             else:
                 rec[kind] = item
     for kind in ("fed", "match", "v2", "v3"):
@@ -130,7 +131,7 @@ class PathIndex:
 
 
 def fmt_t(t, t0):
-    return "t+%.2f s" % (t - t0)
+    return "t%+.2f s" % (t - t0)
 
 
 def check_capture(path, route, net, dbc, v3, expect_lanes):
@@ -210,7 +211,6 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
         verdict.fail("v2-gap", "no position was matched while driving")
         return verdict
     t0 = matched[0]
-
     def where(t):
         """The path distance of the position fed last at time t."""
         prev = [f for f in fed if f["t"] <= t]
@@ -218,6 +218,14 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
 
     def fed_window(t, width):
         return [f for f in fed if t - width <= f["t"] <= t]
+
+    for p in rec["published"]:
+        if p["t"] <= t_arrive:
+            verdict.notes.append("the route service published a route of status %d, %d legs, %.1f m at %s "
+                                 "(%.1f m along), while the vehicle kept to the route" % (
+                                     p["status"], p["legs"], p["length"], fmt_t(p["t"], t_drive),
+                                     where(p["t"])))
+
 
     # -- ADASIS v2 -----------------------------------------------------------
     pos_id = dbc.ids.get("ADAS_Position")

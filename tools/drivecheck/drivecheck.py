@@ -104,6 +104,8 @@ def route_line(verdict):
         text += ", not driven"
     text += ": " + ("ok" if verdict.ok else "FAILED (%s)" % ", ".join(sorted(verdict.failures)))
     lines = [text]
+    for note in verdict.notes:
+        lines.append("    %s note: %s" % (r.name, note))
     for check in dc_checks.CHECKS:
         found = verdict.failures.get(check, [])
         if found:
