@@ -116,7 +116,9 @@ class PathIndex:
         self.line = line
 
     def locate(self, point, hint=None):
-        """(distance along, headings of the segment(s) there, metres off)."""
+        """(distance along, headings of the segment(s) there, metres off).
+        Where the line runs back over itself (a turn onto the other
+        carriageway of one street) the foot nearest the hint counts."""
         pts, at = self.line.points, self.line.at
         lo, hi = 0, len(pts) - 1
         if hint is not None:
@@ -125,9 +127,20 @@ class PathIndex:
             hi = lo + 1
             while hi < len(pts) - 1 and at[hi] < hint + 50:
                 hi += 1
-        sub = Line(pts[lo:hi + 1])
-        along, gap, heads = sub.project(point)
-        return at[lo] + along, heads, gap
+        feet = []
+        for i in range(lo, hi):
+            along, gap, heads = Line(pts[i:i + 2]).project(point)
+            feet.append((gap, at[i] + along, heads))
+        best_gap = min(f[0] for f in feet)
+        near = [f for f in feet if f[0] <= best_gap + 0.5]
+        if hint is not None:
+            near.sort(key=lambda f: abs(f[1] - hint))
+        gap, along, heads = near[0]
+        # At a vertex both segments' headings count.
+        for g, a, h in near[1:]:
+            if abs(a - along) < 0.05:
+                heads = heads + h
+        return along, heads, gap
 
 
 def fmt_t(t, t0):
@@ -167,9 +180,14 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
     sigs = [(r["status"], route_signature(r.get("result") if r["published"] else None)) for r in rounds]
     if any(s != sigs[0] for s in sigs[1:]):
         diff = next(i for i, s in enumerate(sigs) if s != sigs[0])
-        verdict.fail("rounds", "round %d differs from round 1 (status %d, %s links vs status %d, %s links)" % (
-            diff + 1, sigs[diff][0], len(sigs[diff][1][0]) if sigs[diff][1] else 0,
-            sigs[0][0], len(sigs[0][1][0]) if sigs[0][1] else 0))
+
+        def text(sig):
+            if sig[1] is None:
+                return "status %d, nothing published" % sig[0]
+            return "status %d, %.1f m over links %s" % (sig[0], sig[1][1], " ".join(
+                "%d/%d%s" % (k[0] % 1000, k[1], "" if d else "-") for k, d in sig[1][0]))
+
+        verdict.fail("rounds", "round %d: %s; round 1: %s" % (diff + 1, text(sigs[diff]), text(sigs[0])))
     last = rounds[-1]
     if last.get("published") and last.get("result"):
         verdict.length = last["result"]["length"]
