@@ -174,15 +174,17 @@ TEST_F(HPV3DemoRouteTest, PeerDecodesEveryProfileOfTheRouteByType)
     EXPECT_GT(types[22], 0);
 }
 
-// The route ends halfway along the motorway link E1 E2: the last lane
-// group is the piece of its lanes up to the destination. Each curvature and
-// slope point of the group stands at its vertex of the lane's centre line,
-// as far from the group's start as the vertex is from the lane's, and none
-// lies beyond the destination; no landmark lies beyond it either.
+// The route ends four tenths of the way along the motorway link E1 E2,
+// between two of its shape points: the last lane group is the piece of its
+// lanes up to the destination. Each curvature and slope point of the group
+// stands at its vertex of the lane's centre line, as far from the group's
+// start as the vertex is from the lane's, and none lies beyond the
+// destination; no landmark lies beyond it either.
 TEST_F(HPV3DemoRouteTest, PointsOfTheLastLaneGroupStandAtTheirVerticesUpToTheDestination)
 {
     const ndsgen::RoadNetwork town = ndsgen::DemoRoadNetwork();
-    ASSERT_TRUE(Plan({Place(RC_PLACE_START, Along(town, "T00", "T01"), 0.0f), Place(RC_PLACE_DEST, Along(town, "E1", "E2"))}));
+    ASSERT_TRUE(Plan({Place(RC_PLACE_START, Along(town, "T00", "T01"), 0.0f),
+                      Place(RC_PLACE_DEST, Along(town, "E1", "E2", 0.4))}));
     std::map<unsigned, HPLaneGroupInfo> groups;
     const std::vector<adasis_v3::v3_ProfileMessage> messages = Profiles(groups);
     ASSERT_FALSE(groups.empty());
