@@ -775,7 +775,8 @@ void HPV3ProfileBuilder::FillBaseGeometryProfile(unsigned n, v3_ProfileMessage& 
                 return;
             const double dSpan = dTo - dFrom;
             const double dShare = dSpan > 0 ? (d - dFrom) / dSpan : 0.0;
-            const int64_t iAlong = static_cast<int64_t>(std::trunc(static_cast<double>(group.m_fLength) * dShare * 100.0));
+            const int64_t iAlong =
+                static_cast<int64_t>(std::trunc(static_cast<double>(group.m_fLength) * dShare * 100.0));
             const int64_t iOffset = iAlong + iGroupStart;
             v3_OffsetFloatEntry* pEntry = value.add_m_ventries();
             pEntry->set_m_ioffset(static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(iOffset, 0), 0xFFFFFFFF)));

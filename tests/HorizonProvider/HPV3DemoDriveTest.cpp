@@ -150,9 +150,10 @@ protected:
             args.push_back(point.getY());
             args.push_back(point.getX());
         }
-        return testsupport::RunGeographicLib("for i in range(0, len(a) - 2, 2):\n"
-                                             "    print(Geodesic.WGS84.Inverse(a[i], a[i + 1], a[i + 2], a[i + 3])[\"azi1\"] % 360)\n",
-                                             args);
+        return testsupport::RunGeographicLib(
+            "for i in range(0, len(a) - 2, 2):\n"
+            "    print(Geodesic.WGS84.Inverse(a[i], a[i + 1], a[i + 2], a[i + 3])[\"azi1\"] % 360)\n",
+            args);
     }
 
     // Positions every kStepM metres along the line, each headed along its

@@ -40,6 +40,12 @@ CMPoint Along(const ndsgen::RoadNetwork& network, const std::string& strFrom, co
     return CMPoint(a.getX() + (b.getX() - a.getX()) * dFraction, a.getY() + (b.getY() - a.getY()) * dFraction);
 }
 
+// A point of a message in degrees.
+CMPoint Degrees(const adasis_v3::v3_WGS84Point& point)
+{
+    return CMPoint(point.m_ilongitude() * 360.0 / 4294967296.0, point.m_ilatitude() * 360.0 / 4294967296.0);
+}
+
 RCPlace Place(RC_PLACE_TYPE eType, const CMPoint& point, float fHeading = 400.0f)
 {
     RCPlace place;
@@ -214,18 +220,12 @@ TEST_F(HPV3DemoRouteTest, PointsOfTheLastLaneGroupStandAtTheirVerticesUpToTheDes
             {
                 std::vector<double>& along = lineAlong[line.m_iidline()];
                 along.clear();
-                for (int i = 0; i < line.m_geometry().m_vpoints_size(); ++i)
+                const auto& points = line.m_geometry().m_vpoints();
+                for (int i = 0; i < points.size(); ++i)
                 {
-                    const auto& p = line.m_geometry().m_vpoints(i);
-                    const CMPoint point(p.m_ilongitude() * 360.0 / 4294967296.0, p.m_ilatitude() * 360.0 / 4294967296.0);
-                    if (i == 0)
-                    {
-                        along.push_back(0);
-                        continue;
-                    }
-                    const auto& q = line.m_geometry().m_vpoints(i - 1);
-                    const CMPoint before(q.m_ilongitude() * 360.0 / 4294967296.0, q.m_ilatitude() * 360.0 / 4294967296.0);
-                    along.push_back(along.back() + CalcSphericalDistance(before, point));
+                    const CMPoint point = Degrees(points[i]);
+                    const double dStep = i == 0 ? 0.0 : CalcSphericalDistance(Degrees(points[i - 1]), point);
+                    along.push_back(i == 0 ? dStep : along.back() + dStep);
                 }
             }
         }
