@@ -8,6 +8,8 @@
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/setup.sh"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# What the check needs of the program's build/: the runner, the Python
+# message module, the demo map and the files beside the program.
+"$top/scripts/setup.sh" --target tavrin_drivecheck --target tavrin_drivecheck_python --target tavrin_demo_map \
+  --target tavrin_runtime_files
 exec /usr/bin/python3 "$top/tools/drivecheck/drivecheck.py" --build "$top/build" --jobs 4 "$@"
