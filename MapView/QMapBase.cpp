@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <GL/gl.h>
+#include <QDataStream>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QTimerEvent>
@@ -273,10 +274,45 @@ void QMapBase::disableLineStipple()
 
 void QMapBase::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_iRefreshTimerId)
-        update();
-    else
+    if (event->timerId() != m_iRefreshTimerId)
+    {
         QOpenGLWidget::timerEvent(event);
+        return;
+    }
+    // A hidden canvas is not painted: its frame's work waits as well.
+    if (!isVisible())
+        return;
+    OnFrameStep();
+    m_bFrameStepDone = true;
+    if (IsFrameChanged())
+        update();
+}
+
+bool QMapBase::FrameSignature(QByteArray&) const
+{
+    return false;
+}
+
+void QMapBase::AppendCanvasSignature(QDataStream& out) const
+{
+    out << m_dWidth << m_dHeight << m_ptCenter.x << m_ptCenter.y << m_ptCenter.z << m_dScale << m_dCarAngle
+        << static_cast<qint32>(m_eMapMode) << static_cast<qint32>(m_cMapLevel) << m_bHDLevel << m_colorBackground
+        << static_cast<quint32>(m_lstControls.size());
+    for (const QGlControl* pControl : m_lstControls)
+    {
+        out << pControl->isVisible() << static_cast<qint32>(pControl->getBtnStatus()) << pControl->box().left
+            << pControl->box().bottom;
+        if (const auto* pCheckBox = qobject_cast<const QGlCheckBox*>(pControl))
+            out << pCheckBox->isChecked() << pCheckBox->CurrentTexture();
+    }
+}
+
+bool QMapBase::IsFrameChanged() const
+{
+    if (m_bInputSinceFrame || m_baDrawnSignature.isEmpty())
+        return true;
+    QByteArray signature;
+    return !FrameSignature(signature) || signature != m_baDrawnSignature;
 }
 
 void QMapBase::EventPosition(const QPointF& pos, int& x, int& y) const
@@ -302,6 +338,7 @@ bool QMapBase::DispatchToControls(int x, int y, const std::function<void(QGlCont
 
 void QMapBase::mousePressEvent(QMouseEvent* event)
 {
+    m_bInputSinceFrame = true;
     int x = 0;
     int y = 0;
     EventPosition(event->localPos(), x, y);
@@ -311,6 +348,7 @@ void QMapBase::mousePressEvent(QMouseEvent* event)
 
 void QMapBase::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_bInputSinceFrame = true;
     int x = 0;
     int y = 0;
     EventPosition(event->localPos(), x, y);
@@ -320,6 +358,7 @@ void QMapBase::mouseReleaseEvent(QMouseEvent* event)
 
 void QMapBase::mouseMoveEvent(QMouseEvent* event)
 {
+    m_bInputSinceFrame = true;
     int x = 0;
     int y = 0;
     EventPosition(event->localPos(), x, y);
@@ -347,6 +386,7 @@ void QMapBase::mouseMoveEvent(QMouseEvent* event)
 
 void QMapBase::wheelEvent(QWheelEvent* event)
 {
+    m_bInputSinceFrame = true;
     int x = 0;
     int y = 0;
     EventPosition(event->position(), x, y);
@@ -385,6 +425,9 @@ void QMapBase::resizeGL(int w, int h)
 
 void QMapBase::paintGL()
 {
+    if (!m_bFrameStepDone)
+        OnFrameStep();
+    m_bFrameStepDone = false;
     if (m_bHDLevel)
         SetBackGroundColor(3, 29, 53, 255);
     else
@@ -405,6 +448,11 @@ void QMapBase::paintGL()
 
     OnPaintScreen();
     paintControl();
+
+    ++m_ulFrames;
+    m_bInputSinceFrame = false;
+    m_baDrawnSignature.clear();
+    FrameSignature(m_baDrawnSignature);
 }
 
 void QMapBase::paintControl()

@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QOpenGLWidget>
@@ -12,6 +13,7 @@
 #include "MapView/QMapTypes.h"
 
 class CMPoint;
+class QDataStream;
 class QGlControl;
 
 // How the zoom layer applies a wheel step.
@@ -34,9 +36,15 @@ enum PROJECTMODEL
 };
 
 // The base of every 2D map widget: an OpenGL canvas with a world-to-screen
-// transform (centre, scale, rotation), repainted every 50 ms by a timer,
-// drawing in OpenGL 1.x immediate mode, with on-map controls that it draws
-// and hit-tests itself.
+// transform (centre, scale, rotation), ticking every 50 ms, drawing in
+// OpenGL 1.x immediate mode, with on-map controls that it draws and
+// hit-tests itself.
+//
+// Each tick of a visible canvas runs the frame's work besides drawing
+// (OnFrameStep) and then repaints, unless the view tells what it draws
+// (FrameSignature) and that has not changed since the frame drawn last and
+// no mouse or wheel event came in between. A canvas that does not tell
+// repaints at every tick.
 //
 // World coordinates: x longitude, y latitude in 1/3,686,400-degree units, z a
 // height for depth ordering. Screen coordinates: pixels from the bottom-left
@@ -73,6 +81,9 @@ public:
 
     // Restarts the refresh timer (a coarse timer) with the interval.
     void SetRefreshTime(int iMilliseconds);
+    // Frames drawn since construction (paintGL calls), for the windows and
+    // the tests.
+    unsigned long GetFrameCount() const { return m_ulFrames; }
 
     // Stores the centre (world units) and emits PostCenterPoint, on every call.
     void SetCenter(double x, double y, double z);
@@ -171,6 +182,18 @@ signals:
     void PostCenterPoint(double fLon, double fLat, double fAlt);
 
 protected:
+    // The work of one frame besides drawing; once per tick of a visible
+    // canvas, and at the start of a paint that no tick came before (a grab,
+    // an exposure). Empty here.
+    virtual void OnFrameStep() {}
+    // Fills out with everything the next frame would draw from and returns
+    // true; false (here) when the view does not tell, and every tick then
+    // repaints.
+    virtual bool FrameSignature(QByteArray& out) const;
+    // The canvas's part of a signature: size, transform, map level, lane
+    // level, background and the controls' visibility and state.
+    void AppendCanvasSignature(QDataStream& out) const;
+
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -217,6 +240,13 @@ protected:
     QList<QGlControl*> m_lstControls;
 
 private:
+    // True when the frame would differ from the last one drawn.
+    bool IsFrameChanged() const;
+    bool m_bFrameStepDone = false;   // the tick ran the frame's work; its paint need not
+    bool m_bInputSinceFrame = true;  // a mouse or wheel event since the last frame
+    QByteArray m_baDrawnSignature;   // what the last frame drew from (empty: unknown)
+    unsigned long m_ulFrames = 0;
+
     void InitLonDisPerLat();
     void FillTriangles(const std::vector<Vector2d>& points, double z, bool bWorld);
     void FillPolygonDegrees(const std::vector<CMPoint>& corners, double z);

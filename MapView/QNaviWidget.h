@@ -135,10 +135,10 @@ public:
     void ProcessmouseReleaseEvent(QMouseEvent* event, int x, int y) override;
     // Panning wheel zoom; zooming out requests a reload.
     void ProcesswheelEvent(QWheelEvent* event, int x, int y) override;
-    // The frame: the GPS verdict; then, with a scene, the vehicle position,
-    // the map update and the map layers in their fixed order (lane level:
-    // boundaries, stop lines, arrows, centre lines, traffic lights; else the
-    // SD roads), the vehicle and the tile outlines.
+    // The frame's drawing: with a scene, the map layers in their fixed order
+    // (lane level: boundaries, stop lines, arrows, centre lines, traffic
+    // lights; else the SD roads), the vehicle and the tile outlines. The
+    // frame's work before it is OnFrameStep.
     void OnPaintWorld() override;
     // Link-key labels, then tile labels, painted over the map.
     void OnPaintScreen() override;
@@ -149,6 +149,10 @@ public:
     // PostCarPoint always).
     void UpdateGPSInfo();
     void UpdatePosition();
+    // The frame's work, at every 50 ms tick whether or not the frame is
+    // drawn: the GPS verdict; then, with a scene, the vehicle position, the
+    // map update, a saved route's plan and the route copy.
+    void OnFrameStep() override;
 
     // Clipping tests. IsClip: a world rectangle outside the visible box
     // widened by 5 % (60 % vertically in heading-up mode), or not a proper
@@ -490,6 +494,11 @@ public slots:
     void HandleShowLaneGroupDetailed(int iTileID, short iLinkID, short iNum, short iLaneGroup);
 
 protected:
+    // Everything the frame draws from besides the map data of the shown
+    // tiles: the canvas, the places, the vehicle, the route copy (by its
+    // revision), the texts, the overlays and layer switches, the tile sets
+    // and the simulated path's length.
+    bool FrameSignature(QByteArray& out) const override;
     // The canvas's set-up, the textures, the controls (made once); a new
     // context first lets go of the textures of the old one.
     void initializeGL() override;
@@ -566,6 +575,7 @@ protected:
     bool m_bStopButtonStatus = false;
     CMRect m_rctRoute;  // degrees
     RC_ROUT_CALCULATION_RESULT m_stRouteResult;  // the route copy; its legs are owned here
+    unsigned long m_ulRouteRevision = 0;         // counts every change of the route copy
 
     // Route planning.
     void InitRouteMenu();

@@ -6,11 +6,13 @@
 #include <utility>
 
 #include <GL/gl.h>
+#include <QDataStream>
 #include <QPainter>
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMLine.h"
 #include "Common/CMPoint.h"
+#include "Common/SimDataPointStore.h"
 #include "Common/log/CMTracer.h"
 #include "MapDisplay/MDInterface.h"
 #include "MapEngine/DMMapScene.h"
@@ -19,6 +21,7 @@
 #include "MapEngine/MELink.h"
 #include "MapEngine/METile.h"
 #include "MapEngine/METileStub.h"
+#include "MapMatching/MMInterface.h"
 #include "MapView/KSimuData.h"
 #include "MapView/QNaviWidget.h"
 #include "NDSReader/NDSLandMarkMarking.h"
@@ -66,7 +69,7 @@ CMRect TileWorldBox(const METileStub& tile)
 
 }  // namespace
 
-void QNaviWidget::OnPaintWorld()
+void QNaviWidget::OnFrameStep()
 {
     UpdateGPSInfo();
     if (m_pScene == nullptr)
@@ -75,6 +78,51 @@ void QNaviWidget::OnPaintWorld()
     UpdateMap();
     PlanSavedRoute();
     UpdateRPResult();
+}
+
+bool QNaviWidget::FrameSignature(QByteArray& out) const
+{
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    AppendCanvasSignature(stream);
+    const auto place = [&stream](const HMI_POINT& p) { stream << p.x << p.y << p.z << p.heading; };
+    const auto key = [&stream](const GeoLineKey& k) {
+        stream << static_cast<qint32>(k.m_iTileId) << k.m_usIndex << k.m_usOrdinal;
+    };
+    stream << (m_pScene != nullptr) << MM_GetPositionModel();
+    place(m_stVehiclePlace);
+    place(m_stStartPlace);
+    place(m_stDestPlace);
+    stream << static_cast<quint32>(m_stWayPoints.points.size());
+    for (const HMI_POINT& p : m_stWayPoints.points)
+        place(p);
+    stream << m_ptFocus.x << m_ptFocus.y;
+    key(m_stFocusLinkKey);
+    stream << static_cast<quint32>(m_vecCoordItems.size());
+    for (const QCoordItem& item : m_vecCoordItems)
+        stream << item.shown << static_cast<qint32>(item.colour) << item.coord.longitude << item.coord.latitude;
+    stream << static_cast<quint64>(m_ulRouteRevision) << m_rctRoute.Left() << m_rctRoute.Buttom()
+           << m_rctRoute.Right() << m_rctRoute.Top() << m_lstRouteInfo << m_strDriveText;
+    stream << m_bShowMatchResult << m_bAuxiliaryDebug << m_bShowTile << m_bShowRoadKey << m_bShowDirection
+           << m_bShowMarking << m_bShowCenterLine << m_bShowLinkInfo << m_bShowRouteMatch << m_bShowRouteDebug
+           << m_bShowNodes;
+    key(m_keyRouteLink);
+    stream << static_cast<qint16>(m_iRouteLinkDiffID);
+    key(m_keyShowLink);
+    key(m_keyShowLaneGroup.m_stLinkKey);
+    stream << m_keyShowLaneGroup.m_usLaneGroupId << static_cast<qint64>(m_iShowStartNode)
+           << static_cast<qint64>(m_iShowEndNode) << m_lstShowLinkSeque;
+    // New tiles, or another set of them shown, change the map drawn.
+    stream << m_bHaveNewData << static_cast<quint32>(m_setShowTileKeys.size());
+    for (int iTile : m_setShowTileKeys)
+        stream << static_cast<qint32>(iTile);
+    stream << static_cast<quint64>(g_SimDataPoints.Size());
+    return true;
+}
+
+void QNaviWidget::OnPaintWorld()
+{
+    if (m_pScene == nullptr)
+        return;
     if (m_bHDLevel)
     {
         DrawHDRoute(1.0);

@@ -179,6 +179,7 @@ void QNaviWidget::HandleRouteMenu(QAction* pAction)
         }
         RC_DeleteRoute();
         m_stRouteResult.clear();
+        ++m_ulRouteRevision;
         MD_SetRCResult(m_stRouteResult);
         if (bAll)
             emit PostRPPlace(-1, 0, 0, 0, 0, 0);
@@ -289,6 +290,7 @@ void QNaviWidget::HandleRoutePlan()
         m_pTakeOverButton->setVisible(false);
     RC_DeleteRoute();
     m_stRouteResult.clear();
+    ++m_ulRouteRevision;
 
     if (m_stVehiclePlace.IsCrdValidWGS())
         m_stStartPlace = m_stVehiclePlace;
@@ -361,6 +363,7 @@ void QNaviWidget::NotifyRoutePlanStatus(int iStatus, bool bFromTakeOver)
     if (iStatus == RC_STATUS_SUCCESS)
     {
         MD_GetRCResult(m_stRouteResult);
+        ++m_ulRouteRevision;
         if (m_stRouteResult.m_vecPlace.empty())
         {
             if (bFromTakeOver)
@@ -442,6 +445,7 @@ void QNaviWidget::UpdateRPResult()
     if (!MD_IsRCResultChanged())
         return;
     MD_GetRCResult(m_stRouteResult);
+    ++m_ulRouteRevision;
     UpdateRPResultInfo();
 }
 

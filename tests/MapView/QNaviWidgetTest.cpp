@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -570,4 +571,67 @@ TEST_F(NaviWidgetTest, LivePositionsPostRouteClearedOutsideASimulation)
     pView->SetPositionModel(false);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy[0][0].toInt(), 2);
+}
+
+// Idle, the view keeps its 50 ms tick (the vehicle position is read and
+// posted every tick) but draws no frame; anything it draws that changes
+// brings the next frame.
+TEST_F(NaviWidgetTest, AnIdleViewKeepsTickingAndDrawsOnlyWhenWhatItDrawsChanges)
+{
+    MM_SetPositionModel(false);
+    auto pView = MakeView(StartSettings(DEMO_LON, DEMO_LAT, 90), 400, 300);
+    QSignalSpy carPoints(QEventManage::GetInstance(), &QEventManage::PostCarPoint);
+    // Settled: two frames' time without a frame.
+    unsigned long ulFrames = pView->GetFrameCount();
+    for (int i = 0; i < 50; ++i)
+    {
+        QTest::qWait(120);
+        if (pView->GetFrameCount() == ulFrames)
+            break;
+        ulFrames = pView->GetFrameCount();
+    }
+    carPoints.clear();
+    QTest::qWait(600);
+    EXPECT_EQ(pView->GetFrameCount(), ulFrames) << "frames drawn while nothing changed";
+    EXPECT_GE(carPoints.count(), 6) << "ticks without a frame still post the vehicle";
+
+    struct Change
+    {
+        const char* szWhat;
+        std::function<void(TestNaviWidget&)> apply;
+    };
+    const Change changes[] = {
+        {"centre", [](TestNaviWidget& v) { v.SetCenter(v.GetCenter().x + 100, v.GetCenter().y, 0); }},
+        {"scale", [](TestNaviWidget& v) { v.HandleSetMapScale(v.GetScale() * 1.5); }},
+        {"destination", [](TestNaviWidget& v) {
+             v.SetRPPlace(1, (DEMO_LON + 0.001) * CM_NAVI_PER_DEGREE, DEMO_LAT * CM_NAVI_PER_DEGREE, 0, 13);
+         }},
+        {"layer", [](TestNaviWidget& v) { v.PostShowTileStatus(true); }},
+        {"plan button", [](TestNaviWidget& v) { v.enableRoutePlan(true); }},
+        {"drive text", [](TestNaviWidget& v) { v.HandleDriveLengthUpdate(5000, 300); }},
+        {"mouse", [](TestNaviWidget& v) {
+             mapviewtest::SendMouse(v, QEvent::MouseMove, Qt::NoButton, QPointF(50, 50));
+         }},
+        {"lane level", [](TestNaviWidget& v) { v.SetHDLevel(true); }},
+        // At lane level the vehicle is the raw point of the matcher's
+        // selected position.
+        {"vehicle", [](TestNaviWidget&) { MM_MapMatching(CMPoint(116.32, 39.92, 0), 45, 13, true); }},
+        {"route from the display", [](TestNaviWidget&) {
+             RC_ROUT_CALCULATION_RESULT route;
+             route.m_dLength = 123;
+             MD_SetRCResult(route);
+         }},
+    };
+    for (const Change& change : changes)
+    {
+        const unsigned long ulBefore = pView->GetFrameCount();
+        change.apply(*pView);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pView->GetFrameCount() > ulBefore; }, 3000)) << change.szWhat;
+        // And quiet again.
+        QTest::qWait(150);
+        const unsigned long ulAfter = pView->GetFrameCount();
+        QTest::qWait(300);
+        EXPECT_EQ(pView->GetFrameCount(), ulAfter) << change.szWhat;
+    }
+    MD_SetRCResult(RC_ROUT_CALCULATION_RESULT());
 }
