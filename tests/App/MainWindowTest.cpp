@@ -2,6 +2,7 @@
 // map, and the order of the program's shut-down.
 #include <QAction>
 #include <QCheckBox>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -35,6 +37,7 @@
 #include "RouteCalculation/RCInterface.h"
 #include "Simulation/QSimuToolBar.h"
 #include "tests/App/AppEngine.h"
+#include "tests/MapView/ModalAnswerer.h"
 #include "tests/support/DemoPlaces.h"
 #include "tests/support/OutputCapture.h"
 
@@ -407,6 +410,63 @@ TEST_F(MainWindowTest, ShownTheMapViewDrawsTheDemoTownAndThePlanButtonFollowsThe
     pWindow->Release();
 }
 
+// The shipped settings start the view in the demo town: at the start scale
+// its main street and the junctions along it are on the map, drawn.
+TEST_F(MainWindowTest, TheShippedSettingsShowTheTownsStreetsAndJunctionsInTheFirstView)
+{
+    const std::string strSettings = testsupport::ReadFileText("config/hmiconfig.ini");
+    s_pWork->Dir().WriteFile("config/hmiconfig.ini", testsupport::ReadFileText(TAVRIN_BIN_DIR "/config/hmiconfig.ini"));
+    auto pWindow = MakeWindow();
+    {
+        testsupport::OutputCapture quiet;
+        app::ShowMainWindow(*pWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow.get()));
+        QTest::qWait(300);
+    }
+    QNaviWidget* pView = pWindow->GetNavigator()->GetNaviWindow()->GetNaviWidget();
+    EXPECT_EQ(pView->GetScale(), 0.02);
+    EXPECT_FALSE(pView->IsHDLevel());
+    QImage frame;
+    {
+        testsupport::OutputCapture quiet;
+        frame = pView->grabFramebuffer();
+    }
+    // A road pixel within three pixels of a canvas point (y upwards).
+    const auto roadNear = [&](const QPoint3D& p) {
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (frame.pixelColor(static_cast<int>(p.x) + dx, frame.height() - 1 - static_cast<int>(p.y) + dy) !=
+                    pView->GetBackGroundColor())
+                    return true;
+        return false;
+    };
+    const auto onCanvas = [&](const QPoint3D& p) {
+        return p.x >= 10 && p.y >= 10 && p.x < pView->width() - 10 && p.y < pView->height() - 10;
+    };
+    const auto screen = [&](const CMPoint& p) {
+        return pView->WorldToScreen(p.getX() * CM_NAVI_PER_DEGREE, p.getY() * CM_NAVI_PER_DEGREE);
+    };
+    int nJunctions = 0;
+    for (const char* szNode : {"T00", "T10", "T20", "T30", "T01", "T11", "T21", "T31", "T02", "T12", "T22", "T32"})
+    {
+        const QPoint3D p = screen(testsupport::DemoNodePoint(szNode));
+        if (!onCanvas(p))
+            continue;
+        ++nJunctions;
+        EXPECT_TRUE(roadNear(p)) << szNode << " at " << p.x << ", " << p.y;
+    }
+    EXPECT_GE(nJunctions, 2);
+    // The main street between its two middle junctions.
+    for (double k : {0.1, 0.3, 0.5, 0.7, 0.9})
+    {
+        const QPoint3D p = screen(testsupport::DemoPointBetween("T11", "T21", k));
+        ASSERT_TRUE(onCanvas(p)) << k;
+        EXPECT_TRUE(roadNear(p)) << k << " at " << p.x << ", " << p.y;
+    }
+    pWindow->Release();
+    s_pWork->Dir().WriteFile("config/hmiconfig.ini", strSettings);
+}
+
 // ---- The entry ----
 
 TEST(EntryTest, AnExceptionEscapingStartUpIsOneLineOnStandardErrorAndStatusOne)
@@ -522,3 +582,135 @@ INSTANTIATE_TEST_SUITE_P(Pages, ShutDownOrderTest, ::testing::Values(false, true
                          });
 
 }  // namespace
+
+// ---- After arrival ----
+
+namespace {
+
+const QColor ROUTE_BLUE(30, 110, 200);
+
+// A left click on an on-map control, as a user makes it.
+void ClickOnMapControl(QNaviWidget& view, const QGlControl& control)
+{
+    const QBoxF& box = control.box();
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>((box.left + box.right) / 2),
+                             view.height() - static_cast<int>((box.bottom + box.top) / 2)));
+}
+
+// Whether the route colour lies within four pixels of the canvas points at
+// the fractions 0.2 and 0.8 of the straight line from a to b (degrees).
+bool RouteDrawnBetween(QNaviWidget& view, const CMPoint& a, const CMPoint& b)
+{
+    QImage image;
+    {
+        testsupport::OutputCapture quiet;
+        image = view.grabFramebuffer();
+    }
+    for (double k : {0.2, 0.8})
+    {
+        const QPoint3D p = view.WorldToScreen((a.getX() + k * (b.getX() - a.getX())) * CM_NAVI_PER_DEGREE,
+                                              (a.getY() + k * (b.getY() - a.getY())) * CM_NAVI_PER_DEGREE);
+        bool bFound = false;
+        for (int dy = -4; dy <= 4 && !bFound; ++dy)
+            for (int dx = -4; dx <= 4 && !bFound; ++dx)
+            {
+                const QColor c =
+                    image.pixelColor(static_cast<int>(p.x) + dx, image.height() - 1 - static_cast<int>(p.y) + dy);
+                bFound = std::abs(c.red() - ROUTE_BLUE.red()) < 30 && std::abs(c.green() - ROUTE_BLUE.green()) < 30 &&
+                         std::abs(c.blue() - ROUTE_BLUE.blue()) < 30;
+            }
+        if (!bFound)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The car reaches the destination at the default speed: it is put back on
+// the start, the route goes and play is disabled; meanwhile the probable path
+// ahead (on in the shipped settings) may have been planned. Each plan press
+// after that ends in the planned route drawn on the map, and kept, or in a
+// message that says why there is none.
+TEST_F(MainWindowTest, AfterArrivalEveryPlanPressEndsInADrawnRouteOrAMessage)
+{
+    const std::string strSettings = testsupport::ReadFileText("config/hmiconfig.ini");
+    auto pWindow = MakeWindow();
+    {
+        testsupport::OutputCapture quiet;
+        app::ShowMainWindow(*pWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow.get()));
+    }
+    QNaviWindow* pMap = pWindow->GetNavigator()->GetNaviWindow();
+    QNaviWidget* pView = pMap->GetNaviWidget();
+    QSimuToolBar* pToolBar = pMap->GetSimuToolBar();
+    if (MM_GetPositionModel())
+        QTest::mouseClick(pMap->GetGpsCheckBox(), Qt::LeftButton);
+    ASSERT_FALSE(MM_GetPositionModel());
+
+    // East along the street south of the main street's eastern junction:
+    // about 180 m, a waypoint on the way.
+    const CMPoint start = testsupport::DemoPointBetween("T21", "T31", 0.2);
+    const CMPoint via = testsupport::DemoPointBetween("T21", "T31", 0.35);
+    const CMPoint dest = testsupport::DemoPointBetween("T21", "T31", 0.5);
+    mapviewtest::ModalAnswerer answerer;
+    {
+        testsupport::OutputCapture quiet;
+        pView->SetRPPlace(0, start.getX() * CM_NAVI_PER_DEGREE, start.getY() * CM_NAVI_PER_DEGREE, 90, 13);
+        pView->SetRPPlace(2, via.getX() * CM_NAVI_PER_DEGREE, via.getY() * CM_NAVI_PER_DEGREE, 0, 13);
+        pView->SetRPPlace(1, dest.getX() * CM_NAVI_PER_DEGREE, dest.getY() * CM_NAVI_PER_DEGREE, 0, 13);
+    }
+    ASSERT_TRUE(pView->GetPlanButton()->isVisible());
+    {
+        testsupport::OutputCapture quiet;
+        ClickOnMapControl(*pView, *pView->GetPlanButton());
+    }
+    ASSERT_TRUE(answerer.boxes.empty()) << answerer.boxes[0].text.toStdString();
+    ASSERT_TRUE(pView->GetRouteResult().IsExistRoute());
+    const double dLength = pView->GetRouteResult().m_dLength;
+    ASSERT_TRUE(pToolBar->PlayAction()->isEnabled());
+
+    // Play at the default speed until the car arrives.
+    QTest::mouseClick(pToolBar->widgetForAction(pToolBar->PlayAction()), Qt::LeftButton);
+    ASSERT_TRUE(pView->IsSimulationRunning());
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pView->IsSimulationRunning(); }, 120000));
+        QTest::qWait(500);
+    }
+    EXPECT_FALSE(pToolBar->PlayAction()->isEnabled());
+    EXPECT_NEAR(pView->GetVehiclePlace().x, start.getX(), 1e-6) << "back on the start";
+
+    pView->SetCenter((start.getX() + dest.getX()) / 2 * CM_NAVI_PER_DEGREE,
+                     (start.getY() + dest.getY()) / 2 * CM_NAVI_PER_DEGREE, 0);
+    for (int iPress = 0; iPress < 3; ++iPress)
+    {
+        const size_t nBoxes = answerer.boxes.size();
+        ASSERT_TRUE(pView->GetPlanButton()->isVisible()) << "press " << iPress;
+        {
+            testsupport::OutputCapture quiet;
+            ClickOnMapControl(*pView, *pView->GetPlanButton());
+            // What the engine and the view make of it over the next second.
+            QTest::qWait(1000);
+        }
+        if (answerer.boxes.size() > nBoxes)
+        {
+            EXPECT_FALSE(answerer.boxes.back().text.isEmpty()) << "press " << iPress;
+            continue;
+        }
+        const RC_ROUT_CALCULATION_RESULT& route = pView->GetRouteResult();
+        ASSERT_TRUE(route.IsExistRoute()) << "press " << iPress << ": neither a route nor a message";
+        EXPECT_EQ(route.m_vecPlace.size(), 3u) << "press " << iPress << ": the planned route, not another";
+        EXPECT_NEAR(route.m_dLength, dLength, 1) << "press " << iPress;
+        EXPECT_TRUE(RouteDrawnBetween(*pView, start, dest)) << "press " << iPress;
+        EXPECT_TRUE(pToolBar->PlayAction()->isEnabled()) << "press " << iPress;
+    }
+
+    {
+        testsupport::OutputCapture quiet;
+        RC_DeleteRoute();
+        pWindow->Release();
+    }
+    s_pWork->Dir().WriteFile("config/hmiconfig.ini", strSettings);
+}
