@@ -111,9 +111,6 @@ void MppCalculationImp::Update(CMObservable* pObservable, void* pRecord)
 }
 
 // Off, or a route active: the path goes (waiting for a plan that runs).
-// Gone for a route, it goes without a notice: the route's own publication
-// has already replaced it with every observer (they all observe routes
-// too), and an empty result after it would clear the route there.
 // A plan set up or running: no. The first plan starts once the vehicle
 // moves faster than 0.5 m/s. Afterwards the vehicle is sampled at most
 // every 500 ms and the metres between samples add up (an unknown distance
@@ -125,12 +122,10 @@ void MppCalculationImp::Update(CMObservable* pObservable, void* pRecord)
 bool MppCalculationImp::IsNeedPlanMpp(const _MM_MAP_MATCHING_RESULT& result)
 {
     bool bDelete = false;
-    bool bForRoute = false;
     {
         std::lock_guard<std::mutex> state(m_mtxState);
         if (!m_stConfig.GetEnableFlag() || m_bRouteActive.load())
         {
-            bForRoute = m_bRouteActive.load();
             // A route replaces the prediction; once it has ended, the next
             // plan starts afresh as the first one does (the last plan's
             // place would otherwise keep every later plan from starting).
@@ -143,8 +138,7 @@ bool MppCalculationImp::IsNeedPlanMpp(const _MM_MAP_MATCHING_RESULT& result)
     }
     if (bDelete)
     {
-        std::lock_guard<std::mutex> plan(m_mtxPlan);
-        DeleteMppLocked(!bForRoute);
+        DeleteMpp();
         return false;
     }
 
@@ -311,14 +305,13 @@ void MppCalculationImp::DeleteMpp()
     DeleteMppLocked();
 }
 
-void MppCalculationImp::DeleteMppLocked(bool bPublish)
+void MppCalculationImp::DeleteMppLocked()
 {
     if (!m_stResult.IsExistRoute())
         return;
     m_stResult.clear();
     SyncHeldPath();
-    if (bPublish)
-        Notify(&m_stResult);
+    Notify(&m_stResult);
 }
 
 void MppCalculationImp::SyncHeldPath()

@@ -88,9 +88,8 @@ protected:
     // the result's length by the leg's. The plan guard is held.
     void AddRCSingleResult(RCResult* pLeg);
 
-    // Empties a held path and, with bPublish, publishes the empty result.
     // The plan guard is held.
-    void DeleteMppLocked(bool bPublish = true);
+    void DeleteMppLocked();
     // Mirrors whether a path is held and its length for the trigger test;
     // the plan guard is held.
     void SyncHeldPath();

@@ -243,17 +243,9 @@ TEST_F(MppServiceTest, MovementBeyondTheOvershootPlansAgainAtTheNextSample)
     EXPECT_EQ(again.GetStatus(), RC_STATUS_SUCCESS);
 }
 
-// A route replaces the path with every observer (each observes routes and
-// paths alike and holds the last it was given, as the map display, the
-// horizon provider and the matcher do); the service then drops its path at
-// the next matching result without a notice, which would clear the route
-// they hold.
-TEST_F(MppServiceTest, AnActiveRouteDeletesThePathWithoutClearingTheRouteAndItsEndLetsTheNextPlanStart)
+TEST_F(MppServiceTest, AnActiveRouteDeletesThePathAndItsEndLetsTheNextPlanStart)
 {
     MppCalculationImp& service = Start("Enable = 1\n");
-    RecordingObserver holder;  // observes routes and paths
-    service.SubscribeMppResult(&holder);
-    m_router.Attach(&holder);
     Match("AB", 50.0, 5.0f, 0);
     ASSERT_EQ(m_observer.Count(), 1u);
 
@@ -265,13 +257,11 @@ TEST_F(MppServiceTest, AnActiveRouteDeletesThePathWithoutClearingTheRouteAndItsE
     EXPECT_EQ(m_observer.Count(), 1u);  // nothing before the next matching result
 
     Match("AB", 60.0, 5.0f, 100);
-    EXPECT_EQ(m_observer.Count(), 1u) << "the path went without a notice";
-    std::vector<MppSeen> held = holder.Seen_();
-    ASSERT_FALSE(held.empty());
-    EXPECT_EQ(held.back().iType, CM_OBSERVABLE_RC_RESULT) << "the route is what they hold";
-    EXPECT_EQ(held.back().nLegs, 1u);
+    std::vector<MppSeen> seen = m_observer.Seen_();
+    ASSERT_EQ(seen.size(), 2u);
+    ExpectDeletion(seen[1]);
     Match("BC", 60.0, 5.0f, 5000);
-    EXPECT_EQ(m_observer.Count(), 1u);
+    EXPECT_EQ(m_observer.Count(), 2u);
 
     // Places alone make a route too; an empty result ends it.
     RC_ROUT_CALCULATION_RESULT places;
@@ -282,15 +272,13 @@ TEST_F(MppServiceTest, AnActiveRouteDeletesThePathWithoutClearingTheRouteAndItsE
     m_router.Publish(&empty);
     EXPECT_FALSE(service.IsRouteActive());
     // The route has ended: the next result at speed plans afresh from where
-    // the vehicle is; no deletion comes first, the path having gone.
+    // the vehicle is.
     Match("CD", 60.0, 5.0f, 6000);
-    const std::vector<MppSeen> seen = m_observer.Seen_();
-    ASSERT_EQ(seen.size(), 2u);
-    ExpectPath(seen[1], 2000.0);
-    ASSERT_FALSE(seen[1].keys.empty());
-    EXPECT_EQ(seen[1].keys.front(), KeysOf({"CD"}).front());
-    m_router.Detach(&holder);
-    service.Detach(&holder);
+    seen = m_observer.Seen_();
+    ASSERT_EQ(seen.size(), 3u);
+    ExpectPath(seen[2], 2000.0);
+    ASSERT_FALSE(seen[2].keys.empty());
+    EXPECT_EQ(seen[2].keys.front(), KeysOf({"CD"}).front());
     route.clear();
 }
 
