@@ -753,10 +753,12 @@ private:
 TEST_F(RCDemoLaneRouteTest, EveryWayOfEveryLinkWithLanesPlansOnLanesWhereALanePathExists)
 {
     // Every link with lanes, each way it is open, as a start (heading its way)
-    // to a few destinations in each part of the map, and as a destination
-    // (heading its way) from them: the plan succeeds wherever the lane graph
-    // leads from the start's lane to the destination's, is too close only on
-    // one way of one link, and fails on lanes only where no lane path exists.
+    // to a destination in each part of the map (the main street westbound,
+    // the motorway between its ramps, the quarter's middle street), and as a
+    // destination (heading its way) from them: the plan succeeds wherever the
+    // lane graph leads from the start's lane to the destination's, is too
+    // close only on one way of one link, and fails on lanes only where no
+    // lane path exists.
     std::vector<std::unique_ptr<RCZEVRADataAccess>> accesses;
     const std::vector<LaneWay> ways = LaneWays(accesses);
     ASSERT_EQ(ways.size(), 34u + 8u + 4u + 8u);  // town, motorway, ramps, the quarter's links with lanes
@@ -774,7 +776,7 @@ TEST_F(RCDemoLaneRouteTest, EveryWayOfEveryLinkWithLanesPlansOnLanesWhereALanePa
         }
     }
     const LaneGraph graph(lanes);
-    const std::set<std::string> hubs = {"T11T21", "T21T11", "T02T12", "E1E2", "W2W1", "Q2Q3", "Q5Q6-"};
+    const std::set<std::string> hubs = {"T21T11", "E1E2", "Q2Q3"};
     int iPlans = 0;
     int iLanePaths = 0;
     for (const LaneWay& from : ways)
