@@ -6,6 +6,7 @@
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMRect.h"
+#include "Common/CMTile.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELaneNode.h"
@@ -233,6 +234,13 @@ bool RCHaAStarAlg::Init(const std::vector<RCPlace>& places, const RCCond& cond, 
     m_pAccess = CreateMapDataAccess(m_stStartPlace.m_stMatchedPoint);
 
     RCHaNode* pStart = CreateRCHaNodeByLaneKey(m_stStartPlace.m_stLaneLinkKey, nullptr);
+    // A start on the piece of a link kept in the neighbouring tile has the
+    // link's lane, which lies in that tile.
+    if (pStart == nullptr && m_stStartPlace.m_stLaneLinkKey.IsInit())
+    {
+        m_pAccess->LoadMapByTile(CMTile(m_stStartPlace.m_stLaneLinkKey.m_stSectionKey.m_stLinkKey.m_iTileId));
+        pStart = CreateRCHaNodeByLaneKey(m_stStartPlace.m_stLaneLinkKey, nullptr);
+    }
     if (pStart == nullptr && HasNoLaneSections(m_pAccess->GetLinkByKey(m_stStartPlace.m_stLinkKey)) &&
         MatchPlaceInCrossing(m_stStartPlace, m_pAccess))
         pStart = CreateRCHaNodeByLaneKey(m_stStartPlace.m_stLaneLinkKey, nullptr);

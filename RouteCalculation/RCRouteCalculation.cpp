@@ -342,7 +342,10 @@ bool RCRouteCalculation::MatchPlace(RCPlace& place)
     place.m_iSegment = result.m_iSegment;
     place.m_stMatchedPoint = result.m_stMatchedPoint;
     if (result.m_bValid)
+    {
+        KeepLaneOfMatchedWay(place);
         KeepStartHeadingDirection(place);
+    }
     return result.m_bValid;
 }
 

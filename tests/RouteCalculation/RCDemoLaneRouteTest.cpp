@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +28,7 @@
 #include "MapEngine/MELaneNode.h"
 #include "MapEngine/MELaneSection.h"
 #include "MapEngine/MELink.h"
+#include "MapEngine/DMMapScene.h"
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
 #include "RouteCalculation/RCInterface.h"
@@ -438,7 +440,7 @@ TEST_F(RCDemoLaneRouteTest, StartsDriveTheWayTheirHeadingPoints)
     // Starts on a link's line or on a lane of the other direction, with the
     // heading of travel; destinations on a lane of the direction of travel.
     // The quarter's links are two-way with lanes both ways; in the town each
-    // street is two links on one line, each two-way with lanes its own way.
+    // street is two links on one line, each one-way with lanes its own way.
     struct Route
     {
         const char* szName;
@@ -577,6 +579,253 @@ TEST_F(RCDemoLaneRouteTest, TurnsAtEveryTownJunctionPlanLanesAlongTheRoadRoute)
         SCOPED_TRACE(std::string(t.szFrom) + " " + t.szJunction + " " + t.szTo);
         check(t);
     }
+}
+
+TEST_F(RCDemoLaneRouteTest, TownRoutesPlanOnLanesAlongEveryLinkAndTheSameEachTime)
+{
+    // Routes across the town without headings, recommended criterion: each
+    // street's link is driven the way its lanes run, so every link of the
+    // route carries lanes and the lane-level pass succeeds; planned again
+    // with a new service, the route is the same.
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        CMPoint dest;
+    };
+    const Route routes[] = {
+        {"10 % along T00-T10 to 90 % along T21-T31", Between("T00", "T10", 0.1), Between("T21", "T31", 0.9)},
+        {"T00-T10 to T30-T31", Middle("T00", "T10"), Middle("T30", "T31")},
+        {"T11-T21 to T00-T01", Middle("T11", "T21"), Middle("T00", "T01")},
+        {"T00 to T30", NodePoint("T00"), NodePoint("T30")},
+    };
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        std::vector<std::string> first;
+        for (int iRound = 0; iRound < 3; ++iRound)
+        {
+            SCOPED_TRACE("round " + std::to_string(iRound));
+            if (iRound > 0)
+            {
+                Stop();
+                Start();
+            }
+            const RCResult* pLeg = PlanLeg(r.start, 361.0f, r.dest, 361.0f, RC_COND_RECOMMEND);
+            ASSERT_NE(pLeg, nullptr);
+            const std::vector<std::string> names = LinkNames(*pLeg);
+            for (const RCResultLink* pLink : pLeg->m_vecLink)
+            {
+                SCOPED_TRACE(NameOf(pLink->m_stKey.m_stKey));
+                EXPECT_TRUE(pLink->m_stKey.m_bDir);
+                EXPECT_FALSE(pLink->m_vecLaneGroup.empty());
+            }
+            if (iRound == 0)
+                first = names;
+            else
+                EXPECT_EQ(names, first);
+        }
+    }
+}
+
+// One way of driving a demo link with lanes: a point on the middle of its
+// middle lane of that way, the heading there and that lane.
+struct LaneWay
+{
+    std::string strName;  // the link, "-" after it against its digitisation
+    CMPoint point;
+    float fHeading = 0;
+    const MELaneLink* pLane = nullptr;
+};
+
+// Every link of the demo's level-13 network with lanes, each way it is open
+// in (read from the map), through accesses that stay loaded.
+std::vector<LaneWay> LaneWays(std::vector<std::unique_ptr<RCZEVRADataAccess>>& accesses)
+{
+    std::vector<LaneWay> ways;
+    for (const ndsgen::RoadLink& road : ndsgen::DemoRoadNetwork().vecLinks)
+    {
+        const GeoLineKey key = KeyOf(road.strName);
+        if (GetLevelViaTileId(key.m_iTileId) != 13)
+            continue;
+        accesses.push_back(std::make_unique<RCZEVRADataAccess>(13));
+        accesses.back()->LoadMapByTile(CMTile(key.m_iTileId));
+        const MELink* pLink = accesses.back()->GetLinkByKey(RC_LINK_KEY(key, true));
+        if (pLink == nullptr)
+        {
+            ADD_FAILURE() << "no link " << road.strName;
+            continue;
+        }
+        const int iTravel = pLink->GetTravelDirection();
+        for (const std::vector<MELaneSection*>* pSections :
+             {&pLink->GetPositiveLaneSections(), &pLink->GetOppositeLaneSections()})
+        {
+            if (pSections->empty() || pSections->front()->GetLaneLinks().empty())
+                continue;
+            const bool bAlong = pSections->front()->GetPositiveLinkDirection();
+            if (!(bAlong ? iTravel == TRAVEL_BOTH || iTravel == TRAVEL_ALONG
+                         : iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST))
+                continue;
+            const std::vector<MELaneLink*>& lanes = pSections->front()->GetLaneLinks();
+            LaneWay way;
+            way.strName = road.strName + (bAlong ? "" : "-");
+            way.pLane = lanes[(lanes.size() - 1) / 2];
+            const CMLine& line = way.pLane->GetCenterLine();
+            const int i = (line.getNumPoints() - 1) / 2;
+            const CMPoint a(line.getX(i), line.getY(i));
+            const CMPoint b(line.getX(i + 1), line.getY(i + 1));
+            way.point = CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+            way.fHeading = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
+            ways.push_back(way);
+        }
+    }
+    return ways;
+}
+
+// The lanes a vehicle may take on entering a lane's section: the lane and
+// those it may change into, lane by lane to the left and to the right.
+std::vector<const MELaneLink*> EntryLanes(const MELaneLink* pLane)
+{
+    std::vector<const MELaneLink*> lanes = {pLane};
+    const MELaneSection* pSection = pLane->GetLaneSection();
+    if (pSection == nullptr || pSection->IsDummy())
+        return lanes;
+    const std::vector<MELaneLink*>& all = pSection->GetLaneLinks();
+    const int i = pLane->GetKey().m_ucIndex;
+    for (int j = i + 1; j < static_cast<int>(all.size()) && all[j - 1]->CanLeftChangeLane(); ++j)
+        lanes.push_back(all[j]);
+    for (int j = i - 1; j >= 0 && all[j + 1]->CanRightChangeLane(); --j)
+        lanes.push_back(all[j]);
+    return lanes;
+}
+
+// The lane graph of the map, read from its lanes' connectors.
+class LaneGraph
+{
+public:
+    explicit LaneGraph(const std::vector<const MELaneLink*>& lanes)
+    {
+        for (const MELaneLink* pLane : lanes)
+        {
+            if (pLane->GetStartNode() != nullptr)
+                m_starting.emplace(pLane->GetStartNode()->GetKey(), pLane);
+        }
+    }
+    // Whether it leads from one lane to another: from a lane's end connector
+    // onto each lane starting there, except back onto its own road link
+    // (routes never turn round onto the link they came by), changing lanes on
+    // entering a section (and in the first one) where the lines allow it.
+    bool Leads(const MELaneLink* pFrom, const MELaneLink* pTo) const
+    {
+        std::set<ME_LANE_LINK_KEY> seen;
+        std::vector<const MELaneLink*> todo;
+        const auto enter = [&](const MELaneLink* pLane) {
+            for (const MELaneLink* pEntered : EntryLanes(pLane))
+            {
+                if (seen.insert(pEntered->GetKey()).second)
+                    todo.push_back(pEntered);
+            }
+        };
+        enter(pFrom);
+        while (!todo.empty())
+        {
+            const MELaneLink* pLane = todo.back();
+            todo.pop_back();
+            if (pLane->GetKey() == pTo->GetKey())
+                return true;
+            if (pLane->GetEndNode() == nullptr)
+                continue;
+            const auto range = m_starting.equal_range(pLane->GetEndNode()->GetKey());
+            for (auto it = range.first; it != range.second; ++it)
+            {
+                if (!SameLink(it->second->GetKey().m_stSectionKey.m_stLinkKey,
+                              pLane->GetKey().m_stSectionKey.m_stLinkKey))
+                    enter(it->second);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::multimap<unsigned int, const MELaneLink*> m_starting;
+};
+
+TEST_F(RCDemoLaneRouteTest, EveryWayOfEveryLinkWithLanesPlansOnLanesWhereALanePathExists)
+{
+    // Every link with lanes, each way it is open, as a start (heading its way)
+    // to a destination in each part of the map (the main street westbound,
+    // the motorway between its ramps, the quarter's middle street), and as a
+    // destination (heading its way) from them: the plan succeeds wherever the
+    // lane graph leads from the start's lane to the destination's, is too
+    // close only on one way of one link, and fails on lanes only where no
+    // lane path exists.
+    std::vector<std::unique_ptr<RCZEVRADataAccess>> accesses;
+    const std::vector<LaneWay> ways = LaneWays(accesses);
+    ASSERT_EQ(ways.size(), 34u + 8u + 4u + 8u);  // town, motorway, ramps, the quarter's links with lanes
+    std::vector<const MELaneLink*> lanes;
+    for (const std::unique_ptr<RCZEVRADataAccess>& pAccess : accesses)
+    {
+        for (const auto& entry : pAccess->GetMapScene()->GetLinks())
+        {
+            for (const std::vector<MELaneSection*>* pSections :
+                 {&entry.second->GetPositiveLaneSections(), &entry.second->GetOppositeLaneSections()})
+            {
+                for (const MELaneSection* pSection : *pSections)
+                    lanes.insert(lanes.end(), pSection->GetLaneLinks().begin(), pSection->GetLaneLinks().end());
+            }
+        }
+    }
+    const LaneGraph graph(lanes);
+    const std::set<std::string> hubs = {"T21T11", "E1E2", "Q2Q3"};
+    int iPlans = 0;
+    int iLanePaths = 0;
+    for (const LaneWay& from : ways)
+    {
+        for (const LaneWay& to : ways)
+        {
+            if (hubs.count(from.strName) == 0 && hubs.count(to.strName) == 0)
+                continue;
+            SCOPED_TRACE(from.strName + " to " + to.strName);
+            std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, from.point, from.fHeading),
+                                           RoutePlace(RC_PLACE_DEST, to.point, to.fHeading)};
+            RCCond cond;
+            cond.m_uiCond = RC_COND_RECOMMEND;
+            int iStatus = RC_STATUS_FAILED;
+            {
+                testsupport::OutputCapture quiet;
+                iStatus = RC_PlanRoute(places, cond);
+            }
+            ++iPlans;
+            if (from.strName == to.strName)
+            {
+                EXPECT_EQ(iStatus, RC_STATUS_TOO_CLOSE);
+                continue;
+            }
+            // A destination in the complex intersection is reached on any of
+            // its ways through, the dummy lanes of its link either way.
+            bool bLanePath = false;
+            for (const MELaneLink* pLane : lanes)
+            {
+                const bool bDestLane = to.pLane->IsDummy()
+                                           ? pLane->IsDummy() && SameLink(pLane->GetKey().m_stSectionKey.m_stLinkKey,
+                                                                          to.pLane->GetKey().m_stSectionKey.m_stLinkKey)
+                                           : pLane == to.pLane;
+                bLanePath = bLanePath || (bDestLane && graph.Leads(from.pLane, pLane));
+            }
+            iLanePaths += bLanePath ? 1 : 0;
+            if (bLanePath)
+            {
+                EXPECT_EQ(iStatus, RC_STATUS_SUCCESS);
+                EXPECT_TRUE(m_route.m_stRoute.m_bLaneData);
+            }
+            else
+            {
+                EXPECT_NE(iStatus, RC_STATUS_SUCCESS);
+                EXPECT_NE(iStatus, RC_STATUS_TOO_CLOSE);
+            }
+        }
+    }
+    EXPECT_GT(iLanePaths, iPlans / 3);
 }
 
 TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)

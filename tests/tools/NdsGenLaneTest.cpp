@@ -167,6 +167,43 @@ TEST(NdsGenLaneTest, EveryConnectorEndsOneLaneAndContinuedLanesStartThere)
     }
 }
 
+TEST(NdsGenLaneTest, DemoLinksWithLanesAreOpenExactlyTheWaysTheirLanesRun)
+{
+    // A link with lanes may be driven only where lanes run: along its
+    // digitisation with a lane group along it, against it with one of the
+    // opposite direction. The town's streets are a link per direction on one
+    // line, each with lanes its own way; the quarter's links carry lanes both
+    // ways, and its links without lanes stay open both ways.
+    using nds::routing::main::Direction;
+    std::map<std::string, std::pair<bool, bool>> ways;  // link -> (along, against)
+    for (const ndsgen::LaneGroupPlan& group : ndsgen::DemoLaneNetwork().vecGroups)
+    {
+        std::pair<bool, bool>& way = ways[group.strLink];
+        (group.bOpposite ? way.second : way.first) = true;
+    }
+    int iTown = 0;
+    for (const ndsgen::RoadLink& link : ndsgen::DemoRoadNetwork().vecLinks)
+    {
+        if (link.strFrom[0] == 'X' || link.strFrom[0] == 'Y')
+            continue;  // the motorway's level-11 links carry no lanes
+        SCOPED_TRACE(link.strName);
+        const Direction eTravel = link.attributes.sharedAttr.travelDirection;
+        const auto it = ways.find(link.strName);
+        if (it == ways.end())
+        {
+            EXPECT_EQ(eTravel, Direction::IN_BOTH_DIRECTIONS);
+            continue;
+        }
+        const std::pair<bool, bool>& way = it->second;
+        const Direction eExpected = way.first && way.second ? Direction::IN_BOTH_DIRECTIONS
+                                    : way.first             ? Direction::IN_POSITIVE_DIRECTION
+                                                            : Direction::IN_NEGATIVE_DIRECTION;
+        EXPECT_EQ(eTravel, eExpected);
+        iTown += link.strFrom[0] == 'T' ? 1 : 0;
+    }
+    EXPECT_EQ(iTown, 34 + 2);  // 17 streets a link each way, and the ramps T01E1, T11W1
+}
+
 TEST(NdsGenLaneTest, JoinedLanesMeetAtTheirNodesAndAcrossBridgedLinks)
 {
     // A-B-C-D eastward: AB two lanes, BC a junction link without lanes
