@@ -221,7 +221,7 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfo(const CMPoint& point, floa
             MoveWorkerScene(point);
         else
             MoveSecondScene(point);
-        bFound = SeekInBox(position, kCycleRadius, result);
+        bFound = SeekInBox(position, kCycleRadius, true, result);
     }
 
     m_stSelectPosition.m_stPoint = result.m_stMatchedPoint;
@@ -252,7 +252,8 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfoTest(const CMPoint& point, 
         return result;
     m_pMapScene2->SetLevel(static_cast<signed char>(iLevel));
     MoveSecondScene(point);
-    result.m_bValid = SeekInBox(position, kTestRadius, result);
+    // The link panel shows whatever line is drawn under the point.
+    result.m_bValid = SeekInBox(position, kTestRadius, false, result);
     return result;
 }
 
@@ -266,10 +267,14 @@ void MMMapMatching::MoveSecondScene(const CMPoint& point)
     m_cSecondSceneLevel = m_pMapScene2->GetLevel();
 }
 
-bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result)
+bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, bool bRoads,
+                              _MM_MAP_MATCHING_RESULT& result)
 {
     std::set<MELink*> box;
-    if (!GetLinksInBox(position, dRadius, box))
+    GetLinksInBox(position, dRadius, box);
+    if (bRoads)
+        LeaveOutMapLines(box);
+    if (box.empty())
         return false;
     MELink* pLink = nullptr;
     SearchLinkInCondition(position, box, pLink, result);

@@ -112,6 +112,10 @@ public:
     // (converted to degrees on each axis at the position) around the point;
     // the second scene without a heading. True when the set is not empty.
     bool GetLinksInBox(const _MM_VEHICLE_POSITION& position, double dRadius, std::set<MELink*>& links);
+    // Takes the display's own lines (keys (tile, 0xFFFF, map-line id)) out
+    // of the set: they are drawn, not driven on, and no route, lane or road
+    // node belongs to them.
+    static void LeaveOutMapLines(std::set<MELink*>& links);
     // Keeps the links that are not motorways. True.
     bool FilterLinkInGpsStatus(const std::set<MELink*>& links, std::set<MELink*>& kept);
     // Chooses a link among the candidates and measures it into result. True;
@@ -179,8 +183,10 @@ private:
     // the kept lane sections.
     void MoveSecondScene(const CMPoint& point);
     // The box search of the one-shot matches: chooses a link among the
-    // links in the box and takes it into result. True when one was taken.
-    bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result);
+    // links in the box (roads only when bRoads: no display line) and takes
+    // it into result. True when one was taken.
+    bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, bool bRoads,
+                   _MM_MAP_MATCHING_RESULT& result);
     // The link's key and the position's point, speed and heading into result.
     static void TakeLink(const _MM_VEHICLE_POSITION& position, const MELink* pLink, _MM_MAP_MATCHING_RESULT& result);
 
