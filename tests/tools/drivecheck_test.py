@@ -371,6 +371,12 @@ class HungRunnerTest(unittest.TestCase):
             self.assertIn("the runner of r-hang was killed at the time limit of 1 s", text)
             self.assertIn("hanging", text)
 
+    def test_a_runner_that_cannot_start_is_named(self):
+        with tempfile.TemporaryDirectory(prefix="drivecheck-test.") as work:
+            code = drivecheck.run_logged([os.path.join(work, "missing")], os.path.join(work, "log"), 5)
+            self.assertIsInstance(code, str)
+            self.assertIn("could not be started", code)
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])

@@ -73,10 +73,14 @@ def make_root(bin_dir, root):
 
 def run_logged(cmd, log_path, timeout):
     """Runs the command, its output into the log, in a process group of its
-    own; its exit code, or a text saying that it was killed (with every
-    process of its group) at the time limit, seconds."""
+    own; its exit code, or a text saying that it could not be started or
+    was killed (with every process of its group) at the time limit,
+    seconds."""
     with open(log_path, "wb") as log:
-        proc = subprocess.Popen(cmd, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            proc = subprocess.Popen(cmd, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        except OSError as error:
+            return "could not be started (%s)" % error
         try:
             return proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
