@@ -3,7 +3,8 @@
 // street through the junction with its stop lines and back up the ramp
 // onto the motorway, every lane group's profile message decoded by the
 // Python peer by type; on the full map past the posts, stop line and
-// traffic light of a street, the location objects they become.
+// traffic light of a street, the location objects they become; the demo's
+// straight lanes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -209,6 +210,34 @@ TEST_F(HPV3FullRouteTest, PostsStopLineAndTrafficLightBecomeLocationObjects)
               objects[adasis_v3::LocationObjectType_REFLECTOR_POST][0]->m_ioffset());
     EXPECT_LE(objects[adasis_v3::LocationObjectType_REFLECTOR_POST][0]->m_ioffset(), uiStop);
     EXPECT_GT(objects[adasis_v3::LocationObjectType_DELINEATOR_POST][0]->m_ioffset(), 0u);
+}
+
+TEST_F(HPV3DemoRouteTest, StraightLanesAnnounceNoCurvature)
+{
+    // Through the town, up the ramp and along the motorway: every lane the
+    // demo map draws is straight.
+    const ndsgen::RoadNetwork town = ndsgen::DemoRoadNetwork();
+    ASSERT_TRUE(Plan({Place(RC_PLACE_START, Along(town, "T00", "T01"), 0.0f),
+                      Place(RC_PLACE_VIA, Along(town, "T01", "T11")), Place(RC_PLACE_DEST, Along(town, "E2", "E3"))}));
+    std::map<unsigned, HPLaneGroupInfo> groups;
+    size_t nPoints = 0;
+    for (const adasis_v3::v3_ProfileMessage& message : Profiles(groups))
+    {
+        for (const adasis_v3::v3_ProfileEntry& entry : message.m_vprofiles())
+        {
+            if (entry.m_etype() != adasis_v3::ProfileType_Curvature)
+                continue;
+            adasis_v3::v3_OffsetFloatProfileValue value;
+            ASSERT_TRUE(value.ParseFromString(entry.m_stprofilevaluebuffer()));
+            for (const adasis_v3::v3_OffsetFloatEntry& point : value.m_ventries())
+            {
+                EXPECT_EQ(point.m_fvalue(), 0.0f) << "lane group " << entry.m_iinstanceid() << " lane "
+                                                  << entry.m_vlanenumbers(0) << " at " << point.m_ioffset();
+                ++nPoints;
+            }
+        }
+    }
+    EXPECT_GE(nPoints, 6u) << "the ramp's and the motorway's lanes carry curvature";
 }
 
 }  // namespace
