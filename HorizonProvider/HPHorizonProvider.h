@@ -161,7 +161,9 @@ public:
     // These hold their frames in mapHeld, keyed by whole metres.
     long SetProfileLTrafficMessage(Location location, std::multimap<int, canBusElem>& mapHeld);
     long SetProfileSLNPointMessage(Location location, std::multimap<int, canBusElem>& mapHeld);
-    // cm/s from the offsets of successive passes; 0 until the second one.
+    // The vehicle's speed fed with the newest matching result, cm/s (never
+    // negative); the last one when that is no number. Also notes the offset
+    // of the last movement (m_dPreOffset).
     int GetSpeed();
     // 0 to 180 degrees between leaving the previous location's link and
     // entering the current one's; 0 when a link is missing.

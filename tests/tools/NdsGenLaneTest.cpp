@@ -1,9 +1,10 @@
 // The generator's lane tiles: what it writes is what the kit reads back,
-// bad lane networks are refused, and the tiles' external lists and
-// connectors hang together.
+// bad lane networks are refused, the tiles' external lists and connectors
+// hang together, and the demo's curvature codes fit its lane lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "Common/CMPoint.h"
+#include "Common/CMSize.h"
+#include "Common/CMTile.h"
 #include "NDSReader/NdsParameterListener.h"
 #include "NDSReader/kit/datascript/DataScriptException.h"
 #include "NDSReader/kit/datascript/SqlStatement.h"
@@ -62,6 +65,47 @@ std::map<int, nds::lane::main::LaneTile> ReadLaneTiles(const std::string& strMap
     return tiles;
 }
 
+// A lane line of a lane tile as points in metres east and north of its
+// first vertex.
+std::vector<std::pair<double, double>> LineMetres(const nds::common::geometry3d::PathVector3D& path, int iTileId)
+{
+    const double dDegreesPerNds = 360.0 / 4294967296.0;
+    const CMSize unit = GetGridUnitViaTileId(iTileId, path.v0.numXYBits);
+    CMPoint centre = CMTile(iTileId).Center();
+    centre.NDS2WGS();
+    const double dMetresPerDegree = 111320.0;
+    const double dEast = unit.Width() * dDegreesPerNds * dMetresPerDegree * std::cos(centre.getY() * M_PI / 180.0);
+    const double dNorth = unit.Height() * dDegreesPerNds * dMetresPerDegree;
+    std::vector<std::pair<double, double>> points{{0.0, 0.0}};
+    double dX = 0;
+    double dY = 0;
+    for (const auto& step : path.tail)
+    {
+        dX += step.longitude * dEast;
+        dY += step.latitude * dNorth;
+        points.emplace_back(dX, dY);
+    }
+    return points;
+}
+
+// The curvature (1/m, signed by the turn's sense) of a line at vertex i: the turn
+// between the two segments meeting there (at an end vertex, between its
+// segment and the next one inwards) over their mean length.
+double CurvatureAt(const std::vector<std::pair<double, double>>& points, std::size_t i)
+{
+    const std::size_t middle = std::min(std::max<std::size_t>(i, 1), points.size() - 2);
+    const auto& a = points[middle - 1];
+    const auto& b = points[middle];
+    const auto& c = points[middle + 1];
+    const double dIn = std::atan2(b.second - a.second, b.first - a.first);
+    const double dOut = std::atan2(c.second - b.second, c.first - b.first);
+    const double dTurn = std::remainder(dOut - dIn, 2 * M_PI);
+    const double dLength = (std::hypot(b.first - a.first, b.second - a.second) +
+                            std::hypot(c.first - b.first, c.second - b.second)) /
+                           2;
+    return dTurn / dLength;
+}
+
 TEST(NdsGenLaneTest, LaneTilesReadBackAsTheScenarioMadeThem)
 {
     for (const char* szScenario : {"full", "demo", "hostile"})
@@ -81,6 +125,61 @@ TEST(NdsGenLaneTest, LaneTilesReadBackAsTheScenarioMadeThem)
         for (const auto& entry : tiles)
             EXPECT_TRUE(entry.second == plan.mapLaneTiles.at(entry.first)) << szScenario << " " << entry.first;
     }
+}
+
+TEST(NdsGenLaneTest, DemoCurvatureCodesDescribeTheLaneLines)
+{
+    // The demo's lane lines are straight to within a code step (1e-5 1/m)
+    // wherever a curvature is given, and a straight line's code is 511.
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("demo", plan), 0);
+    std::size_t nPoints = 0;
+    for (const auto& entry : plan.mapLaneTiles)
+    {
+        std::map<std::uint16_t, const lane::LaneGroup*> groups;
+        std::vector<std::pair<const nds::common::flexattr::attrdefs::CurvaturePointList*, const lane::LaneRangeMask*>>
+            curvatures;
+        for (const attrmaps::AttributeMap& map : entry.second.attributeMaps->attrMap)
+        {
+            for (const attrmaps::AttrValues4OneFeature& one : *map.values4OneFeature())
+            {
+                const nds::common::flexattr::attrdefs::CurvaturePointList* pList = nullptr;
+                for (const attrmaps::AttributeValue& value : one.attrValList.values)
+                {
+                    if (value.laneGroup() != nullptr)
+                        groups[value.laneGroup()->id] = value.laneGroup();
+                    if (value.curvaturePointList() != nullptr)
+                        pList = value.curvaturePointList();
+                    if (value.laneRangeMask() != nullptr && pList != nullptr)
+                        curvatures.emplace_back(pList, value.laneRangeMask());
+                }
+            }
+        }
+        for (const auto& curvature : curvatures)
+        {
+            ASSERT_TRUE(curvature.second->laneGroupId.has_value()) << entry.first;
+            const lane::LaneGroup& group = *groups.at(*curvature.second->laneGroupId);
+            for (std::size_t i = 0; i < curvature.second->ranges.size(); ++i)
+            {
+                if (curvature.second->ranges[i].type() != lane::LaneRangeType::COMPLETE_RANGE)
+                    continue;
+                const auto& geometry = group.laneConnectivityElements.at(i).laneAdvancedGeometry;
+                ASSERT_TRUE(geometry.has_value() && geometry->pathVector3D() != nullptr);
+                const auto points = LineMetres(*geometry->pathVector3D(), entry.first);
+                ASSERT_GE(points.size(), 3u);
+                for (const auto& point : curvature.first->curvaturePoint)
+                {
+                    const std::string strWhere = "tile " + std::to_string(entry.first) + " group " +
+                                                 std::to_string(group.id) + " lane " + std::to_string(i) +
+                                                 " vertex " + std::to_string(point.point.numVx4);
+                    EXPECT_LT(std::fabs(CurvatureAt(points, point.point.numVx4)), 0.5e-5) << strWhere;
+                    EXPECT_EQ(point.curvature, 511) << strWhere;
+                    ++nPoints;
+                }
+            }
+        }
+    }
+    EXPECT_GT(nPoints, 50u) << "the motorway's and the ramps' lanes";
 }
 
 TEST(NdsGenLaneTest, ExternalTileListsHoldExactlyTheTilesReferencesName)

@@ -1,5 +1,13 @@
+// The landmarks of the generator's scenarios: signs, markings, traffic
+// lights, poles and walls placed by tile fractions beside named links.
+
 #include "tools/ndsgen/LandmarkScenarios.h"
 
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "tools/ndsgen/LaneScenarios.h"
 #include "tools/ndsgen/LandmarkWriter.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
@@ -98,6 +106,37 @@ public:
     {
         return Find(m_ids.mapNodes, "node", strName, placer, usId, strError);
     }
+    // The lane groups of a lane network on the built network, each under
+    // its link (groups against a link's digitisation are left out).
+    int BuildLanes(const RoadNetwork& network, const LaneNetwork& lanes, std::string& strError)
+    {
+        MapPlan scratch;
+        std::vector<LaneGroupId> vecIds;
+        if (BuildLaneTiles(network, m_ids, lanes, scratch, &vecIds, strError) != 0)
+            return -1;
+        for (std::size_t i = 0; i < vecIds.size(); ++i)
+        {
+            if (!lanes.vecGroups[i].bOpposite)
+                m_laneGroups[lanes.vecGroups[i].strLink] = vecIds[i];
+        }
+        return 0;
+    }
+    // A mask of every lane of the link's lane group, which must lie in the
+    // placer's tile; false (with the reason) otherwise.
+    bool EveryLane(const std::string& strLink, const Placer& placer, nds::lane::attrdefs::LaneRangeMask& mask,
+                   std::string& strError) const
+    {
+        const auto it = m_laneGroups.find(strLink);
+        if (it == m_laneGroups.end() || it->second.iTileId != placer.Tile())
+        {
+            strError = "landmarks: link " + strLink + " has no lane group in tile " + std::to_string(placer.Tile());
+            return false;
+        }
+        mask = LaneRangeMaskOf(it->second.usLaneGroupId,
+                               std::vector<LaneRangeType>(it->second.vecStartConnectors.size(),
+                                                          LaneRangeType::COMPLETE_RANGE));
+        return true;
+    }
 
 private:
     static bool Find(const std::map<std::string, RoadElementId>& ids, const char* szWhat, const std::string& strName,
@@ -115,6 +154,7 @@ private:
     }
 
     RoadNetworkIds m_ids;
+    std::map<std::string, LaneGroupId> m_laneGroups;
 };
 
 FeatureReference Directed(std::uint16_t usLink, bool bPositive = true)
@@ -271,11 +311,14 @@ int AddDemoLandmarks(MapPlan& plan, std::string* pError)
     std::string strIgnored;
     std::string& strError = pError != nullptr ? *pError : strIgnored;
     Ids ids;
-    if (ids.Build(DemoRoadNetwork(), strError) != 0)
+    const RoadNetwork roads = DemoRoadNetwork();
+    if (ids.Build(roads, strError) != 0 || ids.BuildLanes(roads, DemoLaneNetwork(), strError) != 0)
         return -1;
 
     // The base tile: junction T11 at (0.65, 0.5), T01 west of it at (0.3,
-    // 0.5), T10 south (0.65, 0.3), T12 north (0.65, 0.7).
+    // 0.5), T10 south (0.65, 0.3), T12 north (0.65, 0.7). Lanes lie right of
+    // their link: those of T01T11 south of the main street, those of T11T01
+    // north of it, that of T12T11 west of the street from the north.
     {
         const Placer p(0, 0);
         std::uint16_t towardT11 = 0, fromT11 = 0, fromSouth = 0, fromNorth = 0, eastT00 = 0;
@@ -283,15 +326,15 @@ int AddDemoLandmarks(MapPlan& plan, std::string* pError)
             !ids.Link("T10T11", p, fromSouth, strError) || !ids.Link("T12T11", p, fromNorth, strError) ||
             !ids.Link("T00T10", p, eastT00, strError))
             return -1;
-        // T01T11's lane group: the fourth group of this tile in the demo's
-        // lane network (T00T10, T10T20, T10T00 come first), two lanes.
-        const auto twoLanes =
-            LaneRangeMaskOf(std::uint16_t{3}, {LaneRangeType::COMPLETE_RANGE, LaneRangeType::COMPLETE_RANGE});
+        nds::lane::attrdefs::LaneRangeMask eastLanes, westLanes, southLane;
+        if (!ids.EveryLane("T01T11", p, eastLanes, strError) || !ids.EveryLane("T11T01", p, westLanes, strError) ||
+            !ids.EveryLane("T12T11", p, southLane, strError))
+            return -1;
         KindBuilders k;
         k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(towardT11))
             .List({MakeLandmark(p.At(0.55, 0.49, SIGN_BOTTOM), 95,
                                 SignObject(1, std::uint16_t{5}, p.Plate(0.55, 0.49, 0.0003, SIGN_BOTTOM, SIGN_TOP)))})
-            .Mask(twoLanes)
+            .Mask(eastLanes)
             .SignPosition(SignPosition::RIGHT_SIDE);
         k.signs.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(fromT11))
             .List({MakeLandmark(p.At(0.45, 0.51, SIGN_BOTTOM), 95,
@@ -307,18 +350,24 @@ int AddDemoLandmarks(MapPlan& plan, std::string* pError)
                    MakeLandmark(p.At(0.6, 0.495), 90,
                                 MarkingObject(LandmarkObjectMarkingType::ARROW_STRAIGHT_AND_RIGHT, std::uint8_t{0},
                                               p.Patch(0.6, 0.495, 0.0004, 0.0002), std::nullopt))})
-            .Mask(twoLanes);
+            .Mask(eastLanes);
         k.markings.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(fromSouth))
             .List({MakeLandmark(p.At(0.655, 0.48), 90,
                                 MarkingObject(LandmarkObjectMarkingType::CROSSWALK, std::uint8_t{0},
                                               p.Patch(0.655, 0.48, 0.005, 0.002), std::nullopt))});
-        for (const auto& approach : {std::make_pair(towardT11, 0.48), std::make_pair(fromNorth, 0.52)})
+        // The traffic lights of the approaches from the west and the north,
+        // each on the right of the lanes it governs.
+        for (const auto& approach : {std::make_tuple(towardT11, 0.48, &eastLanes),
+                                     std::make_tuple(fromNorth, 0.52, &southLane)})
         {
-            k.lights.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(approach.first))
-                .List({MakeLandmark(p.At(0.64, approach.second, GANTRY_BOTTOM), 99,
-                                    TrafficLightObject(
-                                        p.Plate(0.64, approach.second, 0.0001, GANTRY_BOTTOM, GANTRY_TOP)))});
+            const double fy = std::get<1>(approach);
+            k.lights.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(std::get<0>(approach)))
+                .List({MakeLandmark(p.At(0.64, fy, GANTRY_BOTTOM), 99,
+                                    TrafficLightObject(p.Plate(0.64, fy, 0.0001, GANTRY_BOTTOM, GANTRY_TOP)))})
+                .Mask(*std::get<2>(approach));
         }
+        // Street lights along the north side of the main street, beside the
+        // lanes towards T01.
         std::vector<Landmark> lights;
         for (double fx : {0.35, 0.42, 0.49, 0.56})
             lights.push_back(MakeLandmark(p.At(fx, 0.515), 100,
@@ -326,7 +375,7 @@ int AddDemoLandmarks(MapPlan& plan, std::string* pError)
                                                      Vector3D{LANDMARK_XY_BITS, 0, 0, 0},
                                                      Vector3D{LANDMARK_XY_BITS, 0, -4, 900}, 25, std::uint16_t{12},
                                                      900)));
-        k.poles.Entry(ReferenceType::ROUTING_LINK_BOTH_DIRECTIONS, FeatureReference::LinkId(towardT11)).List(lights);
+        k.poles.Entry(ReferenceType::ROUTING_LINK_DIRECTED, Directed(fromT11)).List(lights).Mask(westLanes);
         k.StoreInto(plan, p.Tile());
     }
 

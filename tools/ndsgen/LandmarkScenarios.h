@@ -1,3 +1,4 @@
+// The landmarks of the generator's scenarios, by road network.
 #pragma once
 
 #include <string>
@@ -25,9 +26,11 @@ namespace ndsgen {
 int AddGridLandmarks(MapPlan& plan, std::string* pError = nullptr);
 
 // On the demo network: in the base tile (which has rows in every landmark
-// table) signs, stop lines, a crosswalk, traffic lights and street lights
-// around the town junction T11; in the tile of E1 an overhead sign and a
-// noise wall on the eastbound motorway link E1E2.
+// table) signs, stop lines, a crosswalk, traffic lights (each with the
+// lanes of the approach it stands at) and street lights (with the lanes of
+// T11T01, beside which they stand) around the town junction T11; in the
+// tile of E1 an overhead sign and a noise wall on the eastbound motorway
+// link E1E2.
 int AddDemoLandmarks(MapPlan& plan, std::string* pError = nullptr);
 
 }  // namespace ndsgen

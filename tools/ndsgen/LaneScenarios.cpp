@@ -1,3 +1,5 @@
+// The lanes of the generator's scenarios on their road networks.
+
 #include "tools/ndsgen/LaneScenarios.h"
 
 #include <string>
@@ -181,7 +183,7 @@ LaneNetwork DemoLaneNetwork()
         for (LaneGroupPlan* pGroup : {&east, &west})
         {
             pGroup->bDoubleLeftLine = true;
-            pGroup->optCurvature = 0;
+            pGroup->optCurvature = CURVATURE_STRAIGHT;
             pGroup->optSlope = 0;
         }
         if (k == 1)
@@ -191,7 +193,8 @@ LaneNetwork DemoLaneNetwork()
         network.vecGroups.push_back(east);
         network.vecGroups.push_back(west);
     }
-    // Ramps: the exits fork off lane 0 of the motorway.
+    // Ramps: the exits fork off lane 0 of the motorway. Their lanes run
+    // straight from node to node, as every lane of the generator does.
     for (const char* szRamp : {"T01E1", "E2T21", "W2T21", "T11W1"})
     {
         const std::string ramp = szRamp;
@@ -200,7 +203,7 @@ LaneNetwork DemoLaneNetwork()
             group.strContinues = "E1E2";
         if (ramp == "W2T21")
             group.strContinues = "W3W2";
-        group.optCurvature = 300;
+        group.optCurvature = CURVATURE_STRAIGHT;
         group.optSlope = static_cast<std::int8_t>(ramp[0] == 'T' ? 4 : -4);
         network.vecGroups.push_back(group);
     }
