@@ -156,9 +156,8 @@ struct RecordView
 };
 
 // Protobuf's wire format read in place, as the generated parser of a proto2
-// message takes it: fields it does not know, and known fields with another
-// wire type, are skipped; a malformed or truncated field fails. Groups are
-// refused (the schema has none).
+// message takes it: fields it does not know (groups too), and known fields
+// with another wire type, are skipped; a malformed or truncated field fails.
 class WireReader
 {
 public:
@@ -198,7 +197,8 @@ public:
         m_p += nLength;
         return true;
     }
-    bool Skip(int iWire)
+    // Skips the value of a field of that number and wire type.
+    bool Skip(uint32_t nField, int iWire, int iDepth = 0)
     {
         uint64_t nValue = 0;
         const char* pBytes = nullptr;
@@ -211,6 +211,20 @@ public:
             return Fixed(8);
         case 2:
             return Bytes(pBytes, nBytes);
+        case 3:
+            // A group runs to the end-group tag of its own number.
+            while (iDepth < 100)
+            {
+                uint32_t nInner = 0;
+                int iInner = 0;
+                if (!Tag(nInner, iInner))
+                    return false;
+                if (iInner == 4)
+                    return nInner == nField;
+                if (!Skip(nInner, iInner, iDepth + 1))
+                    return false;
+            }
+            return false;
         case 5:
             return Fixed(4);
         default:
@@ -271,7 +285,7 @@ bool ReadRecord(const char* pData, size_t nData, RecordView& stRecord)
                 return false;
             stRecord.bBlob = true;
         }
-        else if (!reader.Skip(iWire))
+        else if (!reader.Skip(nField, iWire))
             return false;
     }
     return stRecord.bTid && stRecord.bTt && stRecord.bSize;
@@ -312,7 +326,7 @@ std::string ReadRecords(const std::string& strPayload, OnRecord onRecord)
             if (!strWhy.empty())
                 return strWhy;
         }
-        else if (!reader.Skip(iWire))
+        else if (!reader.Skip(nField, iWire))
             return INCOMPLETE;
     }
     return bCount ? std::string() : INCOMPLETE;
