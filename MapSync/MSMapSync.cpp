@@ -123,7 +123,18 @@ int MSMapSync::Initialize()
     try
     {
         mqtt::connect_options opts = m_connOpts;
-        m_pClient->connect(opts)->wait();
+        if (!m_pClient->connect(opts)->wait_for(std::chrono::seconds(m_stSettings.iConnectTimeoutSeconds)))
+        {
+            // The library looks at its connect time-out only every few
+            // seconds: the attempt goes with its client, and a fresh one,
+            // never connected, takes its place.
+            m_pClient.reset();
+            m_pClient = std::make_unique<mqtt::async_client>(m_strServerURI, m_strClientId,
+                                                             static_cast<mqtt::iclient_persistence*>(nullptr));
+            m_pClient->set_callback(*m_pCallback);
+            throw std::runtime_error("no answer within " + std::to_string(m_stSettings.iConnectTimeoutSeconds) +
+                                     " s");
+        }
         printf("OK\n\n");
         fflush(stdout);
         m_pDiscovery->Initialize(this);

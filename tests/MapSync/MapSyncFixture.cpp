@@ -154,6 +154,14 @@ void SuspendRbu(const std::string& strTarget, const std::string& strRbu, const s
     EXPECT_EQ(SQLITE_OK, sqlite3rbu_close(pRbu, nullptr));
 }
 
+size_t CountOf(const std::string& strText, const std::string& strPart)
+{
+    size_t n = 0;
+    for (size_t pos = strText.find(strPart); pos != std::string::npos; pos = strText.find(strPart, pos + 1))
+        ++n;
+    return n;
+}
+
 std::string Leftovers(const std::string& strDb)
 {
     std::string strFound;

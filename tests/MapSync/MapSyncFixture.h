@@ -71,6 +71,9 @@ void LeaveStaleWal(const std::string& strDb, const std::string& strSql, bool bRo
 void SuspendRbu(const std::string& strTarget, const std::string& strRbu, const std::string& strState, int iStage,
                 int nSteps);
 
+// How often strPart occurs in strText.
+size_t CountOf(const std::string& strText, const std::string& strPart);
+
 // Which of "-wal", "-shm" and "-oal" lie beside the database, joined by
 // spaces ("" for none).
 std::string Leftovers(const std::string& strDb);
