@@ -28,11 +28,13 @@ struct RBU_DOWNLOAD_INFO
 
 // Starts map synchronisation: reads the module's settings
 // (config/mapsync.ini beside the executable: BrokerHost, BrokerPort,
-// UserName, Password, RootDirectory), creates the update and state
-// directories, connects to the MQTT broker, subscribes to the map-update
-// topics and from then on applies every update received on
-// "/mau/zevra/hd/partial/2". A broker that cannot be reached prints
-// "MQTT client connect failure." and the module stays unconnected. Called by
+// UserName, Password, ConnectTimeout, MaxMessageBytes, RootDirectory),
+// creates the update and state directories, continues updates interrupted
+// when the program ended and puts right what they left beside the map,
+// connects to the MQTT broker (waiting ConnectTimeout seconds at most),
+// subscribes to the map-update topics and from then on applies every update
+// received on "/mau/zevra/hd/partial/2". A broker that cannot be reached
+// prints "MQTT client connect failure." and the module stays unconnected. Called by
 // the engine's start-up after the common library. Returns 0.
 int MS_Initialize();
 
