@@ -117,7 +117,8 @@ int MS_LoadSettings(const std::string& strFile, const std::string& strDefaultRoo
         if (IsNumberWithin(strValue, 1, MSSettings::MAX_CONNECT_TIMEOUT_SECONDS, nSeconds))
             stSettings.iConnectTimeoutSeconds = static_cast<int>(nSeconds);
         else
-            LOG4CPLUS_ERROR_FMT(Logger(), "map sync: ConnectTimeout \"%s\" in %s is no number of seconds from 1 to %d; %d used",
+            LOG4CPLUS_ERROR_FMT(Logger(),
+                                "map sync: ConnectTimeout \"%s\" in %s is no number of seconds from 1 to %d; %d used",
                                 strValue.c_str(), strFile.c_str(), MSSettings::MAX_CONNECT_TIMEOUT_SECONDS,
                                 stSettings.iConnectTimeoutSeconds);
     }
@@ -127,7 +128,9 @@ int MS_LoadSettings(const std::string& strFile, const std::string& strDefaultRoo
         if (IsNumberWithin(strValue, MSSettings::MIN_MESSAGE_BYTES, MSSettings::MAX_MESSAGE_BYTES, nBytes))
             stSettings.nMaxMessageBytes = static_cast<size_t>(nBytes);
         else
-            LOG4CPLUS_ERROR_FMT(Logger(), "map sync: MaxMessageBytes \"%s\" in %s is no number of bytes from %zu to %zu; %zu used",
+            LOG4CPLUS_ERROR_FMT(Logger(),
+                                "map sync: MaxMessageBytes \"%s\" in %s is no number of bytes from %zu to %zu; "
+                                "%zu used",
                                 strValue.c_str(), strFile.c_str(), MSSettings::MIN_MESSAGE_BYTES,
                                 MSSettings::MAX_MESSAGE_BYTES, stSettings.nMaxMessageBytes);
     }

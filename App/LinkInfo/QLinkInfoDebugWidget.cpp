@@ -116,7 +116,8 @@ void QLinkInfoDebugWidget::HandleLoadDataRect(double xmin, double xmax, double y
     {
         unsigned nHeld = 0;
         if (m_skippedAreas.Allow(nHeld))
-            CMLogError(QString::asprintf("Link info panel: loaded area %f,%f,%f,%f skipped (%u more since the last line)",
+            CMLogError(QString::asprintf("Link info panel: loaded area %f,%f,%f,%f skipped "
+                                         "(%u more since the last line)",
                                          xmin, xmax, ymin, ymax, nHeld)
                            .toStdString());
         return;

@@ -424,8 +424,9 @@ TEST_F(MSMapSyncTest, MessageBoundFromTheSettingsAndPeakMemoryOfTheLargestTaken)
     ASSERT_TRUE(WaitUntil([&] { return m_received.Count() == 1; }, std::chrono::seconds(120))) << log.Joined();
     const size_t nPeak = testsupport::PeakMemory();
     EXPECT_EQ(1u, CountOf(log.Joined(), "refused")) << log.Joined();
-    EXPECT_EQ(16u, std::stoul(testsupport::QueryRows(
-                          Routing(), "SELECT count(*) FROM routingTileTable WHERE id BETWEEN 900001 AND 900016")[0][0]));
+    const auto rows =
+        testsupport::QueryRows(Routing(), "SELECT count(*) FROM routingTileTable WHERE id BETWEEN 900001 AND 900016");
+    EXPECT_EQ("16", rows[0][0]);
     const double dTimes = static_cast<double>(nPeak - std::min(nPeak, nIdle)) / static_cast<double>(nMessage);
     RecordProperty("MessageBytes", std::to_string(nMessage));
     RecordProperty("PeakAboveIdleBytes", std::to_string(nPeak - std::min(nPeak, nIdle)));

@@ -584,8 +584,8 @@ TEST_F(MSReceptionTest, StartUpContinuesInterruptedUpdatesAndPutsLeftoversRight)
     SuspendRbu(Routing(), strFile, strState, 2 /* about to move it into place */, 0);
     ASSERT_EQ("-oal", Leftovers(Routing()));
     const BlockUpdate waiting = MakeBlockUpdate(
-        m_map, "LANDMARK.NDS", "DELETE FROM landmarkSignTileTable WHERE id = (SELECT min(id) FROM landmarkSignTileTable);",
-        "waiting");
+        m_map, "LANDMARK.NDS",
+        "DELETE FROM landmarkSignTileTable WHERE id = (SELECT min(id) FROM landmarkSignTileTable);", "waiting");
     const std::string strWaiting = UpdateDir() + "/-9/diff_LANDMARK_-9.db";
     fs::create_directories(UpdateDir() + "/-9");
     fs::copy_file(waiting.strBlob, strWaiting);

@@ -81,7 +81,8 @@ Subscriber::Subscriber(const std::string& endpoint)
     endpoint_ = endpoint;
     // ZeroMQ drops a peer whose part is too long without a word: the
     // monitor's events say so. Without a monitor the subscriber works on.
-    const std::string monitorEndpoint = "inproc://subscriber-monitor-" + std::to_string(reinterpret_cast<uintptr_t>(this));
+    const std::string monitorEndpoint =
+        "inproc://subscriber-monitor-" + std::to_string(reinterpret_cast<uintptr_t>(this));
     if (zmq_socket_monitor(socket_, monitorEndpoint.c_str(), ZMQ_EVENT_DISCONNECTED) == 0)
     {
         monitor_ = zmq_socket(context_, ZMQ_PAIR);
@@ -144,7 +145,8 @@ void Subscriber::logDroppedConnections()
         if (droppedLog_.Allow(held))
             CMLogError("subscriber: the connection to " + endpoint_ + " was dropped (a message part above " +
                        std::to_string(kReceiveBufferSize) + " bytes, or the peer went away); " +
-                       (again ? "connecting again" : std::string("cannot connect again: ") + zmq_strerror(zmq_errno())) +
+                       (again ? std::string("connecting again")
+                              : std::string("cannot connect again: ") + zmq_strerror(zmq_errno())) +
                        (held > 0 ? " (" + std::to_string(held) + " more since the last line)" : std::string()));
     }
 }
