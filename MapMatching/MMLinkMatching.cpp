@@ -9,6 +9,7 @@
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMRect.h"
+#include "Common/log/CMLog.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
@@ -36,11 +37,14 @@ const double kBoxMargin = 1.01;
 // (tile, 0xFFFF, map-line id).
 const unsigned short kMapLineIndex = 0xFFFF;
 
-// A heading above 360 (or NaN) means no heading.
+// A heading above 360, NaN or infinite means no heading.
 bool HasHeading(float fHeading)
 {
-    return fHeading <= 360.0f;
+    return std::isfinite(fHeading) && fHeading <= 360.0f;
 }
+
+// What a result says for a position without a heading.
+const float kNoHeading = 361.0f;
 
 // Statuses of an uncertain position: thresholds doubled, search box doubled,
 // motorways left out of the search.
@@ -127,7 +131,16 @@ bool MMMapMatching::MapMatching(_MM_VEHICLE_POSITION& position, _MM_MAP_MATCHING
 {
     // A point outside the degree box would read as NDS units.
     if (!IsValidCoord(position.m_stPoint))
+    {
+        unsigned nHeld = 0;
+        if (m_refusedPositions.Allow(nHeld))
+            LOG4CPLUS_WARN_FMT(GetSubLogger("MM"),
+                               "map matching: position (%g, %g) refused: no coordinates inside longitude 73.66 to "
+                               "135.05, latitude 3.86 to 53.55 (%u more refused since the last line)",
+                               position.m_stPoint.getX(), position.m_stPoint.getY(), nHeld);
         return false;
+    }
+    m_refusedPositions.Reset();
     if (LoadMap4MapMatch(position) != 0)
         return false;
     if (HasHeading(position.m_fHeading))
@@ -252,7 +265,7 @@ void MMMapMatching::TakeLink(const _MM_VEHICLE_POSITION& position, const MELink*
     result.m_stLinkKey = pLink->GetKey();
     result.m_stPoint = position.m_stPoint;
     result.m_fSpeed = position.m_fSpeed;
-    result.m_fHeading = position.m_fHeading;
+    result.m_fHeading = HasHeading(position.m_fHeading) ? position.m_fHeading : kNoHeading;
 }
 
 bool MMMapMatching::GetLinksInBox(const _MM_VEHICLE_POSITION& position, double dRadius, std::set<MELink*>& links)

@@ -9,6 +9,7 @@
 #include "Common/CMSharedData.h"
 #include "Common/CMSize.h"
 #include "Common/CMWork.h"
+#include "Common/log/CMLogThrottle.h"
 #include "MapModel/MEMapKey.h"
 #include "MapMatching/MMConfig.h"
 #include "MapMatching/MMRecords.h"
@@ -98,7 +99,11 @@ public:
     // Link matching (MMLinkMatching.cpp). All run under m_mtxMatching.
 
     // Moves the worker scene to the position, folds a heading of at most 360
-    // into 0 .. 360 and runs the models. True when a link was matched.
+    // into 0 .. 360 and runs the models. True when a link was matched. A
+    // position whose coordinates are no numbers or lie outside the accepted
+    // box is refused with a log line: at once for the first of a run of
+    // them, then at most one a second. A heading above 360, NaN or infinite
+    // is no heading; the result then says 361.
     bool MapMatching(_MM_VEHICLE_POSITION& position, _MM_MAP_MATCHING_RESULT& result, double dRadius);
     // The worker scene's MoveTo result (0 = moved).
     int LoadMap4MapMatch(const _MM_VEHICLE_POSITION& position);
@@ -168,6 +173,9 @@ public:
     DMMapScene* GetMapScene2() const { return m_pMapScene2; }
 
 private:
+    // The log of refused positions (a matched position ends a run of them).
+    CMLogThrottle m_refusedPositions;
+
     MMMapMatching(const MMMapMatching&) = delete;
     MMMapMatching& operator=(const MMMapMatching&) = delete;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -13,11 +14,13 @@
 #include <vector>
 
 #include "Common/CMGeoCalc.h"
+#include "Common/log/CMLog.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
 #include "MapMatching/MMMapMatching.h"
 #include "tests/MapMatching/MMTestMap.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/OutputCapture.h"
 #include "tools/ndsgen/BmdWriter.h"
 
@@ -119,6 +122,51 @@ TEST_F(MMLinkMatchingTest, NoHeadingNeverReversesTheLink)
     EXPECT_EQ(result.m_stLinkKey, Key("BA"));
     EXPECT_TRUE(result.m_bDir);
     EXPECT_FLOAT_EQ(result.m_fLinkAngle, 270);
+}
+
+// Positions whose coordinates are no numbers or lie outside the box are
+// refused with one log line for a run of them; headings that are no numbers,
+// infinite or above 360 count as none, and the result says 361.
+TEST_F(MMLinkMatchingTest, BadPositionsAreLoggedOncePerRunAndBadHeadingsCountAsNone)
+{
+    const double dNaN = std::numeric_limits<double>::quiet_NaN();
+    const double dInf = std::numeric_limits<double>::infinity();
+    const CMPoint good = GeodesicDirect({{LinkMiddle(Key("BA")), 0, 5.0}})[0];
+    const CMPoint bad[] = {CMPoint(dNaN, 39.9), CMPoint(116.3, dInf), CMPoint(-dInf, 39.9), CMPoint(1e308, 1e308),
+                           CMPoint(181, 91)};
+    std::unique_ptr<MMMapMatching> pMatcher = NewMatcher();
+    testsupport::LogCapture log(GetSubLogger("MM"));
+    for (int run = 0; run < 2; ++run)
+    {
+        for (const CMPoint& point : bad)
+        {
+            EXPECT_FALSE(Cycle(*pMatcher, Position(point, 90)));
+        }
+        EXPECT_EQ(static_cast<size_t>(run + 1), log.Messages().size()) << log.Joined();
+        EXPECT_TRUE(Cycle(*pMatcher, Position(good, 270)));
+    }
+    EXPECT_NE(std::string::npos, log.Joined().find("refused")) << log.Joined();
+
+    _MM_MAP_MATCHING_RESULT none;
+    {
+        testsupport::OutputCapture quiet;
+        none = pMatcher->SeekMMRoadInfo(good, 361, 13, false);
+    }
+    ASSERT_TRUE(none.m_bValid);
+    const float fNaN = std::numeric_limits<float>::quiet_NaN();
+    const float fInf = std::numeric_limits<float>::infinity();
+    for (float fHeading : {fNaN, fInf, -fInf, 99999.0f})
+    {
+        _MM_MAP_MATCHING_RESULT result;
+        {
+            testsupport::OutputCapture quiet;
+            result = pMatcher->SeekMMRoadInfo(good, fHeading, 13, false);
+        }
+        EXPECT_TRUE(result.m_bValid) << fHeading;
+        EXPECT_EQ(361.0f, result.m_fHeading) << fHeading;
+        EXPECT_EQ(none.m_stLinkKey, result.m_stLinkKey) << fHeading;
+        EXPECT_EQ(none.m_bDir, result.m_bDir) << fHeading;
+    }
 }
 
 TEST_F(MMLinkMatchingTest, TwentyMetreThresholdOnEverySide)
