@@ -88,8 +88,10 @@ void MMMapMatching::Update(CMObservable* pObservable, void* pData)
         UpdateVehiclePosition(static_cast<const _MM_VEHICLE_POSITION*>(pData));
         break;
     case CM_OBSERVABLE_RC_RESULT:
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pData), true);
+        break;
     case CM_OBSERVABLE_MPP_RESULT:
-        UpdateRouteCalculationResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pData));
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pData), false);
         break;
     default:
         break;
@@ -174,6 +176,26 @@ void MMMapMatching::UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_RESUL
     if (pResult == nullptr)
         return;
     m_shdRouteResult.LockW();
+    m_shdRouteResult.m_Data.AssignClone(*pResult);
+    m_bNewRoute = true;
+    m_shdRouteResult.UnlockW();
+}
+
+void MMMapMatching::TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService)
+{
+    if (pResult == nullptr)
+        return;
+    m_shdRouteResult.LockW();
+    if (!bRouteService && m_bServiceRouteHeld)
+    {
+        // The most probable path module's empty deletion notice (sent once
+        // a route is planned) and a prediction finishing after the plan
+        // leave the planned route in place.
+        m_shdRouteResult.UnlockW();
+        return;
+    }
+    if (bRouteService)
+        m_bServiceRouteHeld = pResult->IsExistRoute();
     m_shdRouteResult.m_Data.AssignClone(*pResult);
     m_bNewRoute = true;
     m_shdRouteResult.UnlockW();

@@ -56,8 +56,11 @@ public:
     int Pause() { return 0; }
     int Resume() { return 0; }
 
-    // Observer input: type 1 hands in a position, types 3 and 4 a route;
-    // a null observable or record and other types are ignored.
+    // Observer input: type 1 hands in a position, type 3 a route of the
+    // route service and type 4 a most probable path, which (like its empty
+    // deletion notice) is left aside while the route service's last result
+    // holds a route; a null observable or record and other types are
+    // ignored.
     void Update(CMObservable* pObservable, void* pData) override;
 
     // The worker procedure: Run, then sleep 100 ms, until the thread is told
@@ -195,6 +198,10 @@ private:
     // it into result. True when one was taken.
     bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, bool bRoads,
                    _MM_MAP_MATCHING_RESULT& result);
+    // Hands a route (bRouteService) or a most probable path to the next
+    // cycle, as UpdateRouteCalculationResult does, unless it is a most
+    // probable path while a planned route is held.
+    void TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService);
     // The link's key and the position's point, speed and heading into result.
     static void TakeLink(const _MM_VEHICLE_POSITION& position, const MELink* pLink, _MM_MAP_MATCHING_RESULT& result);
 
@@ -207,6 +214,7 @@ private:
     CMMutex m_mtxMatching;
     CMSharedData<_MM_VEHICLE_POSITION> m_shdPosition;
     CMSharedData<RC_ROUT_CALCULATION_RESULT> m_shdRouteResult;  // also guards m_stRouteResult
+    bool m_bServiceRouteHeld = false;  // the route service's last result has a route; guarded by m_shdRouteResult
     _MM_VEHICLE_POSITION m_stOriPosition;
     _MM_VEHICLE_POSITION m_stCurPosition;
     _MM_VEHICLE_POSITION m_stSelectPosition;
