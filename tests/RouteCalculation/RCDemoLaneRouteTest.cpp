@@ -7,8 +7,8 @@
 // way its heading points, also against a link's digitisation. Turns at every
 // town junction, also where the streets' links lie in two tiles, plan on
 // lanes along the road route. A destination or via place without a heading
-// is reached the way the route comes; one with a heading the way it points.
-// Lane groups
+// is reached the way the route comes; one with a heading the way it points;
+// one at the start is too close whichever way it was matched. Lane groups
 // cover the pieces of their lanes that the route drives, measured along the
 // lanes.
 #include <gtest/gtest.h>
@@ -1000,6 +1000,29 @@ TEST_F(RCDemoLaneRouteTest, FirstAndLastLaneGroupsRunAlongTheirLanesFromAndToThe
             dEnd = group.m_fOffset + group.m_fLength;
         }
         EXPECT_NEAR(pLeg->m_dLength, dEnd, 0.05);
+    }
+}
+
+TEST_F(RCDemoLaneRouteTest, ADestinationAtTheStartWithoutHeadingIsTooCloseWhicheverWayItIsMatched)
+{
+    // Every way of every link with lanes: a start heading that way and a
+    // destination without a heading at the same point are too close, also
+    // where the destination's match took the other way or the street's
+    // other link (the destination may be reached either way, one of them
+    // the start's).
+    std::vector<std::unique_ptr<RCZEVRADataAccess>> accesses;
+    const std::vector<LaneWay> ways = LaneWays(accesses);
+    ASSERT_FALSE(ways.empty());
+    for (const LaneWay& way : ways)
+    {
+        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, way.point, way.fHeading),
+                                       RoutePlace(RC_PLACE_DEST, way.point, 361.0f)};
+        int iStatus = RC_STATUS_FAILED;
+        {
+            testsupport::OutputCapture quiet;
+            iStatus = RC_PlanRoute(places, RCCond());
+        }
+        EXPECT_EQ(iStatus, RC_STATUS_TOO_CLOSE) << way.strName;
     }
 }
 
