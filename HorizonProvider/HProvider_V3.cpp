@@ -13,6 +13,7 @@
 #include "Common/SimDataPointStore.h"
 #include "Common/communication/ZMQ/Publisher.h"
 #include "Common/log/CMLog.h"
+#include "Common/log/CMLogThrottle.h"
 #include "HorizonProvider/HPV3Envelope.h"
 #include "HorizonProvider/HProvider_V3Profile.h"
 #include "MapEngine/DMInterface.h"
@@ -504,8 +505,13 @@ void HProvider_V3::SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelo
     if (iRequest < 0)
         return;
     m_bRetransmission = iRequest == 1;
-    if (iRequest == 1)
-        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission");
+    // A receiver may ask again and again: one line a second at most.
+    static CMLogThrottle s_requests;
+    unsigned nHeld = 0;
+    if (iRequest == 1 && s_requests.Allow(nHeld))
+        LOG4CPLUS_INFO_FMT(GetSubLogger("HP"),
+                           "ADASIS v3: the receiver asked for a retransmission (%u more requests since the last line)",
+                           nHeld);
 }
 
 void HProvider_V3::GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) const
