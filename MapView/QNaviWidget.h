@@ -361,8 +361,24 @@ public:
     void DrawRouteBox(double z);
     // The outline of a box in world units as one line loop.
     void DrawWorldBox(const CMRect& box, double z);
-    // Screen layers.
+    // Screen layers. The route information: its lines bottom up from the
+    // bottom-left corner, each wrapped at its spaces to the canvas's width,
+    // and the drive text at the bottom right; when the two would meet, the
+    // lines start one row higher.
     void DrawRouteInfo(double z);
+    // One text of the route information layer at its window point (pixels
+    // from the bottom-left corner, the baseline's start).
+    struct InfoText
+    {
+        QString text;
+        double x = 0;
+        double y = 0;
+        bool bDrive = false;  // the drive text, else a line of the route information
+    };
+    // The route information layer's texts for a canvas dWidth pixels wide,
+    // advance giving a text's width in pixels.
+    static std::vector<InfoText> RouteInfoLayout(const QStringList& lines, const QString& strDrive, double dWidth,
+                                                 const std::function<int(const QString&)>& advance);
     void DrawChangeLaneNum(double z);
     // The connectors an intersection walk over the route's lane groups
     // finds, as (from lane, to lane): one per run of dummy lane sections

@@ -9,6 +9,7 @@
 #include <set>
 
 #include <GL/gl.h>
+#include <QFontMetrics>
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMLine.h"
@@ -506,15 +507,90 @@ void QNaviWidget::DrawWorldBox(const CMRect& box, double z)
 
 // ---- Screen layers ------------------------------------------------------------
 
+namespace {
+
+constexpr double INFO_MARGIN = 10;     // pixels from the canvas's left and right edges
+constexpr double INFO_FIRST_ROW = 20;  // baseline of the bottom row
+constexpr double INFO_ROW_STEP = 30;
+constexpr double INFO_DRIVE_LEFT = 205;  // the drive text's start, from the right edge
+constexpr double INFO_GAP = 10;          // between a line and the drive text
+
+// The line in rows of at most iWidth pixels, broken after its spaces; a
+// word wider than that is broken between its characters.
+QStringList WrapLine(const QString& line, int iWidth, const std::function<int(const QString&)>& advance)
+{
+    QStringList rows;
+    QString row;
+    const auto fits = [&](const QString& text) { return advance(text) <= iWidth; };
+    int i = 0;
+    while (i < line.size())
+    {
+        // The next word with the spaces after it.
+        int j = i;
+        while (j < line.size() && line[j] != ' ')
+            ++j;
+        while (j < line.size() && line[j] == ' ')
+            ++j;
+        const QString word = line.mid(i, j - i);
+        i = j;
+        if (fits(row + word.trimmed()))
+        {
+            row += word;
+            continue;
+        }
+        if (!row.isEmpty())
+            rows.append(row.trimmed());
+        row.clear();
+        for (const QChar c : word)
+        {
+            if (!row.isEmpty() && !fits(row + c))
+            {
+                rows.append(row);
+                row.clear();
+            }
+            row += c;
+        }
+    }
+    if (!row.trimmed().isEmpty() || rows.isEmpty())
+        rows.append(row.trimmed());
+    return rows;
+}
+
+}  // namespace
+
+std::vector<QNaviWidget::InfoText> QNaviWidget::RouteInfoLayout(const QStringList& lines, const QString& strDrive,
+                                                              double dWidth,
+                                                              const std::function<int(const QString&)>& advance)
+{
+    std::vector<InfoText> texts;
+    const int iWidth = std::max(1, static_cast<int>(dWidth - 2 * INFO_MARGIN));
+    QStringList rows;
+    for (const QString& line : lines)
+        rows.append(WrapLine(line, iWidth, advance));
+
+    InfoText drive;
+    drive.text = strDrive;
+    drive.bDrive = true;
+    drive.x = std::max(INFO_MARGIN, std::min(dWidth - INFO_DRIVE_LEFT, dWidth - INFO_MARGIN - advance(strDrive)));
+    drive.y = INFO_FIRST_ROW;
+    double y = INFO_FIRST_ROW;
+    if (!strDrive.isEmpty() && !rows.isEmpty() && INFO_MARGIN + advance(rows.back()) + INFO_GAP > drive.x)
+        y += INFO_ROW_STEP;
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it, y += INFO_ROW_STEP)
+        texts.push_back({*it, INFO_MARGIN, y, false});
+    texts.push_back(drive);
+    return texts;
+}
+
 void QNaviWidget::DrawRouteInfo(double)
 {
     if (!m_bAuxiliaryDebug || !m_bShowRouteDebug)
         return;
     const QFont font(QString::fromUtf8("宋体"), 12, 75);
-    double y = 20;
-    for (auto it = m_lstRouteInfo.crbegin(); it != m_lstRouteInfo.crend(); ++it, y += 30)
-        RenderText(10, y, *it, font, QColor(255, 0, 0));
-    RenderText(m_dWidth - 205, 20, m_strDriveText, font, QColor(0, 135, 80));
+    const QFontMetrics metrics(font, this);
+    const auto advance = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+    for (const InfoText& text : RouteInfoLayout(m_lstRouteInfo, m_strDriveText, m_dWidth, advance))
+        RenderText(text.x, text.y, text.text, font, text.bDrive ? QColor(0, 135, 80) : QColor(255, 0, 0));
 }
 
 std::vector<QNaviWidget::LaneNumLabel> QNaviWidget::LaneNumLabels(const MELink& link, bool bDir)

@@ -4,7 +4,9 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 
+#include "App/Position/CoordFieldWidth.h"
 #include "App/Position/QComboxDelegate.h"
 #include "App/Position/QCoordModel.h"
 #include "App/Position/QLineEditDelegate.h"
@@ -44,11 +46,24 @@ QCoordTable::QCoordTable(QWidget* parent) : QTableView(parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    KeepCoordinateColumnWide();
 
     connect(this, &QCoordTable::PostAxesChanged, m_pModel, &QCoordModel::HandleAxesChanged);
     connect(m_pModel, &QCoordModel::dataChanged, this, &QCoordTable::HandleItemChanged);
     connect(this, &QCoordTable::PostCenterPointUpdate, QEventManage::GetInstance(),
             &QEventManage::HandleCenterPointUpdate);
+}
+
+void QCoordTable::KeepCoordinateColumnWide()
+{
+    // The stretched coordinate column gets what the others leave: the table
+    // is kept wide enough for it to show the widest coordinate whole (the
+    // cell's text margins, three pixels a side, and the focus frame's).
+    const int iCoordinate =
+        fontMetrics().horizontalAdvance(QString::fromLatin1(coordunits::WIDEST_DEGREES_TEXT)) + 2 * 3 + 2 * 2;
+    const int iOthers = 2 * horizontalHeader()->defaultSectionSize();
+    const int iChrome = verticalHeader()->sizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    setMinimumWidth(iCoordinate + iOthers + iChrome);
 }
 
 void QCoordTable::AppendData(const QCoordItem& item) { m_pModel->AppendData(item); }

@@ -49,6 +49,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A minimum width that leaves the coordinate column room for any
+    // coordinate.
+    void KeepCoordinateColumnWide();
     QCoordModel* m_pModel = nullptr;
     QMenu m_menu;
 };

@@ -8,6 +8,7 @@
 #include <QRegExp>
 #include <QRegExpValidator>
 
+#include "App/Position/CoordFieldWidth.h"
 #include "App/Position/CoordUnits.h"
 
 namespace {
@@ -43,6 +44,8 @@ void QCoordWidget::InitEdits()
     m_p1024Edit = new QLineEdit(this);
     m_pWGS84Edit->setValidator(m_pValidator);
     m_p1024Edit->setValidator(m_pValidator);
+    coordunits::KeepWideEnoughFor(*m_pWGS84Edit, QString::fromLatin1(coordunits::WIDEST_DEGREES_TEXT));
+    coordunits::KeepWideEnoughFor(*m_p1024Edit, QString::fromLatin1(coordunits::WIDEST_UNITS_TEXT));
     HandleAxesUpdate(m_pAxesCombo->currentIndex());
 }
 

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "App/Position/CoordFieldWidth.h"
 #include "App/Position/CoordUnits.h"
 #include "MapView/QCoordItem.h"
 #include "App/Position/QCoordTable.h"
@@ -98,6 +99,8 @@ void QPositonWidget::InitFocusGrid()
     }
     m_pMatchStateEdit->setEnabled(false);
     m_pGpsStatusEdit->setEnabled(false);
+    coordunits::KeepWideEnoughFor(*m_pFocusDegreesEdit, QString::fromLatin1(coordunits::WIDEST_DEGREES_TEXT));
+    coordunits::KeepWideEnoughFor(*m_pFocusUnitsEdit, QString::fromLatin1(coordunits::WIDEST_UNITS_TEXT));
 
     m_pClearFocusButton = new QPushButton(QString::fromUtf8("清除焦点"), this);
     m_pAddFocusButton = new QPushButton(QString::fromUtf8("添加焦点"), this);

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QRect>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -22,6 +24,8 @@
 #include "App/AppEntry.h"
 #include "App/LinkInfo/QLinkInfoDebugWidget.h"
 #include "App/MainWindow.h"
+#include "App/Position/QCoordTable.h"
+#include "App/Position/QCoordWidget.h"
 #include "App/Position/QPositonWidget.h"
 #include "App/PropertyTree/QtProperty.h"
 #include "App/PropertyTree/QtTreePropertyBrowser.h"
@@ -713,4 +717,175 @@ TEST_F(MainWindowTest, AfterArrivalEveryPlanPressEndsInADrawnRouteOrAMessage)
         pWindow->Release();
     }
     s_pWork->Dir().WriteFile("config/hmiconfig.ini", strSettings);
+}
+
+// ---- The panels at the window's default size ----
+
+namespace {
+
+// The route information's red text and the drive text's green, as drawn on
+// white (their edges blend with the background; the roads' reds and greens
+// lie outside both).
+bool IsRouteInfoRed(const QColor& c) { return c.red() >= 235 && c.green() <= 40 && c.blue() <= 40; }
+bool IsDriveTextGreen(const QColor& c)
+{
+    return c.red() <= 25 && std::abs(c.green() - 135) <= 25 && std::abs(c.blue() - 80) <= 25;
+}
+
+}  // namespace
+
+// A route of three places planned and driven with the route layer on: with
+// the route panel or the link attribute panel beside the map, the route
+// information's lines end before the canvas's right edge and none of them
+// runs into the drive text at the bottom right.
+TEST_F(MainWindowTest, WithEitherPanelOpenTheRouteInformationIsWholeAndClearOfTheDriveText)
+{
+    auto pWindow = MakeWindow();
+    {
+        testsupport::OutputCapture quiet;
+        app::ShowMainWindow(*pWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow.get()));
+    }
+    QPageNavigator* pPage = pWindow->GetNavigator();
+    QNaviWindow* pMap = pPage->GetNaviWindow();
+    QNaviWidget* pView = pMap->GetNaviWidget();
+    if (MM_GetPositionModel())
+        QTest::mouseClick(pMap->GetGpsCheckBox(), Qt::LeftButton);
+    const CMPoint start = testsupport::DemoPointBetween("T01", "T11", 0.5);
+    const CMPoint via = testsupport::DemoPointBetween("T11", "T21", 0.5);
+    const CMPoint dest = testsupport::DemoPointBetween("T21", "T31", 0.9);
+    mapviewtest::ModalAnswerer answerer;
+    {
+        testsupport::OutputCapture quiet;
+        pView->SetRPPlace(0, start.getX() * CM_NAVI_PER_DEGREE, start.getY() * CM_NAVI_PER_DEGREE, 90, 13);
+        pView->SetRPPlace(2, via.getX() * CM_NAVI_PER_DEGREE, via.getY() * CM_NAVI_PER_DEGREE, 0, 13);
+        pView->SetRPPlace(1, dest.getX() * CM_NAVI_PER_DEGREE, dest.getY() * CM_NAVI_PER_DEGREE, 0, 13);
+        pMap->GetLayerAction(6)->trigger();
+        pView->HandleRoutePlan();
+    }
+    ASSERT_TRUE(answerer.boxes.empty()) << answerer.boxes[0].text.toStdString();
+    ASSERT_TRUE(pView->GetRouteResult().IsExistRoute());
+    {
+        testsupport::OutputCapture quiet;
+        pMap->GetSimuToolBar()->PlayAction()->trigger();
+        QTest::qWait(1000);
+    }
+    ASSERT_TRUE(pView->IsSimulationRunning());
+    const int iAloneWidth = pView->width();
+
+    struct Panel
+    {
+        const char* szName;
+        std::function<void(bool)> show;
+    };
+    const Panel panels[] = {
+        {"route panel", [&](bool b) { pPage->HandleUseRouteDebugInfo(b); }},
+        {"link attribute panel", [&](bool b) { pPage->HandleUseLinkDebugInfo(b); }},
+    };
+    for (const Panel& panel : panels)
+    {
+        QImage frame;
+        {
+            testsupport::OutputCapture quiet;
+            panel.show(true);
+            QTest::qWait(500);
+            frame = pView->grabFramebuffer();
+        }
+        SCOPED_TRACE(panel.szName);
+        ASSERT_LT(pView->width(), iAloneWidth - 200) << "the panel takes room from the map";
+        QRect red;
+        QRect green;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+            {
+                const QColor c = frame.pixelColor(x, y);
+                if (IsRouteInfoRed(c))
+                    red |= QRect(x, y, 1, 1);
+                else if (IsDriveTextGreen(c))
+                    green |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(red.isEmpty()) << "the route information is drawn";
+        ASSERT_FALSE(green.isEmpty()) << "the drive text is drawn";
+        EXPECT_LT(red.right(), frame.width() - 5) << "a line runs to the right edge and is cut there";
+        EXPECT_LT(green.right(), frame.width() - 5);
+        // No route information within two pixels of the drive text.
+        const QRect around = green.adjusted(-2, -2, 2, 2);
+        int nOver = 0;
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
+                if (frame.rect().contains(x, y) && IsRouteInfoRed(frame.pixelColor(x, y)))
+                    ++nOver;
+        EXPECT_EQ(nOver, 0) << "route information pixels over the drive text";
+        {
+            testsupport::OutputCapture quiet;
+            panel.show(false);
+        }
+    }
+    {
+        testsupport::OutputCapture quiet;
+        pMap->GetSimuToolBar()->StopAction()->trigger();
+        RC_DeleteRoute();
+        pWindow->Release();
+    }
+}
+
+// With the position panel open, its coordinate fields show the widest
+// coordinate whole: drawn with the cursor at the text's end they look as with
+// it at the start (a field too narrow scrolls the number's start out of
+// view); the point list's coordinate column has room for it too.
+TEST_F(MainWindowTest, WithThePositionPanelOpenTheCoordinateFieldsShowTheWidestCoordinateWhole)
+{
+    auto pWindow = MakeWindow();
+    {
+        testsupport::OutputCapture quiet;
+        app::ShowMainWindow(*pWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(pWindow.get()));
+        pWindow->GetNavigator()->HandleUseDebugInfo(true);
+        QTest::qWait(300);
+    }
+    QPositonWidget* pPanel = pWindow->GetNavigator()->GetPositionPanel();
+    ASSERT_TRUE(pPanel->isVisible());
+    QCoordWidget* pCoord = pPanel->findChild<QCoordWidget*>();
+    ASSERT_NE(pCoord, nullptr);
+
+    const QString strDegrees = QString::fromLatin1("-179.9999999,-89.9999999");
+    const QString strUnits = QString::fromLatin1("-663551999,-331775999");
+    const struct
+    {
+        const char* szName;
+        QLineEdit* pEdit;
+        QString strText;
+    } fields[] = {
+        {"WGS84", pCoord->WGS84Edit(), strDegrees},
+        {"1024", pCoord->Coord1024Edit(), strUnits},
+        {"focus degrees", pPanel->FocusDegreesEdit(), strDegrees},
+        {"focus units", pPanel->FocusUnitsEdit(), strUnits},
+    };
+    for (const auto& field : fields)
+    {
+        SCOPED_TRACE(field.szName);
+        ASSERT_TRUE(field.pEdit->isVisible());
+        field.pEdit->setText(field.strText);
+        field.pEdit->setCursorPosition(0);
+        const QImage atStart = field.pEdit->grab().toImage();
+        field.pEdit->setCursorPosition(field.strText.size());
+        const QImage atEnd = field.pEdit->grab().toImage();
+        EXPECT_TRUE(atStart == atEnd) << "the field scrolls: " << field.pEdit->width() << " pixels wide";
+    }
+
+    QCoordTable* pTable = pPanel->findChild<QCoordTable*>();
+    ASSERT_NE(pTable, nullptr);
+    pTable->AppendData(0, -663551999, -331775999, true);
+    QTest::qWait(100);
+    QModelIndex cell;
+    for (int iRow = 0; iRow < pTable->model()->rowCount() && !cell.isValid(); ++iRow)
+        if (!pTable->model()->index(iRow, 1).data(Qt::DisplayRole).toString().isEmpty())
+            cell = pTable->model()->index(iRow, 1);
+    ASSERT_TRUE(cell.isValid()) << "the point is listed";
+    const QString strShown = cell.data(Qt::DisplayRole).toString();
+    // The cell's text margins are three pixels a side.
+    EXPECT_GE(pTable->visualRect(cell).width(), pTable->fontMetrics().horizontalAdvance(strShown) + 2 * 3)
+        << strShown.toStdString();
+
+    pWindow->Release();
 }
