@@ -554,7 +554,9 @@ TEST_F(RoutePlanTest, ARoutePlannedThroughTheMenuIsDrawnWithItsMarkers)
         EXPECT_FALSE(ColourNear(image, p.x, p.y - 20, pin.second, 1)) << "below the place";
     }
     // The route information, last line lowest, with the drive text, once
-    // the debug layers ask for it.
+    // the debug layers ask for it. Each line fits the 800 pixels whole; the
+    // lowest, a place's key and point, would run into the drive text at the
+    // bottom right, so the lines start one row higher.
     pView->PostAuxiliaryDebugInfoStatus(true);
     QSignalSpy detailed(pView.get(), &QNaviWidget::PostShowRouteDetailed);
     pView->PostShowRouteDebugStatus(true);
@@ -570,7 +572,7 @@ TEST_F(RoutePlanTest, ARoutePlannedThroughTheMenuIsDrawnWithItsMarkers)
     }
     ASSERT_EQ(texts.size(), static_cast<size_t>(info.size()) + 1);
     for (int i = 0; i < info.size(); ++i)
-        EXPECT_EQ(texts[i], std::make_tuple(info[info.size() - 1 - i], 10.0, 20.0 + 30 * i)) << i;
+        EXPECT_EQ(texts[i], std::make_tuple(info[info.size() - 1 - i], 10.0, 50.0 + 30 * i)) << i;
     EXPECT_EQ(texts.back(), std::make_tuple(pView->GetDriveText(), 800.0 - 205, 20.0));
     pView->PostAuxiliaryDebugInfoStatus(false);
 
