@@ -106,7 +106,11 @@ if [ "$do_build" -eq 1 ]; then
   # A build of the same targets that succeeded after the last change to any
   # file of the source tree leaves nothing to do: skip even the build tool's
   # own checks, which take many seconds over every target of the project.
-  built="$build_dir/setup-built-$(printf '%s' "${targets[*]:-all}" | tr -c 'A-Za-z0-9_' '-').stamp"
+  # The stamp is named after the targets; a long list by its digest, as a
+  # file name holds at most 255 bytes.
+  key=$(printf '%s' "${targets[*]:-all}" | tr -c 'A-Za-z0-9_' '-')
+  [ ${#key} -le 100 ] || key=$(printf '%s' "${targets[*]}" | sha256sum | cut -c1-32)
+  built="$build_dir/setup-built-$key.stamp"
   # (Python's byte-code caches, which the build's own scripts leave beside
   # them, do not count.)
   if [ -f "$built" ] && [ "$args_file" -ot "$built" ] && [ -z "$(find "$top" \( -path "$top/.git" -o \

@@ -151,6 +151,25 @@ TEST_F(BuildScriptsTest, ASecondRunWithNothingChangedNeitherConfiguresNorBuilds)
     EXPECT_TRUE(Contains(third[nFirst + 1], "cmake --build " + Repo() + "/build ")) << third[nFirst + 1];
 }
 
+// Thirty targets at once (the drive check names four, a developer may name
+// many): built once, and not again with nothing changed.
+TEST_F(BuildScriptsTest, ALongListOfTargetsIsBuiltOnceAndNotAgainWithNothingChanged)
+{
+    std::string strTargets;
+    for (int i = 0; i < 30; ++i)
+        strTargets += " --target tavrin_target_with_a_long_name_" + std::to_string(i);
+    ASSERT_EQ(Script("setup.sh" + strTargets), 0) << testsupport::ReadFileText(m_dir / "out");
+    ASSERT_EQ(Script("setup.sh" + strTargets), 0) << testsupport::ReadFileText(m_dir / "out");
+    int nBuilds = 0;
+    for (const std::string& call : Calls())
+        if (Contains(call, "cmake --build "))
+        {
+            ++nBuilds;
+            EXPECT_TRUE(Contains(call, " tavrin_target_with_a_long_name_29")) << call;
+        }
+    EXPECT_EQ(nBuilds, 1);
+}
+
 TEST_F(BuildScriptsTest, TheTestsConfigureTheirTreeOnlyOnce)
 {
     ASSERT_EQ(Script("test.sh"), 0) << testsupport::ReadFileText(m_dir / "out");
