@@ -381,15 +381,36 @@ float RCAStarBaseAlg::CalRCLinkLength(RCBaseNode* pBase)
     RCCrossNode* pNode = Cross(pBase);
     const GeoLineKey key = BaseKey(pNode).m_stKey;
     const MELink* pLink = pNode->GetCurLink();
-    double dLength = 0.0;
-    if (key == m_stStartPlace.m_stLinkKey.m_stKey)
-        dLength = pNode->GetPosition().Distance(m_stStartPlace.m_stPoint);
-    else if (key == m_stDestPlace.m_stLinkKey.m_stKey)
-        dLength = (pLink != nullptr ? pLink->GetLength4RC() : 0.0) - pNode->GetPosition().Distance(m_stDestPlace.m_stPoint);
-    else
-        dLength = pLink != nullptr ? pLink->GetLength4RC() : 0.0;
+    const double dWhole = pLink != nullptr ? pLink->GetLength4RC() : 0.0;
+    const bool bOnStart = key == m_stStartPlace.m_stLinkKey.m_stKey;
+    double dLength = dWhole;
+    if (bOnStart || key == m_stDestPlace.m_stLinkKey.m_stKey)
+    {
+        // A place's link counts its part from the place to where the drive
+        // leaves the link (the leg's start), or the rest of the link (the
+        // leg's destination), measured from that end by both searches
+        // alike: the map's length of a link and the distance between its
+        // ends differ by centimetres, and the halves of a leg may meet on it.
+        const bool bLegStart = bOnStart == (m_eSearchDir == RC_SEARCH_FORWARD);
+        const CMPoint& place = bOnStart ? m_stStartPlace.m_stPoint : m_stDestPlace.m_stPoint;
+        const double dToExit = DrivingExit(pNode).Distance(place);
+        dLength = bLegStart ? dToExit : dWhole - dToExit;
+    }
     pNode->SetLength(dLength);
     return static_cast<float>(dLength);
+}
+
+CMPoint RCAStarBaseAlg::DrivingExit(const RCCrossNode* pNode) const
+{
+    if (m_eSearchDir == RC_SEARCH_FORWARD)
+        return pNode->GetPosition();
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    RCZEVRADataAccess* pAccess = pNode->GetMapDataAccess();
+    if (pAccess == nullptr || pNode->GetCurLink() == nullptr ||
+        !pAccess->GetConnectNodesOfLink(pNode->GetCurLink(), pStart, pEnd))
+        return pNode->GetPosition();
+    return *(pNode->GetRCDir() ? pEnd : pStart)->GetPosition();
 }
 
 float RCAStarBaseAlg::CalLocalCostOfNode(const RCBaseNode* pPreviousBase, RCBaseNode* pBase)
@@ -437,22 +458,28 @@ float RCAStarBaseAlg::CalcPartOptCost(RCBaseNode* pBase)
 {
     RCCrossNode* pNode = Cross(pBase);
     const RC_LINK_KEY& start = m_stStartPlace.m_stLinkKey;
-    float fG = 0.0f;
-    if (SameLink(pNode->GetCurLinkKey().m_stKey, start.m_stKey) && pNode->GetRCDir() == start.m_bDir)
+    RCBaseNode* pPrevious = pNode->GetForwardRCNode();
+    // On the start link a node in the start's direction and a seed in either
+    // direction (a one-way link open against its digitisation only starts
+    // that way) count the part of the link the route drives from the start
+    // place. Going forwards, the seed the other way round turns on the link
+    // and counts the part ahead too; a backward search's seeds are ways of
+    // arriving at the destination, each counting its own part.
+    const bool bOnStart = SameLink(pNode->GetCurLinkKey().m_stKey, start.m_stKey);
+    const bool bSeedBehind = m_eSearchDir == RC_SEARCH_BACKWARD && pPrevious != nullptr &&
+                             SameLink(Cross(pPrevious)->GetCurLinkKey().m_stKey, start.m_stKey);
+    if (bOnStart && (pPrevious == nullptr || pNode->GetRCDir() == start.m_bDir || bSeedBehind))
     {
         const float fCost = CalLocalCostOfNode(nullptr, pNode);
         pNode->SetCost(fCost);
-        fG = fCost;
+        pNode->SetPartOptimalCost(fCost);
+        return fCost;
     }
-    else
-    {
-        RCBaseNode* pPrevious = pNode->GetForwardRCNode();
-        if (pPrevious == nullptr)
-            return 0.0f;
-        const float fCost = CalLocalCostOfNode(pPrevious, pNode);
-        pNode->SetCost(fCost);
-        fG = static_cast<float>(fCost + pPrevious->GetPartOptimalCost());
-    }
+    if (pPrevious == nullptr)
+        return 0.0f;
+    const float fCost = CalLocalCostOfNode(pPrevious, pNode);
+    pNode->SetCost(fCost);
+    const float fG = static_cast<float>(fCost + pPrevious->GetPartOptimalCost());
     pNode->SetPartOptimalCost(fG);
     return fG;
 }
@@ -531,6 +558,8 @@ bool RCAStarBaseAlg::IsNeedOppositeSearch(const RCCrossNode* pNode) const
 bool RCAStarBaseAlg::IsArrivedDest(RCBaseNode* pBase)
 {
     RCCrossNode* pNode = Cross(pBase);
+    if (m_bArriveOnExpansion && (pBase != m_pCurNode || pBase->GetInTable() != RC_TABLE_CLOSE))
+        return false;
     const RC_LINK_KEY& dest = m_stDestPlace.m_stLinkKey;
     if (!SameLink(pNode->GetCurLinkKey().m_stKey, dest.m_stKey))
         return false;
@@ -569,8 +598,17 @@ std::vector<const RCCrossNode*> RCAStarBaseAlg::PathInDrivingOrder(const RCCross
                                                                    const RCPlace& s, const RCPlace& t,
                                                                    unsigned char ucLevel)
 {
+    // The drive begins on a node of the start link in the start's direction.
+    const GeoLineKey& start = s.m_stLinkKey.m_stKey;
+    auto isStart = [&start, &s](const RCCrossNode* pV) {
+        return SameLink(pV->GetCurLinkKey().m_stKey, start) && pV->GetRCDir() == s.m_stLinkKey.m_bDir;
+    };
     std::vector<const RCCrossNode*> path;
     const RCCrossNode* pV = pNode;
+    // A forward half that ends where the drive begins (the sides met on the
+    // start link) is that node alone.
+    if (eDir == RC_SEARCH_FORWARD && pV != nullptr && isStart(pV))
+        return {pV};
     while (pV != nullptr && (ucLevel == 0 || GetLevelViaTileId(pV->GetCurLinkKey().m_stKey.m_iTileId) == ucLevel))
     {
         path.push_back(pV);
@@ -579,8 +617,7 @@ std::vector<const RCCrossNode*> RCAStarBaseAlg::PathInDrivingOrder(const RCCross
         if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey))
             break;
         pV = Cross(pV->GetForwardRCNode());
-        if (pV != nullptr && SameLink(pV->GetCurLinkKey().m_stKey, s.m_stLinkKey.m_stKey) &&
-            pV->GetRCDir() == s.m_stLinkKey.m_bDir)
+        if (pV != nullptr && isStart(pV))
         {
             path.push_back(pV);
             break;
@@ -598,6 +635,7 @@ void RCAStarBaseAlg::getResult(RCCrossNode* pNode, RCResult& leg) const
     LegPlaces(s, t);
     const std::vector<const RCCrossNode*> path = PathInDrivingOrder(pNode, m_eSearchDir, s, t, m_ucLevel);
     float fOffset = 0.0f;
+    double dLength = 0.0;
     for (const RCCrossNode* pItem : path)
     {
         if (pItem->GetCurLink() == nullptr)
@@ -620,6 +658,7 @@ void RCAStarBaseAlg::getResult(RCCrossNode* pNode, RCResult& leg) const
         pLink->m_fOffset = fOffset;
         leg.m_vecLink.push_back(pLink);
         fOffset += pLink->m_fLength;
+        dLength += pLink->m_fLength;
     }
-    leg.m_dLength = fOffset;
+    leg.m_dLength = dLength;
 }

@@ -92,6 +92,13 @@ public:
     static RCResultLink* CreateRCResultLinkByRCLinkKey(const RC_LINK_KEY& key);
 
     bool IsDestRightAhead() const { return m_bDestRightAhead; }
+    // With the flag set a node arrives only when the search takes it from
+    // the open table, never when it is generated: a two-sided plan weighs
+    // every way of arriving against the meetings of its sides, and an
+    // arrival on generation would leave the other successors of the node
+    // being expanded out of the open table. Off after construction; kept by
+    // ClearUsedData.
+    void SetArriveOnExpansion(bool bOn) { m_bArriveOnExpansion = bOn; }
     unsigned char GetLevel() const { return m_ucLevel; }
     const RCPlace& GetStartPlace() const { return m_stStartPlace; }
     const RCPlace& GetDestPlace() const { return m_stDestPlace; }
@@ -103,8 +110,13 @@ protected:
     // The leg's start and destination (the search's places, swapped back in
     // a backward search).
     void LegPlaces(RCPlace& start, RCPlace& dest) const;
+    // Where the drive leaves the node's link (degrees): the node's position
+    // going forwards, the link's other end going backwards (the node's
+    // position when that end is not known).
+    CMPoint DrivingExit(const RCCrossNode* pNode) const;
 
     bool m_bDestRightAhead;
+    bool m_bArriveOnExpansion = false;
     unsigned char m_ucLevel;
     // Open and closed nodes by directed link: the lookup of every candidate.
     struct LinkKeyHash

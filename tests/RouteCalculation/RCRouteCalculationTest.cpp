@@ -245,7 +245,9 @@ TEST_F(RouteServiceTest, StatusOfARequestFollowsWhereItsPlacesMatch)
     }
 
     // The opposite-direction pair: the start matched against AB, the
-    // destination along it.
+    // destination along it. The vehicle heads west, and so does the leg:
+    // eastwards its start link would count its part and 50 m for leaving
+    // against the heading.
     RC_DeleteRoute();
     m_recorder.Take();
     ASSERT_EQ(Plan({Place(Along("AB", 50), RC_PLACE_START, 270.0f), Place(Along("AB", 20), RC_PLACE_DEST)}),
@@ -256,7 +258,7 @@ TEST_F(RouteServiceTest, StatusOfARequestFollowsWhereItsPlacesMatch)
     EXPECT_EQ(seen[0].vecPlaces[0].m_stLinkKey, Key("AB", false));
     EXPECT_EQ(seen[0].vecPlaces[1].m_stLinkKey, Key("AB", true));
     ASSERT_FALSE(seen[0].vecFirstLegLinks.empty());
-    EXPECT_EQ(seen[0].vecFirstLegLinks.back(), Key("AB", true));
+    EXPECT_EQ(seen[0].vecFirstLegLinks, (std::vector<RC_LINK_KEY>{Key("AB", false)}));
     // A via place's and a destination's heading never reaches matching.
     for (const RCPlace& place : seen[0].vecPlaces)
     {
