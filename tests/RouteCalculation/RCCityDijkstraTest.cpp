@@ -1,0 +1,447 @@
+// Routes on the generated city maps of 30 x 30 and 100 x 100 junctions held
+// against Dijkstra in networkx (through /usr/bin/python3), 300 random link
+// pairs each: the forward and the bidirectional search and the route
+// service, by distance and by time; and every leg's length against its
+// links.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Common/CMPoint.h"
+#include "Common/CMTile.h"
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
+#include "RouteCalculation/RCBiDirAStarAlgImp.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
+#include "tests/RouteCalculation/RCServiceTestSupport.h"
+#include "tests/support/NdsTestMap.h"
+#include "tests/support/OutputCapture.h"
+#include "tests/support/RoadMapBuilder.h"
+#include "tools/ndsgen/RoadScenarios.h"
+#include "tools/ndsgen/Scenarios.h"
+
+namespace rccity {
+
+constexpr std::size_t kPairs = 300;
+
+// A link as the map holds it.
+struct MapLink
+{
+    std::string strFrom;
+    std::string strTo;
+    GeoLineKey key;
+    int iTravel = TRAVEL_BOTH;
+    double dLength = 0;  // metres, from the stored centimetres
+    double dSpeed = 0;   // km/h the router takes: the link's or its class's default
+    CMPoint from;        // node positions
+    CMPoint to;
+    bool Along() const { return iTravel != TRAVEL_AGAINST && iTravel != TRAVEL_NONE; }
+    bool Against() const { return iTravel == TRAVEL_AGAINST || iTravel == TRAVEL_BOTH || iTravel == TRAVEL_UNSET; }
+};
+
+// One random leg: places at the middles of two links, and what Dijkstra
+// gives for it under both criteria (negative: no path).
+struct Leg
+{
+    std::size_t s = 0;
+    std::size_t t = 0;
+    CMPoint start;
+    CMPoint dest;
+    double dMetres = -1;
+    double dSeconds = -1;
+    // The most the forward search may add: the destination link's part
+    // driven, either way (it stops when the destination link is generated).
+    double dDestMetres = 0;
+    double dDestSeconds = 0;
+};
+
+// The city map of a suite with its links read back through the map model,
+// the random legs and their Dijkstra answers.
+class CityWorld
+{
+public:
+    explicit CityWorld(int iSize)
+        : m_map("city", [iSize](ndsgen::MapPlan& plan) {
+              plan = ndsgen::MapPlan();
+              if (ndsgen::MakeCityScenario(iSize, plan) != 0)
+                  throw std::runtime_error("no city scenario of size " + std::to_string(iSize));
+          })
+    {
+        m_map.Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 1\n");
+        if (DM_Initialize() != 0)
+            throw std::runtime_error("the data manager did not start on the city map");
+        const ndsgen::RoadNetwork network = ndsgen::CityRoadNetwork(iSize);
+        HoldTiles(network);
+        ReadLinks(network);
+        PickLegs();
+        SolveLegs();
+    }
+    ~CityWorld()
+    {
+        DM_FreeMapScene(m_pHeld);
+        DM_Destroy();
+    }
+
+    const std::vector<Leg>& Legs() const { return m_vecLegs; }
+    const MapLink& Link(std::size_t i) const { return m_vecLinks[i]; }
+    // The index of the link with the key (ordinal 0); -1 for none.
+    long Find(const GeoLineKey& key) const
+    {
+        auto it = m_mapIndex.find(GeoLineKey(key.m_iTileId, key.m_usIndex, 0));
+        return it != m_mapIndex.end() ? static_cast<long>(it->second) : -1;
+    }
+    RCPlace Place(std::size_t iLink, const CMPoint& point, unsigned int uiType) const
+    {
+        RCPlace place;
+        place.m_uiType = uiType;
+        // As the one-shot match gives a place without heading.
+        place.m_stLinkKey = RC_LINK_KEY(m_vecLinks[iLink].key, true);
+        place.m_stPoint = point;
+        place.m_stMatchedPoint = point;
+        place.m_fHeading = 361.0f;
+        return place;
+    }
+
+private:
+    // Keeps every tile of the city in the data manager's cache for the
+    // suite, so that a plan's scene shares them instead of reading them
+    // again.
+    void HoldTiles(const ndsgen::RoadNetwork& network)
+    {
+        double dWest = 180;
+        double dEast = -180;
+        double dSouth = 90;
+        double dNorth = -90;
+        for (const ndsgen::RoadNode& node : network.vecNodes)
+        {
+            dWest = std::min(dWest, node.dLon);
+            dEast = std::max(dEast, node.dLon);
+            dSouth = std::min(dSouth, node.dLat);
+            dNorth = std::max(dNorth, node.dLat);
+        }
+        m_pHeld = DM_AllocMapScene(MAP_APP_RC, 13, CMSize(dEast - dWest + 0.05, dNorth - dSouth + 0.05));
+        testsupport::OutputCapture quiet;
+        m_pHeld->MoveTo(CMPoint((dWest + dEast) / 2, (dSouth + dNorth) / 2));
+    }
+
+    void ReadLinks(const ndsgen::RoadNetwork& network)
+    {
+        const ndsgen::RoadNetworkIds ids = testsupport::PlacedIds(network);
+        std::map<int, std::vector<std::size_t>> byTile;
+        for (const ndsgen::RoadLink& road : network.vecLinks)
+        {
+            const ndsgen::RoadElementId& id = ids.mapLinks.at(road.strName);
+            MapLink link;
+            link.strFrom = road.strFrom;
+            link.strTo = road.strTo;
+            link.key = GeoLineKey(id.iTileId, id.usIndex, 0);
+            m_mapIndex[link.key] = m_vecLinks.size();
+            byTile[id.iTileId].push_back(m_vecLinks.size());
+            m_vecLinks.push_back(link);
+        }
+        for (const auto& tile : byTile)
+        {
+            RCZEVRADataAccess access(13);
+            access.LoadMapByTile(CMTile(tile.first));
+            for (const std::size_t i : tile.second)
+            {
+                MapLink& link = m_vecLinks[i];
+                const MELink* pLink = access.GetLinkByKey(RC_LINK_KEY(link.key, true));
+                MENode* pFrom = nullptr;
+                MENode* pTo = nullptr;
+                if (pLink == nullptr || !access.GetConnectNodesOfLink(pLink, pFrom, pTo))
+                    throw std::runtime_error("city link " + link.strFrom + link.strTo + " not on the map");
+                link.iTravel = pLink->GetTravelDirection();
+                link.dLength = pLink->GetLength4RC();
+                link.dSpeed = pLink->GetAverageSpeed() >= 0.1 ? pLink->GetAverageSpeed()
+                                                               : RCZEVRADataAccess::CalAvgSpeedOfLink(pLink);
+                link.from = *pFrom->GetPosition();
+                link.to = *pTo->GetPosition();
+            }
+        }
+    }
+
+    void PickLegs()
+    {
+        std::mt19937 random(60);
+        std::uniform_int_distribution<std::size_t> pick(0, m_vecLinks.size() - 1);
+        while (m_vecLegs.size() < kPairs)
+        {
+            Leg leg;
+            leg.s = pick(random);
+            leg.t = pick(random);
+            if (leg.s == leg.t)
+                continue;
+            leg.start = Middle(m_vecLinks[leg.s]);
+            leg.dest = Middle(m_vecLinks[leg.t]);
+            m_vecLegs.push_back(leg);
+        }
+    }
+
+    static CMPoint Middle(const MapLink& link)
+    {
+        return CMPoint((link.from.getX() + link.to.getX()) / 2, (link.from.getY() + link.to.getY()) / 2);
+    }
+
+    // The junction graph with the legs' places as nodes of their own, the
+    // places' links counting the parts the route drives as the search
+    // counts them: from a two-way start link the way against it turns on
+    // the link first (the part ahead counts too); a destination link is
+    // reached either way it is open.
+    void SolveLegs()
+    {
+        std::ostringstream metres;
+        std::ostringstream seconds;
+        std::ostringstream queries;
+        auto edge = [&](const std::string& a, const std::string& b, double dMetres, const MapLink& on) {
+            metres << a << " " << b << " " << dMetres << "\n";
+            seconds << a << " " << b << " " << dMetres / (on.dSpeed / 3.6) << "\n";
+        };
+        metres.precision(12);
+        seconds.precision(12);
+        for (const MapLink& link : m_vecLinks)
+        {
+            if (link.Along())
+                edge(link.strFrom, link.strTo, link.dLength, link);
+            if (link.Against())
+                edge(link.strTo, link.strFrom, link.dLength, link);
+        }
+        for (std::size_t k = 0; k < m_vecLegs.size(); ++k)
+        {
+            Leg& leg = m_vecLegs[k];
+            const MapLink& s = m_vecLinks[leg.s];
+            const MapLink& t = m_vecLinks[leg.t];
+            const std::string S = "S" + std::to_string(k);
+            const std::string T = "T" + std::to_string(k);
+            const double dAhead = s.to.Distance(leg.start);
+            const double dBehind = s.from.Distance(leg.start);
+            if (s.Along())
+                edge(S, s.strTo, dAhead, s);
+            if (s.Against())
+                edge(S, s.strFrom, s.Along() ? dAhead + dBehind : dBehind, s);
+            const double dAlong = t.dLength - t.to.Distance(leg.dest);
+            const double dAgainst = t.dLength - t.from.Distance(leg.dest);
+            if (t.Along())
+                edge(t.strFrom, T, dAlong, t);
+            if (t.Against())
+                edge(t.strTo, T, dAgainst, t);
+            leg.dDestMetres = std::max(t.Along() ? dAlong : 0.0, t.Against() ? dAgainst : 0.0);
+            leg.dDestSeconds = leg.dDestMetres / (t.dSpeed / 3.6);
+            queries << S << " " << T << "\n";
+        }
+        const std::vector<double> vecMetres = Dijkstra(metres.str(), queries.str());
+        const std::vector<double> vecSeconds = Dijkstra(seconds.str(), queries.str());
+        for (std::size_t k = 0; k < m_vecLegs.size(); ++k)
+        {
+            m_vecLegs[k].dMetres = vecMetres.at(k);
+            m_vecLegs[k].dSeconds = vecSeconds.at(k);
+        }
+    }
+
+    std::vector<double> Dijkstra(const std::string& strEdges, const std::string& strQueries) const
+    {
+        const std::string strEdgeFile = m_map.Dir().WriteFile("edges.txt", strEdges);
+        const std::string strQueryFile = m_map.Dir().WriteFile("queries.txt", strQueries);
+        const std::string strOut = m_map.Dir().Path() + "/lengths.txt";
+        const std::string strCommand = std::string("/usr/bin/python3 ") + TAVRIN_TEST_SOURCE_DIR + "/rc_dijkstra.py '" +
+                                       strEdgeFile + "' '" + strQueryFile + "' > '" + strOut + "'";
+        if (std::system(strCommand.c_str()) != 0)
+            throw std::runtime_error("networkx's Dijkstra did not run");
+        std::ifstream in(strOut);
+        std::vector<double> values;
+        for (std::string line; std::getline(in, line);)
+            values.push_back(line == "inf" ? -1.0 : std::stod(line));
+        if (values.size() != m_vecLegs.size())
+            throw std::runtime_error("Dijkstra answered " + std::to_string(values.size()) + " legs");
+        return values;
+    }
+
+    testsupport::NdsTestMap m_map;
+    DMMapScene* m_pHeld = nullptr;
+    std::vector<MapLink> m_vecLinks;
+    std::map<GeoLineKey, std::size_t> m_mapIndex;
+    std::vector<Leg> m_vecLegs;
+};
+
+// How a planned leg compares with Dijkstra.
+enum class Bound
+{
+    EXACT,          // as cheap as Dijkstra's path
+    UP_TO_DEST_PART  // no dearer than that by more than the destination link's part
+};
+
+// Checks a planned leg: a drivable chain of the map's links from the start
+// link to the destination link, each driven a way it is open; its length the
+// sum of its links in record order; its cost by the criterion bounded by
+// Dijkstra's.
+void ExpectLeg(const CityWorld& world, const Leg& leg, const RCResult& route, unsigned int uiCond, Bound eBound,
+               const std::string& strWhat)
+{
+    ASSERT_FALSE(route.m_vecLink.empty()) << strWhat;
+    double dSum = 0;
+    double dMetres = 0;
+    double dSeconds = 0;
+    std::string strEnd;
+    for (std::size_t i = 0; i < route.m_vecLink.size(); ++i)
+    {
+        const RCResultLink* pLink = route.m_vecLink[i];
+        const long iLink = world.Find(pLink->m_stKey.m_stKey);
+        ASSERT_GE(iLink, 0) << strWhat << " link " << i << " not on the map";
+        const MapLink& link = world.Link(static_cast<std::size_t>(iLink));
+        ASSERT_TRUE(pLink->m_bDir ? link.Along() : link.Against()) << strWhat << " link " << i << " driven shut";
+        const std::string strEnter = pLink->m_bDir ? link.strFrom : link.strTo;
+        // Only the start link may come twice in a row, turned round on.
+        if (i > 0 && !(i == 1 && static_cast<std::size_t>(iLink) == leg.s))
+        {
+            ASSERT_EQ(strEnter, strEnd) << strWhat << " link " << i << " does not follow";
+        }
+        strEnd = pLink->m_bDir ? link.strTo : link.strFrom;
+        EXPECT_GT(pLink->m_fLength, 0.0f) << strWhat << " link " << i;
+        dSum += pLink->m_fLength;
+        dMetres += pLink->m_fLength;
+        dSeconds += pLink->m_fLength / (link.dSpeed / 3.6);
+    }
+    EXPECT_EQ(world.Find(route.m_vecLink.front()->m_stKey.m_stKey), static_cast<long>(leg.s)) << strWhat;
+    EXPECT_EQ(world.Find(route.m_vecLink.back()->m_stKey.m_stKey), static_cast<long>(leg.t)) << strWhat;
+    EXPECT_NEAR(route.m_dLength, dSum, std::max(0.01, 1e-6 * dSum)) << strWhat << ": length against its links";
+
+    const bool bTime = uiCond == RC_COND_TIME;
+    const double dCost = bTime ? dSeconds : dMetres;
+    const double dBest = bTime ? leg.dSeconds : leg.dMetres;
+    const double dTolerance = bTime ? 0.001 : std::max(0.05, 2e-6 * dBest);
+    EXPECT_GE(dCost, dBest - dTolerance) << strWhat << ": cheaper than the shortest";
+    const double dAllowed = eBound == Bound::EXACT ? 0.0 : (bTime ? leg.dDestSeconds : leg.dDestMetres);
+    EXPECT_LE(dCost, dBest + dAllowed + dTolerance) << strWhat;
+}
+
+std::string What(const char* szHow, unsigned int uiCond, std::size_t k)
+{
+    return std::string(szHow) + (uiCond == RC_COND_TIME ? " by time" : " by distance") + ", leg " + std::to_string(k);
+}
+
+// The link-level searches, forward and bidirectional, under both criteria.
+void ExpectSearches(const CityWorld& world)
+{
+    for (const unsigned int uiCond : {RC_COND_DISTANCE, RC_COND_TIME})
+    {
+        for (const RCAlg eAlg : {RC_ALG_FORWARD, RC_ALG_BIDIRECTIONAL})
+        {
+            const char* szHow = eAlg == RC_ALG_FORWARD ? "forward" : "bidirectional";
+            RCBiDirAStarAlgImp alg(eAlg, 13);
+            for (std::size_t k = 0; k < world.Legs().size(); ++k)
+            {
+                const Leg& leg = world.Legs()[k];
+                RCCond cond;
+                cond.m_uiCond = uiCond;
+                RCResult route;
+                bool bFound = false;
+                {
+                    testsupport::OutputCapture quiet;
+                    alg.Init({world.Place(leg.s, leg.start, RC_PLACE_START), world.Place(leg.t, leg.dest, RC_PLACE_DEST)},
+                             cond, true);
+                    bFound = alg.RoutePlan(&route);
+                    alg.UnLoadMap();
+                }
+                ASSERT_EQ(bFound, leg.dMetres >= 0) << What(szHow, uiCond, k);
+                if (bFound)
+                    ExpectLeg(world, leg, route, uiCond, eAlg == RC_ALG_FORWARD ? Bound::UP_TO_DEST_PART : Bound::EXACT,
+                              What(szHow, uiCond, k));
+            }
+        }
+    }
+}
+
+// RC_PlanRoute with the service's own settings (bidirectional, climbing on),
+// the places matched from their points.
+void ExpectRouteService(const CityWorld& world)
+{
+    rctest::ServiceOnMap service;
+    service.Start();
+    for (const unsigned int uiCond : {RC_COND_DISTANCE, RC_COND_TIME})
+    {
+        for (std::size_t k = 0; k < world.Legs().size(); ++k)
+        {
+            const Leg& leg = world.Legs()[k];
+            RCPlace start;
+            start.m_uiType = RC_PLACE_START;
+            start.m_stPoint = leg.start;
+            start.m_fHeading = 361.0f;
+            RCPlace dest = start;
+            dest.m_uiType = RC_PLACE_DEST;
+            dest.m_stPoint = leg.dest;
+            RCCond cond;
+            cond.m_uiCond = uiCond;
+            std::vector<RCPlace> places = {start, dest};
+            int iStatus = RC_STATUS_FAILED;
+            {
+                testsupport::OutputCapture quiet;
+                iStatus = RC_PlanRoute(places, cond);
+            }
+            ASSERT_EQ(iStatus, leg.dMetres >= 0 ? RC_STATUS_SUCCESS : RC_STATUS_FAILED) << What("service", uiCond, k);
+            if (iStatus != RC_STATUS_SUCCESS)
+                continue;
+            std::lock_guard<std::mutex> guard(service.m_route.m_mtx);
+            const RC_ROUT_CALCULATION_RESULT& result = service.m_route.m_stRoute;
+            ASSERT_EQ(result.m_vecResult.size(), 1u) << What("service", uiCond, k);
+            EXPECT_NEAR(result.m_dLength, result.m_vecResult[0]->m_dLength, 1e-9);
+            ExpectLeg(world, leg, *result.m_vecResult[0], uiCond, Bound::EXACT, What("service", uiCond, k));
+        }
+    }
+    service.Stop();
+}
+
+// A suite on the city of N x N junctions, its map and Dijkstra's answers
+// made once.
+template <int N>
+class CitySuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_world = new CityWorld(N); }
+    static void TearDownTestSuite()
+    {
+        delete s_world;
+        s_world = nullptr;
+    }
+    static inline CityWorld* s_world = nullptr;
+};
+
+class City30 : public CitySuite<30>
+{
+};
+class City100 : public CitySuite<100>
+{
+};
+
+TEST_F(City30, SearchesFindTheShortestAndFastestLegs)
+{
+    ExpectSearches(*s_world);
+}
+
+TEST_F(City30, RouteServicePlansTheShortestAndFastestLegs)
+{
+    ExpectRouteService(*s_world);
+}
+
+TEST_F(City100, SearchesFindTheShortestAndFastestLegs)
+{
+    ExpectSearches(*s_world);
+}
+
+TEST_F(City100, RouteServicePlansTheShortestAndFastestLegs)
+{
+    ExpectRouteService(*s_world);
+}
+
+}  // namespace rccity
