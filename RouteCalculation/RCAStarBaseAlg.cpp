@@ -60,6 +60,19 @@ bool IsOpenIn(const MELink* pLink, bool bDir)
                 : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
 }
 
+// Degrees clockwise from north in which the drive enters and leaves the
+// node's link (its link is not null).
+float EntryHeading(const RCCrossNode* pNode)
+{
+    const MELink* pLink = pNode->GetCurLink();
+    return pNode->GetRCDir() ? pLink->GetStartAngle() : std::fmod(pLink->GetEndAngle() + 180.0f, 360.0f);
+}
+float ExitHeading(const RCCrossNode* pNode)
+{
+    const MELink* pLink = pNode->GetCurLink();
+    return pNode->GetRCDir() ? pLink->GetEndAngle() : std::fmod(pLink->GetStartAngle() + 180.0f, 360.0f);
+}
+
 bool HasDownLinks(const MELink* pLink)
 {
     const NDSDownLinkRef* pRef = pLink->GetDownLinkReference();
@@ -420,19 +433,19 @@ float RCAStarBaseAlg::CalLocalCostOfNode(const RCBaseNode* pPreviousBase, RCBase
     double dLength = CalRCLinkLength(pNode);
     if (pLink == nullptr)
         return static_cast<float>(TransferCostByRCCond(pNode, dLength));
-    const float fEntry = pNode->GetRCDir() ? pLink->GetStartAngle() : std::fmod(pLink->GetEndAngle() + 180.0f, 360.0f);
     // Above 360 the vehicle has no heading, so nothing is against it.
     const float fHeading = m_stStartPlace.m_fHeading;
     if (BaseKey(pNode).m_stKey == m_stStartPlace.m_stLinkKey.m_stKey && fHeading <= 360.0f &&
-        CalcAngleDiff(fEntry, fHeading) > 120.0f)
+        CalcAngleDiff(EntryHeading(pNode), fHeading) > 120.0f)
         dLength += kStartHeadingPenalty;
     const RCCrossNode* pPrevious = Cross(pPreviousBase);
     if (m_stCond.m_uiCond == RC_COND_RECOMMEND && pPrevious != nullptr && pPrevious->GetCurLink() != nullptr)
     {
-        const MELink* pPrevLink = pPrevious->GetCurLink();
-        const float fExit = pPrevious->GetRCDir() ? pPrevLink->GetEndAngle()
-                                                  : std::fmod(pPrevLink->GetStartAngle() + 180.0f, 360.0f);
-        const float fTurn = CalcAngleDiff(fExit, fEntry);
+        // The turn the drive takes between the two links: going backwards
+        // the node's link is driven before its predecessor in the search.
+        const bool bForward = m_eSearchDir == RC_SEARCH_FORWARD;
+        const float fTurn = CalcAngleDiff(ExitHeading(bForward ? pPrevious : pNode),
+                                          EntryHeading(bForward ? pNode : pPrevious));
         if (fTurn >= 120.0f)
             dLength += 20.0;
         else if (fTurn >= 90.0f)

@@ -22,8 +22,10 @@ class RCZEVRADataAccess;
 // other criterion, metres) of its link, the start and destination links
 // counting their used part only. Before the conversion to time, metres are
 // added for turns (criterion 0: +10 above 60 degrees, +15 from 90, +20 from
-// 120) and, under every criterion, +50 for entering the start link more than
-// 120 degrees against the vehicle's heading (no heading: no penalty). The
+// 120; a node pays for the turn onto its link going forwards, for the turn
+// off its link onto its predecessor going backwards) and, under every
+// criterion, +50 for entering the start link more than 120 degrees against
+// the vehicle's heading (no heading: no penalty). The
 // estimate is the fast planar distance to the destination point, as time at
 // 120 km/h under the time criteria.
 //

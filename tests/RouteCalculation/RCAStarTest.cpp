@@ -80,6 +80,12 @@ TEST(RCAStarCostTest, TurnPenaltiesAreMetresBeforeTheConversion)
             << c.fTurn;
         CostProbe time(RC_COND_TIME, elsewhere);
         EXPECT_FLOAT_EQ(time.CalLocalCostOfNode(&from.node, &to.node), 36.0f) << c.fTurn;
+        // Going backwards the search reaches "from" after "to": the node
+        // pays for the same turn, off its own link.
+        CostProbe backward(RC_COND_RECOMMEND, elsewhere);
+        backward.SetSearchDirection(RC_SEARCH_BACKWARD);
+        EXPECT_NEAR(backward.CalLocalCostOfNode(&to.node, &from.node), (100.0 + c.fPenalty) / (50.0 / 3.6), 1e-3)
+            << c.fTurn << " backward";
         // Travelled against their digitisation: exit and entry turn round.
         from.node.SetRCDir(false);
         to.node.SetRCDir(false);
