@@ -1,8 +1,9 @@
-// Routes on the generated city maps of 30 x 30 and 100 x 100 junctions held
-// against Dijkstra in networkx (through /usr/bin/python3), 300 random link
-// pairs each: the forward and the bidirectional search and the route
-// service, by distance and by time; and every leg's length against its
-// links.
+// Legs between random link pairs (see PairsFor) on the generated city maps
+// of 30 x 30 and 100 x 100 junctions held against Dijkstra in networkx (through
+// /usr/bin/python3): the forward and the bidirectional search and the route
+// service, by distance and by time, the bidirectional search also with the
+// recommended criterion's turn penalties; and every leg's length against
+// its links.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/CMGeoCalc.h"
 #include "Common/CMPoint.h"
 #include "Common/CMTile.h"
 #include "MapEngine/DMInterface.h"
@@ -34,7 +36,17 @@
 
 namespace rccity {
 
-constexpr std::size_t kPairs = 300;
+// Legs a suite plans: TAVRIN_RC_CITY_PAIRS when set (300 for the full
+// check; a leg on the larger city settles some ten thousand nodes, and
+// under the sanitizers takes about a second), else 100 on the smaller city
+// and 5 on the larger one.
+std::size_t PairsFor(int iSize)
+{
+    const char* szPairs = std::getenv("TAVRIN_RC_CITY_PAIRS");
+    if (szPairs != nullptr && std::atoi(szPairs) > 0)
+        return static_cast<std::size_t>(std::atoi(szPairs));
+    return iSize < 100 ? 100 : 5;
+}
 
 // A link as the map holds it.
 struct MapLink
@@ -47,12 +59,24 @@ struct MapLink
     double dSpeed = 0;   // km/h the router takes: the link's or its class's default
     CMPoint from;        // node positions
     CMPoint to;
+    float fStartAngle = 0;  // degrees clockwise from north at its ends, along it
+    float fEndAngle = 0;
     bool Along() const { return iTravel != TRAVEL_AGAINST && iTravel != TRAVEL_NONE; }
     bool Against() const { return iTravel == TRAVEL_AGAINST || iTravel == TRAVEL_BOTH || iTravel == TRAVEL_UNSET; }
 };
 
+// Metres the recommended route adds for the turn from one link into the
+// next (each driven along its digitisation or not).
+double TurnMetres(const MapLink& from, bool bFromDir, const MapLink& to, bool bToDir)
+{
+    const float fExit = bFromDir ? from.fEndAngle : std::fmod(from.fStartAngle + 180.0f, 360.0f);
+    const float fEntry = bToDir ? to.fStartAngle : std::fmod(to.fEndAngle + 180.0f, 360.0f);
+    const float fTurn = CalcAngleDiff(fExit, fEntry);
+    return fTurn >= 120.0f ? 20.0 : fTurn >= 90.0f ? 15.0 : fTurn > 60.0f ? 10.0 : 0.0;
+}
+
 // One random leg: places at the middles of two links, and what Dijkstra
-// gives for it under both criteria (negative: no path).
+// gives for it under each criterion (negative: no path).
 struct Leg
 {
     std::size_t s = 0;
@@ -61,6 +85,7 @@ struct Leg
     CMPoint dest;
     double dMetres = -1;
     double dSeconds = -1;
+    double dRecommended = -1;  // seconds with the turn penalties
     // The most the forward search may add: the destination link's part
     // driven, either way (it stops when the destination link is generated).
     double dDestMetres = 0;
@@ -79,13 +104,15 @@ public:
                   throw std::runtime_error("no city scenario of size " + std::to_string(iSize));
           })
     {
-        m_map.Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 1\n");
+        // The service's defaults, but no climbing: the city has no coarser
+        // level, and the climb would be tried again at every step.
+        m_map.Dir().WriteFile("config/rcconfig.ini", "RCAlgType = 1\nUpLevelEnable = 1\nDistance = 1000000\n");
         if (DM_Initialize() != 0)
             throw std::runtime_error("the data manager did not start on the city map");
         const ndsgen::RoadNetwork network = ndsgen::CityRoadNetwork(iSize);
         HoldTiles(network);
         ReadLinks(network);
-        PickLegs();
+        PickLegs(PairsFor(iSize));
         SolveLegs();
     }
     ~CityWorld()
@@ -169,15 +196,17 @@ private:
                                                                : RCZEVRADataAccess::CalAvgSpeedOfLink(pLink);
                 link.from = *pFrom->GetPosition();
                 link.to = *pTo->GetPosition();
+                link.fStartAngle = pLink->GetStartAngle();
+                link.fEndAngle = pLink->GetEndAngle();
             }
         }
     }
 
-    void PickLegs()
+    void PickLegs(std::size_t nPairs)
     {
         std::mt19937 random(60);
         std::uniform_int_distribution<std::size_t> pick(0, m_vecLinks.size() - 1);
-        while (m_vecLegs.size() < kPairs)
+        while (m_vecLegs.size() < nPairs)
         {
             Leg leg;
             leg.s = pick(random);
@@ -243,11 +272,92 @@ private:
         }
         const std::vector<double> vecMetres = Dijkstra(metres.str(), queries.str());
         const std::vector<double> vecSeconds = Dijkstra(seconds.str(), queries.str());
+        const std::vector<double> vecRecommended = Dijkstra(RecommendedGraph(), queries.str());
         for (std::size_t k = 0; k < m_vecLegs.size(); ++k)
         {
             m_vecLegs[k].dMetres = vecMetres.at(k);
             m_vecLegs[k].dSeconds = vecSeconds.at(k);
+            m_vecLegs[k].dRecommended = vecRecommended.at(k);
         }
+    }
+
+    // The recommended criterion over directed links ("<link>+" along its
+    // digitisation, "<link>-" against it): an edge from one directed link to
+    // the next at their junction costs the next link's time with the turn's
+    // metres; the start link's seeds and the destination link's part as the
+    // search counts them.
+    std::string RecommendedGraph() const
+    {
+        // Directed links by the junction where the drive enters them and by
+        // the one where it leaves them.
+        std::map<std::string, std::vector<std::pair<std::size_t, bool>>> leaving;
+        std::map<std::string, std::vector<std::pair<std::size_t, bool>>> arriving;
+        for (std::size_t i = 0; i < m_vecLinks.size(); ++i)
+        {
+            if (m_vecLinks[i].Along())
+            {
+                leaving[m_vecLinks[i].strFrom].emplace_back(i, true);
+                arriving[m_vecLinks[i].strTo].emplace_back(i, true);
+            }
+            if (m_vecLinks[i].Against())
+            {
+                leaving[m_vecLinks[i].strTo].emplace_back(i, false);
+                arriving[m_vecLinks[i].strFrom].emplace_back(i, false);
+            }
+        }
+        auto name = [](std::size_t i, bool bDir) { return "L" + std::to_string(i) + (bDir ? "+" : "-"); };
+        auto seconds = [](double dMetres, const MapLink& on) { return dMetres / (on.dSpeed / 3.6); };
+        std::ostringstream out;
+        out.precision(12);
+        for (std::size_t i = 0; i < m_vecLinks.size(); ++i)
+        {
+            const MapLink& a = m_vecLinks[i];
+            for (const bool bDir : {true, false})
+            {
+                if (!(bDir ? a.Along() : a.Against()))
+                    continue;
+                for (const auto& next : leaving[bDir ? a.strTo : a.strFrom])
+                {
+                    const MapLink& b = m_vecLinks[next.first];
+                    if (next.first == i)
+                        continue;
+                    out << name(i, bDir) << " " << name(next.first, next.second) << " "
+                        << seconds(b.dLength + TurnMetres(a, bDir, b, next.second), b) << "\n";
+                }
+            }
+        }
+        for (std::size_t k = 0; k < m_vecLegs.size(); ++k)
+        {
+            const Leg& leg = m_vecLegs[k];
+            const MapLink& s = m_vecLinks[leg.s];
+            const MapLink& t = m_vecLinks[leg.t];
+            const std::string S = "S" + std::to_string(k);
+            const std::string T = "T" + std::to_string(k);
+            const double dAhead = s.to.Distance(leg.start);
+            const double dBehind = s.from.Distance(leg.start);
+            if (s.Along())
+                out << S << " " << name(leg.s, true) << " " << seconds(dAhead, s) << "\n";
+            if (s.Against())
+            {
+                const double dTurned = s.Along() ? dAhead + TurnMetres(s, true, s, false) + dBehind : dBehind;
+                out << S << " " << name(leg.s, false) << " " << seconds(dTurned, s) << "\n";
+            }
+            for (const bool bDir : {true, false})
+            {
+                if (!(bDir ? t.Along() : t.Against()))
+                    continue;
+                const double dPart = t.dLength - (bDir ? t.to : t.from).Distance(leg.dest);
+                for (const auto& before : arriving[bDir ? t.strFrom : t.strTo])
+                {
+                    if (before.first == leg.t)
+                        continue;
+                    const MapLink& a = m_vecLinks[before.first];
+                    out << name(before.first, before.second) << " " << T << " "
+                        << seconds(dPart + TurnMetres(a, before.second, t, bDir), t) << "\n";
+                }
+            }
+        }
+        return out.str();
     }
 
     std::vector<double> Dijkstra(const std::string& strEdges, const std::string& strQueries) const
@@ -293,6 +403,9 @@ void ExpectLeg(const CityWorld& world, const Leg& leg, const RCResult& route, un
     double dSum = 0;
     double dMetres = 0;
     double dSeconds = 0;
+    double dRecommended = 0;
+    const MapLink* pBefore = nullptr;
+    bool bBeforeDir = true;
     std::string strEnd;
     for (std::size_t i = 0; i < route.m_vecLink.size(); ++i)
     {
@@ -312,14 +425,18 @@ void ExpectLeg(const CityWorld& world, const Leg& leg, const RCResult& route, un
         dSum += pLink->m_fLength;
         dMetres += pLink->m_fLength;
         dSeconds += pLink->m_fLength / (link.dSpeed / 3.6);
+        const double dTurn = pBefore != nullptr ? TurnMetres(*pBefore, bBeforeDir, link, pLink->m_bDir) : 0.0;
+        dRecommended += (pLink->m_fLength + dTurn) / (link.dSpeed / 3.6);
+        pBefore = &link;
+        bBeforeDir = pLink->m_bDir;
     }
     EXPECT_EQ(world.Find(route.m_vecLink.front()->m_stKey.m_stKey), static_cast<long>(leg.s)) << strWhat;
     EXPECT_EQ(world.Find(route.m_vecLink.back()->m_stKey.m_stKey), static_cast<long>(leg.t)) << strWhat;
     EXPECT_NEAR(route.m_dLength, dSum, std::max(0.01, 1e-6 * dSum)) << strWhat << ": length against its links";
 
-    const bool bTime = uiCond == RC_COND_TIME;
-    const double dCost = bTime ? dSeconds : dMetres;
-    const double dBest = bTime ? leg.dSeconds : leg.dMetres;
+    const bool bTime = uiCond != RC_COND_DISTANCE;
+    const double dCost = uiCond == RC_COND_RECOMMEND ? dRecommended : bTime ? dSeconds : dMetres;
+    const double dBest = uiCond == RC_COND_RECOMMEND ? leg.dRecommended : bTime ? leg.dSeconds : leg.dMetres;
     const double dTolerance = bTime ? 0.001 : std::max(0.05, 2e-6 * dBest);
     EXPECT_GE(dCost, dBest - dTolerance) << strWhat << ": cheaper than the shortest";
     const double dAllowed = eBound == Bound::EXACT ? 0.0 : (bTime ? leg.dDestSeconds : leg.dDestMetres);
@@ -328,75 +445,84 @@ void ExpectLeg(const CityWorld& world, const Leg& leg, const RCResult& route, un
 
 std::string What(const char* szHow, unsigned int uiCond, std::size_t k)
 {
-    return std::string(szHow) + (uiCond == RC_COND_TIME ? " by time" : " by distance") + ", leg " + std::to_string(k);
+    const char* szBy = uiCond == RC_COND_TIME ? " by time" : uiCond == RC_COND_RECOMMEND ? " recommended" : " by distance";
+    return std::string(szHow) + szBy + ", leg " + std::to_string(k);
 }
 
-// The link-level searches, forward and bidirectional, under both criteria.
-void ExpectSearches(const CityWorld& world)
+// One way of planning under one criterion.
+struct Variant
 {
-    for (const unsigned int uiCond : {RC_COND_DISTANCE, RC_COND_TIME})
-    {
-        for (const RCAlg eAlg : {RC_ALG_FORWARD, RC_ALG_BIDIRECTIONAL})
-        {
-            const char* szHow = eAlg == RC_ALG_FORWARD ? "forward" : "bidirectional";
-            RCBiDirAStarAlgImp alg(eAlg, 13);
-            for (std::size_t k = 0; k < world.Legs().size(); ++k)
-            {
-                const Leg& leg = world.Legs()[k];
-                RCCond cond;
-                cond.m_uiCond = uiCond;
-                RCResult route;
-                bool bFound = false;
-                {
-                    testsupport::OutputCapture quiet;
-                    alg.Init({world.Place(leg.s, leg.start, RC_PLACE_START), world.Place(leg.t, leg.dest, RC_PLACE_DEST)},
-                             cond, true);
-                    bFound = alg.RoutePlan(&route);
-                    alg.UnLoadMap();
-                }
-                ASSERT_EQ(bFound, leg.dMetres >= 0) << What(szHow, uiCond, k);
-                if (bFound)
-                    ExpectLeg(world, leg, route, uiCond, eAlg == RC_ALG_FORWARD ? Bound::UP_TO_DEST_PART : Bound::EXACT,
-                              What(szHow, uiCond, k));
-            }
-        }
-    }
+    const char* szHow;  // "forward", "bidirectional" or "service"
+    unsigned int uiCond;
+};
+
+// The leg planned by the link-level search of the variant; false without a
+// route.
+bool PlanBySearch(const CityWorld& world, const Leg& leg, const Variant& variant, RCResult& route)
+{
+    RCBiDirAStarAlgImp alg(std::string(variant.szHow) == "forward" ? RC_ALG_FORWARD : RC_ALG_BIDIRECTIONAL, 13);
+    RCCond cond;
+    cond.m_uiCond = variant.uiCond;
+    testsupport::OutputCapture quiet;
+    alg.Init({world.Place(leg.s, leg.start, RC_PLACE_START), world.Place(leg.t, leg.dest, RC_PLACE_DEST)}, cond, true);
+    const bool bFound = alg.RoutePlan(&route);
+    alg.UnLoadMap();
+    return bFound;
 }
 
-// RC_PlanRoute with the service's own settings (bidirectional, climbing on),
-// the places matched from their points.
-void ExpectRouteService(const CityWorld& world)
+// Every leg of the suite planned each way, held against Dijkstra: the
+// forward search, which stops when it generates the destination link, no
+// dearer than the shortest by more than that link's part; the
+// bidirectional search (also under the recommended criterion, with the
+// turn penalties) and RC_PlanRoute (bidirectional, through the climbing
+// search; the places matched from their points) as cheap as the shortest.
+void ExpectLegs(const CityWorld& world)
 {
+    const Variant variants[] = {{"forward", RC_COND_DISTANCE},       {"forward", RC_COND_TIME},
+                                {"bidirectional", RC_COND_DISTANCE}, {"bidirectional", RC_COND_TIME},
+                                {"bidirectional", RC_COND_RECOMMEND}, {"service", RC_COND_DISTANCE},
+                                {"service", RC_COND_TIME}};
     rctest::ServiceOnMap service;
     service.Start();
-    for (const unsigned int uiCond : {RC_COND_DISTANCE, RC_COND_TIME})
+    for (const Variant& variant : variants)
     {
+        const bool bService = std::string(variant.szHow) == "service";
         for (std::size_t k = 0; k < world.Legs().size(); ++k)
         {
             const Leg& leg = world.Legs()[k];
-            RCPlace start;
-            start.m_uiType = RC_PLACE_START;
-            start.m_stPoint = leg.start;
-            start.m_fHeading = 361.0f;
-            RCPlace dest = start;
-            dest.m_uiType = RC_PLACE_DEST;
-            dest.m_stPoint = leg.dest;
+            const std::string strWhat = What(variant.szHow, variant.uiCond, k);
+            if (!bService)
+            {
+                RCResult route;
+                const bool bFound = PlanBySearch(world, leg, variant, route);
+                ASSERT_EQ(bFound, leg.dMetres >= 0) << strWhat;
+                if (bFound)
+                    ExpectLeg(world, leg, route, variant.uiCond,
+                              std::string(variant.szHow) == "forward" ? Bound::UP_TO_DEST_PART : Bound::EXACT, strWhat);
+                continue;
+            }
+            std::vector<RCPlace> places(2);
+            places[0].m_uiType = RC_PLACE_START;
+            places[0].m_stPoint = leg.start;
+            places[0].m_fHeading = 361.0f;
+            places[1].m_uiType = RC_PLACE_DEST;
+            places[1].m_stPoint = leg.dest;
+            places[1].m_fHeading = 361.0f;
             RCCond cond;
-            cond.m_uiCond = uiCond;
-            std::vector<RCPlace> places = {start, dest};
+            cond.m_uiCond = variant.uiCond;
             int iStatus = RC_STATUS_FAILED;
             {
                 testsupport::OutputCapture quiet;
                 iStatus = RC_PlanRoute(places, cond);
             }
-            ASSERT_EQ(iStatus, leg.dMetres >= 0 ? RC_STATUS_SUCCESS : RC_STATUS_FAILED) << What("service", uiCond, k);
+            ASSERT_EQ(iStatus, leg.dMetres >= 0 ? RC_STATUS_SUCCESS : RC_STATUS_FAILED) << strWhat;
             if (iStatus != RC_STATUS_SUCCESS)
                 continue;
             std::lock_guard<std::mutex> guard(service.m_route.m_mtx);
             const RC_ROUT_CALCULATION_RESULT& result = service.m_route.m_stRoute;
-            ASSERT_EQ(result.m_vecResult.size(), 1u) << What("service", uiCond, k);
-            EXPECT_NEAR(result.m_dLength, result.m_vecResult[0]->m_dLength, 1e-9);
-            ExpectLeg(world, leg, *result.m_vecResult[0], uiCond, Bound::EXACT, What("service", uiCond, k));
+            ASSERT_EQ(result.m_vecResult.size(), 1u) << strWhat;
+            EXPECT_NEAR(result.m_dLength, result.m_vecResult[0]->m_dLength, 1e-9) << strWhat;
+            ExpectLeg(world, leg, *result.m_vecResult[0], variant.uiCond, Bound::EXACT, strWhat);
         }
     }
     service.Stop();
@@ -424,24 +550,14 @@ class City100 : public CitySuite<100>
 {
 };
 
-TEST_F(City30, SearchesFindTheShortestAndFastestLegs)
+TEST_F(City30, LegsAreTheShortestAndFastestAndAsLongAsTheirLinks)
 {
-    ExpectSearches(*s_world);
+    ExpectLegs(*s_world);
 }
 
-TEST_F(City30, RouteServicePlansTheShortestAndFastestLegs)
+TEST_F(City100, LegsAreTheShortestAndFastestAndAsLongAsTheirLinks)
 {
-    ExpectRouteService(*s_world);
-}
-
-TEST_F(City100, SearchesFindTheShortestAndFastestLegs)
-{
-    ExpectSearches(*s_world);
-}
-
-TEST_F(City100, RouteServicePlansTheShortestAndFastestLegs)
-{
-    ExpectRouteService(*s_world);
+    ExpectLegs(*s_world);
 }
 
 }  // namespace rccity
