@@ -475,9 +475,10 @@ float RCAStarBaseAlg::CalcPartOptCost(RCBaseNode* pBase)
     // On the start link a node in the start's direction and a seed in either
     // direction (a one-way link open against its digitisation only starts
     // that way) count the part of the link the route drives from the start
-    // place. Going forwards, the seed the other way round turns on the link
-    // and counts the part ahead too; a backward search's seeds are ways of
-    // arriving at the destination, each counting its own part.
+    // place. Going forwards, a node against the start's direction behind the
+    // seed has turned on the link and counts the seed's part too; a backward
+    // search's seeds are ways of arriving at the destination, each counting
+    // its own part.
     const bool bOnStart = SameLink(pNode->GetCurLinkKey().m_stKey, start.m_stKey);
     const bool bSeedBehind = m_eSearchDir == RC_SEARCH_BACKWARD && pPrevious != nullptr &&
                              SameLink(Cross(pPrevious)->GetCurLinkKey().m_stKey, start.m_stKey);
