@@ -37,15 +37,15 @@
 namespace rccity {
 
 // Legs a suite plans: TAVRIN_RC_CITY_PAIRS when set (300 for the full
-// check; a leg on the larger city settles some ten thousand nodes, and
-// under the sanitizers takes about a second), else 100 on the smaller city
-// and 5 on the larger one.
+// check), else 80 on the smaller city and 2 on the larger one: a leg
+// there settles some ten thousand nodes and, planned every way the suite
+// plans it, takes some seconds under the sanitizers.
 std::size_t PairsFor(int iSize)
 {
     const char* szPairs = std::getenv("TAVRIN_RC_CITY_PAIRS");
     if (szPairs != nullptr && std::atoi(szPairs) > 0)
         return static_cast<std::size_t>(std::atoi(szPairs));
-    return iSize < 100 ? 100 : 5;
+    return iSize < 100 ? 80 : 2;
 }
 
 // A link as the map holds it.
