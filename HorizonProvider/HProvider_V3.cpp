@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Common/CMGeoCalc.h"
 #include "Common/CMLine.h"
 #include "Common/CMSingleton.h"
 #include "Common/CMSleep.h"
@@ -12,6 +13,7 @@
 #include "Common/SimDataPointStore.h"
 #include "Common/communication/ZMQ/Publisher.h"
 #include "Common/log/CMLog.h"
+#include "Common/log/CMLogThrottle.h"
 #include "HorizonProvider/HPV3Envelope.h"
 #include "HorizonProvider/HProvider_V3Profile.h"
 #include "MapEngine/DMInterface.h"
@@ -150,11 +152,8 @@ void HProvider_V3::MakePath()
 {
     ClearData();
     m_routeInfo = *GetSingleton4HPRouteV3()->GetHPRouteInfo();
-    m_dStartOffsetInLink = 0;
-    if (!m_routeInfo.m_vPlaces.empty())
-        m_dStartOffsetInLink = CalcPosOffsetInLink(m_routeInfo.m_vPlaces.front().m_stLinkKey.m_stKey,
-                                                   m_routeInfo.m_vPlaces.front().m_stPoint);
     NumberLaneGroups();
+    m_dStartOffsetInLink = CalcStartOffsetInLane();
     CreatPathControlMsg2Send();
     std::fputs(">>>>>>>>>> TAVRIN debug >>>>>>>>> MakePath\n", stderr);
     adasis_v3::v3_GlobalDataMessage places;
@@ -233,6 +232,32 @@ double HProvider_V3::CalcPosOffsetInLink(const GeoLineKey& key, const CMPoint& p
     return pLane->GetCenterLine().Project(point, foot);
 }
 
+double HProvider_V3::CalcStartOffsetInLane()
+{
+    if (m_routeInfo.m_vPlaces.empty())
+        return 0;
+    const RCPlace& start = m_routeInfo.m_vPlaces.front();
+    const auto itFirst = m_mapPathLaneGroup.find(0);
+    // With the vehicle matched on the first lane group's section, along its
+    // own lane, where its offsets are measured.
+    if (itFirst == m_mapPathLaneGroup.end() ||
+        (m_mmResult.m_stLaneLinkKey.IsInit() && m_mmResult.m_stLaneLinkKey.m_stSectionKey == itFirst->second.m_stKey))
+        return CalcPosOffsetInLink(start.m_stLinkKey.m_stKey, start.m_stPoint);
+    // Before the first match, or with the vehicle elsewhere (a
+    // retransmission on the way), along the start place's own lane, or the
+    // first route lane of the first group when the place names none there.
+    const HPLaneGroupInfo& first = itFirst->second;
+    ME_LANE_LINK_KEY key = start.m_stLaneLinkKey;
+    if (key.m_stSectionKey != first.m_stKey && !first.m_vRouteLanes.empty())
+        key = ME_LANE_LINK_KEY(first.m_stKey, static_cast<unsigned char>(first.m_vRouteLanes.front()));
+    CMPoint at = start.m_stPoint;
+    const MELaneLink* pLane = FindLaneLink(key, &at);
+    if (pLane == nullptr)
+        return 0;
+    CMPoint foot = start.m_stPoint;
+    return pLane->GetCenterLine().Project(start.m_stPoint, foot);
+}
+
 uint32_t HProvider_V3::PosMatchPath() const
 {
     for (const auto& entry : m_mapPathLaneGroup)
@@ -265,34 +290,15 @@ uint32_t HProvider_V3::OffsetInPiece(uint32_t n, const HPLaneGroupInfo& group, d
     return static_cast<uint32_t>(std::trunc(dOffset));
 }
 
-bool HProvider_V3::PieceOfLane(uint32_t& n, double dInLane, double dLaneLength, double& dFrom, double& dTo)
+HPV3PathView HProvider_V3::PathView() const
 {
-    std::vector<uint32_t> sharing;
-    for (auto it = m_mapPathLaneGroup.find(n); it != m_mapPathLaneGroup.end(); ++it)
-    {
-        if (it->second.m_stKey == m_mmResult.m_stLaneSectionKey)
-            sharing.push_back(it->first);
-    }
-    if (sharing.size() < 2)
-        return false;
-    // Each waypoint on the section's road link ends one leg's piece of the
-    // lane and starts the next leg's.
-    std::vector<double> cuts;
-    const std::vector<RCPlace>& places = m_routeInfo.m_vPlaces;
-    for (size_t i = 1; i + 1 < places.size(); ++i)
-    {
-        if (places[i].m_stLinkKey.m_stKey == m_mmResult.m_stLaneSectionKey.m_stLinkKey)
-            cuts.push_back(CalcPosOffsetInLink(places[i].m_stLinkKey.m_stKey, places[i].m_stPoint));
-    }
-    if (cuts.size() + 1 != sharing.size() || !std::is_sorted(cuts.begin(), cuts.end()))
-        return false;
-    size_t uiPiece = 0;
-    while (uiPiece < cuts.size() && dInLane >= cuts[uiPiece])
-        ++uiPiece;
-    n = sharing[uiPiece];
-    dFrom = uiPiece > 0 ? cuts[uiPiece - 1] : (n == 0 ? m_dStartOffsetInLink : 0.0);
-    dTo = uiPiece < cuts.size() ? cuts[uiPiece] : dLaneLength;
-    return true;
+    HPV3PathView path;
+    path.uiPathId = m_uiPathID;
+    path.pGroups = &m_mapPathLaneGroup;
+    path.pLaneLinks = &m_mapPathLaneLink;
+    path.dStartOffsetInLink = m_dStartOffsetInLink;
+    path.pPlaces = &m_routeInfo.m_vPlaces;
+    return path;
 }
 
 uint32_t HProvider_V3::CalcPosOffsetInPath(uint32_t& n)
@@ -300,14 +306,65 @@ uint32_t HProvider_V3::CalcPosOffsetInPath(uint32_t& n)
     const double dInLane = CalcPosOffsetInLink(m_mmResult.m_stLinkKey, m_mmResult.m_stPoint);
     CMPoint vehicle = m_mmResult.m_stPoint;
     const MELaneLink* pLane = FindLaneLink(m_mmResult.m_stLaneLinkKey, &vehicle);
-    const double dLaneLength = pLane != nullptr ? pLane->GetLength() : 0.0;
+    if (pLane == nullptr)
+        return OffsetInPath(n, m_curGroupInfo, dInLane, 0.0, m_dStartOffsetInLink);
+    // The group of the lane's section whose piece of the lane holds the
+    // vehicle, scaled by that piece: it starts at the start place, ends at
+    // the destination, and a waypoint splits the lane between two groups.
+    const HPV3LanePieces pieces(PathView(), n, pLane->GetCenterLine(), pLane->GetLength());
+    n = pieces.GroupAt(dInLane);
+    FindLaneGroup(n, m_curGroupInfo);
     double dFrom = 0, dTo = 0;
-    if (pLane != nullptr && PieceOfLane(n, dInLane, dLaneLength, dFrom, dTo))
-    {
-        FindLaneGroup(n, m_curGroupInfo);
-        return OffsetInPiece(n, m_curGroupInfo, dInLane, dFrom, dTo);
-    }
-    return OffsetInPath(n, m_curGroupInfo, dInLane, dLaneLength, m_dStartOffsetInLink);
+    pieces.Piece(n, dFrom, dTo);
+    return OffsetInPiece(n, m_curGroupInfo, dInLane, dFrom, dTo);
+}
+
+double HProvider_V3::SegmentBearing(const CMPoint& a, const CMPoint& b)
+{
+    const double dDegToRad = 0.017453292519943295;
+    const double dSemiMajor = 6378137.0;
+    const double dFlattening = 1 / 298.257223563;
+    const double dE2 = dFlattening * (2 - dFlattening);
+    const double dSin = std::sin((a.getY() + b.getY()) / 2 * dDegToRad);
+    const double dW = std::sqrt(1 - dE2 * dSin * dSin);
+    // Radii of curvature of the prime vertical and of the meridian.
+    const double dPrimeVertical = dSemiMajor / dW;
+    const double dMeridian = dSemiMajor * (1 - dE2) / (dW * dW * dW);
+    const double dEast = (b.getX() - a.getX()) * dDegToRad * dPrimeVertical *
+                         std::cos((a.getY() + b.getY()) / 2 * dDegToRad);
+    const double dNorth = (b.getY() - a.getY()) * dDegToRad * dMeridian;
+    if (dEast == 0 && dNorth == 0)
+        return std::nan("");
+    const double dBearing = std::atan2(dEast, dNorth) / dDegToRad;
+    return dBearing < 0 ? dBearing + 360 : dBearing;
+}
+
+float HProvider_V3::GroundLinkAngle(float fLinkAngle, const CMPoint& a, const CMPoint& b)
+{
+    const double dBearing = SegmentBearing(a, b);
+    if (!std::isfinite(dBearing))
+        return fLinkAngle;
+    // The plane's error on this segment, -180 .. 180.
+    double dError = std::fmod(dBearing - ToNDSAngle(CalcAngle(a, b)), 360.0);
+    if (dError >= 180)
+        dError -= 360;
+    else if (dError < -180)
+        dError += 360;
+    return static_cast<float>(static_cast<double>(fLinkAngle) + dError);
+}
+
+float HProvider_V3::LinkAngleOnGround(const _MM_MAP_MATCHING_RESULT& result)
+{
+    CMPoint vehicle = result.m_stPoint;
+    const MELink* pLink = FindLink(RC_LINK_KEY(result.m_stLinkKey, true), &vehicle);
+    if (pLink == nullptr || pLink->GetShapePoints() == nullptr)
+        return result.m_fLinkAngle;
+    const CMLine& shape = *pLink->GetShapePoints();
+    const int i = result.m_iSegment;
+    if (i < 0 || i + 1 >= shape.getNumPoints())
+        return result.m_fLinkAngle;
+    return GroundLinkAngle(result.m_fLinkAngle, CMPoint(shape.getX(i), shape.getY(i)),
+                           CMPoint(shape.getX(i + 1), shape.getY(i + 1)));
 }
 
 uint32_t HProvider_V3::CreatePositionMsg2Send(const _MM_MAP_MATCHING_RESULT& result)
@@ -329,7 +386,9 @@ uint32_t HProvider_V3::CreatePositionMsg2Send(const _MM_MAP_MATCHING_RESULT& res
     pPosition->set_m_ipreferredpath(m_uiPathID);
     pPosition->set_m_icurrentlane(static_cast<uint32_t>(result.m_iLaneIndex + 1));
     pPosition->set_m_fprobability(1.0f);
-    pPosition->set_m_frelativeheading(result.m_fHeading - result.m_fLinkAngle);
+    // Against the link's direction on the ground: the angle matching
+    // measured on the plane of degrees is off on a diagonal link.
+    pPosition->set_m_frelativeheading(result.m_fHeading - LinkAngleOnGround(result));
     pPosition->set_m_fspeed(result.m_fSpeed * 3.6f);
     Send(adasis_v3::MessageType_Position, m_positionMsg);
     return n;
@@ -434,12 +493,7 @@ void HProvider_V3::CreatProfileMsg2Send(const std::map<unsigned, HPLaneGroupInfo
 void HProvider_V3::CalcLGProfile(const HPLaneGroupInfo& group, unsigned n, adasis_v3::v3_ProfileMessage& message)
 {
     m_uiLGOffset = HPV3ProfileBuilder::LGOffset(group);
-    HPV3PathView path;
-    path.uiPathId = m_uiPathID;
-    path.pGroups = &m_mapPathLaneGroup;
-    path.pLaneLinks = &m_mapPathLaneLink;
-    path.dStartOffsetInLink = m_dStartOffsetInLink;
-    path.iStartSegment = m_routeInfo.m_vPlaces.empty() ? -1 : m_routeInfo.m_vPlaces.front().m_iSegment;
+    const HPV3PathView path = PathView();
     HPV3SceneProfileMap map(m_pMapScene);
     HPV3ProfileBuilder(map, path).CalcLGProfile(group, n, message);
 }
@@ -451,8 +505,13 @@ void HProvider_V3::SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelo
     if (iRequest < 0)
         return;
     m_bRetransmission = iRequest == 1;
-    if (iRequest == 1)
-        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission");
+    // A receiver may ask again and again: one line a second at most.
+    static CMLogThrottle s_requests;
+    unsigned nHeld = 0;
+    if (iRequest == 1 && s_requests.Allow(nHeld))
+        LOG4CPLUS_INFO_FMT(GetSubLogger("HP"),
+                           "ADASIS v3: the receiver asked for a retransmission (%u more requests since the last line)",
+                           nHeld);
 }
 
 void HProvider_V3::GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) const

@@ -10,6 +10,7 @@
 #include "Common/CMPoint.h"
 #include "HorizonProvider/HPRouteV3.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
+#include "HorizonProvider/HProvider_V3Profile.h"
 #include "MapMatching/MMRecords.h"
 
 class DMMapScene;
@@ -108,11 +109,24 @@ public:
     static uint32_t OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dLaneLength,
                                  double dStart);
     // The same for lane group n covering the lane from dFrom to dTo metres
-    // only (a waypoint splits a lane between two groups): the vehicle's
-    // share of that piece scales the group's length. Group 0 starts the
-    // path and counts from 0.
+    // only (the start place, the destination or a waypoint lies on the
+    // lane): the vehicle's share of that piece scales the group's length.
+    // Group 0 starts the path and counts from 0.
     static uint32_t OffsetInPiece(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dFrom,
                                   double dTo);
+
+    // The bearing of the segment from a to b on the ground, degrees
+    // clockwise from north (0 .. 360), with the metres of a degree of
+    // longitude and latitude of the WGS84 ellipsoid at its middle; NaN for
+    // two equal points.
+    static double SegmentBearing(const CMPoint& a, const CMPoint& b);
+    // The matched link's angle fLinkAngle (degrees clockwise from north, as
+    // matching measures segment a-b of the link: on the plane of longitude
+    // and latitude degrees, turned by 180 against the link) with that
+    // plane's error on this segment taken out: the direction a vehicle
+    // driving along the segment heads. fLinkAngle itself for a segment of
+    // no length.
+    static float GroundLinkAngle(float fLinkAngle, const CMPoint& a, const CMPoint& b);
 
 private:
     HProvider_V3(const HProvider_V3&) = delete;
@@ -120,16 +134,23 @@ private:
 
     void ClearData();
     uint32_t PosMatchPath() const;
-    // Among the path's lane groups on the matched lane section, the one
-    // whose piece of the lane holds the vehicle (from its first, n); its
-    // span along the matched lane in metres goes to dFrom and dTo. False
-    // when n alone holds the section or the waypoints that split it cannot
-    // be placed on the lane.
-    bool PieceOfLane(uint32_t& n, double dInLane, double dLaneLength, double& dFrom, double& dTo);
+    // What the profiles and the pieces of lanes read of the path.
+    HPV3PathView PathView() const;
+    // Metres of the point along the matched lane link's centre line (0
+    // without the road link of key or the lane link).
     double CalcPosOffsetInLink(const GeoLineKey& key, const CMPoint& point);
+    // Metres of the start place along its lane, where the path starts in
+    // the first lane group: along the matched lane when the vehicle is on
+    // that group's section, otherwise (not matched yet, or gone on) along
+    // the start place's own lane link. 0 when the lane is not in the map.
+    double CalcStartOffsetInLane();
     // The vehicle's centimetres along the path in lane group n; moves n on
     // to the group of the same lane section that holds the vehicle.
     uint32_t CalcPosOffsetInPath(uint32_t& n);
+    // The angle of the matched link where the vehicle is, on the ground
+    // (GroundLinkAngle of its matched segment); the result's own link angle
+    // when the link or the segment is not in the map.
+    float LinkAngleOnGround(const _MM_MAP_MATCHING_RESULT& result);
     uint32_t CreatePositionMsg2Send(const _MM_MAP_MATCHING_RESULT& result);
     void CreatGlobalMsg2Send(const _MM_MAP_MATCHING_RESULT& result);
     void CreatProfileControlMsg2Send(uint32_t n);

@@ -284,6 +284,114 @@ void HPV3SceneProfileMap::NextLaneLinks(const MELaneLink* pLane, std::vector<MEL
     out.assign(next.begin(), next.end());
 }
 
+namespace {
+
+// Where a place's piece boundary counts: less than this short of a lane's
+// end is its end.
+const double kAtLaneEndM = 0.005;
+
+// True when the route place lies on the lane section: on one of its lanes,
+// or, for a place without a lane, on its road link.
+bool PlaceOnSection(const RCPlace& place, const ME_LANE_SECTION_KEY& section)
+{
+    if (place.m_stLaneLinkKey.IsInit())
+        return place.m_stLaneLinkKey.m_stSectionKey == section;
+    return place.m_stLinkKey.m_stKey == section.m_stLinkKey;
+}
+
+// Metres from the path start of the point dInLane metres along a lane of
+// lane group n, whose piece of the lane runs from dFrom to dTo: the group's
+// offset (0 for the first group) and the point's share of the piece of the
+// group's length. A piece of no length gives the group's start.
+double PieceOffset(unsigned n, float fGroupOffset, float fGroupLength, double dInLane, double dFrom, double dTo)
+{
+    const double dSpan = dTo - dFrom;
+    const double dShare = dSpan > 0 ? (dInLane - dFrom) / dSpan : 0.0;
+    return (n == 0 ? 0.0 : static_cast<double>(fGroupOffset)) + dShare * static_cast<double>(fGroupLength);
+}
+
+// Metres of a point along a line (its foot on it).
+double Along(const CMLine& line, const CMPoint& point)
+{
+    CMPoint foot = point;
+    return line.Project(point, foot);
+}
+
+}  // namespace
+
+HPV3LanePieces::HPV3LanePieces(const HPV3PathView& path, unsigned n, const CMLine& centre, double dLength)
+    : m_dStart(path.dStartOffsetInLink), m_dLength(dLength)
+{
+    m_vGroups.push_back(n);
+    if (path.pGroups == nullptr || path.pGroups->empty())
+        return;
+    m_uiLast = path.pGroups->rbegin()->first;
+    auto itGroup = path.pGroups->find(n);
+    if (itGroup == path.pGroups->end())
+        return;
+    const ME_LANE_SECTION_KEY section = itGroup->second.m_stKey;
+    const std::vector<RCPlace> noPlaces;
+    const std::vector<RCPlace>& places = path.pPlaces != nullptr ? *path.pPlaces : noPlaces;
+    if (places.size() >= 2 && PlaceOnSection(places.back(), section))
+    {
+        m_bDest = true;
+        m_dDest = Along(centre, places.back().m_stPoint);
+    }
+
+    std::vector<unsigned> sharing;
+    for (const auto& entry : *path.pGroups)
+    {
+        if (entry.second.m_stKey == section)
+            sharing.push_back(entry.first);
+    }
+    if (sharing.size() < 2)
+        return;
+    // Each waypoint on the section ends one leg's piece of the lane and
+    // starts the next leg's.
+    std::vector<double> cuts;
+    for (size_t i = 1; i + 1 < places.size(); ++i)
+    {
+        if (PlaceOnSection(places[i], section))
+            cuts.push_back(Along(centre, places[i].m_stPoint));
+    }
+    if (cuts.size() + 1 != sharing.size() || !std::is_sorted(cuts.begin(), cuts.end()))
+        return;
+    m_vGroups = sharing;
+    m_vCuts = cuts;
+}
+
+unsigned HPV3LanePieces::GroupAt(double dInLane) const
+{
+    size_t uiPiece = 0;
+    while (uiPiece < m_vCuts.size() && dInLane >= m_vCuts[uiPiece])
+        ++uiPiece;
+    return m_vGroups[uiPiece];
+}
+
+void HPV3LanePieces::Piece(unsigned m, double& dFrom, double& dTo) const
+{
+    const auto it = std::find(m_vGroups.begin(), m_vGroups.end(), m);
+    if (it == m_vGroups.end())
+    {
+        dFrom = m == 0 ? m_dStart : 0.0;
+        dTo = m == m_uiLast && m_bDest ? m_dDest : m_dLength;
+        return;
+    }
+    const size_t k = static_cast<size_t>(it - m_vGroups.begin());
+    dFrom = k > 0 ? m_vCuts[k - 1] : (m_vGroups[k] == 0 ? m_dStart : 0.0);
+    if (k < m_vCuts.size())
+        dTo = m_vCuts[k];
+    else
+        dTo = m_vGroups[k] == m_uiLast && m_bDest ? m_dDest : m_dLength;
+}
+
+bool HPV3LanePieces::EndsInside(unsigned m) const
+{
+    double dFrom = 0, dTo = 0;
+    Piece(m, dFrom, dTo);
+    return dTo < m_dLength - kAtLaneEndM;
+}
+
 uint32_t HPV3ProfileBuilder::LGOffset(const HPLaneGroupInfo& group)
 {
     return static_cast<uint32_t>(group.m_fOffset * 100.0f);
@@ -489,6 +597,9 @@ void HPV3ProfileBuilder::FillLocationObject(const HPLaneGroupInfo& group, unsign
     std::set<const void*> seen;
     std::vector<Landmark> poles, stopLines, lights;
     double dReferenceLength = 0;
+    // The group's piece of the reference lane, metres along it.
+    double dFrom = 0, dTo = 0;
+    bool bEndsInside = false;
     const HPLaneInfo* pReference = nullptr;
     for (const HPLaneInfo& lane : group.m_vLanes)
     {
@@ -516,7 +627,12 @@ void HPV3ProfileBuilder::FillLocationObject(const HPLaneGroupInfo& group, unsign
         for (const NDSLandmarkTrafficLight* pLight : newLights)
             lights.push_back({0, pLight->GetPosition(), CMLine()});
         if (&lane == &group.m_vLanes.back())
+        {
             dReferenceLength = pLane->GetLength();
+            const HPV3LanePieces pieces(m_path, n, pLane->GetCenterLine(), dReferenceLength);
+            pieces.Piece(n, dFrom, dTo);
+            bEndsInside = pieces.EndsInside(n);
+        }
         pReference = &lane;
     }
     if (pReference == nullptr || (poles.empty() && stopLines.empty() && lights.empty()))
@@ -538,25 +654,17 @@ void HPV3ProfileBuilder::FillLocationObject(const HPLaneGroupInfo& group, unsign
     shape.getPoint(shape.getNumPoints() - 1, &last);
     const double dRoadLength = shape.GetLength();
     const Place g = GroupPlace(n);
-    const double dStart = m_path.dStartOffsetInLink;
 
     auto addPoint = [&](const Landmark& landmark, v3_eLocationObjectType eType) {
         CMPoint foot = landmark.position;
         const double d = shape.Project(landmark.position, foot);
-        double dOffset = 0;
-        if (n > 0)
-        {
-            const double dFraction = dRoadLength > 0 ? d / dRoadLength : 0.0;
-            dOffset = static_cast<double>(g.fOffset) + dFraction * static_cast<double>(g.fLength);
-        }
-        else
-        {
-            // The path starts dStart metres in: what lies before is behind.
-            if (Centimetres(d) < Centimetres(dStart))
-                return;
-            const double dSpan = dRoadLength - dStart;
-            dOffset = dSpan > 0 ? static_cast<double>(g.fLength) * ((d - dStart) / dSpan) : 0.0;
-        }
+        // The same share of the reference lane as of the road link; what
+        // lies outside the group's piece of it (before the start place,
+        // beyond the destination or a waypoint) is not in this group.
+        const double dInLane = dRoadLength > 0 ? d / dRoadLength * dReferenceLength : 0.0;
+        if (Centimetres(dInLane) < Centimetres(dFrom) || Centimetres(dInLane) > Centimetres(dTo))
+            return;
+        const double dOffset = PieceOffset(n, g.fOffset, g.fLength, dInLane, dFrom, dTo);
         double dLateral = std::trunc(100.0 * CalcSphericalDistance(landmark.position, foot));
         if (CalPointRegion2Line(first, last, landmark.position) == 0)
             dLateral = -dLateral;
@@ -570,13 +678,12 @@ void HPV3ProfileBuilder::FillLocationObject(const HPLaneGroupInfo& group, unsign
     for (const Landmark& pole : poles)
         addPoint(pole, NDSPoleType2LOT(pole.uiType));
 
-    // A stop line stands at the end of its lane group; on the path's last
-    // group at the end of its lane.
-    const size_t uiGroups = m_path.pGroups != nullptr ? m_path.pGroups->size() : 0;
-    const uint32_t uiStopOffset =
-        uiGroups > 0 && n == uiGroups - 1
-            ? Centimetres(static_cast<double>(g.fOffset) + dReferenceLength)
-            : static_cast<uint32_t>(std::max(0.0f, (g.fOffset + g.fLength) * 100.0f));
+    // A stop line stands at the end of its lanes, the end of the group;
+    // where the group ends before its lanes do (at the destination, or at a
+    // waypoint where the next group takes over), it is not in this group.
+    const uint32_t uiStopOffset = static_cast<uint32_t>(std::max(0.0f, (g.fOffset + g.fLength) * 100.0f));
+    if (bEndsInside)
+        stopLines.clear();
     for (const Landmark& stopLine : stopLines)
     {
         for (int iVertex : {0, stopLine.centre.getNumPoints() - 1})
@@ -639,10 +746,7 @@ void HPV3ProfileBuilder::FillBaseGeometryProfile(unsigned n, v3_ProfileMessage& 
     if (it == m_path.pGroups->end())
         return;
     const HPLaneGroupInfo& group = it->second;
-    const double dGroupLength = group.m_fLength;
-    const int64_t iGroupStart = static_cast<int64_t>(group.m_fOffset * 100.0f);
-    const int64_t iStart = n == 0 ? static_cast<int64_t>(std::trunc(100.0 * m_path.dStartOffsetInLink)) : 0;
-    const int iFirstVertex = n == 0 ? m_path.iStartSegment + 1 : 0;
+    const int64_t iGroupStart = n == 0 ? 0 : static_cast<int64_t>(group.m_fOffset * 100.0f);
 
     for (const HPLaneInfo& lane : group.m_vLanes)
     {
@@ -654,17 +758,26 @@ void HPV3ProfileBuilder::FillBaseGeometryProfile(unsigned n, v3_ProfileMessage& 
             continue;
         const CMLine& centre = pLane->GetCenterLine();
         const std::vector<double> along = VertexDistances(centre);
-        // The lane's length, as the centre line measures it.
+        // The lane's length, as the centre line measures it, and the
+        // group's piece of it.
         const float fLaneLength = along.size() > 1 ? static_cast<float>(along.back()) : 0.0f;
-        // Vertex index -> offset on the path; a vertex the line does not
-        // have is left out.
+        double dFrom = 0, dTo = 0;
+        HPV3LanePieces(m_path, n, centre, fLaneLength).Piece(n, dFrom, dTo);
+        // Vertex index -> offset on the path: its share of the group's piece
+        // of the group's length. A vertex the line does not have, or outside
+        // the piece (before the start place, beyond the destination or a
+        // waypoint), is left out.
         auto add = [&](v3_OffsetFloatProfileValue& value, unsigned short usVertex, float fValue) {
-            if (usVertex >= along.size() || (n == 0 && static_cast<int>(usVertex) < iFirstVertex))
+            if (usVertex >= along.size())
                 return;
             const double d = along[usVertex];
-            const double dFraction = fLaneLength > 0 ? d / static_cast<double>(fLaneLength) : 0.0;
-            const int64_t iAlong = static_cast<int64_t>(std::trunc(dGroupLength * dFraction * 100.0));
-            const int64_t iOffset = n > 0 ? iAlong + iGroupStart : iAlong - iStart;
+            if (Centimetres(d) < Centimetres(dFrom) || Centimetres(d) > Centimetres(dTo))
+                return;
+            const double dSpan = dTo - dFrom;
+            const double dShare = dSpan > 0 ? (d - dFrom) / dSpan : 0.0;
+            const int64_t iAlong =
+                static_cast<int64_t>(std::trunc(static_cast<double>(group.m_fLength) * dShare * 100.0));
+            const int64_t iOffset = iAlong + iGroupStart;
             v3_OffsetFloatEntry* pEntry = value.add_m_ventries();
             pEntry->set_m_ioffset(static_cast<uint32_t>(std::min<int64_t>(std::max<int64_t>(iOffset, 0), 0xFFFFFFFF)));
             pEntry->set_m_fvalue(fValue);

@@ -8,6 +8,7 @@
 #include "HorizonProvider/HPRouteV3.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 
+class CMLine;
 class DMMapScene;
 class MELaneLink;
 class MELink;
@@ -78,14 +79,51 @@ MELaneLink* HPFindLaneLinkMovingScene(DMMapScene* pScene, const ME_LANE_LINK_KEY
 
 // What the profiles read of the path: its identifier, its lane groups by
 // number and lane links by key, the first route place's metres into its
-// lane and the shape segment it lies on (no place: 0 and -1).
+// lane, and the route places (start, waypoints, destination; none: the
+// groups cover their lanes to the end).
 struct HPV3PathView
 {
     uint32_t uiPathId = 0;
     const std::map<unsigned, HPLaneGroupInfo>* pGroups = nullptr;
     const std::map<ME_LANE_LINK_KEY, HPLaneInfo>* pLaneLinks = nullptr;
     double dStartOffsetInLink = 0;
-    int iStartSegment = -1;
+    const std::vector<RCPlace>* pPlaces = nullptr;
+};
+
+// The piece of a lane that each lane group of the path covers, in metres
+// along the lane's centre line. A group covers its lanes from end to end,
+// except where a route place lies on them: the path's first group starts
+// at the start place (dStartOffsetInLink), its last group ends at the
+// destination, and a waypoint ends one group and starts the next where
+// both share one lane section. A position, curvature point or landmark on
+// the lane then lies in the group whose piece holds it, scaled by that
+// piece: group offset + (d - from) / (to - from) x group length (the first
+// group counting from 0).
+class HPV3LanePieces
+{
+public:
+    // The path's lane groups on the lane section of group n, measured along
+    // centre, a lane of that section dLength metres long.
+    HPV3LanePieces(const HPV3PathView& path, unsigned n, const CMLine& centre, double dLength);
+
+    // Of those groups, the one whose piece holds the point dInLane metres
+    // along the lane; n itself when the waypoints on the section cannot be
+    // told apart from its groups (not one waypoint between two of them).
+    unsigned GroupAt(double dInLane) const;
+    // The piece of group m (one of those groups) in metres along the lane.
+    void Piece(unsigned m, double& dFrom, double& dTo) const;
+    // True when the piece of group m ends before the lane does (at the
+    // destination or a waypoint).
+    bool EndsInside(unsigned m) const;
+
+private:
+    std::vector<unsigned> m_vGroups;  // the groups on the section, in path order
+    std::vector<double> m_vCuts;      // the waypoints between them, metres along
+    double m_dStart = 0;              // where the path starts, for group 0
+    double m_dLength = 0;
+    unsigned m_uiLast = 0;            // the path's last group
+    bool m_bDest = false;             // the destination lies on the section
+    double m_dDest = 0;
 };
 
 // Builds the profile message of lane group n of the path. Entries, in

@@ -512,6 +512,18 @@ TEST(JourneyTest, PlacesFromTheMenuAPlanAndTwentySecondsOfSimulationShowOnTheMap
             v3Positions.emplace_back(line.values[0], line.values[1]);
         }
     }
+    // The route to show is the path a drive on lanes publishes when it
+    // starts: the path made after the plan goes out with it empty, and this
+    // drive, on the roads of the zoomed-out map, publishes none.
+    std::vector<long long> shown;  // points of each route to show, in order
+    for (const V3Line& line : v3)
+    {
+        if (line.strKind == "2" && line.values.size() == 2 && line.values[0] == 121)
+            shown.push_back(line.values[1]);
+    }
+    EXPECT_FALSE(shown.empty()) << "the route to show goes out with the path";
+    for (long long llPoints : shown)
+        EXPECT_EQ(llPoints, 0) << "the route to show";
     EXPECT_GT(perType["4"], 0u) << "path control";
     EXPECT_GT(perType["2"], 0u) << "global data";
     EXPECT_GT(perType["1"], 0u) << "profiles";

@@ -7,9 +7,11 @@ SUB on 127.0.0.1:7755. Every envelope is appended to the capture file as a
 4-byte little-endian length and its bytes. The summary gets one line per
 envelope, "<arrival time> <message type> ...", decoded with the protobuf
 classes: a position adds its path id and offset, a path control its first
-and last path id; a message that does not decode gives "<time> error
-<reason>". The ready file is written once the socket is set up; listening
-ends when the stop file appears or the time is up."""
+and last path id, a global data message its datum's type and, for the
+route to show (121), the number of its points; a message that does not
+decode gives "<time> error <reason>". The ready file is written once the
+socket is set up; listening ends when the stop file appears or the time is
+up."""
 import os
 import struct
 import sys
@@ -53,6 +55,13 @@ def describe(data):
         line += " %d %d" % (pos.m_iPathId, pos.m_iOffset)
     elif env.m_eMessageType == 4:
         line += " %d %d" % (msg.m_iIdFirst, msg.m_iIdLast)
+    elif env.m_eMessageType == 2:
+        datum = msg.m_vDatas[0]
+        line += " %d" % datum.m_eType
+        if datum.m_eType == 121:
+            shown = v3.v3_ShowRouteResult()
+            shown.ParseFromString(datum.m_stProfileValueBuffer)
+            line += " %d" % len(shown.m_vPoints)
     return line
 
 

@@ -2,10 +2,15 @@
 // identifiers, the look-ahead window and profile control.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
+#include <utility>
 #include <vector>
 
+#include "Common/CMGeoCalc.h"
 #include "HorizonProvider/HPV3Envelope.h"
 #include "HorizonProvider/HProvider_V3.h"
+#include "tests/support/Geodesy.h"
 
 namespace {
 
@@ -246,6 +251,48 @@ TEST(HPV3Offset, VehicleOffsetInAPieceOfTheLane)
     for (const Case& c : cases)
         EXPECT_EQ(HProvider_V3::OffsetInPiece(c.n, *c.pGroup, c.dInLane, c.dFrom, c.dTo), c.uiExpected)
             << c.n << " " << c.dInLane << " " << c.dFrom << " " << c.dTo;
+}
+
+TEST(HPV3Heading, SegmentBearingIsTheAzimuthOnTheEllipsoid)
+{
+    // Steps of a few hundred metres from 116.3 E, 39.9 N: diagonals, along
+    // a parallel, along a meridian.
+    const CMPoint a(116.3, 39.9);
+    const std::pair<double, double> steps[] = {{0.002, 0.0015}, {0.0005, 0.002}, {-0.002, 0.001},
+                                               {0.001, -0.002}, {0.002, 0.0},    {0.0, -0.002}};
+    std::vector<double> args;
+    for (const auto& step : steps)
+    {
+        args.insert(args.end(), {a.getY(), a.getX(), a.getY() + step.second, a.getX() + step.first});
+    }
+    const std::vector<double> azimuths = testsupport::RunGeographicLib(
+        "for i in range(0, len(a), 4):\n"
+        "    print(Geodesic.WGS84.Inverse(a[i], a[i + 1], a[i + 2], a[i + 3])[\"azi1\"] % 360)\n",
+        args);
+    ASSERT_EQ(azimuths.size(), std::size(steps)) << "GeographicLib under /usr/bin/python3";
+    for (size_t i = 0; i < azimuths.size(); ++i)
+    {
+        const CMPoint b(a.getX() + steps[i].first, a.getY() + steps[i].second);
+        EXPECT_NEAR(HProvider_V3::SegmentBearing(a, b), azimuths[i], 0.005) << "step " << i;
+    }
+    // The plane of degrees is some degrees off on a diagonal.
+    const CMPoint b(a.getX() + steps[0].first, a.getY() + steps[0].second);
+    EXPECT_GT(std::fabs(ToNDSAngle(CalcAngle(a, b)) - azimuths[0]), 5.0);
+    EXPECT_TRUE(std::isnan(HProvider_V3::SegmentBearing(a, a)));
+}
+
+TEST(HPV3Heading, GroundLinkAngleTakesThePlanesErrorOutOfTheLinkAngle)
+{
+    const CMPoint a(116.3, 39.9), b(116.302, 39.9015);
+    const float fPlane = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
+    const double dGround = HProvider_V3::SegmentBearing(a, b);
+    EXPECT_NEAR(HProvider_V3::GroundLinkAngle(fPlane, a, b), dGround, 1e-3);
+    // Against the link's direction, turned by 180 and not folded.
+    EXPECT_NEAR(HProvider_V3::GroundLinkAngle(fPlane + 180.0f, a, b), dGround + 180.0, 1e-3);
+    // North: nothing to take out.
+    const CMPoint north(116.3, 39.902);
+    EXPECT_NEAR(HProvider_V3::GroundLinkAngle(0.0f, a, north), 0.0, 1e-6);
+    EXPECT_EQ(HProvider_V3::GroundLinkAngle(33.0f, a, a), 33.0f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMTile.h"
+#include "HorizonProvider/HPV3Envelope.h"
 #include "HorizonProvider/HProvider_V3.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
@@ -24,6 +26,7 @@
 #include "MapMatching/MMMapMatching.h"
 #include "tests/RouteCalculation/RCServiceTestSupport.h"
 #include "tests/support/DemoPlaces.h"
+#include "tests/support/Geodesy.h"
 #include "tests/support/OutputCapture.h"
 
 namespace {
@@ -136,11 +139,39 @@ protected:
         return out;
     }
 
+    // The azimuth of each segment of the line at its start, degrees
+    // clockwise from north, from GeographicLib; empty when Python cannot
+    // run.
+    static std::vector<double> Azimuths(const std::vector<CMPoint>& line)
+    {
+        std::vector<double> args;
+        for (const CMPoint& point : line)
+        {
+            args.push_back(point.getY());
+            args.push_back(point.getX());
+        }
+        return testsupport::RunGeographicLib(
+            "for i in range(0, len(a) - 2, 2):\n"
+            "    print(Geodesic.WGS84.Inverse(a[i], a[i + 1], a[i + 2], a[i + 3])[\"azi1\"] % 360)\n",
+            args);
+    }
+
     // Positions every kStepM metres along the line, each headed along its
-    // segment (degrees clockwise from north).
-    static std::vector<_MM_VEHICLE_POSITION> Drive(const std::vector<CMPoint>& line)
+    // segment (degrees clockwise from north): as the plane of degrees has it
+    // (how the map's own angles are measured), or with bGround the
+    // segment's azimuth on the ellipsoid, as a vehicle's compass has it.
+    // Each position's metres from the nearer end of its segment go to
+    // pFromBend when given.
+    std::vector<_MM_VEHICLE_POSITION> Drive(const std::vector<CMPoint>& line, bool bGround = false,
+                                            std::vector<double>* pFromBend = nullptr)
     {
         std::vector<_MM_VEHICLE_POSITION> positions;
+        std::vector<double> azimuths;
+        if (bGround)
+        {
+            azimuths = Azimuths(line);
+            EXPECT_EQ(azimuths.size() + 1, line.size()) << "GeographicLib under /usr/bin/python3";
+        }
         double dCarry = 0;
         for (size_t i = 0; i + 1 < line.size(); ++i)
         {
@@ -149,10 +180,13 @@ protected:
             const double dLength = CalcSphericalDistance(a, b);
             if (dLength <= 0)
                 continue;
-            const float fHeading = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
+            const float fHeading = static_cast<float>(
+                bGround && i < azimuths.size() ? azimuths[i] : ToNDSAngle(CalcAngle(a, b)));
             double s = dCarry;
             for (; s < dLength; s += kStepM)
             {
+                if (pFromBend != nullptr)
+                    pFromBend->push_back(std::min(s, dLength - s));
                 _MM_VEHICLE_POSITION position;
                 position.m_stPoint = CMPoint(a.getX() + (b.getX() - a.getX()) * s / dLength,
                                              a.getY() + (b.getY() - a.getY()) * s / dLength);
@@ -188,11 +222,14 @@ protected:
 
     // Drives the first nLegs legs of the planned route, kStepM metres a
     // cycle, with the display's scene over the town loaded first, as the
-    // map view loads it, then the drive's own. Every cycle matches the
-    // position and steps the provider; it must send one position on the
-    // path it announced. Collects the offsets sent and the lane groups
-    // visited.
-    void DriveLegs(size_t nLegs)
+    // map view loads it, then the drive's own; the path is made before the
+    // first position. Every cycle matches the position and steps the
+    // provider; it must send one position on the path it announced, except
+    // in cycle uiRetransmitAt, before which the receiver asks for a
+    // retransmission: that cycle makes a new path instead. Collects the
+    // offsets and relative headings sent, the path controls' offsets, the
+    // route's length announced and the lane groups visited.
+    void DriveLegs(size_t nLegs, size_t uiRetransmitAt = SIZE_MAX, bool bGround = false)
     {
         const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
         ASSERT_LE(nLegs, route.m_vecResult.size());
@@ -211,18 +248,40 @@ protected:
                                                    route.m_vecPlace[uiLeg + 1].m_stPoint);
                 line.insert(line.end(), leg.begin() + (line.empty() || leg.empty() ? 0 : 1), leg.end());
             }
-            m_positions = Drive(line);
+            m_positions = Drive(line, bGround, &m_fromBend);
+            m_dLineLength = 0;
+            for (size_t i = 0; i + 1 < line.size(); ++i)
+                m_dLineLength += CalcSphericalDistance(line[i], line[i + 1]);
         }
 
         LastResult last;
         GetSingleton4MapMatching()->SetRCResult(&route);
         HProvider_V3 provider([&](const adasis_v3::v3_MessageOnBus& envelope) {
+            if (envelope.m_emessagetype() == adasis_v3::MessageType_PathControl)
+            {
+                adasis_v3::v3_PathControlMessage message;
+                ASSERT_TRUE(message.ParseFromString(envelope.m_messagebuffer()));
+                ASSERT_EQ(message.m_vvalues_size(), 1);
+                m_pathControls.push_back(message.m_vvalues(0).m_ioffset());
+            }
+            if (envelope.m_emessagetype() == adasis_v3::MessageType_GlobalData)
+            {
+                adasis_v3::v3_GlobalDataMessage message;
+                ASSERT_TRUE(message.ParseFromString(envelope.m_messagebuffer()));
+                adasis_v3::v3_RouteResultProfileValue places;
+                if (message.m_vdatas(0).m_etype() == adasis_v3::ProfileType_RoutePlaces)
+                {
+                    ASSERT_TRUE(places.ParseFromString(message.m_vdatas(0).m_stprofilevaluebuffer()));
+                    m_uiRouteLength = places.m_iwholeroutelength();
+                }
+            }
             if (envelope.m_emessagetype() != adasis_v3::MessageType_Position)
                 return;
             adasis_v3::v3_PositionMessage message;
             ASSERT_TRUE(message.ParseFromString(envelope.m_messagebuffer()));
             ASSERT_EQ(message.m_vpositions_size(), 1);
             m_sent.emplace_back(message.m_vpositions(0).m_ipathid(), message.m_vpositions(0).m_ioffset());
+            m_headings.push_back(message.m_vpositions(0).m_frelativeheading());
         });
         {
             testsupport::OutputCapture quiet;
@@ -234,23 +293,45 @@ protected:
         for (size_t i = 0; i < m_positions.size(); ++i)
         {
             const size_t nBefore = m_sent.size();
+            if (i == uiRetransmitAt)
+            {
+                adasis_v3::v3_ProfileMessage request;
+                request.add_m_vprofiles()->set_m_bisretransmission(true);
+                adasis_v3::v3_MessageOnBus envelope;
+                ASSERT_TRUE(HPV3MakeEnvelope(1, adasis_v3::MessageType_Profile, request, envelope));
+                provider.SetRetransmissionMsg(envelope);
+            }
             {
                 testsupport::OutputCapture quiet;
                 GetSingleton4MapMatching()->SetVehiclePosition(&m_positions[i]);
                 ASSERT_TRUE(GetSingleton4MapMatching()->Run()) << "cycle " << i;
                 provider.Step(route, false, last.m_result);
             }
+            if (i == uiRetransmitAt)
+            {
+                ASSERT_EQ(m_sent.size(), nBefore) << "cycle " << i << " makes a new path";
+                ASSERT_NE(provider.GetPathID(), m_uiPath);
+                m_uiPath = provider.GetPathID();
+                continue;
+            }
             ASSERT_EQ(m_sent.size(), nBefore + 1)
                 << "cycle " << i << " at " << m_positions[i].m_stPoint.getX() << ", "
                 << m_positions[i].m_stPoint.getY() << " heading " << m_positions[i].m_fHeading;
             EXPECT_EQ(m_sent.back().first, m_uiPath) << "cycle " << i;
+            m_cycles.push_back(i);
             m_visited.insert(provider.GetCurGroup());
         }
     }
 
     std::vector<RCPlace> m_places;
     std::vector<_MM_VEHICLE_POSITION> m_positions;
+    std::vector<double> m_fromBend;  // metres of each position from the nearer end of its segment
+    double m_dLineLength = 0;        // metres of the line driven
     std::vector<std::pair<uint32_t, uint32_t>> m_sent;  // path id, offset
+    std::vector<size_t> m_cycles;                       // the cycle of each position sent
+    std::vector<float> m_headings;                      // relative heading of each position sent
+    std::vector<uint32_t> m_pathControls;               // offset of each path control
+    uint32_t m_uiRouteLength = 0;                       // cm
     uint32_t m_uiPath = 0;
     std::map<unsigned, HPLaneGroupInfo> m_groups;
     std::set<uint32_t> m_visited;
@@ -289,6 +370,98 @@ TEST_F(HPV3DemoDriveTest, OffsetsAdvanceByTheDistanceDrivenPastTheWaypoint)
         EXPECT_LT(dStepM, kStepM + kToleranceM) << "cycle " << i;
     }
     EXPECT_EQ(m_visited, (std::set<uint32_t>{0, 1, 2, 3, 4})) << "the lane groups of both legs";
+}
+
+// The path is made before the first position, as the program makes it
+// when the route is planned before the drive starts: it starts at the
+// start place all the same. The path control tells how far into its lane
+// the start place lies, the first position stands at 0, the offsets keep
+// pace with the drive, and a retransmission asked for on the way (in the
+// second lane group) starts the new path at the same place.
+TEST_F(HPV3DemoDriveTest, APathMadeBeforeTheFirstPositionStartsAtTheStartPlace)
+{
+    const size_t uiRetransmitAt = 80;  // 800 m on, past T10
+    ASSERT_NO_FATAL_FAILURE(PlanJourney());
+    ASSERT_NO_FATAL_FAILURE(DriveLegs(1, uiRetransmitAt));
+    ASSERT_GE(m_groups.size(), 3u);
+    ASSERT_LT(m_groups.at(1).m_fOffset, uiRetransmitAt * kStepM);
+    ASSERT_GT(m_groups.at(1).m_fOffset + m_groups.at(1).m_fLength, uiRetransmitAt * kStepM);
+
+    // A tenth of the way from T00 to T10, along the straight street.
+    const double dStartM =
+        0.1 * CalcSphericalDistance(testsupport::DemoNodePoint("T00"), testsupport::DemoNodePoint("T10"));
+    ASSERT_EQ(m_pathControls.size(), 2u);
+    EXPECT_NEAR(m_pathControls[0] / 100.0, dStartM, 1.0);
+    EXPECT_EQ(m_pathControls[1], m_pathControls[0]) << "the retransmitted path starts where the first did";
+
+    ASSERT_EQ(m_sent.size() + 1, m_positions.size());
+    EXPECT_LT(m_sent.front().second, 100u) << "the vehicle stands on the start place";
+    for (size_t k = 0; k < m_sent.size(); ++k)
+        EXPECT_NEAR(m_sent[k].second / 100.0, m_cycles[k] * kStepM, 1.0) << "cycle " << m_cycles[k];
+}
+
+// The route ends beyond T21, inside the link: the last lane group is the
+// piece of its lane up to the destination, its offsets keep pace with the
+// drive, and the destination lies at the route's length.
+TEST_F(HPV3DemoDriveTest, OffsetsInTheLastLaneGroupReachTheRouteLengthAtTheDestination)
+{
+    ASSERT_NO_FATAL_FAILURE(PlanJourney());
+    ASSERT_NO_FATAL_FAILURE(DriveLegs(2));
+    ASSERT_FALSE(m_sent.empty());
+    // Just past T21 the vehicle may still be matched to the link before.
+    const double dLastStartM = m_groups.rbegin()->second.m_fOffset + 5.0;
+    size_t nInLast = 0;
+    for (size_t k = 0; k < m_sent.size(); ++k)
+    {
+        if (m_cycles[k] * kStepM < dLastStartM)
+            continue;
+        ++nInLast;
+        EXPECT_NEAR(m_sent[k].second / 100.0, m_cycles[k] * kStepM, 1.0) << "cycle " << m_cycles[k];
+    }
+    EXPECT_GT(nInLast, 40u) << "the last lane group, T21 to the destination";
+
+    // The drive ends at the destination, what is left of the last step
+    // short of it.
+    EXPECT_NEAR(m_uiRouteLength / 100.0, m_dLineLength, 1.0);
+    const double dLeftM = m_dLineLength - m_cycles.back() * kStepM;
+    EXPECT_NEAR(m_sent.back().second / 100.0 + dLeftM, m_uiRouteLength / 100.0, 1.0);
+}
+
+// Up the ramp from the main street to the motorway, a diagonal, the vehicle
+// heads where the road goes (its compass heading, the azimuth on the
+// ellipsoid): its heading against the link is 0 all the way, although the
+// map's own angle of a diagonal segment, measured on the plane of degrees,
+// is some degrees off it.
+TEST_F(HPV3DemoDriveTest, RelativeHeadingIsZeroDrivingAlongTheDiagonalRamp)
+{
+    m_places = {
+        testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("T00", "T01", 0.5), 0.0f),
+        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("E1", "E2", 0.5), 400.0f)};
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
+    }
+    ASSERT_NO_FATAL_FAILURE(DriveLegs(1, SIZE_MAX, true));
+    ASSERT_EQ(m_sent.size(), m_positions.size());
+
+    size_t nDiagonal = 0;
+    for (size_t k = 0; k < m_sent.size(); ++k)
+    {
+        const size_t i = m_cycles[k];
+        // On a bend the matched segment may be the one before.
+        if (m_fromBend[i] < 2.0)
+            continue;
+        const float fHeading = m_positions[i].m_fHeading;
+        if (std::fmod(fHeading, 90.0f) > 1.0f && std::fmod(fHeading, 90.0f) < 89.0f)
+            ++nDiagonal;
+        double dRelative = std::fmod(static_cast<double>(m_headings[k]), 360.0);
+        if (dRelative > 180)
+            dRelative -= 360;
+        else if (dRelative < -180)
+            dRelative += 360;
+        EXPECT_NEAR(dRelative, 0.0, 0.1) << "cycle " << i << " heading " << fHeading;
+    }
+    EXPECT_GT(nDiagonal, 100u) << "the ramp, about 2.2 km";
 }
 
 }  // namespace

@@ -463,9 +463,9 @@ TEST_F(HPV3ProfileTest, StopLinesGiveTwoObjectsAtTheEndOfTheirGroup)
             // After the four lane entries, before the route lanes.
             EXPECT_EQ(message.m_vprofiles(4).m_etype(), ProfileType_LocationObject);
             EXPECT_EQ(message.m_vprofiles(6).m_etype(), ProfileType_Route);
-            // Not on the path's last group: the group's end; on the last:
-            // its offset plus the lane's length.
-            const double dExpected = n == 0 ? 10000 : 20000;
+            // The end of the group, on the path's last group too (its lanes
+            // end there: no destination inside them).
+            const double dExpected = n == 0 ? 10000 : 18000;
             for (size_t i = 0; i < 2; ++i)
             {
                 const auto value = ValueOf<v3_LocationObject>(*objects[i]);
@@ -575,15 +575,103 @@ TEST_F(HPV3ProfileTest, CurvatureAndSlopePerLaneFromTheirVertices)
     EXPECT_FLOAT_EQ(slope.m_ventries(0).m_fvalue(), 2.0f);
     EXPECT_FLOAT_EQ(slope.m_ventries(1).m_fvalue(), -30.0f);
 
-    // The first group: from the vertex after the start place's segment on,
-    // counted from the start place 10 m in.
+    // The first group: the path starts at the start place 10 m in, so the
+    // group is the lane's last 90 m; the vertices from there on, each at its
+    // distance from the start place.
     m_path.dStartOffsetInLink = 10.0;
-    m_path.iStartSegment = 0;
+    m_groups[0].m_fLength = 90.0f;
     const v3_ProfileMessage firstMessage = Build(0);
     const auto firstCurvature = ValueOf<v3_OffsetFloatProfileValue>(*EntriesOf(firstMessage, ProfileType_Curvature)[0]);
     ASSERT_EQ(firstCurvature.m_ientriearraynum(), 2u);
     EXPECT_NEAR(firstCurvature.m_ventries(0).m_ioffset(), 5000 - 1000, 2.0);
     EXPECT_FLOAT_EQ(firstCurvature.m_ventries(0).m_fvalue(), 0.00064f);
+    EXPECT_NEAR(firstCurvature.m_ventries(1).m_ioffset(), 10000 - 1000, 2.0);
+}
+
+// Route places on the lanes of a group end its piece of them inside: the
+// start place in the path's first group, the destination in its last, a
+// waypoint between the two groups it splits a lane into. Curvature points
+// and landmarks lie in the group whose piece holds them, scaled by that
+// piece; what lies beyond the destination, the stop line at the end of the
+// lanes among it, is not reported.
+TEST_F(HPV3ProfileTest, PlacesOnTheLanesEndTheGroupsPiecesOfThem)
+{
+    Street first = MakeStreet(2);
+    Street second = MakeStreet(2, 100, &first);
+    for (const Street* pStreet : {&first, &second})
+    {
+        const double dEast = pStreet == &first ? 0 : 100;
+        auto* pCurvature = Keep(std::make_unique<NDSCurvature>());
+        pCurvature->GetCurvaturePoints() = {{0, 511}, {1, 575}, {2, 600}};  // 0, 50 and 100 m along
+        pStreet->lanes[0]->InsertAttribute(pCurvature);
+        Pole(pStreet->lanes[0], At(dEast + 30, -3), 2);
+        Pole(pStreet->lanes[0], At(dEast + 80, -3), 3);
+        auto* pLight = Keep(std::make_unique<NDSLandmarkTrafficLight>());
+        pLight->SetPosition(At(dEast + 90, -3));
+        pStreet->lanes[0]->InsertAttributeElement(pLight, false);
+        NDSLandMarkMarking* pLine = Keep(std::make_unique<NDSLandMarkMarking>());
+        pLine->SetMarkingType(8);
+        pLine->GetCenterline().addPoint(At(dEast + 99, 0).getX(), At(dEast + 99, 0).getY());
+        pLine->GetCenterline().addPoint(At(dEast + 99, 2 * kLaneWidth).getX(), At(dEast + 99, 2 * kLaneWidth).getY());
+        pLine->SetPosition(At(dEast + 99, kLaneWidth));
+        for (MELaneLink* pLane : pStreet->lanes)
+            pLane->InsertAttributeElement(pLine, false);
+    }
+    auto place = [&](RC_PLACE_TYPE eType, const Street& street, double dEast) {
+        RCPlace p;
+        p.m_uiType = eType;
+        p.m_stPoint = At(dEast, kLaneWidth / 2);
+        p.m_stLaneLinkKey = street.lanes[0]->GetKey();
+        p.m_stLinkKey = RC_LINK_KEY(street.pLink->GetKey(), true);
+        return p;
+    };
+
+    struct Expected
+    {
+        std::vector<double> curvature;  // offsets, cm
+        std::vector<double> objects;    // location objects' offsets, cm (poles, stop line ends, light)
+    };
+    auto check = [&](unsigned n, const Expected& expected, const char* pWhat) {
+        const v3_ProfileMessage message = Build(n);
+        const auto curvature = ValueOf<v3_OffsetFloatProfileValue>(*EntriesOf(message, ProfileType_Curvature).at(0));
+        ASSERT_EQ(curvature.m_ventries_size(), static_cast<int>(expected.curvature.size())) << pWhat;
+        for (size_t i = 0; i < expected.curvature.size(); ++i)
+            EXPECT_NEAR(curvature.m_ventries(static_cast<int>(i)).m_ioffset(), expected.curvature[i], 2.0)
+                << pWhat << " curvature " << i;
+        const auto objects = EntriesOf(message, ProfileType_LocationObject);
+        ASSERT_EQ(objects.size(), expected.objects.size()) << pWhat;
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            EXPECT_NEAR(objects[i]->m_ioffset(), expected.objects[i], 3.0) << pWhat << " object " << i;
+            EXPECT_LE(objects[i]->m_ioffset(), objects[i]->m_iendoffset()) << pWhat << " object " << i;
+        }
+    };
+
+    // Start 10 m into the first street, destination 60 m into the second:
+    // groups of 90 and 60 m.
+    std::vector<RCPlace> places = {place(RC_PLACE_START, first, 10), place(RC_PLACE_DEST, second, 160)};
+    m_path.pPlaces = &places;
+    m_path.dStartOffsetInLink = 10.0;
+    AddGroup(0, first, 0.0f, 90.0f);
+    AddGroup(1, second, 90.0f, 60.0f);
+    check(0, {{4000, 9000}, {2000, 7000, 9000, 9000, 8000}}, "first group");
+    check(1, {{9000, 14000}, {12000}}, "last group");
+
+    // One group from the start place to the destination on one street.
+    places = {place(RC_PLACE_START, first, 10), place(RC_PLACE_DEST, first, 60)};
+    m_groups.erase(1);
+    AddGroup(0, first, 0.0f, 50.0f);
+    check(0, {{4000}, {2000}}, "one group");
+
+    // A waypoint 40 m into the second street splits its lanes between
+    // groups 1 (90 m on, 40 m long) and 2 (130 m on, 60 m long).
+    places = {place(RC_PLACE_START, first, 10), place(RC_PLACE_VIA, second, 140),
+              place(RC_PLACE_DEST, second, 200)};
+    AddGroup(0, first, 0.0f, 90.0f);
+    AddGroup(1, second, 90.0f, 40.0f);
+    AddGroup(2, second, 130.0f, 60.0f);
+    check(1, {{9000}, {12000}}, "before the waypoint");
+    check(2, {{14000, 19000}, {17000, 19000, 19000, 18000}}, "past the waypoint");
 }
 
 TEST_F(HPV3ProfileTest, MissingLaneLinkOrRoadLinkDropsOnlyWhatNeedsIt)
