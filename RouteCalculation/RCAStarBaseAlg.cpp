@@ -88,6 +88,46 @@ std::vector<MELink*> InKeyOrder(const std::set<MELink*>& links)
     return ordered;
 }
 
+// Metres along the link from its first node to the foot of the point on
+// its line's nearest segment; -1 for a point not in degrees. A link's line
+// held whole runs from its first node to its last; a piece of a link kept
+// across tiles does not, and there the straight distance from the first node
+// stands in.
+double MetresAlong(const MELink* pLink, const MENode* pFirst, const MENode* pLast, const CMPoint& point)
+{
+    const CMPoint& first = *pFirst->GetPosition();
+    const CMLine& line = *pLink->GetShapePoints();
+    const int nPoints = line.getNumPoints();
+    const auto at = [&line](int i) { return CMPoint(line.getX(i), line.getY(i), line.getZ(i)); };
+    constexpr double kSameMetres = 0.5;
+    const bool bWhole = nPoints >= 2 && at(0).Distance(first) >= 0.0 && at(0).Distance(first) < kSameMetres &&
+                        at(nPoints - 1).Distance(*pLast->GetPosition()) >= 0.0 &&
+                        at(nPoints - 1).Distance(*pLast->GetPosition()) < kSameMetres;
+    if (!bWhole)
+        return first.Distance(point);
+    double dBefore = 0.0;
+    double dAlong = -1.0;
+    double dOff = -1.0;
+    for (int i = 0; i + 1 < nPoints; ++i)
+    {
+        const CMPoint a = at(i);
+        const CMPoint b = at(i + 1);
+        CMPoint foot;
+        double dPlanar = 0.0;
+        ProjectPoint2Line(point, a, b, foot, dPlanar);
+        const double d = point.Distance(foot);
+        if (d < 0.0)
+            return -1.0;
+        if (dOff < 0.0 || d < dOff)
+        {
+            dOff = d;
+            dAlong = dBefore + a.Distance(foot);
+        }
+        dBefore += a.Distance(b);
+    }
+    return dAlong;
+}
+
 bool HasDownLinks(const MELink* pLink)
 {
     const NDSDownLinkRef* pRef = pLink->GetDownLinkReference();
@@ -209,7 +249,7 @@ bool RCAStarBaseAlg::Init(const std::vector<RCPlace>& places, const RCCond& cond
     if (pStartLink == nullptr)
         return false;
 
-    m_bDestRightAhead = IsDestPlaceRightAheadStartPlace(pStartLink);
+    m_bDestRightAhead = IsDestPlaceRightAheadStartPlace(pStartLink, pAccess);
 
     bool bDir = true;
     if (DM_IsContainsHAD())
@@ -413,8 +453,15 @@ float RCAStarBaseAlg::CalRCLinkLength(RCBaseNode* pBase)
     const MELink* pLink = pNode->GetCurLink();
     const double dWhole = pLink != nullptr ? pLink->GetLength4RC() : 0.0;
     const bool bOnStart = key == m_stStartPlace.m_stLinkKey.m_stKey;
+    const bool bOnDest = key == m_stDestPlace.m_stLinkKey.m_stKey;
     double dLength = dWhole;
-    if (bOnStart || key == m_stDestPlace.m_stLinkKey.m_stKey)
+    // Both places on the link and the destination ahead of the start the
+    // way the node drives it: the leg lies between them.
+    const double dBetween = bOnStart && bOnDest ? MetresAheadOnLink(pLink, pNode->GetMapDataAccess(), pNode->GetRCDir())
+                                                : -1.0;
+    if (dBetween >= 0.0)
+        dLength = dBetween;
+    else if (bOnStart || bOnDest)
     {
         // A place's link counts its part from the place to where the drive
         // leaves the link (the leg's start), or the rest of the link (the
@@ -556,7 +603,7 @@ float RCAStarBaseAlg::CalcAllEstCost(RCBaseNode* pBase)
     return fF;
 }
 
-bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) const
+bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink, RCZEVRADataAccess* pAccess) const
 {
     if (pStartLink == nullptr)
         return false;
@@ -565,9 +612,45 @@ bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) c
     LegPlaces(s, t);
     if (!(s.m_stLinkKey == t.m_stLinkKey))
         return false;
+    if (pStartLink->GetTravelDirection() == TRAVEL_BOTH)
+        return true;
+    // Ahead the way the link is open, also on a one-way link open against
+    // its digitisation only.
+    const double dAlong = MetresAheadOnLink(pStartLink, pAccess, true);
+    const double dAgainst = MetresAheadOnLink(pStartLink, pAccess, false);
+    if (dAlong >= 0.0 || dAgainst >= 0.0)
+        return (dAlong >= 0.0 && IsOpenIn(pStartLink, true)) || (dAgainst >= 0.0 && IsOpenIn(pStartLink, false));
+    // Where the link's ends are not known: by segment and bearing along
+    // its digitisation.
     const double dBearing = std::fmod(90.0 - CalcAngle(s.m_stPoint, t.m_stPoint) + 360.0, 360.0);
-    return pStartLink->GetTravelDirection() == TRAVEL_BOTH || s.m_iSegment < t.m_iSegment ||
+    return s.m_iSegment < t.m_iSegment ||
            CalcAngleDiff(static_cast<float>(dBearing), pStartLink->GetStartAngle()) < 90.0f;
+}
+
+bool RCAStarBaseAlg::DrivesTowardsDest(const RCCrossNode* pNode) const
+{
+    RCZEVRADataAccess* pAccess = pNode->GetMapDataAccess();
+    const MELink* pLink = pNode->GetCurLink();
+    return MetresAheadOnLink(pLink, pAccess, pNode->GetRCDir()) >= 0.0 ||
+           MetresAheadOnLink(pLink, pAccess, !pNode->GetRCDir()) < 0.0;
+}
+
+double RCAStarBaseAlg::MetresAheadOnLink(const MELink* pLink, RCZEVRADataAccess* pAccess, bool bDir) const
+{
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    if (pLink == nullptr || pAccess == nullptr || !pAccess->GetConnectNodesOfLink(pLink, pStart, pEnd) ||
+        pStart == nullptr || pEnd == nullptr)
+        return -1.0;
+    RCPlace s;
+    RCPlace t;
+    LegPlaces(s, t);
+    const double dStart = MetresAlong(pLink, pStart, pEnd, s.m_stPoint);
+    const double dDest = MetresAlong(pLink, pStart, pEnd, t.m_stPoint);
+    if (dStart < 0.0 || dDest < 0.0)
+        return -1.0;
+    const double dAhead = bDir ? dDest - dStart : dStart - dDest;
+    return dAhead >= 0.0 ? dAhead : -1.0;
 }
 
 bool RCAStarBaseAlg::IsNeedOppositeSearch(const RCCrossNode* pNode) const
@@ -594,8 +677,13 @@ bool RCAStarBaseAlg::IsArrivedDest(RCBaseNode* pBase)
     const RC_LINK_KEY& dest = m_stDestPlace.m_stLinkKey;
     if (!SameLink(pNode->GetCurLinkKey().m_stKey, dest.m_stKey))
         return false;
-    if (dest == m_stStartPlace.m_stLinkKey && !m_bDestRightAhead)
-        return false;
+    if (dest == m_stStartPlace.m_stLinkKey)
+    {
+        // On the link both places share only a node that drives towards the
+        // destination arrives (where the link's ends are known).
+        if (!m_bDestRightAhead || !DrivesTowardsDest(pNode))
+            return false;
+    }
     if (!DM_IsContainsHAD())
         return true;
     if (pNode->GetRCDir() == dest.m_bDir || IsArrivedDestOfOppositeDir(pNode))

@@ -86,7 +86,18 @@ public:
     MENode* GetMeNodeOfRCCrossNode(const RCCrossNode* pNode) const;
     // Where the search goes on after the link travelled in bDir.
     MENode* GetMeNodeOfRCLink(RCZEVRADataAccess* pAccess, const MELink* pLink, bool bDir) const;
-    bool IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) const;
+    // Whether the leg's start and destination lie on the start link with
+    // the destination ahead the way the link is open.
+    bool IsDestPlaceRightAheadStartPlace(const MELink* pStartLink, RCZEVRADataAccess* pAccess) const;
+    // Metres along the link from the leg's start place to its destination
+    // place (both on the link, the feet of their points on its line) driving
+    // it bDir (true: along its digitisation); -1 when the destination lies
+    // behind the start that way or the link's ends are not known.
+    double MetresAheadOnLink(const MELink* pLink, RCZEVRADataAccess* pAccess, bool bDir) const;
+    // Whether a node on the link the leg's start and destination share
+    // drives it towards the destination (also when the link's ends are not
+    // known).
+    bool DrivesTowardsDest(const RCCrossNode* pNode) const;
     bool IsNeedOppositeSearch(const RCCrossNode* pNode) const;
     bool IsArrivedDestOfOppositeDir(RCBaseNode* pNode) { return IsNeedOppositeSearch(static_cast<RCCrossNode*>(pNode)); }
 

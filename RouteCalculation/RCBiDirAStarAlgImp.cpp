@@ -169,11 +169,12 @@ bool RCBiDirAStarAlgImp::IsMeet(RCBaseNode*& rForward, RCBaseNode*& rBackward) c
         (iBackward != RC_TABLE_OPEN && iBackward != RC_TABLE_CLOSE))
         return false;
     // The two seeds of one link the start and the destination share: the
-    // leg is that link alone, which holds only with the destination ahead.
+    // leg is that link alone, which holds only with the destination ahead
+    // the way they drive it.
     if (rForward->GetForwardRCNode() == nullptr && rBackward->GetForwardRCNode() == nullptr &&
         !m_vecPlace.empty() && SameLink(Cross(rForward)->GetCurLinkKey().m_stKey, m_vecPlace.front().m_stLinkKey.m_stKey) &&
         SameLink(Cross(rBackward)->GetCurLinkKey().m_stKey, m_vecPlace.back().m_stLinkKey.m_stKey) &&
-        !m_pForward->IsDestRightAhead())
+        (!m_pForward->IsDestRightAhead() || !m_pForward->DrivesTowardsDest(Cross(rForward))))
         return false;
     return true;
 }

@@ -489,6 +489,46 @@ TEST_F(RCAStarMapTest, BadInput)
     EXPECT_EQ(ahead.m_vecLink[0]->m_iPlaceRole, RC_LINK_ROLE_BOTH);
 }
 
+TEST_F(RCAStarMapTest, ALegWithinOneLinkIsAsLongAsFromItsStartToItsDestination)
+{
+    // Start and destination on one link, the destination ahead: the leg is
+    // that link from the one place to the other (it counted the start's part
+    // up to the link's end).
+    struct Case
+    {
+        const char* szLink;  // named the way the leg drives it
+        double dStart;       // metres along the link as named
+        double dDest;
+        bool bMatchedDir;  // the places' direction as matched
+    };
+    const Case cases[] = {
+        {"GH", 50.0, 250.0, true},   // one way along its digitisation
+        {"AB", 50.0, 250.0, true},   // two-way, along its digitisation
+        {"BA", 50.0, 250.0, false},  // two-way, against it
+        {"EB", 50.0, 150.0, true},   // one way against its digitisation, matched along it
+    };
+    for (const Case& c : cases)
+    {
+        RCPlace start = Place(c.szLink, c.dStart, RC_PLACE_START);
+        RCPlace dest = Place(c.szLink, c.dDest, RC_PLACE_DEST);
+        start.m_stLinkKey.m_bDir = c.bMatchedDir;
+        dest.m_stLinkKey.m_bDir = c.bMatchedDir;
+        for (const RCAlg eAlg : kBothAlgs)
+        {
+            const std::string strWhat = AlgName(eAlg) + " on " + c.szLink;
+            RCResult leg;
+            ASSERT_TRUE(Plan(eAlg, start, dest, leg)) << strWhat;
+            ASSERT_EQ(leg.m_vecLink.size(), 1u) << strWhat;
+            const RCResultLink& link = *leg.m_vecLink[0];
+            EXPECT_EQ(link.m_stKey, KeyOf(c.szLink)) << strWhat;
+            EXPECT_EQ(link.m_iPlaceRole, RC_LINK_ROLE_BOTH) << strWhat;
+            EXPECT_EQ(link.m_fOffset, 0.0f) << strWhat;
+            EXPECT_NEAR(link.m_fLength, c.dDest - c.dStart, 1.0) << strWhat;
+            EXPECT_NEAR(leg.m_dLength, link.m_fLength, 1e-6) << strWhat;
+        }
+    }
+}
+
 TEST_F(RCAStarMapTest, TheJoinedLegHoldsTheMeetingLinkOnce)
 {
     RCResult forward;

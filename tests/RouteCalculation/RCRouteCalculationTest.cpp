@@ -329,6 +329,22 @@ TEST_F(RouteServiceTest, AThreePlacePlanPublishesTwoJoinedLegsAfterTheEmptiedRou
     EXPECT_NE(strOut.find(szLength), std::string::npos) << strOut;
 }
 
+TEST_F(RouteServiceTest, ALegToAPlaceAheadOnItsOwnLinkEndsAtThatPlace)
+{
+    // Start and via place 80 m apart on AB (120 m): the first leg is those
+    // 80 m, not the start's part up to B.
+    ASSERT_EQ(Plan({Place(Along("AB", 10), RC_PLACE_START, 90.0f), Place(Along("AB", 90), RC_PLACE_VIA),
+                    Place(Along("EF", 60), RC_PLACE_DEST)}),
+              RC_STATUS_SUCCESS);
+    const std::vector<Seen> seen = m_recorder.Take();
+    ASSERT_FALSE(seen.empty());
+    const Seen& route = seen.back();
+    ASSERT_EQ(route.nLegs, 2u);
+    EXPECT_NEAR(route.vecLegLength[0], 80.0, 0.5);
+    EXPECT_FLOAT_EQ(route.vecLegFirstOffset[1], static_cast<float>(route.vecLegLength[0]));
+    EXPECT_DOUBLE_EQ(route.dLength, route.vecLegLength[0] + route.vecLegLength[1]);
+}
+
 TEST_F(RouteServiceTest, PlacesArePassedInOrderAndTheDestinationEndsTheRoute)
 {
     ASSERT_EQ(Plan(ThreePlaces()), RC_STATUS_SUCCESS);
