@@ -138,6 +138,14 @@ void MppAlg::getBackwardAdjacentLinks(RCBaseNode* pNode, std::vector<RCBaseNode*
 {
     const std::size_t nFirst = out.size();
     RCAStarBaseAlg::getBackwardAdjacentLinks(pNode, out);
+    // The path ends where its road ends: the route searches' turn back onto
+    // the node's own link at a dead end is not taken.
+    const GeoLineKey ownKey = static_cast<const RCCrossNode*>(pNode)->GetCurLinkKey().m_stKey;
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(nFirst), out.end(),
+                             [&ownKey](const RCBaseNode* pCandidate) {
+                                 return static_cast<const RCCrossNode*>(pCandidate)->GetCurLinkKey().m_stKey == ownKey;
+                             }),
+              out.end());
     const MENode* pStart = nullptr;
     const MENode* pEnd = nullptr;
     if (out.size() - nFirst < 2 || !LinkEnds(static_cast<const RCCrossNode*>(pNode), pStart, pEnd))

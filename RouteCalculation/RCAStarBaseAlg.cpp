@@ -265,6 +265,7 @@ bool RCAStarBaseAlg::Init(const std::vector<RCPlace>& places, const RCCond& cond
         if (IsNeedOppositeSearch(Cross(pNode)))
         {
             RCBaseNode* pOpposite = createRCNode(pStartLink, !bDir, pAccess);
+            Cross(pOpposite)->SetOppositeSeed(true);
             pOpposite->SetForwardRCNode(pNode);
             calcCost(pOpposite);
             insertOpenNode(pOpposite);
@@ -340,6 +341,7 @@ bool RCAStarBaseAlg::Init(RCAStarBaseAlg* pLower)
         pUp->SetPartEstmateCost(pFiner->GetPartEstmateCost());
         pUp->SetRCDir(upKey.m_bDir);
         pUp->SetForwardRCNode(pFiner->GetForwardRCNode());
+        pUp->SetOppositeSeed(pFiner->IsOppositeSeed());
         MENode* pMeNode = GetMeNodeOfRCCrossNode(pUp);
         pUp->SetRCNode(pMeNode);
         if (pMeNode != nullptr)
@@ -411,14 +413,37 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
     // forwards, against it going backwards; a link ending here the other
     // way round.
     const std::pair<const std::set<MELink*>*, bool> sets[] = {{&starting, bForward}, {&ending, !bForward}};
-    for (const auto& entry : sets)
+    // Where no other link leads on from the node (a dead end), the drive
+    // turns back onto its own link's other way when that is open: going
+    // forwards onto it, going backwards from it (in either search the drive
+    // leaves the node by a link starting there along its digitisation or by
+    // one ending there against it).
+    bool bDeadEnd = true;
+    const std::pair<const std::set<MELink*>*, bool> leaving[] = {{&starting, true}, {&ending, false}};
+    for (const auto& entry : leaving)
+    {
+        for (const MELink* pLink : *entry.first)
+        {
+            if (pLink != nullptr && !(pLink->GetKey() == ownKey) && IsOpenIn(pLink, entry.second))
+                bDeadEnd = false;
+        }
+    }
+    MELink* pOwn = pNode->GetCurLink();
+    const bool bTurnBack = bDeadEnd && pOwn != nullptr && IsOpenIn(pOwn, !pNode->GetRCDir());
+    std::set<MELink*> turnBack;
+    if (bTurnBack)
+        turnBack.insert(pOwn);
+    const std::pair<const std::set<MELink*>*, bool> ways[] = {
+        sets[0], sets[1], {&turnBack, !pNode->GetRCDir()}};
+    for (const auto& entry : ways)
     {
         const bool bDir = entry.second;
+        const bool bOwnWay = entry.first == &turnBack;
         // The sets order links by address; they are taken in key order, so
         // that of two equally cheap ways the same one is kept in every plan.
         for (MELink* pLink : InKeyOrder(*entry.first))
         {
-            if (pLink->GetKey() == ownKey || !IsOpenIn(pLink, bDir))
+            if ((pLink->GetKey() == ownKey && !bOwnWay) || !IsOpenIn(pLink, bDir))
                 continue;
             // A coarser link that stands for no finer links could not be
             // turned back into a route.
@@ -461,7 +486,7 @@ float RCAStarBaseAlg::CalRCLinkLength(RCBaseNode* pBase)
                                                 : -1.0;
     if (dBetween >= 0.0)
         dLength = dBetween;
-    else if (bOnStart || bOnDest)
+    else if ((bOnStart || bOnDest) && !DrivesWholePlaceLink(pNode))
     {
         // A place's link counts its part from the place to where the drive
         // leaves the link (the leg's start), or the rest of the link (the
@@ -544,7 +569,7 @@ float RCAStarBaseAlg::CalcPartOptCost(RCBaseNode* pBase)
     // search's seeds are ways of arriving at the destination, each counting
     // its own part.
     const bool bOnStart = SameLink(pNode->GetCurLinkKey().m_stKey, start.m_stKey);
-    const bool bSeedBehind = m_eSearchDir == RC_SEARCH_BACKWARD && pPrevious != nullptr &&
+    const bool bSeedBehind = m_eSearchDir == RC_SEARCH_BACKWARD && pPrevious != nullptr && pNode->IsOppositeSeed() &&
                              SameLink(Cross(pPrevious)->GetCurLinkKey().m_stKey, start.m_stKey);
     if (bOnStart && (pPrevious == nullptr || pNode->GetRCDir() == start.m_bDir || bSeedBehind))
     {
@@ -625,6 +650,20 @@ bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink, R
     const double dBearing = std::fmod(90.0 - CalcAngle(s.m_stPoint, t.m_stPoint) + 360.0, 360.0);
     return s.m_iSegment < t.m_iSegment ||
            CalcAngleDiff(static_cast<float>(dBearing), pStartLink->GetStartAngle()) < 90.0f;
+}
+
+bool RCAStarBaseAlg::DrivesWholePlaceLink(const RCCrossNode* pNode) const
+{
+    if (!DM_IsContainsHAD() || pNode->GetForwardRCNode() == nullptr || pNode->IsOppositeSeed() ||
+        IsNeedOppositeSearch(pNode))
+        return false;
+    const RC_LINK_KEY way(BaseKey(pNode).m_stKey, pNode->GetRCDir());
+    for (const RCPlace* pPlace : {&m_stStartPlace, &m_stDestPlace})
+    {
+        if (way == pPlace->m_stLinkKey || pPlace->m_setLinkKeys.count(way) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool RCAStarBaseAlg::DrivesTowardsDest(const RCCrossNode* pNode) const
@@ -731,9 +770,12 @@ std::vector<const RCCrossNode*> RCAStarBaseAlg::PathInDrivingOrder(const RCCross
     while (pV != nullptr && (ucLevel == 0 || GetLevelViaTileId(pV->GetCurLinkKey().m_stKey.m_iTileId) == ucLevel))
     {
         path.push_back(pV);
-        // A backward search's path ends on the destination link: the
-        // opposite seed behind it is no part of the drive.
-        if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey))
+        // A backward search's path ends on the destination link: the seed
+        // behind an opposite seed is no part of the drive. (A drive that
+        // turns back at a dead end beyond the destination runs on to the
+        // seed it turned onto.)
+        if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey) &&
+            pV->IsOppositeSeed())
             break;
         pV = Cross(pV->GetForwardRCNode());
         if (pV != nullptr && isStart(pV))

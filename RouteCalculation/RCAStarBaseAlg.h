@@ -98,6 +98,11 @@ public:
     // drives it towards the destination (also when the link's ends are not
     // known).
     bool DrivesTowardsDest(const RCCrossNode* pNode) const;
+    // Whether a node on a place's link drives all of it: on a map with
+    // lanes, a node the search reached from another (no seed) whose way
+    // neither starts at nor arrives at a place there, as on the way to turn
+    // back at a dead end beyond the place.
+    bool DrivesWholePlaceLink(const RCCrossNode* pNode) const;
     bool IsNeedOppositeSearch(const RCCrossNode* pNode) const;
     bool IsArrivedDestOfOppositeDir(RCBaseNode* pNode) { return IsNeedOppositeSearch(static_cast<RCCrossNode*>(pNode)); }
 

@@ -542,4 +542,79 @@ TEST_F(RCAStarMapTest, TheJoinedLegHoldsTheMeetingLinkOnce)
     EXPECT_NEAR(both.m_dLength, forward.m_dLength, 0.01);
 }
 
+// The one-way street AB into B, where the turn on to C is banned; the
+// two-way spur BD ends at D.
+class RCDeadEndTest : public testsupport::BuiltMapSuite<RCDeadEndTest>
+{
+public:
+    static void Build(RoadMapBuilder& b)
+    {
+        b.Sketch(R"(
+            A-----B-----C
+                  |
+                  |
+                  D
+        )",
+                 20.0, testsupport::GridLonLat(0, 0, 0.3, 0.6));
+        b.OneWay("AB");
+        b.NoTurn("A-B-C");
+    }
+
+protected:
+    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
+    void TearDown() override { DM_Destroy(); }
+
+    static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        RCPlace place;
+        place.m_uiType = uiType;
+        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
+        place.m_stPoint = CMPoint(point.dLon, point.dLat);
+        place.m_stMatchedPoint = place.m_stPoint;
+        place.m_fHeading = 361.0f;
+        return place;
+    }
+    static RC_LINK_KEY KeyOf(const std::string& strLink)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+    }
+};
+
+TEST_F(RCDeadEndTest, TheSearchTurnsBackAtADeadEndOnly)
+{
+    // From AB to BC the only way is down the spur, round at D and back up
+    // to B: 60 + 60 + 60 + 50 m. From C to AB there is none: AB is one way
+    // into B, and no U-turn at D leads onto it.
+    for (const RCAlg eAlg : kBothAlgs)
+    {
+        const std::string strWhat = AlgName(eAlg);
+        RCCond cond;
+        cond.m_uiCond = RC_COND_DISTANCE;
+        RCResult leg;
+        RCResult none;
+        {
+            OutputCapture quiet;
+            RCBiDirAStarAlgImp alg(eAlg, 13);
+            ASSERT_TRUE(alg.Init({Place("AB", 60.0, RC_PLACE_START), Place("BC", 50.0, RC_PLACE_DEST)}, cond, false));
+            ASSERT_TRUE(alg.RoutePlan(&leg)) << strWhat;
+            RCBiDirAStarAlgImp back(eAlg, 13);
+            ASSERT_TRUE(back.Init({Place("CB", 60.0, RC_PLACE_START), Place("AB", 50.0, RC_PLACE_DEST)}, cond, false));
+            EXPECT_FALSE(back.RoutePlan(&none)) << strWhat;
+        }
+        std::vector<RC_LINK_KEY> keys;
+        double dSum = 0.0;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+        {
+            keys.push_back(pLink->m_stKey);
+            dSum += pLink->m_fLength;
+        }
+        EXPECT_EQ(keys, (std::vector<RC_LINK_KEY>{KeyOf("AB"), KeyOf("BD"), KeyOf("DB"), KeyOf("BC")})) << strWhat;
+        EXPECT_NEAR(leg.m_dLength, 60.0 + 60.0 + 60.0 + 50.0, 1.0) << strWhat;
+        EXPECT_NEAR(leg.m_dLength, dSum, 0.01) << strWhat;
+    }
+}
+
 }  // namespace

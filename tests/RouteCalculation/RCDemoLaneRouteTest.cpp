@@ -757,8 +757,9 @@ public:
     }
     // Whether it leads from one lane to another: from a lane's end connector
     // onto each lane starting there, except back onto its own road link
-    // (routes never turn round onto the link they came by), changing lanes on
-    // entering a section (and in the first one) where the lines allow it.
+    // (routes turn round onto the link they came by only where no other road
+    // link leads on, at a dead end), changing lanes on entering a section (and
+    // in the first one) where the lines allow it.
     bool Leads(const MELaneLink* pFrom, const MELaneLink* pTo) const
     {
         std::set<ME_LANE_LINK_KEY> seen;
@@ -780,12 +781,18 @@ public:
             if (pLane->GetEndNode() == nullptr)
                 continue;
             const auto range = m_starting.equal_range(pLane->GetEndNode()->GetKey());
+            bool bLeadsOn = false;
             for (auto it = range.first; it != range.second; ++it)
             {
                 if (!SameLink(it->second->GetKey().m_stSectionKey.m_stLinkKey,
                               pLane->GetKey().m_stSectionKey.m_stLinkKey))
+                {
                     enter(it->second);
+                    bLeadsOn = true;
+                }
             }
+            for (auto it = range.first; it != range.second && !bLeadsOn; ++it)
+                enter(it->second);
         }
         return false;
     }
@@ -877,7 +884,7 @@ TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
     // A destination without a heading on a street's line or on a lane of the
     // other direction: the route arrives the way it comes, on the link of
     // that direction, without driving past and turning back (in the quarter,
-    // whose ends are dead ends, there is no way back at all). A destination
+    // whose ends are dead ends, only by turning round at one). A destination
     // with a heading arrives the way its heading points, also when the route
     // has to turn round for it.
     struct Route
