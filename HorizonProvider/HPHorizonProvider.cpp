@@ -151,19 +151,13 @@ void HPHorizonProvider::TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResul
     if (pResult == nullptr)
         return;
     m_sdRCResult.LockW();
-    if (!bRouteService && m_bServiceRouteHeld)
+    if (!m_heldRoute.Replaces(*pResult, bRouteService))
     {
-        // The most probable path module drops its path once a route is
-        // planned and tells so with an empty path, and a prediction that
-        // was still running may finish after the plan: neither replaces
-        // the planned route.
         m_sdRCResult.UnlockW();
         LOG4CPLUS_INFO_FMT(GetSubLogger("HP"), "a most probable path (%u legs) left aside: a planned route is held",
                            static_cast<unsigned>(pResult->m_vecResult.size()));
         return;
     }
-    if (bRouteService)
-        m_bServiceRouteHeld = pResult->IsExistRoute();
     m_sdRCResult.m_Data.AssignClone(*pResult);
     m_bRCResultUpdated = true;
     m_sdRCResult.UnlockW();

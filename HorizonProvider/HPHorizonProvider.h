@@ -275,7 +275,7 @@ private:
     std::atomic<bool> m_bWorkerRunning{false};
     bool m_bMMResultUpdated = false;  // guarded by m_sdMMResult
     bool m_bRCResultUpdated = false;  // guarded by m_sdRCResult
-    bool m_bServiceRouteHeld = false;  // the route service's last result has a route; guarded by m_sdRCResult
+    RCHeldRouteRule m_heldRoute;  // whether a result replaces the held route; guarded by m_sdRCResult
     CMSharedData<_MM_MAP_MATCHING_RESULT> m_sdMMResult;
     CMSharedData<RC_ROUT_CALCULATION_RESULT> m_sdRCResult;  // owns its legs
     _MM_MAP_MATCHING_RESULT m_stMMResult;
