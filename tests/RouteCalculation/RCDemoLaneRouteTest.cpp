@@ -7,9 +7,13 @@
 // way its heading points, also against a link's digitisation. Turns at every
 // town junction, also where the streets' links lie in two tiles, plan on
 // lanes along the road route. A destination or via place without a heading
-// is reached the way the route comes; one with a heading the way it points.
+// is reached the way the route comes; one with a heading the way it points;
+// one at the start is too close whichever way it was matched. Lane groups
+// cover the pieces of their lanes that the route drives, measured along the
+// lanes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <map>
@@ -106,6 +110,46 @@ CMPoint South(const CMPoint& point, double dMetres)
 CMPoint North(const CMPoint& point, double dMetres)
 {
     return South(point, -dMetres);
+}
+
+// Metres east and north from a to b on the WGS84 ellipsoid, with its radii
+// of curvature at their mean latitude (exact to well below a centimetre over
+// a lane's segments).
+void EastNorth(const CMPoint& a, const CMPoint& b, double& dEast, double& dNorth)
+{
+    const double kA = 6378137.0;
+    const double kE2 = (2.0 - 1.0 / 298.257223563) / 298.257223563;
+    const double kRad = M_PI / 180.0;
+    const double dPhi = 0.5 * (a.getY() + b.getY()) * kRad;
+    const double w = std::sqrt(1.0 - kE2 * std::sin(dPhi) * std::sin(dPhi));
+    dEast = kA / w * std::cos(dPhi) * (b.getX() - a.getX()) * kRad;
+    dNorth = kA * (1.0 - kE2) / (w * w * w) * (b.getY() - a.getY()) * kRad;
+}
+
+// The metres along the line from its first vertex to the foot of the point
+// on its nearest segment, and the line's whole length.
+void MetresAlong(const CMLine& line, const CMPoint& point, double& dAlong, double& dLength)
+{
+    dAlong = 0;
+    dLength = 0;
+    double dBestGap = -1;
+    for (int i = 0; i + 1 < line.getNumPoints(); ++i)
+    {
+        const CMPoint a(line.getX(i), line.getY(i));
+        const CMPoint b(line.getX(i + 1), line.getY(i + 1));
+        double ux = 0, uy = 0, px = 0, py = 0;
+        EastNorth(a, b, ux, uy);
+        EastNorth(a, point, px, py);
+        const double dSegment = std::hypot(ux, uy);
+        const double t = dSegment > 0 ? std::max(0.0, std::min(1.0, (px * ux + py * uy) / (dSegment * dSegment))) : 0;
+        const double dGap = std::hypot(px - t * ux, py - t * uy);
+        if (dBestGap < 0 || dGap < dBestGap)
+        {
+            dBestGap = dGap;
+            dAlong = dLength + t * dSegment;
+        }
+        dLength += dSegment;
+    }
 }
 
 // The demo network's ids, as the generator gives them.
@@ -901,6 +945,85 @@ TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
     EXPECT_EQ(LinkNames(*legs[0]), (std::vector<std::string>{"T30T20", "T20T10"}));
     EXPECT_EQ(LinkNames(*legs[1]), (std::vector<std::string>{"T20T10", "T10T00"}));
     EXPECT_EQ(legs[0]->m_stDest.m_stLinkKey, RC_LINK_KEY(KeyOf("T20T10"), true));
+}
+
+TEST_F(RCDemoLaneRouteTest, FirstAndLastLaneGroupsRunAlongTheirLanesFromAndToThePlaces)
+{
+    // Each lane group covers the piece of its lane that the route drives,
+    // measured along the lane: the first from the start place's foot, the
+    // last to the destination's foot, one alone between the two, the others
+    // the whole lane; the groups follow one another without a gap. (The
+    // lane of T00-T01 bends: the straight line from the start to its end is
+    // 5 m shorter than the lane; in the avenue start and destination share
+    // one lane.)
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        float fHeading;
+        CMPoint dest;
+    };
+    const Route routes[] = {
+        {"up the bent lane of T00-T01 to the motorway", Between("T00", "T01", 0.3), 0.0f, Between("E2", "E3", 0.5)},
+        {"westward within the avenue", Between("Q0", "Q1", 0.8), 270.0f, Between("Q0", "Q1", 0.2)},
+    };
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest);
+        ASSERT_NE(pLeg, nullptr);
+        std::vector<const RCLaneGroupInfo*> groups;
+        for (const RCResultLink* pLink : pLeg->m_vecLink)
+        {
+            for (const RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
+                groups.push_back(&group);
+        }
+        ASSERT_FALSE(groups.empty());
+        RCZEVRADataAccess access(13);
+        double dEnd = 0;
+        for (size_t k = 0; k < groups.size(); ++k)
+        {
+            SCOPED_TRACE("group " + std::to_string(k));
+            const RCLaneGroupInfo& group = *groups[k];
+            const ME_LANE_LINK_KEY key = group.m_vecLaneInfo.back().m_stKey;
+            access.LoadMapByTile(CMTile(key.m_stSectionKey.m_stLinkKey.m_iTileId));
+            const MELaneLink* pLane = access.GetLaneLinkByKey(key);
+            ASSERT_NE(pLane, nullptr);
+            double dFrom = 0, dTo = 0, dLength = 0;
+            if (k == 0)
+                MetresAlong(pLane->GetCenterLine(), pLeg->m_stStart.m_stMatchedPoint, dFrom, dLength);
+            MetresAlong(pLane->GetCenterLine(), pLeg->m_stDest.m_stMatchedPoint, dTo, dLength);
+            if (k + 1 < groups.size())
+                dTo = dLength;
+            EXPECT_NEAR(group.m_fLength, dTo - dFrom, 0.3);
+            EXPECT_NEAR(group.m_fOffset, dEnd, 0.05);
+            dEnd = group.m_fOffset + group.m_fLength;
+        }
+        EXPECT_NEAR(pLeg->m_dLength, dEnd, 0.05);
+    }
+}
+
+TEST_F(RCDemoLaneRouteTest, ADestinationAtTheStartWithoutHeadingIsTooCloseWhicheverWayItIsMatched)
+{
+    // Every way of every link with lanes: a start heading that way and a
+    // destination without a heading at the same point are too close, also
+    // where the destination's match took the other way or the street's
+    // other link (the destination may be reached either way, one of them
+    // the start's).
+    std::vector<std::unique_ptr<RCZEVRADataAccess>> accesses;
+    const std::vector<LaneWay> ways = LaneWays(accesses);
+    ASSERT_FALSE(ways.empty());
+    for (const LaneWay& way : ways)
+    {
+        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, way.point, way.fHeading),
+                                       RoutePlace(RC_PLACE_DEST, way.point, 361.0f)};
+        int iStatus = RC_STATUS_FAILED;
+        {
+            testsupport::OutputCapture quiet;
+            iStatus = RC_PlanRoute(places, RCCond());
+        }
+        EXPECT_EQ(iStatus, RC_STATUS_TOO_CLOSE) << way.strName;
+    }
 }
 
 }  // namespace

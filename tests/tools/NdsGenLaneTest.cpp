@@ -1,6 +1,6 @@
 // The generator's lane tiles: what it writes is what the kit reads back,
 // bad lane networks are refused, the tiles' external lists and connectors
-// hang together, and the demo's curvature codes fit its lane lines.
+// hang together, and the demo's curvature and slope codes fit its lane lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,6 +127,76 @@ TEST(NdsGenLaneTest, LaneTilesReadBackAsTheScenarioMadeThem)
     }
 }
 
+// The heights of a lane line's vertices (the map's unit: centimetres in
+// the scenarios).
+std::vector<double> LineHeights(const nds::common::geometry3d::PathVector3D& path)
+{
+    std::vector<double> heights{static_cast<double>(path.v0.height)};
+    for (const auto& step : path.tail)
+        heights.push_back(heights.back() + step.height);
+    return heights;
+}
+
+// A lane line of a lane tile that a record covers through the lane range
+// mask that follows it in its entry.
+template <class Record>
+struct CoveredLane
+{
+    const Record* pRecord = nullptr;
+    const nds::common::geometry3d::PathVector3D* pLine = nullptr;
+    std::string strWhere;
+};
+
+// The lane lines of a lane tile covered by the records that get() finds in
+// its values (null for other values).
+template <class Record, class Get>
+std::vector<CoveredLane<Record>> CoveredLanes(int iTileId, const nds::lane::main::LaneTile& tile, Get get)
+{
+    std::map<std::uint16_t, const lane::LaneGroup*> groups;
+    std::vector<std::pair<const Record*, const lane::LaneRangeMask*>> records;
+    for (const attrmaps::AttributeMap& map : tile.attributeMaps->attrMap)
+    {
+        for (const attrmaps::AttrValues4OneFeature& one : *map.values4OneFeature())
+        {
+            const Record* pRecord = nullptr;
+            for (const attrmaps::AttributeValue& value : one.attrValList.values)
+            {
+                if (value.laneGroup() != nullptr)
+                    groups[value.laneGroup()->id] = value.laneGroup();
+                if (get(value) != nullptr)
+                    pRecord = get(value);
+                if (value.laneRangeMask() != nullptr && pRecord != nullptr)
+                    records.emplace_back(pRecord, value.laneRangeMask());
+            }
+        }
+    }
+    std::vector<CoveredLane<Record>> lanes;
+    for (const auto& record : records)
+    {
+        if (!record.second->laneGroupId.has_value())
+        {
+            ADD_FAILURE() << "tile " << iTileId << ": a lane range mask without lane group";
+            continue;
+        }
+        const lane::LaneGroup& group = *groups.at(*record.second->laneGroupId);
+        for (std::size_t i = 0; i < record.second->ranges.size(); ++i)
+        {
+            if (record.second->ranges[i].type() != lane::LaneRangeType::COMPLETE_RANGE)
+                continue;
+            const auto& geometry = group.laneConnectivityElements.at(i).laneAdvancedGeometry;
+            const std::string strWhere = "tile " + std::to_string(iTileId) + " group " + std::to_string(group.id) +
+                                         " lane " + std::to_string(i);
+            if (!geometry.has_value() || geometry->pathVector3D() == nullptr)
+            {
+                ADD_FAILURE() << strWhere << " has no lane line";
+                continue;
+            }
+            lanes.push_back(CoveredLane<Record>{record.first, geometry->pathVector3D(), strWhere});
+        }
+    }
+    return lanes;
+}
+
 TEST(NdsGenLaneTest, DemoCurvatureCodesDescribeTheLaneLines)
 {
     // The demo's lane lines are straight to within a code step (1e-5 1/m)
@@ -136,46 +206,52 @@ TEST(NdsGenLaneTest, DemoCurvatureCodesDescribeTheLaneLines)
     std::size_t nPoints = 0;
     for (const auto& entry : plan.mapLaneTiles)
     {
-        std::map<std::uint16_t, const lane::LaneGroup*> groups;
-        std::vector<std::pair<const nds::common::flexattr::attrdefs::CurvaturePointList*, const lane::LaneRangeMask*>>
-            curvatures;
-        for (const attrmaps::AttributeMap& map : entry.second.attributeMaps->attrMap)
+        const auto curvatures = CoveredLanes<nds::common::flexattr::attrdefs::CurvaturePointList>(
+            entry.first, entry.second, [](const attrmaps::AttributeValue& value) { return value.curvaturePointList(); });
+        for (const auto& lane : curvatures)
         {
-            for (const attrmaps::AttrValues4OneFeature& one : *map.values4OneFeature())
+            const auto points = LineMetres(*lane.pLine, entry.first);
+            ASSERT_GE(points.size(), 3u);
+            for (const auto& point : lane.pRecord->curvaturePoint)
             {
-                const nds::common::flexattr::attrdefs::CurvaturePointList* pList = nullptr;
-                for (const attrmaps::AttributeValue& value : one.attrValList.values)
-                {
-                    if (value.laneGroup() != nullptr)
-                        groups[value.laneGroup()->id] = value.laneGroup();
-                    if (value.curvaturePointList() != nullptr)
-                        pList = value.curvaturePointList();
-                    if (value.laneRangeMask() != nullptr && pList != nullptr)
-                        curvatures.emplace_back(pList, value.laneRangeMask());
-                }
+                const std::string strWhere = lane.strWhere + " vertex " + std::to_string(point.point.numVx4);
+                EXPECT_LT(std::fabs(CurvatureAt(points, point.point.numVx4)), 0.5e-5) << strWhere;
+                EXPECT_EQ(point.curvature, 511) << strWhere;
+                ++nPoints;
             }
         }
-        for (const auto& curvature : curvatures)
+    }
+    EXPECT_GT(nPoints, 50u) << "the motorway's and the ramps' lanes";
+}
+
+TEST(NdsGenLaneTest, DemoSlopeCodesDescribeTheLaneLines)
+{
+    // Wherever the demo gives a slope, its lane line climbs as the code says
+    // (0.2 % a step) to within half a step, on the segment from the vertex
+    // on (from the last vertex: the one before it).
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("demo", plan), 0);
+    std::size_t nPoints = 0;
+    for (const auto& entry : plan.mapLaneTiles)
+    {
+        const auto slopes = CoveredLanes<nds::common::flexattr::attrdefs::SlopeArray>(
+            entry.first, entry.second, [](const attrmaps::AttributeValue& value) { return value.slopeArray(); });
+        for (const auto& lane : slopes)
         {
-            ASSERT_TRUE(curvature.second->laneGroupId.has_value()) << entry.first;
-            const lane::LaneGroup& group = *groups.at(*curvature.second->laneGroupId);
-            for (std::size_t i = 0; i < curvature.second->ranges.size(); ++i)
+            const auto points = LineMetres(*lane.pLine, entry.first);
+            const std::vector<double> heights = LineHeights(*lane.pLine);
+            ASSERT_GE(points.size(), 2u);
+            for (const auto& point : lane.pRecord->slopePoint)
             {
-                if (curvature.second->ranges[i].type() != lane::LaneRangeType::COMPLETE_RANGE)
-                    continue;
-                const auto& geometry = group.laneConnectivityElements.at(i).laneAdvancedGeometry;
-                ASSERT_TRUE(geometry.has_value() && geometry->pathVector3D() != nullptr);
-                const auto points = LineMetres(*geometry->pathVector3D(), entry.first);
-                ASSERT_GE(points.size(), 3u);
-                for (const auto& point : curvature.first->curvaturePoint)
-                {
-                    const std::string strWhere = "tile " + std::to_string(entry.first) + " group " +
-                                                 std::to_string(group.id) + " lane " + std::to_string(i) +
-                                                 " vertex " + std::to_string(point.point.numVx4);
-                    EXPECT_LT(std::fabs(CurvatureAt(points, point.point.numVx4)), 0.5e-5) << strWhere;
-                    EXPECT_EQ(point.curvature, 511) << strWhere;
-                    ++nPoints;
-                }
+                const std::size_t k = point.point.numVx4;
+                ASSERT_LT(k, points.size()) << lane.strWhere;
+                const std::size_t a = k + 1 < points.size() ? k : k - 1;
+                const double dRun =
+                    std::hypot(points[a + 1].first - points[a].first, points[a + 1].second - points[a].second);
+                const double dPercent = (heights[a + 1] - heights[a]) / dRun;  // centimetres per metre
+                EXPECT_NEAR(dPercent, point.slope * 0.2, 0.1)
+                    << lane.strWhere << " vertex " << k << " code " << static_cast<int>(point.slope);
+                ++nPoints;
             }
         }
     }

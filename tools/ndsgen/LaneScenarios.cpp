@@ -194,7 +194,8 @@ LaneNetwork DemoLaneNetwork()
         network.vecGroups.push_back(west);
     }
     // Ramps: the exits fork off lane 0 of the motorway. Their lanes run
-    // straight from node to node, as every lane of the generator does.
+    // straight and level from node to node, as the town's and the
+    // motorway's lanes do: a slope of 0.
     for (const char* szRamp : {"T01E1", "E2T21", "W2T21", "T11W1"})
     {
         const std::string ramp = szRamp;
@@ -204,7 +205,7 @@ LaneNetwork DemoLaneNetwork()
         if (ramp == "W2T21")
             group.strContinues = "W3W2";
         group.optCurvature = CURVATURE_STRAIGHT;
-        group.optSlope = static_cast<std::int8_t>(ramp[0] == 'T' ? 4 : -4);
+        group.optSlope = 0;
         network.vecGroups.push_back(group);
     }
 

@@ -25,7 +25,7 @@ LaneNetwork GridLaneNetwork();
 // with a curvature of 0 (CURVATURE_STRAIGHT) and a slope of 0, the main
 // street T<i>1 2 lanes each way with arrows, the other streets 1 lane, the
 // ramps 1 lane with curvature (straight, as every lane of the generator)
-// and slope. Lanes meet at the road
+// and a slope of 0 (level, as their lane lines are). Lanes meet at the road
 // nodes (LaneNetwork::bJoinAtNodes), so every turn a route takes has lanes.
 // The west quarter has lanes in both directions with heights: the avenue
 // Q0Q1 4 lanes east (no change between lanes 0 and 1, lane 3 only into lane
