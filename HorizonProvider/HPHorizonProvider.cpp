@@ -97,8 +97,13 @@ long HPHorizonProvider::Initialize(bool bStartWorker)
     if (!bStartWorker)
         return 0;
     GetSingleton4ProcMessage()->Start();
-    const long lResult = HPStartWorker(this, m_pThread, m_bWorkerRunning);
     const int iVersion = m_config.GetAdasisVersion();
+    // The v3 provider binds its publisher and then gives subscribers 500 ms
+    // to connect: that wait is taken here, before the worker runs, so that
+    // the first matched cycle goes out at once in both versions.
+    if (iVersion == 1 || iVersion == 3)
+        GetSingleton4HProviderV3();
+    const long lResult = HPStartWorker(this, m_pThread, m_bWorkerRunning);
     if (iVersion == 1 || iVersion == 3)
         GetSingletonProtobufCommunication()->Initialize();
     return lResult;

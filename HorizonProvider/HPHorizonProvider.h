@@ -76,11 +76,13 @@ public:
     ~HPHorizonProvider() override;
 
     // Reads <exe dir>/config/hpconfig.ini (a missing file: one error line,
-    // defaults), allocates the scene and, when bStartWorker, starts
-    // "HorizonProvider", makes sure the send queue's worker runs and, when
-    // the configured version builds ADASIS v3 (1 or 3), starts the v3
-    // receive task "ProtobufCommunication" (a 500 ms wait). 0; -1 when
-    // called twice or the worker cannot be started.
+    // defaults), allocates the scene and, when bStartWorker, makes sure the
+    // send queue's worker runs and, when the configured version builds
+    // ADASIS v3 (1 or 3), creates the v3 provider with its publisher (a
+    // 500 ms wait for subscribers, so that no cycle of the worker waits),
+    // starts "HorizonProvider" and then the v3 receive task
+    // "ProtobufCommunication" (another 500 ms wait). 0; -1 when called twice
+    // or the worker cannot be started.
     long Initialize(bool bStartWorker = true);
 
     // Observer input: type 2 hands in a matching result, type 3 a route of
