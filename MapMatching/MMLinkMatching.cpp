@@ -536,4 +536,16 @@ void MMMapMatching::CalcTopoInfo(MELink* pLink, _TOPO_LINKS_INFO& topo)
     topo.m_setAllLinks.insert(pLink);
     topo.m_setAllLinks.insert(topo.m_setStartLinks.begin(), topo.m_setStartLinks.end());
     topo.m_setAllLinks.insert(topo.m_setEndLinks.begin(), topo.m_setEndLinks.end());
+    // A link that crosses tiles meets the node by one piece only, and where
+    // it starts on a tile border that piece is a mere point: its other
+    // pieces, which carry its road, are candidates as well.
+    std::set<MELink*> pieces;
+    for (const MELink* pNear : topo.m_setAllLinks)
+    {
+        if (pNear == nullptr)
+            continue;
+        const std::vector<MELink*> own = PiecesOf(*m_pMapScene, pNear->GetKey());
+        pieces.insert(own.begin(), own.end());
+    }
+    topo.m_setAllLinks.insert(pieces.begin(), pieces.end());
 }
