@@ -67,6 +67,11 @@ HProvider_V3* GetSingleton4HProviderV3()
     return HProviderV3Singleton::GetSingletonInstance();
 }
 
+HProvider_V3* FindSingleton4HProviderV3()
+{
+    return HProviderV3Singleton::GetExistingInstance();
+}
+
 void DeleteSingleton4HProviderV3()
 {
     HProviderV3Singleton::DestroySingletonInstance();

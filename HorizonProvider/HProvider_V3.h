@@ -81,6 +81,8 @@ public:
         m_haveRoutePoints = std::move(have);
         m_getRoutePoints = std::move(get);
     }
+    // The drive simulation started (false) or was stopped with its stop
+    // button (true). Nothing here depends on it: the flag is ignored.
     void SetSimuStopInfo(bool) {}
 
     // From the receive task: stores the envelope and takes a retransmission
@@ -196,5 +198,8 @@ private:
 
 // The process-wide provider, created on first call (500 ms wait).
 HProvider_V3* GetSingleton4HProviderV3();
+// The process-wide provider when it exists; null otherwise (nothing is
+// created: no port is bound, no wait).
+HProvider_V3* FindSingleton4HProviderV3();
 // Deletes it, with the route model.
 void DeleteSingleton4HProviderV3();
