@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -78,6 +79,26 @@ TEST(HPV3Envelope, DegreesBecomeTruncatedUnits)
     EXPECT_EQ(HPV3DegreesToUnits(0.0), 0);
     EXPECT_EQ(HPV3DegreesToUnits(90.0), 1073741824);
     EXPECT_EQ(HPV3DegreesToUnits(-0.0000001), -1);
+}
+
+// The ends of the range: 180 degrees is one unit beyond the largest value.
+TEST(HPV3Envelope, DegreesAtAndBeyondTheEndsSaturate)
+{
+    struct Case
+    {
+        double dDegrees;
+        int32_t iUnits;
+    };
+    const Case cases[] = {
+        {180.0, INT32_MAX},          {179.9999, 2147482454},
+        {179.99999999, INT32_MAX},   {-179.99999999, -2147483647},
+        {-180.0, INT32_MIN},         {-179.9999, -2147482454},
+        {360.0, INT32_MAX},          {-360.0, INT32_MIN},
+        {1e300, INT32_MAX},          {-1e300, INT32_MIN},
+        {std::nan(""), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HPV3DegreesToUnits(c.dDegrees), c.iUnits) << c.dDegrees;
 }
 
 class HPV3CycleTest : public ::testing::Test
