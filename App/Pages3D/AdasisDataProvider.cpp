@@ -73,7 +73,12 @@ void AdasisDataProvider::getLane()
     for (const auto& entry : groups)
     {
         const HPLaneGroupInfo& group = entry.second;
-        MELaneSection* pSection = FindLaneSection(group.m_stKey, nullptr);
+        // Where the group's first lane starts: the scene moves there when it
+        // does not hold the section (it starts out unmoved, holding nothing).
+        CMPoint start;
+        if (!group.m_vLanes.empty())
+            start = group.m_vLanes.front().m_ptStart;
+        MELaneSection* pSection = FindLaneSection(group.m_stKey, group.m_vLanes.empty() ? nullptr : &start);
         if (pSection == nullptr)
             continue;
         CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);
