@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Common/CMGeoCalc.h"
@@ -58,6 +59,12 @@ adasis_v3::v3_GlobalDataMessage GlobalData(adasis_v3::v3_eProfileType eType, con
     pData->set_m_stprofilevaluebuffersize(static_cast<uint32_t>(strValue.size()));
     pData->set_m_stprofilevaluebuffer(strValue);
     return message;
+}
+
+// What a rate-limited log line adds about the lines held back before it.
+std::string HeldBack(uint64_t nHeld)
+{
+    return nHeld > 0 ? " (" + std::to_string(nHeld) + " more since the last such line)" : std::string();
 }
 
 }  // namespace
@@ -509,8 +516,9 @@ void HProvider_V3::SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelo
     if (iRequest < 0)
         return;
     m_bRetransmission = iRequest == 1;
-    if (iRequest == 1)
-        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission");
+    uint64_t nHeld = 0;
+    if (iRequest == 1 && m_gateRequestLog.Allow(nHeld))
+        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission" << HeldBack(nHeld));
 }
 
 void HProvider_V3::GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) const
@@ -527,16 +535,28 @@ void HProvider_V3::GetSendLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) co
 
 void HProvider_V3::Step(const RC_ROUT_CALCULATION_RESULT& route, bool bNewRoute, const _MM_MAP_MATCHING_RESULT& mm)
 {
-    if (bNewRoute || m_bRetransmission.load())
+    const bool bRequested = m_bRetransmission.load();
+    if (bNewRoute || bRequested)
     {
-        if (route.IsExistRoute())
+        const bool bRoute = route.IsExistRoute();
+        if (bRoute)
         {
             GetSingleton4HPRouteV3()->SetRCResult(&route);
             CreatePathID();
             MakePath();
-            return;
         }
-        m_bRetransmission = false;
+        else
+        {
+            m_bRetransmission = false;
+        }
+        uint64_t nHeld = 0;
+        if (bRequested && m_gateServeLog.Allow(nHeld))
+            LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: retransmission "
+                                                   << (bRoute ? "served, path " + std::to_string(m_uiPathID) + " sent again"
+                                                              : std::string("dropped: no route"))
+                                                   << HeldBack(nHeld));
+        if (bRoute)
+            return;
     }
     SetMMResult(mm);
     if (route.IsExistRoute())

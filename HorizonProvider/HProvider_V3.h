@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Common/CMPoint.h"
+#include "Common/CMRateLimit.h"
 #include "HorizonProvider/HPRouteV3.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 #include "HorizonProvider/HProvider_V3Profile.h"
@@ -86,7 +87,10 @@ public:
     void SetSimuStopInfo(bool) {}
 
     // From the receive task: stores the envelope and takes a retransmission
-    // request or its withdrawal from it (logged when one is requested).
+    // request or its withdrawal from it. A request is logged when it
+    // arrives, and again when Step serves it (or drops it without a route);
+    // each of the two lines at most once a second, saying how many were
+    // held back.
     void SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelope);
 
     // Copies for other threads.
@@ -194,6 +198,8 @@ private:
     HaveRoutePoints m_haveRoutePoints;
     GetRoutePoints m_getRoutePoints;
     mutable std::mutex m_mtxMaps;
+    CMRateLimit m_gateRequestLog;
+    CMRateLimit m_gateServeLog;
 };
 
 // The process-wide provider, created on first call (500 ms wait).
