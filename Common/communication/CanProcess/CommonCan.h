@@ -82,7 +82,7 @@ public:
     // is empty, a wait of at most kIdleWaitMS for the next frame, so that a
     // closing pool stops the sender within that time.
     static void* MainLoop(void* pContext);
-    static constexpr int kIdleWaitMS = 10;
+    static constexpr int kIdleWaitMS = 50;
     // One pass: sends the oldest queued frame, if any, on the bus socket. 0.
     long Run();
 
