@@ -114,8 +114,10 @@ void HPHorizonProvider::Update(CMObservable* pPublisher, void* pRecord)
         UpdateMapMatchingResult(static_cast<const _MM_MAP_MATCHING_RESULT*>(pRecord));
         break;
     case CM_OBSERVABLE_RC_RESULT:
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord), true);
+        break;
     case CM_OBSERVABLE_MPP_RESULT:
-        UpdateRouteCalculationResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord));
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord), false);
         break;
     default:
         break;
@@ -142,6 +144,29 @@ long HPHorizonProvider::UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_R
     m_bRCResultUpdated = true;
     m_sdRCResult.UnlockW();
     return 0;
+}
+
+void HPHorizonProvider::TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService)
+{
+    if (pResult == nullptr)
+        return;
+    m_sdRCResult.LockW();
+    if (!bRouteService && m_bServiceRouteHeld)
+    {
+        // The most probable path module drops its path once a route is
+        // planned and tells so with an empty path, and a prediction that
+        // was still running may finish after the plan: neither replaces
+        // the planned route.
+        m_sdRCResult.UnlockW();
+        LOG4CPLUS_INFO_FMT(GetSubLogger("HP"), "a most probable path (%u legs) left aside: a planned route is held",
+                           static_cast<unsigned>(pResult->m_vecResult.size()));
+        return;
+    }
+    if (bRouteService)
+        m_bServiceRouteHeld = pResult->IsExistRoute();
+    m_sdRCResult.m_Data.AssignClone(*pResult);
+    m_bRCResultUpdated = true;
+    m_sdRCResult.UnlockW();
 }
 
 void* HPHorizonProvider::MainLoop(void* pContext)

@@ -83,8 +83,11 @@ public:
     // called twice or the worker cannot be started.
     long Initialize(bool bStartWorker = true);
 
-    // Observer input: type 2 hands in a matching result, types 3 and 4 a
-    // route; a null publisher or record and other types are ignored.
+    // Observer input: type 2 hands in a matching result, type 3 a route of
+    // the route service and type 4 a most probable path; a most probable
+    // path (or its empty deletion notice) is left aside while the route
+    // service's last result holds a route. A null publisher or record and
+    // other types are ignored.
     void Update(CMObservable* pPublisher, void* pRecord) override;
     // Copy a non-null record into its holder for the next pass and flag it.
     // A route is copied deep (its legs and links), so that the publisher may
@@ -161,7 +164,9 @@ public:
     // These hold their frames in mapHeld, keyed by whole metres.
     long SetProfileLTrafficMessage(Location location, std::multimap<int, canBusElem>& mapHeld);
     long SetProfileSLNPointMessage(Location location, std::multimap<int, canBusElem>& mapHeld);
-    // cm/s from the offsets of successive passes; 0 until the second one.
+    // The vehicle's speed fed with the newest matching result, cm/s (never
+    // negative); the last one when that is no number. Also notes the offset
+    // of the last movement (m_dPreOffset).
     int GetSpeed();
     // 0 to 180 degrees between leaving the previous location's link and
     // entering the current one's; 0 when a link is missing.
@@ -257,6 +262,10 @@ private:
     // The identifier member of an ADASIS v2 message type; null for another
     // type.
     static int HPHorizonProvider::*IdMemberOf(uint32_t uiMessageType);
+    // Hands a route (bRouteService) or a most probable path to the next
+    // pass, as UpdateRouteCalculationResult does, unless it is a most
+    // probable path while a planned route is held.
+    void TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService);
     // The scene move of an active pass: to the vehicle point, or, before the
     // first position (x and y below 1), to the first leg's start place when
     // there is one (no move otherwise).
@@ -266,6 +275,7 @@ private:
     std::atomic<bool> m_bWorkerRunning{false};
     bool m_bMMResultUpdated = false;  // guarded by m_sdMMResult
     bool m_bRCResultUpdated = false;  // guarded by m_sdRCResult
+    bool m_bServiceRouteHeld = false;  // the route service's last result has a route; guarded by m_sdRCResult
     CMSharedData<_MM_MAP_MATCHING_RESULT> m_sdMMResult;
     CMSharedData<RC_ROUT_CALCULATION_RESULT> m_sdRCResult;  // owns its legs
     _MM_MAP_MATCHING_RESULT m_stMMResult;

@@ -40,6 +40,8 @@ const unsigned int kSignSpeedLimit = 87;
 // beyond it.
 const double kBeyondEnd = 1.0;
 const double kOffsetEpsilon = 1e-6;
+// Speeds above this (cm/s) are all coded as the codec's highest value.
+const double kSpeedCeiling = 100000.0;
 
 log4cplus::Logger Log()
 {
@@ -150,23 +152,26 @@ long HPHorizonProvider::SetPositionMessage(int iOffset, int iSpeed, canBusElem& 
 
 int HPHorizonProvider::GetSpeed()
 {
-    timeval now{0, 0};
-    if (m_tvSpeedTime.tv_sec == 0 && m_tvSpeedTime.tv_usec == 0)
+    // The offset and time of the last movement: CalcuSendData holds the
+    // vehicle's offset from falling back behind that offset.
+    const bool bFirst = m_tvSpeedTime.tv_sec == 0 && m_tvSpeedTime.tv_usec == 0;
+    if (bFirst || std::fabs(m_dCurOffset - m_dPreOffset) >= kOffsetEpsilon)
     {
         gettimeofday(&m_tvSpeedTime, nullptr);
         m_dPreOffset = m_dCurOffset;
+    }
+    // The speed is the vehicle's own, fed with its newest position: offsets
+    // differenced between passes follow the timing of the matching and
+    // horizon workers rather than the drive, and stand still at a stop
+    // without saying when the vehicle stopped.
+    const double dSpeed = std::fabs(static_cast<double>(m_stMMResult.m_fSpeed)) * 100.0;
+    if (!std::isfinite(dSpeed))
+    {
+        LOG4CPLUS_WARN_FMT(Log(), "vehicle speed %f is no number; POSITION keeps %d cm/s",
+                           static_cast<double>(m_stMMResult.m_fSpeed), m_iSpeed);
         return m_iSpeed;
     }
-    const double dMoved = m_dCurOffset - m_dPreOffset;
-    if (std::fabs(dMoved) < kOffsetEpsilon)
-        return m_iSpeed;
-    gettimeofday(&now, nullptr);
-    const double dSeconds =
-        (now.tv_sec - m_tvSpeedTime.tv_sec) + (now.tv_usec - m_tvSpeedTime.tv_usec) / 1e6;
-    m_tvSpeedTime = now;
-    m_dPreOffset = m_dCurOffset;
-    if (dSeconds > 0)
-        m_iSpeed = static_cast<int>(std::fabs(100.0 * dMoved / dSeconds));
+    m_iSpeed = static_cast<int>(std::min(dSpeed, kSpeedCeiling));
     return m_iSpeed;
 }
 

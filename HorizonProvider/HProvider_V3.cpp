@@ -14,6 +14,7 @@
 #include "Common/SimDataPointStore.h"
 #include "Common/communication/ZMQ/Publisher.h"
 #include "Common/log/CMLog.h"
+#include "Common/log/CMLogThrottle.h"
 #include "HorizonProvider/HPV3Envelope.h"
 #include "HorizonProvider/HProvider_V3Profile.h"
 #include "MapEngine/DMInterface.h"
@@ -61,10 +62,11 @@ adasis_v3::v3_GlobalDataMessage GlobalData(adasis_v3::v3_eProfileType eType, con
     return message;
 }
 
-// What a rate-limited log line adds about the lines held back before it.
-std::string HeldBack(uint64_t nHeld)
+// What a log line kept to one a second adds about those held back before it
+// (szWhat: "" or a noun followed by a space).
+std::string HeldBack(unsigned nHeld, const char* szWhat)
 {
-    return nHeld > 0 ? " (" + std::to_string(nHeld) + " more since the last such line)" : std::string();
+    return nHeld > 0 ? " (" + std::to_string(nHeld) + " more " + szWhat + "since the last line)" : std::string();
 }
 
 }  // namespace
@@ -516,9 +518,9 @@ void HProvider_V3::SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelo
     if (iRequest < 0)
         return;
     m_bRetransmission = iRequest == 1;
-    uint64_t nHeld = 0;
-    if (iRequest == 1 && m_gateRequestLog.Allow(nHeld))
-        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission" << HeldBack(nHeld));
+    unsigned nHeld = 0;
+    if (iRequest == 1 && m_requestLog.Allow(nHeld))
+        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission" << HeldBack(nHeld, "requests "));
 }
 
 void HProvider_V3::GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) const
@@ -549,12 +551,12 @@ void HProvider_V3::Step(const RC_ROUT_CALCULATION_RESULT& route, bool bNewRoute,
         {
             m_bRetransmission = false;
         }
-        uint64_t nHeld = 0;
-        if (bRequested && m_gateServeLog.Allow(nHeld))
+        unsigned nHeld = 0;
+        if (bRequested && m_serveLog.Allow(nHeld))
             LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: retransmission "
                                                    << (bRoute ? "served, path " + std::to_string(m_uiPathID) + " sent again"
                                                               : std::string("dropped: no route"))
-                                                   << HeldBack(nHeld));
+                                                   << HeldBack(nHeld, ""));
         if (bRoute)
             return;
     }

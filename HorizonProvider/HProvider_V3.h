@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Common/CMPoint.h"
-#include "Common/CMRateLimit.h"
+#include "Common/log/CMLogThrottle.h"
 #include "HorizonProvider/HPRouteV3.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 #include "HorizonProvider/HProvider_V3Profile.h"
@@ -198,8 +198,8 @@ private:
     HaveRoutePoints m_haveRoutePoints;
     GetRoutePoints m_getRoutePoints;
     mutable std::mutex m_mtxMaps;
-    CMRateLimit m_gateRequestLog;
-    CMRateLimit m_gateServeLog;
+    CMLogThrottle m_requestLog;
+    CMLogThrottle m_serveLog;
 };
 
 // The process-wide provider, created on first call (500 ms wait).

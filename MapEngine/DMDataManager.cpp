@@ -54,7 +54,17 @@ int DMDataManager::Initialize()
                             strRootPath.c_str());
         return -1;
     }
+    CMAutoMutex guard(m_mtxAccess);
     m_mapLoader.Initailize(strRootPath);
+    return 0;
+}
+
+int DMDataManager::RunWithReadersHeldOff(void (*pWork)(void*), void* pWorkContext)
+{
+    CMAutoMutex guard(m_mtxAccess);
+    pWork(pWorkContext);
+    // The map changed: a damaged row is worth one log line again.
+    GetSingleton4NDSParser()->ForgetReadFailures();
     return 0;
 }
 
@@ -291,7 +301,9 @@ void DMDataManager::ApplyBuildingBlockUpdates(int nKind, const std::string& strM
     if (vecUpdates.empty())
         return;
 
-    CMAutoMutex guard(m_mtxAccess);
+    // Tiles are read while an update is written; map synchronisation holds
+    // the readers off (DM_SCT_HoldOffReaders, which takes the scene mutex
+    // before this manager's) only while it moves the update into place.
     for (const Update& update : vecUpdates)
     {
         if (nKind == 1)
@@ -299,7 +311,8 @@ void DMDataManager::ApplyBuildingBlockUpdates(int nKind, const std::string& strM
         else
             MS_IncrementalUpdate(update.strTarget, update.strUpdate, update.strState);
     }
-    // The map changed: a damaged row is worth one log line again.
+    CMAutoMutex guard(m_mtxAccess);
+    // The map may have changed: a damaged row is worth one log line again.
     GetSingleton4NDSParser()->ForgetReadFailures();
 }
 

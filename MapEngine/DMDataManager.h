@@ -33,10 +33,17 @@ public:
     // tiles are left to their remaining stubs, the scenes to their clients.
     ~DMDataManager() override;
 
-    // Opens the map whose root database is GetMapPath() + "/ROOT.NDS".
+    // Opens the map whose root database is GetMapPath() + "/ROOT.NDS", under
+    // the mutex (a map update is not moved into place meanwhile).
     // -1, nothing opened, when that file is no readable regular file (a FIFO
     // or device is never opened: it would block start-up); else 0.
     int Initialize();
+
+    // Under the mutex, so that no tile is read meanwhile: runs
+    // pWork(pWorkContext); afterwards a damaged row is worth one log line
+    // again (the map may have changed). The caller holds the scene mutex
+    // (DM_SCT_HoldOffReaders). Returns 0.
+    int RunWithReadersHeldOff(void (*pWork)(void*), void* pWorkContext);
 
     // True when the map's lane (HAD) database is open.
     bool IsContainsHAD() const;
@@ -78,14 +85,17 @@ public:
     // Passes the request to map synchronisation (MS_Download). Returns 0.
     int MAU_Download(const RBU_DOWNLOAD_INFO& info);
 
-    // Applies a map update. Kind 0 calls MS_FullUpdate(map directory, info
-    // path) under the mutex. Kinds 1 (partial) and 2 (incremental): info
+    // Applies a map update; called without the scene mutex. Kind 0 calls
+    // MS_FullUpdate(map directory, info path) under the mutex. Kinds 1
+    // (partial) and 2 (incremental): info
     // path is a directory holding RBU update databases named like the files
     // they update, by their path below the map directory ("PRODUCT/" + the
     // building block's uri, e.g. "PRODUCT/TAVRIN/ROUTING.NDS"); for every
     // building-block database the product lists whose update file exists
     // there, MS_PartialUpdate or MS_IncrementalUpdate applies it to the
-    // map's file, under the mutex, with the state database beside the update
+    // map's file (tiles are read meanwhile; only moving the update into
+    // place runs with the readers held off, DM_SCT_HoldOffReaders), with the
+    // state database beside the update
     // database, named by the update's SHA-256 digest (its path + "." + 64 hex
     // digits + ".rbu_state.db"), so that a new update dropped at the same
     // path is applied, not taken for the one applied before. The update

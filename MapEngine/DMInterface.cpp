@@ -4,6 +4,7 @@
 
 #include "Common/CMSingleton.h"
 #include "MapEngine/DMDataManager.h"
+#include "MapEngine/DMMapScene.h"
 #include "NDSReader/NDSParser.h"
 
 namespace {
@@ -19,6 +20,8 @@ void* g_pClientContext = nullptr;
 
 int DM_Initialize()
 {
+    // Registered first: no update is moved into place while the map opens.
+    MS_RCF_ReadersHoldOff(&DM_SCT_HoldOffReaders, nullptr);
     GetSingleton4DataManager()->Initialize();
     MS_RCF_MapAirUpdate(&DM_SCT_MapAirUpdate, nullptr);
     return 0;
@@ -26,6 +29,7 @@ int DM_Initialize()
 
 int DM_Destroy()
 {
+    MS_RCF_ReadersHoldOff(nullptr, nullptr);
     CMSingleton<DMDataManager>::DestroySingletonInstance();
     CMSingleton<NDSParser>::DestroySingletonInstance();
     return 0;
@@ -71,6 +75,12 @@ void DM_RCF_MapAirUpdate(DM_MAP_AIR_UPDATE_CALLBACK pCallback, void* pContext)
     std::lock_guard<std::mutex> lock(g_mtxClientCallback);
     g_pClientCallback = pCallback;
     g_pClientContext = pContext;
+}
+
+void DM_SCT_HoldOffReaders(void* /*pContext*/, void (*pWork)(void*), void* pWorkContext)
+{
+    CMAutoMutex scenes(DMMapScene::ms_mtxAccessMapData);
+    GetSingleton4DataManager()->RunWithReadersHeldOff(pWork, pWorkContext);
 }
 
 void DM_SCT_MapAirUpdate(void* /*pContext*/, const CBP_MAP_AIR_UPDATE& stUpdate)

@@ -18,14 +18,24 @@ class METileStub;
 
 typedef void (*DM_MAP_AIR_UPDATE_CALLBACK)(void* pContext, const CBP_MAP_AIR_UPDATE& stUpdate);
 
-// Opens the map when GetMapPath() + "/ROOT.NDS" exists (a missing map is not
-// reported) and registers DM_SCT_MapAirUpdate with a null context as the
-// map-update callback of map synchronisation. Returns 0.
+// Registers DM_SCT_HoldOffReaders as the readers' hold-off of map
+// synchronisation, then opens the map when GetMapPath() + "/ROOT.NDS" exists
+// (a missing map is not reported), and registers DM_SCT_MapAirUpdate with a
+// null context as the map-update callback of map synchronisation. Returns 0.
 int DM_Initialize();
 
-// Deletes the data manager (closing the map) and the NDS parser singleton.
-// The client callback of DM_RCF_MapAirUpdate stays registered. Returns 0.
+// Withdraws the readers' hold-off from map synchronisation (waiting for an
+// update being moved into place), then deletes the data manager (closing
+// the map) and the NDS parser singleton. The client callback of
+// DM_RCF_MapAirUpdate stays registered. Returns 0.
 int DM_Destroy();
+
+// The readers' hold-off that map synchronisation runs the last stage of a
+// map update under (MS_RCF_ReadersHoldOff): takes the scene mutex, then the
+// data manager's, runs pWork(pWorkContext) and releases both; no scene
+// moves, no tile is read and the map is neither opened nor closed
+// meanwhile. A damaged row is logged again afterwards.
+void DM_SCT_HoldOffReaders(void* pContext, void (*pWork)(void*), void* pWorkContext);
 
 // True when the map has a lane (HAD) database open: lane data is built and
 // used only then.

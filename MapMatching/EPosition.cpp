@@ -4,6 +4,7 @@
 
 #include "Common/CMPoint.h"
 #include "Common/CMSingleton.h"
+#include "Common/log/CMLog.h"
 #include "MapMatching/MMMapMatching.h"
 #include "MapMatching/MMWorker.h"
 
@@ -73,6 +74,18 @@ int64_t EPosition::Now() const
 int EPosition::Run()
 {
     m_stPosition = (m_pReceiver != nullptr ? m_pReceiver : GetSingleton4CANReceive())->GetCurVehicleInfo();
+    if (m_stPosition.m_llTimestamp != m_llLastSeen)
+    {
+        m_llLastSeen = m_stPosition.m_llTimestamp;
+        unsigned nHeld = 0;
+        if (IsValidCoord(m_stPosition.m_stPoint))
+            m_refusals.Reset();
+        else if (m_refusals.Allow(nHeld))
+            LOG4CPLUS_WARN_FMT(GetSubLogger("MM"),
+                               "position input: position (%g, %g) refused: no coordinates inside longitude 73.66 to "
+                               "135.05, latitude 3.86 to 53.55 (%u more refused since the last line)",
+                               m_stPosition.m_stPoint.getX(), m_stPosition.m_stPoint.getY(), nHeld);
+    }
     GpsInfoIsVaild();
     IsMotion();
     if (m_bPositionModel.load() && m_bValid.load() && m_bMotion.load())

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "Common/CMWork.h"
+#include "Common/log/CMLogThrottle.h"
 #include "MapMatching/CANReceive.h"
 #include "MapMatching/MMRecords.h"
 
@@ -15,7 +16,9 @@ class CMThread;
 // the vehicle moves (inside the box, faster than 1.39 m/s, and at most 999 ms
 // old; a time stamp ahead of now counts as fresh), and, while live input is
 // on, hands a valid moving position to the matcher. The same position is
-// handed in on every pass while it stays fresh.
+// handed in on every pass while it stays fresh. A new position whose
+// coordinates are no numbers or lie outside the box is refused with a log
+// line: at once for the first of a run of them, then at most one a second.
 //
 // Threads: the verdicts are written by the worker and the switch by the GUI
 // thread; all three are atomic. The clock, the receiver and the hand-over
@@ -77,6 +80,10 @@ private:
     CANReceive* m_pReceiver;
     MMWallClock m_clock;
     std::function<void(const _MM_VEHICLE_POSITION*)> m_sink;
+    // The time stamp of the last position looked at, and the log of refused
+    // ones (a valid position ends a run of them).
+    int64_t m_llLastSeen = 0;
+    CMLogThrottle m_refusals;
 };
 
 // The process-wide validator, created on first use; MM_Destroy deletes it.

@@ -9,6 +9,7 @@
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMRect.h"
+#include "Common/log/CMLog.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
@@ -32,11 +33,18 @@ const float kReverseAngle = 90.0f;
 // the ellipsoidal distance.
 const double kBoxMargin = 1.01;
 
-// A heading above 360 (or NaN) means no heading.
+// The link index of a line that only the display block has: its key is
+// (tile, 0xFFFF, map-line id).
+const unsigned short kMapLineIndex = 0xFFFF;
+
+// A heading above 360, NaN or infinite means no heading.
 bool HasHeading(float fHeading)
 {
-    return fHeading <= 360.0f;
+    return std::isfinite(fHeading) && fHeading <= 360.0f;
 }
+
+// What a result says for a position without a heading.
+const float kNoHeading = 361.0f;
 
 // Statuses of an uncertain position: thresholds doubled, search box doubled,
 // motorways left out of the search.
@@ -63,6 +71,24 @@ void MeasureSegment(const CMPoint& point, const CMLine& shape, int i, SegmentMea
     ProjectPoint2Line(point, a, b, m.foot, dPlanar);
     m.dDis = CalcSphericalDistance(point, m.foot);
     m.fAngle = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
+}
+
+// The pieces of the link under the key that the scene's window holds, in
+// key order: a link that crosses tiles is held as its geo-line pieces
+// (tile, index, 0), (tile, index, 1), ..., each in the tile it lies in, and
+// its first piece may be a mere point where the link starts on a tile border;
+// a link of one tile is its only piece. The ordinal of the key is not looked at.
+std::vector<MELink*> PiecesOf(const DMMapScene& scene, const GeoLineKey& key)
+{
+    std::vector<MELink*> pieces;
+    const DMMapScene::LinkMap& links = scene.GetLinks();
+    for (auto it = links.lower_bound(GeoLineKey(key.m_iTileId, key.m_usIndex, 0));
+         it != links.end() && it->first.m_iTileId == key.m_iTileId && it->first.m_usIndex == key.m_usIndex; ++it)
+    {
+        if (it->second != nullptr)
+            pieces.push_back(it->second);
+    }
+    return pieces;
 }
 
 // CalcMatchLinkInfo; true when a segment nearer than 20 m was found.
@@ -105,7 +131,16 @@ bool MMMapMatching::MapMatching(_MM_VEHICLE_POSITION& position, _MM_MAP_MATCHING
 {
     // A point outside the degree box would read as NDS units.
     if (!IsValidCoord(position.m_stPoint))
+    {
+        unsigned nHeld = 0;
+        if (m_refusedPositions.Allow(nHeld))
+            LOG4CPLUS_WARN_FMT(GetSubLogger("MM"),
+                               "map matching: position (%g, %g) refused: no coordinates inside longitude 73.66 to "
+                               "135.05, latitude 3.86 to 53.55 (%u more refused since the last line)",
+                               position.m_stPoint.getX(), position.m_stPoint.getY(), nHeld);
         return false;
+    }
+    m_refusedPositions.Reset();
     if (LoadMap4MapMatch(position) != 0)
         return false;
     if (HasHeading(position.m_fHeading))
@@ -183,7 +218,9 @@ bool MMMapMatching::MMSearchModel(const _MM_VEHICLE_POSITION& position, double d
         dRadius *= 2;
     MELink* pLink = nullptr;
     std::set<MELink*> box;
-    if (GetLinksInBox(position, dRadius, box))
+    GetLinksInBox(position, dRadius, box);
+    LeaveOutMapLines(box);
+    if (!box.empty())
     {
         if (bWiden)
         {
@@ -228,7 +265,7 @@ void MMMapMatching::TakeLink(const _MM_VEHICLE_POSITION& position, const MELink*
     result.m_stLinkKey = pLink->GetKey();
     result.m_stPoint = position.m_stPoint;
     result.m_fSpeed = position.m_fSpeed;
-    result.m_fHeading = position.m_fHeading;
+    result.m_fHeading = HasHeading(position.m_fHeading) ? position.m_fHeading : kNoHeading;
 }
 
 bool MMMapMatching::GetLinksInBox(const _MM_VEHICLE_POSITION& position, double dRadius, std::set<MELink*>& links)
@@ -255,6 +292,17 @@ bool MMMapMatching::GetLinksInBox(const _MM_VEHICLE_POSITION& position, double d
             links.insert(entry.second);
     }
     return !links.empty();
+}
+
+void MMMapMatching::LeaveOutMapLines(std::set<MELink*>& links)
+{
+    for (auto it = links.begin(); it != links.end();)
+    {
+        if (*it != nullptr && (*it)->GetKey().m_usIndex == kMapLineIndex)
+            it = links.erase(it);
+        else
+            ++it;
+    }
 }
 
 bool MMMapMatching::FilterLinkInGpsStatus(const std::set<MELink*>& links, std::set<MELink*>& kept)
@@ -406,18 +454,22 @@ bool MMMapMatching::LinkInRCResult(const _MM_VEHICLE_POSITION& position, const s
                 pRouteLink = pChosen;
                 return true;
             }
-            MELink* pLink = m_pMapScene != nullptr ? m_pMapScene->FindLink(key) : nullptr;
-            if (pLink == nullptr)
+            if (m_pMapScene == nullptr)
                 continue;
-            _MM_MAP_MATCHING_RESULT scratch;
-            if (!MeasureLink(position, pLink, scratch))
-                continue;
-            const double d = CalcSphericalDistance(position.m_stPoint, scratch.m_stMatchedPoint);
-            const bool bAngleOk = !bHeading || CalcAngleDiff(position.m_fHeading, scratch.m_fLinkAngle) < fLimit;
-            if (d < dBest && bAngleOk)
+            // Every piece of the route link counts, not only the first.
+            for (MELink* pPiece : PiecesOf(*m_pMapScene, key))
             {
-                pRouteLink = pLink;
-                dBest = d;
+                _MM_MAP_MATCHING_RESULT scratch;
+                if (!MeasureLink(position, pPiece, scratch))
+                    continue;
+                const double d = CalcSphericalDistance(position.m_stPoint, scratch.m_stMatchedPoint);
+                const bool bAngleOk =
+                    !bHeading || CalcAngleDiff(position.m_fHeading, scratch.m_fLinkAngle) < fLimit;
+                if (d < dBest && bAngleOk)
+                {
+                    pRouteLink = pPiece;
+                    dBest = d;
+                }
             }
         }
     }

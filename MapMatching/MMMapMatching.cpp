@@ -88,8 +88,10 @@ void MMMapMatching::Update(CMObservable* pObservable, void* pData)
         UpdateVehiclePosition(static_cast<const _MM_VEHICLE_POSITION*>(pData));
         break;
     case CM_OBSERVABLE_RC_RESULT:
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pData), true);
+        break;
     case CM_OBSERVABLE_MPP_RESULT:
-        UpdateRouteCalculationResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pData));
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pData), false);
         break;
     default:
         break;
@@ -179,6 +181,26 @@ void MMMapMatching::UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_RESUL
     m_shdRouteResult.UnlockW();
 }
 
+void MMMapMatching::TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService)
+{
+    if (pResult == nullptr)
+        return;
+    m_shdRouteResult.LockW();
+    if (!bRouteService && m_bServiceRouteHeld)
+    {
+        // The most probable path module's empty deletion notice (sent once
+        // a route is planned) and a prediction finishing after the plan
+        // leave the planned route in place.
+        m_shdRouteResult.UnlockW();
+        return;
+    }
+    if (bRouteService)
+        m_bServiceRouteHeld = pResult->IsExistRoute();
+    m_shdRouteResult.m_Data.AssignClone(*pResult);
+    m_bNewRoute = true;
+    m_shdRouteResult.UnlockW();
+}
+
 _MM_VEHICLE_POSITION MMMapMatching::GetVehiclePosition()
 {
     CMAutoMutex guard(m_mtxMatching);
@@ -221,7 +243,7 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfo(const CMPoint& point, floa
             MoveWorkerScene(point);
         else
             MoveSecondScene(point);
-        bFound = SeekInBox(position, kCycleRadius, result);
+        bFound = SeekInBox(position, kCycleRadius, true, result);
     }
 
     m_stSelectPosition.m_stPoint = result.m_stMatchedPoint;
@@ -252,7 +274,8 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfoTest(const CMPoint& point, 
         return result;
     m_pMapScene2->SetLevel(static_cast<signed char>(iLevel));
     MoveSecondScene(point);
-    result.m_bValid = SeekInBox(position, kTestRadius, result);
+    // The link panel shows whatever line is drawn under the point.
+    result.m_bValid = SeekInBox(position, kTestRadius, false, result);
     return result;
 }
 
@@ -266,10 +289,14 @@ void MMMapMatching::MoveSecondScene(const CMPoint& point)
     m_cSecondSceneLevel = m_pMapScene2->GetLevel();
 }
 
-bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result)
+bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, bool bRoads,
+                              _MM_MAP_MATCHING_RESULT& result)
 {
     std::set<MELink*> box;
-    if (!GetLinksInBox(position, dRadius, box))
+    GetLinksInBox(position, dRadius, box);
+    if (bRoads)
+        LeaveOutMapLines(box);
+    if (box.empty())
         return false;
     MELink* pLink = nullptr;
     SearchLinkInCondition(position, box, pLink, result);

@@ -9,6 +9,7 @@
 #include "Common/CMSharedData.h"
 #include "Common/CMSize.h"
 #include "Common/CMWork.h"
+#include "Common/log/CMLogThrottle.h"
 #include "MapModel/MEMapKey.h"
 #include "MapMatching/MMConfig.h"
 #include "MapMatching/MMRecords.h"
@@ -55,8 +56,11 @@ public:
     int Pause() { return 0; }
     int Resume() { return 0; }
 
-    // Observer input: type 1 hands in a position, types 3 and 4 a route;
-    // a null observable or record and other types are ignored.
+    // Observer input: type 1 hands in a position, type 3 a route of the
+    // route service and type 4 a most probable path, which (like its empty
+    // deletion notice) is left aside while the route service's last result
+    // holds a route; a null observable or record and other types are
+    // ignored.
     void Update(CMObservable* pObservable, void* pData) override;
 
     // The worker procedure: Run, then sleep 100 ms, until the thread is told
@@ -98,7 +102,11 @@ public:
     // Link matching (MMLinkMatching.cpp). All run under m_mtxMatching.
 
     // Moves the worker scene to the position, folds a heading of at most 360
-    // into 0 .. 360 and runs the models. True when a link was matched.
+    // into 0 .. 360 and runs the models. True when a link was matched. A
+    // position whose coordinates are no numbers or lie outside the accepted
+    // box is refused with a log line: at once for the first of a run of
+    // them, then at most one a second. A heading above 360, NaN or infinite
+    // is no heading; the result then says 361.
     bool MapMatching(_MM_VEHICLE_POSITION& position, _MM_MAP_MATCHING_RESULT& result, double dRadius);
     // The worker scene's MoveTo result (0 = moved).
     int LoadMap4MapMatch(const _MM_VEHICLE_POSITION& position);
@@ -112,6 +120,10 @@ public:
     // (converted to degrees on each axis at the position) around the point;
     // the second scene without a heading. True when the set is not empty.
     bool GetLinksInBox(const _MM_VEHICLE_POSITION& position, double dRadius, std::set<MELink*>& links);
+    // Takes the display's own lines (keys (tile, 0xFFFF, map-line id)) out
+    // of the set: they are drawn, not driven on, and no route, lane or road
+    // node belongs to them.
+    static void LeaveOutMapLines(std::set<MELink*>& links);
     // Keeps the links that are not motorways. True.
     bool FilterLinkInGpsStatus(const std::set<MELink*>& links, std::set<MELink*>& kept);
     // Chooses a link among the candidates and measures it into result. True;
@@ -164,6 +176,9 @@ public:
     DMMapScene* GetMapScene2() const { return m_pMapScene2; }
 
 private:
+    // The log of refused positions (a matched position ends a run of them).
+    CMLogThrottle m_refusedPositions;
+
     MMMapMatching(const MMMapMatching&) = delete;
     MMMapMatching& operator=(const MMMapMatching&) = delete;
 
@@ -179,8 +194,14 @@ private:
     // the kept lane sections.
     void MoveSecondScene(const CMPoint& point);
     // The box search of the one-shot matches: chooses a link among the
-    // links in the box and takes it into result. True when one was taken.
-    bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, _MM_MAP_MATCHING_RESULT& result);
+    // links in the box (roads only when bRoads: no display line) and takes
+    // it into result. True when one was taken.
+    bool SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, bool bRoads,
+                   _MM_MAP_MATCHING_RESULT& result);
+    // Hands a route (bRouteService) or a most probable path to the next
+    // cycle, as UpdateRouteCalculationResult does, unless it is a most
+    // probable path while a planned route is held.
+    void TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService);
     // The link's key and the position's point, speed and heading into result.
     static void TakeLink(const _MM_VEHICLE_POSITION& position, const MELink* pLink, _MM_MAP_MATCHING_RESULT& result);
 
@@ -193,6 +214,7 @@ private:
     CMMutex m_mtxMatching;
     CMSharedData<_MM_VEHICLE_POSITION> m_shdPosition;
     CMSharedData<RC_ROUT_CALCULATION_RESULT> m_shdRouteResult;  // also guards m_stRouteResult
+    bool m_bServiceRouteHeld = false;  // the route service's last result has a route; guarded by m_shdRouteResult
     _MM_VEHICLE_POSITION m_stOriPosition;
     _MM_VEHICLE_POSITION m_stCurPosition;
     _MM_VEHICLE_POSITION m_stSelectPosition;

@@ -28,11 +28,13 @@ struct RBU_DOWNLOAD_INFO
 
 // Starts map synchronisation: reads the module's settings
 // (config/mapsync.ini beside the executable: BrokerHost, BrokerPort,
-// UserName, Password, RootDirectory), creates the update and state
-// directories, connects to the MQTT broker, subscribes to the map-update
-// topics and from then on applies every update received on
-// "/mau/zevra/hd/partial/2". A broker that cannot be reached prints
-// "MQTT client connect failure." and the module stays unconnected. Called by
+// UserName, Password, ConnectTimeout, MaxMessageBytes, RootDirectory),
+// creates the update and state directories, continues updates interrupted
+// when the program ended and puts right what they left beside the map,
+// connects to the MQTT broker (waiting ConnectTimeout seconds at most),
+// subscribes to the map-update topics and from then on applies every update
+// received on "/mau/zevra/hd/partial/2". A broker that cannot be reached
+// prints "MQTT client connect failure." and the module stays unconnected. Called by
 // the engine's start-up after the common library. Returns 0.
 int MS_Initialize();
 
@@ -46,6 +48,21 @@ typedef void (*MS_MAP_AIR_UPDATE_CALLBACK)(void* pContext, const CBP_MAP_AIR_UPD
 // Stores the one result callback and its context, replacing an earlier pair.
 // Returns 0.
 int MS_RCF_MapAirUpdate(MS_MAP_AIR_UPDATE_CALLBACK pCallback, void* pContext);
+
+// The hold-off of the map's readers: calls pWork(pWorkContext) once, while
+// no reader of the map reads, opens or closes a building-block database
+// (readers wait meanwhile), and returns after it.
+typedef void (*MS_READERS_HOLD_OFF)(void* pContext, void (*pWork)(void*), void* pWorkContext);
+
+// Stores the hold-off of the map's readers and its context, replacing an
+// earlier pair; a null hold-off switches it off. An update is written beside
+// its building block while the map is read; only moving it into place and
+// writing it into the database run under the hold-off, so that no reader
+// ever sees the update half in place. Waits while an update is in that
+// stage: once it returns, the earlier hold-off is not called any more. Must
+// not be called while the scene mutex or the data manager's mutex is held.
+// Returns 0.
+int MS_RCF_ReadersHoldOff(MS_READERS_HOLD_OFF pHoldOff, void* pContext);
 
 // Does nothing; returns 0.
 int MS_Download(const RBU_DOWNLOAD_INFO& stInfo);
@@ -63,6 +80,14 @@ int MS_FullUpdate(const std::string& strTarget, const std::string& strPath);
 // device would block), when strTarget is no regular file, or when strState
 // exists and is no regular file; SQLITE_NOTADB when strRbu is empty or does
 // not start with the SQLite header.
+// The update is written into strTarget + "-oal" beside the readers; moving
+// it into place and writing it into the database run under the readers'
+// hold-off (MS_RCF_ReadersHoldOff). One application runs at a time in the
+// process; another waits. Progress recorded in strState continues where it
+// stopped when the process ended; after a failed application the progress
+// and the "-oal" are discarded (the next application starts afresh), and an
+// update that failed while being written into the database is finished
+// with a plain SQLite checkpoint, so that no "-wal" stays beside it.
 int MS_PartialUpdate(const std::string& strTarget, const std::string& strRbu, const std::string& strState);
 
 // The same as MS_PartialUpdate, reporting kind 2.

@@ -1,6 +1,8 @@
 #include "MapSync/MSMapSync.h"
 
+#include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <thread>
 
 #include <unistd.h>
@@ -78,6 +80,10 @@ int MSMapSync::Initialize()
     MS_LoadSettings(strExeDir + "/config/mapsync.ini", strExeDir, m_stSettings);
     auto pReception = std::make_unique<MSReception>(m_stSettings);
     pReception->PrepareDirectories();
+    // Before the map is opened and before any message: an update
+    // interrupted when the process ended continues, and what it left beside
+    // the map without a state to continue it is put right.
+    pReception->RecoverAtStartUp();
     m_pCallback->SetReception(std::move(pReception));
 
     m_strServerURI = m_stSettings.ServerUri();
@@ -99,6 +105,13 @@ int MSMapSync::Initialize()
     m_pClient->set_callback(*m_pCallback);
     m_connOpts.set_keep_alive_interval(m_stSettings.iKeepAliveSeconds);
     m_connOpts.set_clean_session(true);
+    // The connect gives up after the time-out. The protocol version is named:
+    // with the library's default the client falls back to MQTT 3.1 after a
+    // failed connect (doubling the wait) and, after a lost connection,
+    // connects again by itself, with a clean session and no subscription.
+    m_connOpts.set_connect_timeout(m_stSettings.iConnectTimeoutSeconds);
+    m_connOpts.set_mqtt_version(MQTTVERSION_3_1_1);
+    m_connOpts.set_automatic_reconnect(false);
     if (!m_stSettings.strUserName.empty())
     {
         m_connOpts.set_user_name(m_stSettings.strUserName);
@@ -110,7 +123,18 @@ int MSMapSync::Initialize()
     try
     {
         mqtt::connect_options opts = m_connOpts;
-        m_pClient->connect(opts)->wait();
+        if (!m_pClient->connect(opts)->wait_for(std::chrono::seconds(m_stSettings.iConnectTimeoutSeconds)))
+        {
+            // The library looks at its connect time-out only every few
+            // seconds: the attempt goes with its client, and a fresh one,
+            // never connected, takes its place.
+            m_pClient.reset();
+            m_pClient = std::make_unique<mqtt::async_client>(m_strServerURI, m_strClientId,
+                                                             static_cast<mqtt::iclient_persistence*>(nullptr));
+            m_pClient->set_callback(*m_pCallback);
+            throw std::runtime_error("no answer within " + std::to_string(m_stSettings.iConnectTimeoutSeconds) +
+                                     " s");
+        }
         printf("OK\n\n");
         fflush(stdout);
         m_pDiscovery->Initialize(this);
@@ -121,7 +145,9 @@ int MSMapSync::Initialize()
         fflush(stdout);
         m_strTopic = m_stSettings.strTopicFilter;
         m_iQos = m_stSettings.iQos;
-        m_pClient->subscribe(m_strTopic, m_iQos, mqtt::subscribe_options())->wait();
+        if (!m_pClient->subscribe(m_strTopic, m_iQos, mqtt::subscribe_options())
+                 ->wait_for(std::chrono::seconds(m_stSettings.iConnectTimeoutSeconds)))
+            throw std::runtime_error("no answer to the subscription");
         printf("OK\n");
         fflush(stdout);
     }

@@ -22,11 +22,15 @@ public:
     ~MSMapSync();
 
     // Reads the settings (config/mapsync.ini beside the executable), creates
-    // the update and state directories, connects with client id
-    // "zevra_mn_vid_000001", keep-alive 20 s and a clean session, starts the
-    // discovery service and subscribes "/mau/zevra/hd/partial/#" at quality
-    // of service 1, printing its progress. A failed connect or subscription
-    // prints "MQTT client connect failure." and is not retried. Returns 0.
+    // the update and state directories, continues interrupted updates and
+    // puts their leftovers beside the map right (MSReception::
+    // RecoverAtStartUp), connects with client id "zevra_mn_vid_000001",
+    // MQTT 3.1.1, keep-alive 20 s, a clean session, no automatic
+    // reconnection and the settings' connect time-out, starts the discovery
+    // service and subscribes "/mau/zevra/hd/partial/#" at quality of service
+    // 1, printing its progress. A failed connect or subscription prints
+    // "MQTT client connect failure." and is not retried. Returns 0 (after
+    // the connect time-out at most when the broker does not answer).
     int Initialize();
 
     // The MQTT client; null before Initialize.

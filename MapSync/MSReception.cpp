@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -16,6 +18,7 @@
 
 #include "Common/log/CMLog.h"
 #include "MapSync/MSInterface.h"
+#include "MapSync/MSRbuApply.h"
 
 namespace {
 
@@ -125,6 +128,210 @@ int ForEachRow(sqlite3* pDb, const char* szSql, std::string& strError, OnRow onR
     return rc;
 }
 
+// True for an update file as the reception writes it: a regular file
+// <update dir>/<tile>/diff_<KIND>_<tile>.db.
+bool IsUpdateFileName(const std::string& strPath, const std::string& strUpdateDir, int tid, mau::TileType kind)
+{
+    std::string strName = std::string("diff_") + KindWord(kind) + "_" + std::to_string(tid) + ".db";
+    struct stat st;
+    return Basename(strPath) == strName && Dirname(strPath) == strUpdateDir + "/" + std::to_string(tid) &&
+           lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+const char* const INCOMPLETE = "payload is no complete mau_nds_rbu_tile_record_list";
+
+// A record of a payload read where it lies: the blob points into the
+// payload.
+struct RecordView
+{
+    int32_t tid = 0;
+    int tt = mau::TT_NONE;
+    int32_t size = 0;
+    const char* pBlob = nullptr;
+    size_t nBlob = 0;
+    bool bTid = false;
+    bool bTt = false;
+    bool bSize = false;
+    bool bBlob = false;
+};
+
+// Protobuf's wire format read in place, as the generated parser of a proto2
+// message takes it: fields it does not know (groups too), and known fields
+// with another wire type, are skipped; a malformed or truncated field fails.
+class WireReader
+{
+public:
+    WireReader(const char* pData, size_t nData)
+        : m_p(reinterpret_cast<const unsigned char*>(pData)), m_end(m_p + nData)
+    {
+    }
+    bool AtEnd() const { return m_p == m_end; }
+    bool Varint(uint64_t& nValue)
+    {
+        nValue = 0;
+        for (int i = 0; i < 10 && m_p != m_end; ++i)
+        {
+            const unsigned char c = *m_p++;
+            nValue |= static_cast<uint64_t>(c & 0x7F) << (7 * i);
+            if ((c & 0x80) == 0)
+                return true;
+        }
+        return false;
+    }
+    bool Tag(uint32_t& nField, int& iWire)
+    {
+        uint64_t nTag = 0;
+        if (!Varint(nTag) || nTag > 0xFFFFFFFFu)
+            return false;
+        nField = static_cast<uint32_t>(nTag >> 3);
+        iWire = static_cast<int>(nTag & 7);
+        return nField != 0;
+    }
+    bool Bytes(const char*& pBytes, size_t& nBytes)
+    {
+        uint64_t nLength = 0;
+        if (!Varint(nLength) || nLength > static_cast<uint64_t>(m_end - m_p))
+            return false;
+        pBytes = reinterpret_cast<const char*>(m_p);
+        nBytes = static_cast<size_t>(nLength);
+        m_p += nLength;
+        return true;
+    }
+    // Skips the value of a field of that number and wire type.
+    bool Skip(uint32_t nField, int iWire, int iDepth = 0)
+    {
+        uint64_t nValue = 0;
+        const char* pBytes = nullptr;
+        size_t nBytes = 0;
+        switch (iWire)
+        {
+        case 0:
+            return Varint(nValue);
+        case 1:
+            return Fixed(8);
+        case 2:
+            return Bytes(pBytes, nBytes);
+        case 3:
+            // A group runs to the end-group tag of its own number.
+            while (iDepth < 100)
+            {
+                uint32_t nInner = 0;
+                int iInner = 0;
+                if (!Tag(nInner, iInner))
+                    return false;
+                if (iInner == 4)
+                    return nInner == nField;
+                if (!Skip(nInner, iInner, iDepth + 1))
+                    return false;
+            }
+            return false;
+        case 5:
+            return Fixed(4);
+        default:
+            return false;
+        }
+    }
+
+private:
+    bool Fixed(size_t nBytes)
+    {
+        if (static_cast<size_t>(m_end - m_p) < nBytes)
+            return false;
+        m_p += nBytes;
+        return true;
+    }
+
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+};
+
+// One mau_nds_rbu_tile_record; false when it is malformed or lacks a
+// required field (tid, tt, size). A kind number outside the enumeration
+// leaves tt unset, as the generated parser does.
+bool ReadRecord(const char* pData, size_t nData, RecordView& stRecord)
+{
+    WireReader reader(pData, nData);
+    while (!reader.AtEnd())
+    {
+        uint32_t nField = 0;
+        int iWire = 0;
+        if (!reader.Tag(nField, iWire))
+            return false;
+        uint64_t nValue = 0;
+        if (nField >= 1 && nField <= 3 && iWire == 0)
+        {
+            if (!reader.Varint(nValue))
+                return false;
+            const int32_t iValue = static_cast<int32_t>(static_cast<uint32_t>(nValue));
+            if (nField == 1)
+            {
+                stRecord.tid = iValue;
+                stRecord.bTid = true;
+            }
+            else if (nField == 2 && mau::TileType_IsValid(iValue))
+            {
+                stRecord.tt = iValue;
+                stRecord.bTt = true;
+            }
+            else if (nField == 3)
+            {
+                stRecord.size = iValue;
+                stRecord.bSize = true;
+            }
+        }
+        else if (nField == 4 && iWire == 2)
+        {
+            if (!reader.Bytes(stRecord.pBlob, stRecord.nBlob))
+                return false;
+            stRecord.bBlob = true;
+        }
+        else if (!reader.Skip(nField, iWire))
+            return false;
+    }
+    return stRecord.bTid && stRecord.bTt && stRecord.bSize;
+}
+
+// Reads a mau_nds_rbu_tile_record_list in place and hands each record, in
+// order, to onRecord(index, record), which returns why the message cannot
+// be taken (empty: go on). Returns the first such reason, INCOMPLETE when the
+// payload does not parse whole or lacks a required field (count, or one of
+// a record's), else empty.
+template <class OnRecord>
+std::string ReadRecords(const std::string& strPayload, OnRecord onRecord)
+{
+    WireReader reader(strPayload.data(), strPayload.size());
+    bool bCount = false;
+    int iIndex = 0;
+    while (!reader.AtEnd())
+    {
+        uint32_t nField = 0;
+        int iWire = 0;
+        if (!reader.Tag(nField, iWire))
+            return INCOMPLETE;
+        if (nField == 1 && iWire == 0)
+        {
+            uint64_t nCount = 0;
+            if (!reader.Varint(nCount))
+                return INCOMPLETE;
+            bCount = true;
+        }
+        else if (nField == 2 && iWire == 2)
+        {
+            const char* pRecord = nullptr;
+            size_t nRecord = 0;
+            RecordView stRecord;
+            if (!reader.Bytes(pRecord, nRecord) || !ReadRecord(pRecord, nRecord, stRecord))
+                return INCOMPLETE;
+            const std::string strWhy = onRecord(iIndex++, stRecord);
+            if (!strWhy.empty())
+                return strWhy;
+        }
+        else if (!reader.Skip(nField, iWire))
+            return INCOMPLETE;
+    }
+    return bCount ? std::string() : INCOMPLETE;
+}
+
 }  // namespace
 
 bool MS_IsValidPackedTileId(int iTileId)
@@ -171,56 +378,26 @@ int MS_ReadTableNames(const std::string& strFile, std::set<std::string>& setTabl
     return 0;
 }
 
-std::string MS_CheckUpdateDatabase(const std::string& strFileOrBytes, bool bInMemory,
-                                   const std::set<std::string>& setTarget)
-{
-    sqlite3* pRaw = nullptr;
-    int rc = SQLITE_OK;
-    if (bInMemory)
-    {
-        if (strFileOrBytes.size() < sizeof(SQLITE_HEADER) ||
-            std::memcmp(strFileOrBytes.data(), SQLITE_HEADER, sizeof(SQLITE_HEADER)) != 0)
-            return "no SQLite database (header)";
-        rc = sqlite3_open_v2(":memory:", &pRaw, SQLITE_OPEN_READWRITE, nullptr);
-    }
-    else
-    {
-        struct stat st;
-        if (lstat(strFileOrBytes.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-            return "no regular file";
-        rc = sqlite3_open_v2(strFileOrBytes.c_str(), &pRaw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
-    }
-    DbPtr db(pRaw);
-    if (rc != SQLITE_OK)
-        return std::string("cannot be opened: ") + (pRaw ? sqlite3_errmsg(pRaw) : "out of memory");
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    if (bInMemory)
-    {
-        const sqlite3_int64 nSize = static_cast<sqlite3_int64>(strFileOrBytes.size());
-        unsigned char* pCopy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(nSize)));
-        if (pCopy == nullptr)
-            return "out of memory";
-        std::memcpy(pCopy, strFileOrBytes.data(), strFileOrBytes.size());
-        rc = sqlite3_deserialize(db.get(), "main", pCopy, nSize, nSize,
-                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-        if (rc != SQLITE_OK)
-            return std::string("cannot be read: ") + sqlite3_errmsg(db.get());
-    }
+namespace {
 
+// The checks of an update database opened read-only (see
+// MS_CheckUpdateDatabase).
+std::string CheckOpenUpdateDatabase(sqlite3* pDb, const std::set<std::string>& setTarget)
+{
+    sqlite3_db_config(pDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     std::string strError;
     std::string strCheck;
-    rc = ForEachRow(db.get(), "PRAGMA quick_check", strError,
+    int rc = ForEachRow(pDb, "PRAGMA quick_check", strError,
                     [&](const std::vector<std::string>& row) { strCheck += row[0]; });
     if (rc != SQLITE_OK)
         return "no readable SQLite database: " + strError;
     if (strCheck != "ok")
         return "damaged SQLite database: " + strCheck.substr(0, 200);
 
-    std::string strRefusal;
     std::set<std::string> setAllowed;
     std::vector<std::vector<std::string>> vecObjects;
-    rc = ForEachRow(db.get(), "SELECT type, name, tbl_name FROM sqlite_schema ORDER BY type = 'index'", strError,
+    rc = ForEachRow(pDb, "SELECT type, name, tbl_name FROM sqlite_schema ORDER BY type = 'index'", strError,
                     [&](const std::vector<std::string>& row) { vecObjects.push_back(row); });
     if (rc != SQLITE_OK)
         return "schema cannot be read: " + strError;
@@ -241,6 +418,43 @@ std::string MS_CheckUpdateDatabase(const std::string& strFileOrBytes, bool bInMe
             return "holds the " + strType + " \"" + strName + "\"";
     }
     return std::string();
+}
+
+}  // namespace
+
+std::string MS_CheckUpdateDatabase(const std::string& strFileOrBytes, bool bInMemory,
+                                   const std::set<std::string>& setTarget)
+{
+    if (bInMemory)
+        return MS_CheckUpdateBytes(strFileOrBytes.data(), strFileOrBytes.size(), setTarget);
+    struct stat st;
+    if (lstat(strFileOrBytes.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return "no regular file";
+    sqlite3* pRaw = nullptr;
+    const int rc =
+        sqlite3_open_v2(strFileOrBytes.c_str(), &pRaw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    DbPtr db(pRaw);
+    if (rc != SQLITE_OK)
+        return std::string("cannot be opened: ") + (pRaw ? sqlite3_errmsg(pRaw) : "out of memory");
+    return CheckOpenUpdateDatabase(db.get(), setTarget);
+}
+
+std::string MS_CheckUpdateBytes(const char* pBytes, size_t nBytes, const std::set<std::string>& setTarget)
+{
+    if (nBytes < sizeof(SQLITE_HEADER) || std::memcmp(pBytes, SQLITE_HEADER, sizeof(SQLITE_HEADER)) != 0)
+        return "no SQLite database (header)";
+    sqlite3* pRaw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &pRaw, SQLITE_OPEN_READWRITE, nullptr);
+    DbPtr db(pRaw);
+    if (rc != SQLITE_OK)
+        return std::string("cannot be opened: ") + (pRaw ? sqlite3_errmsg(pRaw) : "out of memory");
+    // Read-only, the bytes are read where they lie and never written (nor
+    // freed: the caller keeps them until the connection is closed).
+    const sqlite3_int64 nSize = static_cast<sqlite3_int64>(nBytes);
+    if (sqlite3_deserialize(db.get(), "main", reinterpret_cast<unsigned char*>(const_cast<char*>(pBytes)), nSize,
+                            nSize, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        return std::string("cannot be read: ") + sqlite3_errmsg(db.get());
+    return CheckOpenUpdateDatabase(db.get(), setTarget);
 }
 
 MSReception::MSReception(const MSSettings& stSettings) : m_stSettings(stSettings)
@@ -269,58 +483,53 @@ std::string MSReception::TargetOf(int iKind) const
     return m_stSettings.ProductDirectory() + KindWord(iKind) + ".NDS";
 }
 
-std::string MSReception::ValidateMessage(const std::string& strPayload,
-                                         mau::mau_nds_rbu_tile_record_list& stList) const
+std::string MSReception::FailedDirectory() const
 {
-    stList.Clear();
-    if (strPayload.size() > MAX_PAYLOAD_BYTES)
-        return "payload of " + std::to_string(strPayload.size()) + " bytes is above the bound";
-    // ParseFromString fails on a truncated or malformed payload and on a
-    // missing required field (a kind number outside the enumeration leaves
-    // tt unset, so it fails too).
-    if (!stList.ParseFromString(strPayload))
-    {
-        stList.Clear();
-        return "payload is no complete mau_nds_rbu_tile_record_list";
-    }
+    return m_stSettings.strRootDirectory + "/mau/failed";
+}
+
+std::string MSReception::ValidateMessage(const std::string& strPayload) const
+{
+    if (strPayload.size() > m_stSettings.nMaxMessageBytes)
+        return "payload of " + std::to_string(strPayload.size()) + " bytes is above the bound of " +
+               std::to_string(m_stSettings.nMaxMessageBytes) + " bytes";
+    // The whole payload parses before any record is looked at: a truncated
+    // or malformed payload, or a required field missing (a kind number
+    // outside the enumeration leaves tt unset), refuses the message.
+    const std::string strIncomplete = ReadRecords(strPayload, [](int, const RecordView&) { return std::string(); });
+    if (!strIncomplete.empty())
+        return strIncomplete;
     std::map<int, std::set<std::string>> mapTables;
-    for (int i = 0; i < stList.lsttilerecord_size(); ++i)
-    {
-        const mau::mau_nds_rbu_tile_record& stRecord = stList.lsttilerecord(i);
-        const std::string strRecord = "record " + std::to_string(i) + " (tile " + std::to_string(stRecord.tid()) +
-                                      ", kind " + std::to_string(stRecord.tt()) + ")";
-        if (!IsBuildingBlockKind(stRecord.tt()))
+    return ReadRecords(strPayload, [&](int i, const RecordView& stRecord) -> std::string {
+        const std::string strRecord = "record " + std::to_string(i) + " (tile " + std::to_string(stRecord.tid) +
+                                      ", kind " + std::to_string(stRecord.tt) + ")";
+        if (!IsBuildingBlockKind(stRecord.tt))
             return strRecord + ": kind names no building block";
-        if (!MS_IsValidPackedTileId(stRecord.tid()))
+        if (!MS_IsValidPackedTileId(stRecord.tid))
             return strRecord + ": no valid packed tile id";
-        if (!stRecord.has_blob() || stRecord.blob().empty())
+        if (!stRecord.bBlob || stRecord.nBlob == 0)
             return strRecord + ": no update database";
-        if (stRecord.blob().size() > MAX_BLOB_BYTES)
-            return strRecord + ": update database of " + std::to_string(stRecord.blob().size()) +
-                   " bytes is above the bound";
-        if (stRecord.size() < 0 || static_cast<size_t>(stRecord.size()) != stRecord.blob().size())
+        if (stRecord.nBlob > MAX_BLOB_BYTES)
+            return strRecord + ": update database of " + std::to_string(stRecord.nBlob) + " bytes is above the bound";
+        if (stRecord.size < 0 || static_cast<size_t>(stRecord.size) != stRecord.nBlob)
             LOG4CPLUS_WARN_FMT(Logger(), "map update: %s states size %d for a blob of %zu bytes", strRecord.c_str(),
-                               stRecord.size(), stRecord.blob().size());
-        auto it = mapTables.find(stRecord.tt());
+                               stRecord.size, stRecord.nBlob);
+        auto it = mapTables.find(stRecord.tt);
         if (it == mapTables.end())
         {
             std::string strError;
             std::set<std::string> setTables;
-            if (MS_ReadTableNames(TargetOf(stRecord.tt()), setTables, strError) != 0)
+            if (MS_ReadTableNames(TargetOf(stRecord.tt), setTables, strError) != 0)
                 return strRecord + ": building block cannot be read: " + strError;
-            it = mapTables.emplace(stRecord.tt(), setTables).first;
+            it = mapTables.emplace(stRecord.tt, setTables).first;
         }
-        const std::string strWhy = MS_CheckUpdateDatabase(stRecord.blob(), true, it->second);
-        if (!strWhy.empty())
-            return strRecord + ": " + strWhy;
-    }
-    return std::string();
+        const std::string strWhy = MS_CheckUpdateBytes(stRecord.pBlob, stRecord.nBlob, it->second);
+        return strWhy.empty() ? strWhy : strRecord + ": " + strWhy;
+    });
 }
 
-int MSReception::WriteRecord(const mau::mau_nds_rbu_tile_record& stRecord) const
+int MSReception::WriteRecord(int tid, mau::TileType kind, const char* pBlob, size_t nBlob) const
 {
-    const int tid = stRecord.tid();
-    const mau::TileType kind = stRecord.tt();
     const std::string strTileDir = m_stSettings.UpdateDirectory() + "/" + std::to_string(tid);
     struct stat st;
     if (lstat(strTileDir.c_str(), &st) != 0)
@@ -341,7 +550,7 @@ int MSReception::WriteRecord(const mau::mau_nds_rbu_tile_record& stRecord) const
     make_rbu_file_name(tid, kind, strName);
     std::string strPath = strTileDir + "/" + strName + ".db";
     // A pending update of the same tile and kind is replaced; its state goes
-    // with it.
+    // with it, and so does the count of its failed attempts.
     std::string strDigest;
     if (lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && MS_UpdateDigest(strPath, strDigest) == 0)
     {
@@ -349,10 +558,94 @@ int MSReception::WriteRecord(const mau::mau_nds_rbu_tile_record& stRecord) const
         make_state_file_name(tid, kind, strState);
         unlink((m_stSettings.StateDirectory() + strState + "." + strDigest + ".db").c_str());
     }
-    return WriteBinaryFile(strPath, stRecord.blob());
+    return WriteBytes(strPath, pBlob, nBlob);
 }
 
-int MSReception::ApplyPendingUpdates() const
+std::string MSReception::MoveAside(const std::string& strPath, const std::string& strDigest) const
+{
+    const std::string strDir = FailedDirectory();
+    std::string strBase = Basename(strPath);
+    const size_t nDot = strBase.rfind('.');
+    if (nDot != std::string::npos)
+        strBase.erase(nDot);
+    const std::string strAside = strDir + "/" + strBase + "." + strDigest + ".db";
+    if (MakeDirectories(strDir) == 0 && rename(strPath.c_str(), strAside.c_str()) == 0)
+        return strAside;
+    // Never tried again, kept or not.
+    unlink(strPath.c_str());
+    return std::string();
+}
+
+bool MSReception::ApplyUpdateFile(const std::string& strPath, int tid, mau::TileType kind,
+                                  std::map<int, std::set<std::string>>& mapTables, bool bOnlyWithProgress)
+{
+    const std::string strTarget = TargetOf(kind);
+    auto it = mapTables.find(kind);
+    if (it == mapTables.end())
+    {
+        std::string strError;
+        std::set<std::string> setTables;
+        if (MS_ReadTableNames(strTarget, setTables, strError) != 0)
+        {
+            LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied: building block cannot be read: %s",
+                                strPath.c_str(), strError.c_str());
+            return false;
+        }
+        it = mapTables.emplace(kind, setTables).first;
+    }
+    std::string strDigest;
+    if (MS_UpdateDigest(strPath, strDigest) != 0)
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s cannot be read; not applied", strPath.c_str());
+        return false;
+    }
+    std::string strState;
+    make_state_file_name(tid, kind, strState);
+    strState = m_stSettings.StateDirectory() + strState + "." + strDigest + ".db";
+    const int iStage = MS_ReadRbuStage(strState);
+    if (bOnlyWithProgress && (iStage == 0 || iStage == 5))
+        return false;
+    const std::string strWhy = MS_CheckUpdateDatabase(strPath, false, it->second);
+    if (!strWhy.empty())
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied: %s", strPath.c_str(), strWhy.c_str());
+        return false;
+    }
+    std::string strError;
+    const int rc = MS_ApplyRbuUpdate(2, strTarget, strPath, strState, strError);
+    const std::string strKey = strPath + "." + strDigest;
+    if (rc == RBU_DONE)
+    {
+        m_mapAttempts.erase(strKey);
+        unlink(strPath.c_str());
+        unlink(strState.c_str());
+        LOG4CPLUS_INFO_FMT(Logger(), "map update: %s %s %s", strPath.c_str(),
+                           iStage != 0 ? "continued and applied to" : "applied to", strTarget.c_str());
+        return true;
+    }
+    const int nAttempts = ++m_mapAttempts[strKey];
+    if (!MS_IsLastingRbuFailure(rc, strError) && nAttempts < MAX_ATTEMPTS)
+    {
+        LOG4CPLUS_WARN_FMT(Logger(),
+                           "map update: %s not applied to %s (SQLite result %d: %s); tried again with the next "
+                           "message (attempt %d of %d)",
+                           strPath.c_str(), strTarget.c_str(), rc, strError.c_str(), nAttempts, MAX_ATTEMPTS);
+        return false;
+    }
+    m_mapAttempts.erase(strKey);
+    unlink(strState.c_str());
+    const std::string strAside = MoveAside(strPath, strDigest);
+    const std::string strWhere = strAside.empty() ? std::string("removed") : "moved to " + strAside;
+    if (nAttempts < MAX_ATTEMPTS)
+        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s can never be applied to %s (SQLite result %d: %s); %s",
+                            strPath.c_str(), strTarget.c_str(), rc, strError.c_str(), strWhere.c_str());
+    else
+        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied to %s after %d attempts (SQLite result %d: %s); %s",
+                            strPath.c_str(), strTarget.c_str(), nAttempts, rc, strError.c_str(), strWhere.c_str());
+    return false;
+}
+
+int MSReception::ApplyPendingUpdates()
 {
     const std::string strUpdateDir = m_stSettings.UpdateDirectory();
     std::vector<std::string> vecFiles;
@@ -366,62 +659,73 @@ int MSReception::ApplyPendingUpdates() const
         mau::TileType kind = mau::TT_NONE;
         parse_rbu_file_name(strPath, tid, kind);
         fflush(stdout);
-        const std::string strTarget = TargetOf(kind);
-        if (strTarget.empty())
+        if (TargetOf(kind).empty())
         {
             LOG4CPLUS_INFO_FMT(Logger(), "map update: %s is no update file; left alone", strPath.c_str());
             continue;
         }
-        std::string strName;
-        make_rbu_file_name(tid, kind, strName);
-        struct stat st;
-        if (Basename(strPath) != strName + ".db" || Dirname(strPath) != strUpdateDir + "/" + std::to_string(tid) ||
-            lstat(strPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!IsUpdateFileName(strPath, strUpdateDir, tid, kind))
         {
             LOG4CPLUS_WARN_FMT(Logger(),
                                "map update: %s is no regular file named <tile>/diff_<KIND>_<tile>.db; not applied",
                                strPath.c_str());
             continue;
         }
-        auto it = mapTables.find(kind);
-        if (it == mapTables.end())
-        {
-            std::string strError;
-            std::set<std::string> setTables;
-            if (MS_ReadTableNames(strTarget, setTables, strError) != 0)
-            {
-                LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied: building block cannot be read: %s",
-                                    strPath.c_str(), strError.c_str());
-                continue;
-            }
-            it = mapTables.emplace(kind, setTables).first;
-        }
-        const std::string strWhy = MS_CheckUpdateDatabase(strPath, false, it->second);
-        if (!strWhy.empty())
-        {
-            LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied: %s", strPath.c_str(), strWhy.c_str());
-            continue;
-        }
-        std::string strDigest;
-        if (MS_UpdateDigest(strPath, strDigest) != 0)
-        {
-            LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s cannot be read; not applied", strPath.c_str());
-            continue;
-        }
-        std::string strState;
-        make_state_file_name(tid, kind, strState);
-        strState = m_stSettings.StateDirectory() + strState + "." + strDigest + ".db";
-        const int rc = MS_IncrementalUpdate(strTarget, strPath, strState);
-        if (rc == RBU_DONE)
-        {
+        if (ApplyUpdateFile(strPath, tid, kind, mapTables, false))
             ++nApplied;
-            unlink(strPath.c_str());
-            unlink(strState.c_str());
-            LOG4CPLUS_INFO_FMT(Logger(), "map update: %s applied to %s", strPath.c_str(), strTarget.c_str());
+    }
+    // Attempts of updates that are gone are forgotten.
+    for (auto it = m_mapAttempts.begin(); it != m_mapAttempts.end();)
+    {
+        struct stat st;
+        const std::string strPath = it->first.substr(0, it->first.rfind('.'));
+        it = lstat(strPath.c_str(), &st) == 0 ? std::next(it) : m_mapAttempts.erase(it);
+    }
+    return nApplied;
+}
+
+int MSReception::RecoverAtStartUp()
+{
+    // Updates with recorded progress continue first: their leftovers beside
+    // the building block are that progress.
+    const std::string strUpdateDir = m_stSettings.UpdateDirectory();
+    int nApplied = 0;
+    std::map<int, std::set<std::string>> mapTables;
+    std::error_code ec;
+    std::vector<std::string> vecFiles;
+    for (std::filesystem::recursive_directory_iterator it(strUpdateDir, ec), end; !ec && it != end; it.increment(ec))
+    {
+        if (it->is_regular_file(ec) && !it->is_symlink(ec))
+            vecFiles.push_back(it->path().string());
+    }
+    std::sort(vecFiles.begin(), vecFiles.end());
+    for (const std::string& strPath : vecFiles)
+    {
+        int tid = 0;
+        mau::TileType kind = mau::TT_NONE;
+        const std::string strBase = Basename(strPath);
+        const size_t nUnderscore = strBase.rfind('_');
+        if (nUnderscore == std::string::npos)
+            continue;
+        tid = std::atoi(strBase.c_str() + nUnderscore + 1);
+        for (int k : {mau::TT_ROUTING, mau::TT_LANDMARK, mau::TT_LANE})
+        {
+            if (IsUpdateFileName(strPath, strUpdateDir, tid, static_cast<mau::TileType>(k)))
+                kind = static_cast<mau::TileType>(k);
         }
-        else
-            LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied to %s (SQLite result %d); kept for the next scan",
-                                strPath.c_str(), strTarget.c_str(), rc);
+        if (kind != mau::TT_NONE && ApplyUpdateFile(strPath, tid, kind, mapTables, true))
+            ++nApplied;
+    }
+    // What is left without a state to continue it is put right.
+    for (int k : {mau::TT_ROUTING, mau::TT_LANDMARK, mau::TT_LANE})
+    {
+        const std::string strTarget = TargetOf(k);
+        std::string strWhat;
+        if (MS_RecoverBuildingBlock(strTarget, strWhat) != 0)
+            LOG4CPLUS_ERROR_FMT(Logger(), "map sync: %s: %s", strTarget.c_str(), strWhat.c_str());
+        else if (!strWhat.empty())
+            LOG4CPLUS_WARN_FMT(Logger(), "map sync: %s: %s (left by an interrupted update)", strTarget.c_str(),
+                               strWhat.c_str());
     }
     return nApplied;
 }
@@ -434,25 +738,28 @@ void MSReception::HandleMessage(const std::string& strTopic, const std::string& 
         return;
     try
     {
-        mau::mau_nds_rbu_tile_record_list stList;
-        const std::string strWhy = ValidateMessage(strPayload, stList);
+        const std::string strWhy = ValidateMessage(strPayload);
         if (!strWhy.empty())
         {
             LOG4CPLUS_ERROR_FMT(Logger(), "map update on %s refused, nothing written: %s", strTopic.c_str(),
                                 strWhy.c_str());
             return;
         }
-        for (int i = 0; i < stList.lsttilerecord_size(); ++i)
+        int nRecords = 0;
+        const std::string strFailed = ReadRecords(strPayload, [&](int i, const RecordView& stRecord) -> std::string {
+            ++nRecords;
+            if (WriteRecord(stRecord.tid, static_cast<mau::TileType>(stRecord.tt), stRecord.pBlob,
+                            stRecord.nBlob) != 0)
+                return "record " + std::to_string(i) + " cannot be written";
+            return std::string();
+        });
+        if (!strFailed.empty())
         {
-            if (WriteRecord(stList.lsttilerecord(i)) != 0)
-            {
-                LOG4CPLUS_ERROR_FMT(Logger(), "map update on %s: record %d cannot be written; message skipped",
-                                    strTopic.c_str(), i);
-                return;
-            }
+            LOG4CPLUS_ERROR_FMT(Logger(), "map update on %s: %s; message skipped", strTopic.c_str(),
+                                strFailed.c_str());
+            return;
         }
-        LOG4CPLUS_INFO_FMT(Logger(), "map update on %s: %d record(s) written", strTopic.c_str(),
-                           stList.lsttilerecord_size());
+        LOG4CPLUS_INFO_FMT(Logger(), "map update on %s: %d record(s) written", strTopic.c_str(), nRecords);
         ApplyPendingUpdates();
     }
     catch (const std::exception& e)
@@ -565,15 +872,20 @@ void make_state_file_name(const int& tid, const mau::TileType& kind, std::string
 
 int WriteBinaryFile(std::string& path, const std::string& data)
 {
+    return WriteBytes(path, data.data(), data.size());
+}
+
+int WriteBytes(const std::string& path, const char* pData, size_t nData)
+{
     const std::string strPart = path + ".part";
     unlink(strPart.c_str());
     const int fd = open(strPart.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool bOk = fd >= 0;
     int iError = bOk ? 0 : errno;
     size_t nDone = 0;
-    while (bOk && nDone < data.size())
+    while (bOk && nDone < nData)
     {
-        const ssize_t n = write(fd, data.data() + nDone, data.size() - nDone);
+        const ssize_t n = write(fd, pData + nDone, nData - nDone);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

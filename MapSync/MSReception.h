@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,14 +15,17 @@
 // record is written to <update dir>/<tile>/diff_<KIND>_<tile>.db, and every
 // update file under the update directory (pending ones of earlier messages
 // too) is applied to its building-block database with MS_IncrementalUpdate.
-// Applied update files are removed with their RBU state. Runs on the MQTT
-// client library's thread, one message at a time.
+// Applied update files are removed with their RBU state. An update that can
+// never apply (a constraint or schema error), or that failed MAX_ATTEMPTS
+// times, is moved to <root>/mau/failed/ with one log line and not tried
+// again. Runs on the MQTT client library's thread, one message at a time.
 class MSReception
 {
 public:
-    // Largest payload and largest blob accepted, in bytes.
-    static constexpr size_t MAX_PAYLOAD_BYTES = 256u << 20;
+    // Largest blob accepted, in bytes (the largest payload is a setting).
     static constexpr size_t MAX_BLOB_BYTES = 64u << 20;
+    // How often an update that fails for a passing reason is tried.
+    static constexpr int MAX_ATTEMPTS = 3;
 
     explicit MSReception(const MSSettings& stSettings);
 
@@ -32,37 +36,60 @@ public:
     // directory.
     int PrepareDirectories() const;
 
+    // Before the map is opened: every update file whose RBU state records
+    // progress (the process ended while it was applied) continues; then
+    // whatever an interrupted update left beside a building block without a
+    // state to continue it (a "-wal", "-shm" or "-oal") is put right, with
+    // one log line per building block. Returns how many updates were
+    // applied whole.
+    int RecoverAtStartUp();
+
     // Prints "\nMessage arrived"; a message on another topic ends there.
-    // Otherwise validates, writes and applies as described above. Never
-    // throws.
+    // Otherwise validates, writes and applies as described above. A payload
+    // above the settings' bound is refused with a log line before it is
+    // read. Never throws.
     void HandleMessage(const std::string& strTopic, const std::string& strPayload);
 
-    // Why the payload cannot be taken (empty when it can): it must parse
-    // whole with every required field, and every record must name a building
-    // block (ROUTING, LANDMARK or LANE), a valid packed tile id and carry an
-    // SQLite database below MAX_BLOB_BYTES that holds only data_<table>
-    // tables of that building block's tables (and RBU's rbu_count). On
-    // success stList holds the records. A size that differs from the blob's
+    // Why the payload cannot be taken (empty when it can): it must be within
+    // the settings' bound and parse whole with every required field, and
+    // every record must name a building block (ROUTING, LANDMARK or LANE), a
+    // valid packed tile id and carry an SQLite database below MAX_BLOB_BYTES
+    // that holds only data_<table> tables of that building block's tables
+    // (and RBU's rbu_count). The records are read in place, one at a time:
+    // no copy of the payload is made. A size that differs from the blob's
     // length is logged only.
-    std::string ValidateMessage(const std::string& strPayload, mau::mau_nds_rbu_tile_record_list& stList) const;
+    std::string ValidateMessage(const std::string& strPayload) const;
 
     // Scans the update directory (printing the tree) and applies every
     // update file named exactly <tile>/diff_<KIND>_<tile>.db that is a
     // regular file and passes the database check; the others are left
     // alone with a log line. An applied file and its state are removed; a
-    // file that fails stays for the next scan. Returns how many were
-    // applied whole.
-    int ApplyPendingUpdates() const;
+    // file that fails stays for the next scan, unless it can never apply or
+    // has failed MAX_ATTEMPTS times: then it is moved to the failed
+    // directory. Returns how many were applied whole.
+    int ApplyPendingUpdates();
 
     // The building-block database of a kind; empty for TT_NONE and others.
     std::string TargetOf(int iKind) const;
 
+    // <root>/mau/failed: where updates that will not apply are moved.
+    std::string FailedDirectory() const;
+
 private:
-    // Writes one record to its update file (replacing an older one and its
-    // state). 0; -1 (logged) on failure.
-    int WriteRecord(const mau::mau_nds_rbu_tile_record& stRecord) const;
+    // Writes one record's blob to its update file (replacing an older one
+    // and its state). 0; -1 (logged) on failure.
+    int WriteRecord(int tid, mau::TileType kind, const char* pBlob, size_t nBlob) const;
+    // Applies one update file that passed the name checks; true when applied
+    // whole. bOnlyWithProgress: only when its state records progress.
+    bool ApplyUpdateFile(const std::string& strPath, int tid, mau::TileType kind,
+                         std::map<int, std::set<std::string>>& mapTables, bool bOnlyWithProgress);
+    // Moves a failed update out of the update directory (removing it when
+    // it cannot be moved); the failed file's path, or empty.
+    std::string MoveAside(const std::string& strPath, const std::string& strDigest) const;
 
     MSSettings m_stSettings;
+    // Failed attempts of the pending updates, by path and digest.
+    std::map<std::string, int> m_mapAttempts;
 };
 
 // True for a packed NDS tile id: its highest set bit (16 + level, level 0 ..
@@ -83,6 +110,8 @@ int MS_ReadTableNames(const std::string& strFile, std::set<std::string>& setTabl
 // indexes: no view, trigger or other index.
 std::string MS_CheckUpdateDatabase(const std::string& strFileOrBytes, bool bInMemory,
                                    const std::set<std::string>& setTarget);
+// The same for the bytes of a database, read where they lie (not copied).
+std::string MS_CheckUpdateBytes(const char* pBytes, size_t nBytes, const std::set<std::string>& setTarget);
 
 // The helpers of the reception; they print to standard output as noted.
 
@@ -116,3 +145,5 @@ void make_state_file_name(const int& tid, const mau::TileType& kind, std::string
 // when it cannot be written: prints "<path>, not exit/n", logs why and
 // leaves path as it was.
 int WriteBinaryFile(std::string& path, const std::string& data);
+// The same for nData bytes at pData.
+int WriteBytes(const std::string& path, const char* pData, size_t nData);

@@ -37,6 +37,16 @@ bool IsPort(const std::string& strValue, int& iPort)
     return iPort >= 1 && iPort <= 65535;
 }
 
+// A decimal number of at most 18 digits within nMin .. nMax.
+bool IsNumberWithin(const std::string& strValue, unsigned long long nMin, unsigned long long nMax,
+                    unsigned long long& nValue)
+{
+    if (strValue.empty() || strValue.size() > 18 || strValue.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    nValue = std::stoull(strValue);
+    return nValue >= nMin && nValue <= nMax;
+}
+
 }  // namespace
 
 std::string MSSettings::ServerUri() const
@@ -100,6 +110,29 @@ int MS_LoadSettings(const std::string& strFile, const std::string& strDefaultRoo
         else
             LOG4CPLUS_ERROR_FMT(Logger(), "map sync: BrokerPort \"%s\" in %s is no port number; %d used",
                                 strValue.c_str(), strFile.c_str(), stSettings.iBrokerPort);
+    }
+    if (config.ReadInto(strValue, "ConnectTimeout"))
+    {
+        unsigned long long nSeconds = 0;
+        if (IsNumberWithin(strValue, 1, MSSettings::MAX_CONNECT_TIMEOUT_SECONDS, nSeconds))
+            stSettings.iConnectTimeoutSeconds = static_cast<int>(nSeconds);
+        else
+            LOG4CPLUS_ERROR_FMT(Logger(),
+                                "map sync: ConnectTimeout \"%s\" in %s is no number of seconds from 1 to %d; %d used",
+                                strValue.c_str(), strFile.c_str(), MSSettings::MAX_CONNECT_TIMEOUT_SECONDS,
+                                stSettings.iConnectTimeoutSeconds);
+    }
+    if (config.ReadInto(strValue, "MaxMessageBytes"))
+    {
+        unsigned long long nBytes = 0;
+        if (IsNumberWithin(strValue, MSSettings::MIN_MESSAGE_BYTES, MSSettings::MAX_MESSAGE_BYTES, nBytes))
+            stSettings.nMaxMessageBytes = static_cast<size_t>(nBytes);
+        else
+            LOG4CPLUS_ERROR_FMT(Logger(),
+                                "map sync: MaxMessageBytes \"%s\" in %s is no number of bytes from %zu to %zu; "
+                                "%zu used",
+                                strValue.c_str(), strFile.c_str(), MSSettings::MIN_MESSAGE_BYTES,
+                                MSSettings::MAX_MESSAGE_BYTES, stSettings.nMaxMessageBytes);
     }
     config.ReadInto(stSettings.strUserName, "UserName");
     config.ReadInto(stSettings.strPassword, "Password");

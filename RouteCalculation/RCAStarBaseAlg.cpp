@@ -60,6 +60,21 @@ bool IsOpenIn(const MELink* pLink, bool bDir)
                 : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
 }
 
+// The links of the set (none null) by key.
+std::vector<MELink*> InKeyOrder(const std::set<MELink*>& links)
+{
+    std::vector<MELink*> ordered;
+    ordered.reserve(links.size());
+    for (MELink* pLink : links)
+    {
+        if (pLink != nullptr)
+            ordered.push_back(pLink);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const MELink* a, const MELink* b) { return a->GetKey() < b->GetKey(); });
+    return ordered;
+}
+
 bool HasDownLinks(const MELink* pLink)
 {
     const NDSDownLinkRef* pRef = pLink->GetDownLinkReference();
@@ -346,7 +361,9 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
     for (const auto& entry : sets)
     {
         const bool bDir = entry.second;
-        for (MELink* pLink : *entry.first)
+        // The sets order links by address; they are taken in key order, so
+        // that of two equally cheap ways the same one is kept in every plan.
+        for (MELink* pLink : InKeyOrder(*entry.first))
         {
             if (pLink->GetKey() == ownKey || !IsOpenIn(pLink, bDir))
                 continue;

@@ -220,6 +220,8 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
     RCPlace t = m_vecPlace.back();
     s.m_stLinkKey.m_stKey.m_usOrdinal = 0;
     t.m_stLinkKey.m_stKey.m_usOrdinal = 0;
+    // The place the half's search started from.
+    const RCPlace& origin = eDir == RC_SEARCH_FORWARD ? s : t;
 
     // Down through the levels: an upper node seeded from a finer one leads
     // on to the finer node's predecessor.
@@ -251,8 +253,11 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
                 continue;
             RCResultLink* pLink = RCAStarBaseAlg::CreateRCResultLinkByRCLinkKey(own);
             pLink->m_bRouteLink = pNode->IsRouteLink();
+            // The head is where the search met the link first: the half's own
+            // origin (the destination in the backward half) on its seed link.
             const RCBaseNode* pForward = pNode->GetForwardRCNode();
-            pLink->m_stHead = (own == s.m_stLinkKey || pForward == nullptr) ? s.m_stPoint : pForward->GetPosition();
+            pLink->m_stHead =
+                (own == origin.m_stLinkKey || pForward == nullptr) ? origin.m_stPoint : pForward->GetPosition();
             pLink->m_stTail = pNode->GetPosition();
             pLink->m_fLength = static_cast<float>(pNode->GetLength());
             place(pLink);

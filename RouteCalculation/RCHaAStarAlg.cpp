@@ -6,6 +6,7 @@
 
 #include "Common/CMGeoCalc.h"
 #include "Common/CMRect.h"
+#include "Common/CMTile.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/MELaneLink.h"
 #include "MapEngine/MELaneNode.h"
@@ -62,6 +63,15 @@ MELink* RoadOf(const MELaneLink* pLaneLink)
 bool HasNoLaneSections(const MELink* pLink)
 {
     return pLink != nullptr && pLink->GetPositiveLaneSections().empty() && pLink->GetOppositeLaneSections().empty();
+}
+
+// Metres along the lane's centre line from its start to the foot of the
+// point (degrees) on it, within the lane's length.
+double AlongLane(const MELaneLink* pLaneLink, const CMPoint& point)
+{
+    CMPoint foot = point;
+    const double dAlong = pLaneLink->GetCenterLine().Project(point, foot);
+    return std::min(std::max(dAlong, 0.0), pLaneLink->GetLength());
 }
 }  // namespace
 
@@ -233,6 +243,13 @@ bool RCHaAStarAlg::Init(const std::vector<RCPlace>& places, const RCCond& cond, 
     m_pAccess = CreateMapDataAccess(m_stStartPlace.m_stMatchedPoint);
 
     RCHaNode* pStart = CreateRCHaNodeByLaneKey(m_stStartPlace.m_stLaneLinkKey, nullptr);
+    // A start on the piece of a link kept in the neighbouring tile has the
+    // link's lane, which lies in that tile.
+    if (pStart == nullptr && m_stStartPlace.m_stLaneLinkKey.IsInit())
+    {
+        m_pAccess->LoadMapByTile(CMTile(m_stStartPlace.m_stLaneLinkKey.m_stSectionKey.m_stLinkKey.m_iTileId));
+        pStart = CreateRCHaNodeByLaneKey(m_stStartPlace.m_stLaneLinkKey, nullptr);
+    }
     if (pStart == nullptr && HasNoLaneSections(m_pAccess->GetLinkByKey(m_stStartPlace.m_stLinkKey)) &&
         MatchPlaceInCrossing(m_stStartPlace, m_pAccess))
         pStart = CreateRCHaNodeByLaneKey(m_stStartPlace.m_stLaneLinkKey, nullptr);
@@ -276,13 +293,24 @@ bool RCHaAStarAlg::IsArrivedDest(RCBaseNode* pNode)
 {
     if (pNode == nullptr || pNode->GetInTable() != RC_TABLE_CLOSE)
         return false;
-    const RCHaNode* pLane = Ha(pNode);
-    const ME_LANE_LINK_KEY& key = pLane->GetCurLaneLinkKey();
+    return IsDestLane(Ha(pNode));
+}
+
+bool RCHaAStarAlg::IsStartLane(const RCHaNode* pNode) const
+{
+    const ME_LANE_LINK_KEY& key = pNode->GetCurLaneLinkKey();
+    return pNode->GetForwardRCNode() == nullptr || key == m_stStartPlace.m_stLaneLinkKey ||
+           m_stStartPlace.m_setLaneLinkKeys.count(key) != 0;
+}
+
+bool RCHaAStarAlg::IsDestLane(const RCHaNode* pNode) const
+{
+    const ME_LANE_LINK_KEY& key = pNode->GetCurLaneLinkKey();
     if (key == m_stDestPlace.m_stLaneLinkKey)
         return true;
     if (m_stDestPlace.m_stLaneLinkKey.IsInit() &&
         key.m_stSectionKey.m_stLinkKey == m_stDestPlace.m_stLaneLinkKey.m_stSectionKey.m_stLinkKey &&
-        IsNeedOppositeSearch(pLane))
+        IsNeedOppositeSearch(pNode))
         return true;
     return m_stDestPlace.m_setLaneLinkKeys.count(key) != 0;
 }
@@ -373,14 +401,22 @@ float RCHaAStarAlg::CalLocalCostOfNode(const RCBaseNode*, RCBaseNode* pNode)
 float RCHaAStarAlg::CalRCLinkLength(RCBaseNode* pNode)
 {
     RCHaNode* pLane = Ha(pNode);
-    const ME_LANE_LINK_KEY& key = pLane->GetCurLaneLinkKey();
     const MELaneLink* pLaneLink = pLane->GetCurLaneLink();
-    const double dLaneLength = pLaneLink != nullptr ? pLaneLink->GetLength() : 0.0;
-    double dLength = dLaneLength;
-    if (key == m_stStartPlace.m_stLaneLinkKey || m_stStartPlace.m_setLaneLinkKeys.count(key) != 0)
-        dLength = m_stStartPlace.m_stMatchedPoint.Distance(pLane->GetPosition());
-    else if (key == m_stDestPlace.m_stLaneLinkKey)
-        dLength = dLaneLength - m_stDestPlace.m_stMatchedPoint.Distance(pLane->GetPosition());
+    double dLength = 0.0;
+    if (pLaneLink != nullptr)
+    {
+        // The piece of the lane that the route drives, along its centre
+        // line: from the start place's foot on a lane the route starts on,
+        // to the destination's foot on a lane where it may arrive. A
+        // destination behind the start on the start's own lane is not on
+        // that piece: the lane is driven to its end.
+        const double dLane = pLaneLink->GetLength();
+        const double dFrom = IsStartLane(pLane) ? AlongLane(pLaneLink, m_stStartPlace.m_stMatchedPoint) : 0.0;
+        double dTo = IsDestLane(pLane) ? AlongLane(pLaneLink, m_stDestPlace.m_stMatchedPoint) : dLane;
+        if (dTo < dFrom)
+            dTo = dLane;
+        dLength = dTo - dFrom;
+    }
     const float fLength = static_cast<float>(dLength);
     pLane->SetLength(fLength);
     return fLength;

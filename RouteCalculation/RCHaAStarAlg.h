@@ -47,6 +47,10 @@ public:
     void getBackwardAdjacentLinks(RCBaseNode* pNode, std::vector<RCBaseNode*>& out) override;
     RCBaseNode* checkOpenAndClose(RCBaseNode* pNode) override;
     float CalLocalCostOfNode(const RCBaseNode* pPrevious, RCBaseNode* pNode) override;
+    // The node's length (metres, also stored in it): the piece of its lane
+    // that the route drives, measured along the lane's centre line from the
+    // start place's foot on a start lane and to the destination's foot on a
+    // lane where the route may arrive; the whole lane otherwise.
     float CalRCLinkLength(RCBaseNode* pNode) override;
     float CalcPartOptCost(RCBaseNode* pNode) override;
     float CalcPartEstCost(RCBaseNode* pNode) override;
@@ -135,6 +139,15 @@ public:
     std::size_t GetNodeCount() const { return m_vecNodes.size(); }
 
 private:
+    // Whether the node's lane is one the route may start on: a node the
+    // search starts from (the start lane, the lanes changed into right at
+    // the start, the start's candidate lanes), or the start's lane or a
+    // candidate lane.
+    bool IsStartLane(const RCHaNode* pNode) const;
+    // Whether the route may arrive on the node's lane: the destination's
+    // lane or a candidate lane, or a lane of the destination lane's road
+    // link that may be left over the centre line.
+    bool IsDestLane(const RCHaNode* pNode) const;
     // A lane-change node into lane j of the section from the node before it
     // in the walk.
     RCHaNode* MakeChangeNode(MELaneLink* pLane, const RCHaNode* pForward, RCBaseNode* pChangedFrom, double dCost);

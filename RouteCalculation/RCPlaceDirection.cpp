@@ -316,6 +316,32 @@ std::vector<Arrival> Arrivals(const RCPlace& place)
 }
 }  // namespace
 
+void KeepLaneOfMatchedWay(RCPlace& place)
+{
+    if (!DM_IsContainsHAD())
+        return;
+    RCZEVRADataAccess access(kBaseLevel);
+    access.LoadMapByTile(CMTile(place.m_stLinkKey.m_stKey.m_iTileId));
+    const MELink* pLink = access.GetLinkByKey(place.m_stLinkKey);
+    if (pLink == nullptr)
+        return;
+    const MELaneLink* pBest = nullptr;
+    double dBest = 0;
+    for (const MELaneLink* pLane : LanesOf(*pLink, place.m_stLinkKey.m_bDir))
+    {
+        if (pLane->GetKey() == place.m_stLaneLinkKey)
+            return;
+        const LineFoot foot = NearestFoot(pLane->GetCenterLine(), place.m_stPoint, false, 0.0f);
+        if (foot.iSegment >= 0 && (pBest == nullptr || foot.dDis < dBest))
+        {
+            dBest = foot.dDis;
+            pBest = pLane;
+        }
+    }
+    if (pBest != nullptr)
+        place.m_stLaneLinkKey = pBest->GetKey();
+}
+
 void KeepStartHeadingDirection(RCPlace& place)
 {
     if (place.m_uiType != RC_PLACE_START || !(place.m_fHeading <= 360.0f) || !DM_IsContainsHAD())

@@ -10,6 +10,13 @@
 
 #include "RouteCalculation/RCResult.h"
 
+// A place matched on a map with lanes onto a link that has lanes the way the
+// match drives it, but without one of them (the piece of a link kept in the
+// neighbouring tile carries no lanes of its own), takes the lane of that way
+// whose centre line passes nearest to its point. Any other place stays as
+// matched.
+void KeepLaneOfMatchedWay(RCPlace& place);
+
 // A start place with a heading (degrees clockwise from north, up to 360) on a
 // map with lanes is driven the way its heading points: when the match
 // contradicts the heading, the place takes the nearest lane within 20 m whose

@@ -283,20 +283,31 @@ int RCRouteCalculation::Run(bool bReroute)
         storePlaces();
     }
 
-    if (vecPlaces.size() == 2 && vecPlaces[0].m_stLinkKey == vecPlaces[1].m_stLinkKey &&
-        KnownAndBelow(vecPlaces[0].m_stMatchedPoint.Distance(vecPlaces[1].m_stMatchedPoint), kTooCloseMetres))
-        return RC_STATUS_TOO_CLOSE;
+    // A destination without a heading on a map with lanes can be reached
+    // either way along its street: each leg goes to the way the route
+    // reaches first, not past the place to turn round and come back.
+    std::vector<std::vector<RCPlace>> vecArrivals(vecPlaces.size());
+    for (size_t i = 1; i < vecPlaces.size(); ++i)
+        vecArrivals[i] = vecArriveAsReached[i] ? ArrivalCandidates(vecPlaces[i]) : std::vector<RCPlace>{vecPlaces[i]};
+
+    // Start and destination on one link, driven one way, close together are
+    // not planned: whichever way of arriving the match gave the destination,
+    // when one of its ways is the start's.
+    if (vecPlaces.size() == 2)
+    {
+        for (const RCPlace& dest : vecArrivals[1])
+        {
+            if (vecPlaces[0].m_stLinkKey == dest.m_stLinkKey &&
+                KnownAndBelow(vecPlaces[0].m_stMatchedPoint.Distance(dest.m_stMatchedPoint), kTooCloseMetres))
+                return RC_STATUS_TOO_CLOSE;
+        }
+    }
 
     int iStatus = RC_STATUS_FAILED;
     for (size_t i = 0; i + 1 < vecPlaces.size(); ++i)
     {
-        // A destination without a heading on a map with lanes can be reached
-        // either way along its street: the leg goes to the way the route
-        // reaches first, not past the place to turn round and come back.
-        const std::vector<RCPlace> dests =
-            vecArriveAsReached[i + 1] ? ArrivalCandidates(vecPlaces[i + 1]) : std::vector<RCPlace>{vecPlaces[i + 1]};
         std::vector<RCPlace> pair;
-        RCResult* pLeg = PlanCheapestLeg(*m_pAlg, vecPlaces[i], dests, cond, pair).release();
+        RCResult* pLeg = PlanCheapestLeg(*m_pAlg, vecPlaces[i], vecArrivals[i + 1], cond, pair).release();
         iStatus = pLeg != nullptr ? RC_STATUS_SUCCESS : RC_STATUS_FAILED;
         if (iStatus != RC_STATUS_SUCCESS)
         {
@@ -342,7 +353,10 @@ bool RCRouteCalculation::MatchPlace(RCPlace& place)
     place.m_iSegment = result.m_iSegment;
     place.m_stMatchedPoint = result.m_stMatchedPoint;
     if (result.m_bValid)
+    {
+        KeepLaneOfMatchedWay(place);
         KeepStartHeadingDirection(place);
+    }
     return result.m_bValid;
 }
 

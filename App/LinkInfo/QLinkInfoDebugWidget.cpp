@@ -114,8 +114,12 @@ void QLinkInfoDebugWidget::HandleLoadDataRect(double xmin, double xmax, double y
     const bool bFinite = std::isfinite(xmin) && std::isfinite(xmax) && std::isfinite(ymin) && std::isfinite(ymax);
     if (!bFinite || xmax < xmin || ymax < ymin || !IsValidCoord((xmin + xmax) / 2, (ymin + ymax) / 2))
     {
-        CMLogError(QString::asprintf("Link info panel: loaded area %f,%f,%f,%f skipped", xmin, xmax, ymin, ymax)
-                       .toStdString());
+        unsigned nHeld = 0;
+        if (m_skippedAreas.Allow(nHeld))
+            CMLogError(QString::asprintf("Link info panel: loaded area %f,%f,%f,%f skipped "
+                                         "(%u more since the last line)",
+                                         xmin, xmax, ymin, ymax, nHeld)
+                           .toStdString());
         return;
     }
     OGREnvelope envelope;

@@ -11,6 +11,7 @@
 
 #include "Common/CMRect.h"
 #include "Common/CMSize.h"
+#include "Common/log/CMLogThrottle.h"
 
 class DMMapScene;
 class LinkAttributeWriter;
@@ -88,6 +89,10 @@ public slots:
     void HandleExpanded(QtBrowserItem* item);
 
 private:
+    // Skipped areas come one after another while a view is dragged: at
+    // most one line a second.
+    CMLogThrottle m_skippedAreas;
+
     void InitControl();
     void InitEvent();
     // Places the scene over m_rectLoad (level 13), creating it when needed.

@@ -314,6 +314,43 @@ TEST_F(HPHorizonProviderTest, BeforeTheFirstPositionTheSceneGoesToTheRouteStart)
     EXPECT_TRUE(pProvider->GetMapScene()->GetBox() == box);
 }
 
+// A planned route stays until the route service replaces or deletes it: the
+// most probable path module's empty deletion notice (sent once the route is
+// planned) and a prediction finishing after the plan do not replace it. Once
+// the route service has deleted its route, a most probable path is taken.
+TEST_F(HPHorizonProviderTest, APlannedRouteStaysWhenTheMostProbablePathComesOrGoes)
+{
+    std::unique_ptr<HPHorizonProvider> pProvider = MakeProvider();
+    const _MM_MAP_MATCHING_RESULT nowhere = MatchAt(0.5, 0.5);
+    pProvider->UpdateMapMatchingResult(&nowhere);
+    hptest::RoutePtr pRoute = OneLegRoute(CMPoint(116.32, 39.91));
+    pProvider->Update(&m_router, pRoute.get());
+    Pass(*pProvider);
+    ASSERT_EQ(pProvider->GetPassTrace().ulActivePasses, 1u);
+    ASSERT_TRUE(SceneHolds(pProvider->GetMapScene(), 116.32, 39.91));
+
+    hptest::RoutePtr pPath = OneLegRoute(CMPoint(117.5, 40.5));
+    RC_ROUT_CALCULATION_RESULT empty;
+    for (RC_ROUT_CALCULATION_RESULT* pPrediction : {&empty, pPath.get()})
+    {
+        pProvider->Update(&m_mpp, pPrediction);
+        Pass(*pProvider);
+        EXPECT_EQ(pProvider->GetPassTrace().ulActivePasses, 1u) << pPrediction->m_vecResult.size() << " legs";
+    }
+    EXPECT_TRUE(SceneHolds(pProvider->GetMapScene(), 116.32, 39.91));
+
+    // The route service deletes its route: then a path replaces nothing
+    // planned.
+    pProvider->Update(&m_router, &empty);
+    Pass(*pProvider);
+    EXPECT_EQ(pProvider->GetPassTrace().ulActivePasses, 2u);
+    pProvider->Update(&m_mpp, pPath.get());
+    Pass(*pProvider);
+    EXPECT_EQ(pProvider->GetPassTrace().ulActivePasses, 3u);
+    EXPECT_TRUE(pProvider->GetPassTrace().bLastNewRoute);
+    EXPECT_TRUE(SceneHolds(pProvider->GetMapScene(), 117.5, 40.5));
+}
+
 TEST_F(HPHorizonProviderTest, SceneIsFourByFourLevel13TilesAroundTheVehicle)
 {
     std::unique_ptr<HPHorizonProvider> pProvider = MakeProvider();

@@ -14,6 +14,7 @@
 #include "Common/CMThreadPool.h"
 #include "Common/communication/CanProcess/CommonCan.h"
 #include "Common/log/CMLog.h"
+#include "HorizonProvider/ADASISv2Codec.h"
 #include "HorizonProvider/ADASISv2FrameLayout.h"
 #include "HorizonProvider/HPHorizonProvider.h"
 #include "HorizonProvider/ProcMessage.h"
@@ -125,11 +126,13 @@ protected:
         pRoute->m_vecPlace = {pLeg->m_stStart, pLeg->m_stDest};
         return pRoute;
     }
-    // The vehicle at dLonSteps link lengths from N0, matched to its link.
-    void DriveTo(double dLonSteps)
+    // The vehicle at dLonSteps link lengths from N0, matched to its link,
+    // with the speed it reports (m/s).
+    void DriveTo(double dLonSteps, float fSpeed = 0)
     {
         _MM_MAP_MATCHING_RESULT result = hptest::MatchAt(PointAt(dLonSteps).getX(), kLat);
         result.m_stLinkKey = Key(std::min(static_cast<int>(dLonSteps), kLinks - 1));
+        result.m_fSpeed = fSpeed;
         m_pProvider->UpdateMapMatchingResult(&result);
     }
     void Pass()
@@ -340,6 +343,62 @@ TEST_F(HPV2HorizonTest, VehicleOffsetNeverGoesBackwardsAndTheListEndsAtTheDestin
     Pass();
     EXPECT_TRUE(m_pProvider->GetLocations().empty());
     EXPECT_TRUE(Drain(std::chrono::milliseconds(30)).empty());
+}
+
+TEST_F(HPV2HorizonTest, PositionCarriesTheVehiclesSpeedAlsoWhenItStandsStill)
+{
+    // Passes follow each other at once here, and the speed of each
+    // POSITION is the one the vehicle reported with that pass's position:
+    // driving, braking to a stop, standing (the offset does not move), a
+    // pass for a new route while standing, creeping, driving off again and
+    // rolling back (the offset held, the speed's size sent).
+    hptest::RoutePtr pRoute;
+    struct Step
+    {
+        const char* szWhat;
+        double dLonSteps;
+        float fSpeed;
+        bool bNewRoute;
+    };
+    const Step steps[] = {
+        {"first pass", 0.3, 13.6f, true},
+        {"driving", 0.5, 13.6f, false},
+        {"driving", 0.7, 13.6f, false},
+        {"braking", 0.8, 6.0f, false},
+        {"braking", 0.85, 1.0f, false},
+        {"stopped", 0.86, 0.0f, false},
+        {"standing", 0.86, 0.0f, false},
+        {"standing", 0.86, 0.0f, false},
+        {"new route", 0.86, 0.0f, true},
+        {"standing", 0.86, 0.0f, false},
+        {"creeping", 0.8605, 0.3f, false},
+        {"driving off", 1.0, 8.0f, false},
+        {"reversing", 0.99, -1.5f, false},
+    };
+    for (const Step& step : steps)
+    {
+        if (step.bNewRoute)
+        {
+            pRoute = StreetRoute();
+            m_pProvider->UpdateRouteCalculationResult(pRoute.get());
+        }
+        DriveTo(step.dLonSteps, step.fSpeed);
+        Pass();
+        // The sender's thread puts POSITION on the bus, the send queue the
+        // frames of a new route after it.
+        int iCentimetres = -1;
+        can_frame frame;
+        while (iCentimetres < 0 && m_bus.ReadFrame(frame, std::chrono::milliseconds(2000)) == 16)
+        {
+            if (frame.can_id != 0x3A0u)
+                continue;
+            const int iCode = static_cast<int>(Fields(AV2_MSG_POSITION, frame)[AV2_POS_SPEED]);
+            ASSERT_EQ(zevra_convert_speed(iCode, &iCentimetres), 0) << step.szWhat;
+        }
+        ASSERT_GE(iCentimetres, 0) << step.szWhat << ": no POSITION";
+        Drain(std::chrono::milliseconds(5));
+        EXPECT_NEAR(iCentimetres, std::fabs(step.fSpeed) * 100.0, 10.0) << step.szWhat << " at " << step.dLonSteps;
+    }
 }
 
 TEST_F(HPV2HorizonTest, ARouteLinkMissingFromTheMapIsLoggedAndSkipped)

@@ -391,9 +391,9 @@ TEST_F(HPV3CycleTest, RetransmissionsAreLoggedOnArrivalAndWhenServedOnceASecond)
     m_provider.SetRetransmissionMsg(request);
     m_provider.Step(route, false, _MM_MAP_MATCHING_RESULT());
     EXPECT_EQ(lines("asked for a retransmission").back(),
-              "ADASIS v3: the receiver asked for a retransmission (24 more since the last such line)");
+              "ADASIS v3: the receiver asked for a retransmission (24 more requests since the last line)");
     EXPECT_EQ(lines("ADASIS v3: retransmission").back(),
-              "ADASIS v3: retransmission served, path 13 sent again (5 more since the last such line)");
+              "ADASIS v3: retransmission served, path 13 sent again (5 more since the last line)");
     EXPECT_EQ(lines("ADASIS v3").size(), 4u);
     route.clear();
 }

@@ -3,7 +3,8 @@
 // street through the junction with its stop lines and back up the ramp
 // onto the motorway, every lane group's profile message decoded by the
 // Python peer by type; on the full map past the posts, stop line and
-// traffic light of a street, the location objects they become.
+// traffic light of a street, on the demo map along its main street, the
+// location objects they become; the demo's straight lanes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -306,6 +307,109 @@ TEST_F(HPV3FullRouteTest, PostsStopLineAndTrafficLightBecomeLocationObjects)
               objects[adasis_v3::LocationObjectType_REFLECTOR_POST][0]->m_ioffset());
     EXPECT_LE(objects[adasis_v3::LocationObjectType_REFLECTOR_POST][0]->m_ioffset(), uiStop);
     EXPECT_GT(objects[adasis_v3::LocationObjectType_DELINEATOR_POST][0]->m_ioffset(), 0u);
+}
+
+TEST_F(HPV3DemoRouteTest, StraightLanesAnnounceNoCurvature)
+{
+    // Through the town, up the ramp and along the motorway: every lane the
+    // demo map draws is straight.
+    const ndsgen::RoadNetwork town = ndsgen::DemoRoadNetwork();
+    ASSERT_TRUE(Plan({Place(RC_PLACE_START, Along(town, "T00", "T01"), 0.0f),
+                      Place(RC_PLACE_VIA, Along(town, "T01", "T11")), Place(RC_PLACE_DEST, Along(town, "E2", "E3"))}));
+    std::map<unsigned, HPLaneGroupInfo> groups;
+    size_t nPoints = 0;
+    for (const adasis_v3::v3_ProfileMessage& message : Profiles(groups))
+    {
+        for (const adasis_v3::v3_ProfileEntry& entry : message.m_vprofiles())
+        {
+            if (entry.m_etype() != adasis_v3::ProfileType_Curvature)
+                continue;
+            adasis_v3::v3_OffsetFloatProfileValue value;
+            ASSERT_TRUE(value.ParseFromString(entry.m_stprofilevaluebuffer()));
+            for (const adasis_v3::v3_OffsetFloatEntry& point : value.m_ventries())
+            {
+                EXPECT_EQ(point.m_fvalue(), 0.0f) << "lane group " << entry.m_iinstanceid() << " lane "
+                                                  << entry.m_vlanenumbers(0) << " at " << point.m_ioffset();
+                ++nPoints;
+            }
+        }
+    }
+    EXPECT_GE(nPoints, 6u) << "the ramp's and the motorway's lanes carry curvature";
+}
+
+// The location objects of the first lane group of a route by type, with
+// their lateral offsets (centimetres, right of the road positive) and
+// offsets along the path.
+struct LocationObjects
+{
+    std::map<int, std::vector<int32_t>> laterals;
+    std::map<int, std::vector<uint32_t>> offsets;
+};
+
+LocationObjects FirstGroupObjects(const std::vector<adasis_v3::v3_ProfileMessage>& messages)
+{
+    LocationObjects objects;
+    if (messages.empty())
+        return objects;
+    for (const adasis_v3::v3_ProfileEntry& entry : messages.front().m_vprofiles())
+    {
+        adasis_v3::v3_LocationObject value;
+        if (entry.m_etype() != adasis_v3::ProfileType_LocationObject ||
+            !value.ParseFromString(entry.m_stprofilevaluebuffer()))
+            continue;
+        objects.laterals[value.m_etype()].push_back(value.m_ilateraloffset());
+        objects.offsets[value.m_etype()].push_back(entry.m_ioffset());
+    }
+    return objects;
+}
+
+TEST_F(HPV3DemoRouteTest, StreetLightsAndTrafficLightsOfTheMainStreetBecomeLocationObjects)
+{
+    const ndsgen::RoadNetwork town = ndsgen::DemoRoadNetwork();
+    struct Drive
+    {
+        const char* szWhat;
+        const char* szFrom;
+        const char* szTo;
+        float fHeading;
+        const char* szDestFrom;
+        const char* szDestTo;
+        size_t nStreetLights;
+        size_t nTrafficLights;
+    };
+    // Westbound the four street lights stand on the right of the lanes;
+    // eastbound the traffic light at T11 does, the street lights stand
+    // across the road.
+    const Drive drives[] = {
+        {"westbound", "T11", "T01", 270.0f, "T01", "T00", 4, 0},
+        {"eastbound", "T01", "T11", 90.0f, "T11", "T10", 0, 1},
+    };
+    for (const Drive& drive : drives)
+    {
+        ASSERT_TRUE(Plan({Place(RC_PLACE_START, Along(town, drive.szFrom, drive.szTo, 0.05), drive.fHeading),
+                          Place(RC_PLACE_DEST, Along(town, drive.szDestFrom, drive.szDestTo))}))
+            << drive.szWhat;
+        std::map<unsigned, HPLaneGroupInfo> groups;
+        const LocationObjects objects = FirstGroupObjects(Profiles(groups));
+        ASSERT_FALSE(groups.empty()) << drive.szWhat;
+        const HPLaneGroupInfo& first = groups.begin()->second;
+        const uint32_t uiEnd = static_cast<uint32_t>((first.m_fOffset + first.m_fLength) * 100.0f);
+        for (const auto& kind : {std::make_pair(adasis_v3::LocationObjectType_LIGHT_POLE, drive.nStreetLights),
+                                 std::make_pair(adasis_v3::LocationObjectType_TRAFFICLIGHT, drive.nTrafficLights)})
+        {
+            const std::vector<int32_t> none;
+            const auto it = objects.laterals.find(kind.first);
+            const std::vector<int32_t>& laterals = it == objects.laterals.end() ? none : it->second;
+            ASSERT_EQ(laterals.size(), kind.second) << drive.szWhat << " type " << kind.first;
+            for (size_t i = 0; i < laterals.size(); ++i)
+            {
+                EXPECT_GT(laterals[i], 0) << drive.szWhat << " type " << kind.first << " right of the road";
+                const uint32_t uiOffset = objects.offsets.at(kind.first)[i];
+                EXPECT_GT(uiOffset, 0u) << drive.szWhat << " ahead of the start";
+                EXPECT_LT(uiOffset, uiEnd) << drive.szWhat << " inside the first lane group";
+            }
+        }
+    }
 }
 
 }  // namespace

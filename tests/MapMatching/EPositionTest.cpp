@@ -140,6 +140,33 @@ TEST_F(EPositionTest, VerdictsOnSpeedAgeAndCoordinates)
     }
 }
 
+// New CAN positions outside the coordinate box are refused with a log line:
+// one for a run of them; a valid one ends the run.
+TEST_F(EPositionTest, RefusedPositionsAreLoggedOncePerRun)
+{
+    testsupport::LogCapture log(GetSubLogger("MM"));
+    int64_t llAt = 1'700'000'000'000;
+    for (int run = 0; run < 2; ++run)
+    {
+        for (const CanSample& sample : {CanSample{181.0, 91.0, 1000, 9000, 4}, CanSample{116.4, 91.0, 1000, 9000, 4},
+                                        CanSample{116.4 + kTopBitDegrees, 39.9, 1000, 9000, 4}})
+        {
+            llAt += 100;
+            Complete(sample, llAt);
+            for (int pass = 0; pass < 3; ++pass)
+                EXPECT_EQ(m_validator.Run(), 0);
+            EXPECT_FALSE(m_validator.GetGpsInfoIsVaild());
+        }
+        EXPECT_EQ(static_cast<size_t>(run + 1), log.Messages().size()) << log.Joined();
+        llAt += 100;
+        Complete(CanSample{116.4, 39.9, 1000, 9000, 4}, llAt);
+        m_validator.Run();
+        EXPECT_TRUE(m_validator.GetGpsInfoIsVaild());
+    }
+    EXPECT_NE(std::string::npos, log.Joined().find("position (181, 91) refused")) << log.Joined();
+    EXPECT_EQ(2u, m_sink.Count());
+}
+
 // One position is handed in on every 10 ms pass while it is fresh: 100
 // times (ages 0 .. 990 ms), then no more until a newer one completes.
 TEST_F(EPositionTest, HandedInOnEveryPassWhileFresh)

@@ -249,6 +249,37 @@ TEST_F(MMServiceTest, BadInputIsIgnored)
     EXPECT_EQ(m_observer.Last().m_stLinkKey, Key("CD"));
 }
 
+// A planned route stays until the route service replaces or deletes it:
+// the most probable path module's empty deletion notice (sent once a route
+// is planned) and a prediction finishing after the plan bring no new route
+// (no re-match); once the route service has deleted its route, a path is
+// taken again.
+TEST_F(MMServiceTest, APlannedRouteStaysWhenTheMostProbablePathComesOrGoes)
+{
+    MMMapMatching* pMatcher = GetSingleton4MapMatching();
+    ASSERT_TRUE(HandIn(NearCD(), 1));
+    RC_ROUT_CALCULATION_RESULT route;
+    route.m_vecResult.push_back(new RCResult());
+    route.m_vecResult.back()->m_vecLink.push_back(new RCResultLink());
+    route.m_vecResult.back()->m_vecLink.back()->m_stKey = RC_LINK_KEY(Key("CD"), true);
+    RC_ROUT_CALCULATION_RESULT empty;
+    Publisher routes(CM_OBSERVABLE_RC_RESULT);
+    Publisher mpp(CM_OBSERVABLE_MPP_RESULT);
+    testsupport::OutputCapture quiet;
+    pMatcher->Update(&routes, &route);
+    ASSERT_TRUE(WaitFor([&] { return m_observer.Calls() == 2; }));
+    pMatcher->Update(&mpp, &empty);
+    pMatcher->Update(&mpp, &route);
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_EQ(m_observer.Calls(), 2) << "the planned route is held";
+
+    pMatcher->Update(&routes, &empty);
+    ASSERT_TRUE(WaitFor([&] { return m_observer.Calls() == 3; }));
+    pMatcher->Update(&mpp, &route);
+    EXPECT_TRUE(WaitFor([&] { return m_observer.Calls() == 4; })) << "a path once no route is planned";
+    route.clear();
+}
+
 // An observer that asks the matcher from another thread inside its Update:
 // it would wait for ever if the matcher held its matching lock while
 // notifying.

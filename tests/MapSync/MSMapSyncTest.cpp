@@ -7,7 +7,13 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <iostream>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "Common/CMSingleton.h"
 #include "Common/CMThreadPool.h"
@@ -17,6 +23,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/MosquittoBroker.h"
 #include "tests/support/OutputCapture.h"
+#include "tests/support/SqliteFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -31,14 +38,6 @@ using testsupport::WaitUntil;
 
 const char* const kConnected = "Connecting to the MQTT server...\nOK\n\nSubscribe topices...\nOK\n";
 const char* const kFailure = "Connecting to the MQTT server...\nMQTT client connect failure.\n\n";
-
-size_t CountOf(const std::string& strText, const std::string& strPart)
-{
-    size_t n = 0;
-    for (size_t pos = strText.find(strPart); pos != std::string::npos; pos = strText.find(strPart, pos + 1))
-        ++n;
-    return n;
-}
 
 // The start-up lines without the client's connected message, which comes
 // from the client library's thread at any point among them.
@@ -327,6 +326,115 @@ TEST_F(MSMapSyncTest, DestroyWaitsForTheApplicationInProgress)
     EXPECT_TRUE(bDestroyed.load());
     CMSingleton<CMThreadPool>::DestroySingletonInstance();
     EXPECT_EQ("", SqlDiff(Routing(), update.strExpected));
+}
+
+// A port that accepts the connection and never answers: the start-up goes on
+// after the configured time-out (the library's default version waited 30 s
+// twice, falling back to MQTT 3.1).
+TEST_F(MSMapSyncTest, SilentBrokerPortHoldsTheStartUpNoLongerThanTheConnectTimeout)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(fd, 8));
+    socklen_t nLength = sizeof(address);
+    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&address), &nLength));
+    WriteSettings(ntohs(address.sin_port), "ConnectTimeout = 2\n");
+    OutputCapture out;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, MS_Initialize());
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    close(fd);
+    EXPECT_EQ(kFailure, out.Stop());
+    EXPECT_LT(dSeconds, 3.0);
+    RecordProperty("StartUpSeconds", std::to_string(dSeconds));
+}
+
+// Another client taking the session over drops ours; it stays off, as a
+// dropped client must (the library's default protocol version had it
+// connect again by itself, clean and without its subscription).
+TEST_F(MSMapSyncTest, DroppedClientDoesNotConnectAgainByItself)
+{
+    OutputCapture out;
+    EXPECT_TRUE(m_broker.Start());
+    WriteSettings(m_broker.Port());
+    EXPECT_EQ(0, MS_Initialize());
+    ASSERT_TRUE(WaitUntil([&] { return out.Peek().find("Subscribe topices...\nOK\n") != std::string::npos; }));
+    const std::string strTakeOver = "mosquitto_pub -h 127.0.0.1 -p " + std::to_string(m_broker.Port()) +
+                                    " -i zevra_mn_vid_000001 -t /other -m x";
+    ASSERT_EQ(0, std::system(strTakeOver.c_str()));
+    ASSERT_TRUE(WaitUntil([&] { return out.Peek().find("\nConnection lost\n") != std::string::npos; },
+                          std::chrono::seconds(10)));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::string strOut = out.Stop();
+    EXPECT_EQ(1u, CountOf(strOut, "\nConnection success\n")) << strOut;
+    EXPECT_FALSE(GetSingleton4MapSync()->GetMqttClient()->is_connected());
+}
+
+// A map left with a "-wal" by a reader that came upon an update in place is
+// put right before anything else, and the next update applies.
+TEST_F(MSMapSyncTest, StaleWalIsPutRightAtStartUpAndTheNextUpdateApplies)
+{
+    LeaveStaleWal(Routing(), "DELETE FROM routingTileTable WHERE id = (SELECT max(id) FROM routingTileTable);",
+                  true);
+    const auto rowsBefore = testsupport::QueryRows(Routing(), "SELECT count(*) FROM routingTileTable");
+    LogCapture log;
+    StartWithBroker();
+    EXPECT_EQ("", Leftovers(Routing()));
+    EXPECT_EQ(rowsBefore, testsupport::QueryRows(Routing(), "SELECT count(*) FROM routingTileTable"));
+    EXPECT_EQ(1u, CountOf(log.Joined(), "ROUTING.NDS: a leftover -wal written into the database")) << log.Joined();
+    const BlockUpdate update = RoutingUpdate("after", "0102");
+    PublishUpdate(kHandledTopic, "after", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}});
+    ASSERT_TRUE(WaitUntil([&] { return m_received.Count() == 1; }, std::chrono::seconds(20))) << log.Joined();
+    EXPECT_EQ("", SqlDiff(Routing(), update.strExpected));
+    EXPECT_EQ("ok", IntegrityCheck(Routing()));
+    EXPECT_EQ("", Leftovers(Routing()));
+}
+
+// The bound on one message comes from the settings: a longer one is refused
+// with one line; the largest one taken is measured (peak memory above the
+// idle client) and applied.
+TEST_F(MSMapSyncTest, MessageBoundFromTheSettingsAndPeakMemoryOfTheLargestTaken)
+{
+    const size_t kBlobBytes = 16u << 20;
+    const std::string strRbu = m_map.Dir() / "large.rbu";
+    testsupport::ExecSql(strRbu, "CREATE TABLE data_routingTileTable(id, ndsData, rbu_control);"
+                                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16) "
+                                 "INSERT INTO data_routingTileTable SELECT 900000 + i, randomblob(1048000), 0 FROM n;");
+    const std::string strMessage = PythonMessage(m_map.Dir() / "large.msg", 1,
+                                                 {{m_iRoutingTile, mau::TT_ROUTING, strRbu}});
+    const size_t nMessage = strMessage.size();
+    ASSERT_GT(nMessage, kBlobBytes);
+    EXPECT_TRUE(m_broker.Start());
+    WriteSettings(m_broker.Port(), "MaxMessageBytes = " + std::to_string(nMessage) + "\n");
+    EXPECT_EQ(0, MS_Initialize());
+
+    LogCapture log;
+    const std::string strLonger = m_map.Dir().WriteFile("longer.msg", strMessage + std::string(16, 'x'));
+    ASSERT_EQ(0, m_broker.PublishFile(kHandledTopic, strLonger));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(log.Joined(), "refused") == 1; }, std::chrono::seconds(30)));
+    EXPECT_NE(std::string::npos, log.Joined().find("above the bound of " + std::to_string(nMessage) + " bytes"))
+        << log.Joined();
+
+    const size_t nIdle = testsupport::ResetPeakMemory();
+    ASSERT_EQ(0, m_broker.PublishFile(kHandledTopic, m_map.Dir() / "large.msg"));
+    ASSERT_TRUE(WaitUntil([&] { return m_received.Count() == 1; }, std::chrono::seconds(120))) << log.Joined();
+    const size_t nPeak = testsupport::PeakMemory();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "refused")) << log.Joined();
+    const auto rows =
+        testsupport::QueryRows(Routing(), "SELECT count(*) FROM routingTileTable WHERE id BETWEEN 900001 AND 900016");
+    EXPECT_EQ("16", rows[0][0]);
+    const double dTimes = static_cast<double>(nPeak - std::min(nPeak, nIdle)) / static_cast<double>(nMessage);
+    RecordProperty("MessageBytes", std::to_string(nMessage));
+    RecordProperty("PeakAboveIdleBytes", std::to_string(nPeak - std::min(nPeak, nIdle)));
+    std::cout << "message " << nMessage << " bytes, peak " << nPeak - std::min(nPeak, nIdle)
+              << " bytes above idle: " << dTimes << " times its size\n";
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(dTimes, 3.0);
+#endif
 }
 
 TEST(MSMapSyncLifecycleTest, DestroyWithoutInitializeAndAgain)

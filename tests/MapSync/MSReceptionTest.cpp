@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include <google/protobuf/stubs/logging.h>
+
 #include "MapSync/MSInterface.h"
 #include "tests/MapSync/MapSyncFixture.h"
 #include "tests/support/LogCapture.h"
@@ -420,6 +422,194 @@ TEST_F(MSReceptionTest, WriteFailureIsLoggedAndTheMessageSkipped)
     EXPECT_EQ(strBefore, BlockDigests(m_map));
     EXPECT_TRUE(m_received.results.empty());
     EXPECT_NE(std::string::npos, log.Joined().find("message skipped")) << log.Joined();
+}
+
+// Updates that pass the checks but can never apply (a column the table does
+// not have, NULL into a NOT NULL column, a row inserted a second time) are
+// moved aside once with one log line each; later messages neither try nor
+// mention them.
+TEST_F(MSReceptionTest, UpdatesThatCanNeverApplyAreMovedAsideOnce)
+{
+    const auto ids = testsupport::QueryRows(Routing(), "SELECT id FROM routingTileTable ORDER BY id LIMIT 4");
+    ASSERT_EQ(4u, ids.size());
+    const int tids[] = {std::stoi(ids[0][0]), std::stoi(ids[1][0]), std::stoi(ids[2][0]), std::stoi(ids[3][0])};
+    auto Rbu = [&](const std::string& strName, const std::string& strSql) {
+        const std::string strRbu = m_map.Dir() / (strName + ".rbu");
+        testsupport::ExecSql(strRbu, strSql);
+        return strRbu;
+    };
+    const std::string strColumn = Rbu("column", "CREATE TABLE data_routingTileTable(id, payload, rbu_control);"
+                                                "INSERT INTO data_routingTileTable VALUES(1, x'01', 0);");
+    const std::string strNull = Rbu("null", "CREATE TABLE data_routingTileTable(id, ndsData, rbu_control);"
+                                            "INSERT INTO data_routingTileTable VALUES(2, NULL, 0);");
+    const std::string strInsert = Rbu("insert", "CREATE TABLE data_routingTileTable(id, ndsData, rbu_control);"
+                                                "INSERT INTO data_routingTileTable VALUES(3, x'03', 0);");
+    m_pReception->HandleMessage(kHandledTopic, Message("first", {{tids[2], mau::TT_ROUTING, strInsert}}));
+    ASSERT_EQ(1u, m_received.results.size());
+    ASSERT_EQ(0, m_received.results[0].nNotCompleted);
+
+    LogCapture log;
+    m_pReception->HandleMessage(kHandledTopic, Message("bad", {{tids[0], mau::TT_ROUTING, strColumn},
+                                                               {tids[1], mau::TT_ROUTING, strNull},
+                                                               {tids[2], mau::TT_ROUTING, strInsert}}));
+    const std::string strBad = log.Joined();
+    EXPECT_EQ(4u, m_received.results.size());
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::string strFile = "/diff_ROUTING_" + std::to_string(tids[i]) + ".db ";
+        size_t n = 0;
+        for (const std::string& strLine : log.Messages())
+            n += strLine.find(strFile) != std::string::npos;
+        EXPECT_EQ(1u, n) << strFile << "\n" << strBad;
+    }
+    EXPECT_EQ(3u, CountOf(strBad, "can never be applied")) << strBad;
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    EXPECT_EQ(3u, FilesBelow(m_pReception->FailedDirectory()).size());
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(m_stSettings.StateDirectory()));
+    EXPECT_EQ("", Leftovers(Routing()));
+
+    // The next message costs its own record only.
+    const BlockUpdate good = RoutingUpdate("good", "0102");
+    LogCapture later;
+    m_pReception->HandleMessage(kHandledTopic, Message("good", {{tids[3], mau::TT_ROUTING, good.strBlob}}));
+    EXPECT_EQ(5u, m_received.results.size());
+    EXPECT_EQ(0, m_received.results.back().nNotCompleted);
+    EXPECT_EQ("", SqlDiff(Routing(), good.strExpected));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(std::string::npos, later.Joined().find("_" + std::to_string(tids[i]) + ".")) << later.Joined();
+}
+
+// A failure that may pass (here: the state directory is gone) is tried with
+// the next messages, three times in all, then moved aside.
+TEST_F(MSReceptionTest, PassingFailuresAreTriedThreeTimesThenMovedAside)
+{
+    const BlockUpdate update = RoutingUpdate("later", "0102");
+    fs::remove_all(m_stSettings.StateDirectory());
+    m_map.Dir().WriteFile("state", "a file where the state directory was");
+    mau::mau_nds_rbu_tile_record_list empty;
+    empty.set_count(0);
+    LogCapture log;
+    m_pReception->HandleMessage(kHandledTopic, Message("later", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}}));
+    for (int i = 0; i < 3; ++i)
+        m_pReception->HandleMessage(kHandledTopic, empty.SerializeAsString());
+    EXPECT_EQ(3u, m_received.results.size());
+    EXPECT_EQ(2u, CountOf(log.Joined(), "tried again with the next message")) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "after 3 attempts")) << log.Joined();
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    EXPECT_EQ(1u, FilesBelow(m_pReception->FailedDirectory()).size());
+    EXPECT_EQ("", Leftovers(Routing()));
+}
+
+// The records are read in place; whether a payload parses whole is what
+// protobuf's own parser says, for payloads cut short, bytes changed and
+// fields it does not know.
+TEST_F(MSReceptionTest, PayloadsParseWholeExactlyWhenProtobufParsesThem)
+{
+    mau::mau_nds_rbu_tile_record_list list;
+    list.set_count(2);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* pRecord = list.add_lsttilerecord();
+        pRecord->set_tid(m_iRoutingTile);
+        pRecord->set_tt(mau::TT_ROUTING);
+        pRecord->set_size(4);
+        pRecord->set_blob("blob");
+    }
+    const std::string strGood = list.SerializeAsString();
+    google::protobuf::LogSilencer quiet;
+    std::vector<std::string> payloads;
+    for (size_t n = 0; n <= strGood.size(); ++n)
+        payloads.push_back(strGood.substr(0, n));
+    for (size_t i = 0; i < strGood.size(); ++i)
+    {
+        for (unsigned char c : {0x00, 0x01, 0x02, 0x03, 0x04, 0x07, 0x0B, 0x0C, 0x10, 0x1A, 0x20, 0x7F, 0x80, 0xFF})
+        {
+            std::string strChanged = strGood;
+            strChanged[i] = static_cast<char>(c);
+            payloads.push_back(strChanged);
+        }
+    }
+    // Unknown fields of every wire type, and a known field of another one.
+    payloads.push_back(strGood + std::string("\x18\x05\x25\x01\x02\x03\x04\x29" "12345678" "\x32\x01x", 17));
+    payloads.push_back(strGood + std::string("\x3B\x08\x01\x3C", 4));
+    payloads.push_back(strGood + std::string("\x3B\x08\x01\x44", 4));
+    payloads.push_back(strGood + std::string("\x0A\x00", 2));
+    payloads.push_back(strGood + std::string("\x3C", 1));
+    payloads.push_back(std::string("\x08\x00", 2));
+    payloads.push_back(std::string());
+    size_t nParsed = 0;
+    for (const std::string& strPayload : payloads)
+    {
+        mau::mau_nds_rbu_tile_record_list parsed;
+        const bool bProtobuf = parsed.ParseFromString(strPayload);
+        nParsed += bProtobuf;
+        const std::string strWhy = m_pReception->ValidateMessage(strPayload);
+        EXPECT_EQ(bProtobuf, strWhy.find("payload is no complete") == std::string::npos)
+            << testing::PrintToString(strPayload) << ": " << strWhy;
+    }
+    EXPECT_GT(nParsed, 10u);
+}
+
+TEST_F(MSReceptionTest, PayloadAboveTheBoundIsRefusedBeforeItIsRead)
+{
+    MSSettings settings = m_stSettings;
+    settings.nMaxMessageBytes = 2048;
+    MSReception reception(settings);
+    const BlockUpdate update = RoutingUpdate("big", "0102");
+    const std::string strPayload = Message("big", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}});
+    ASSERT_GT(strPayload.size(), 2048u);
+    LogCapture log;
+    reception.HandleMessage(kHandledTopic, strPayload);
+    ASSERT_EQ(1u, log.Messages().size()) << log.Joined();
+    EXPECT_NE(std::string::npos, log.Messages()[0].find("above the bound of 2048 bytes")) << log.Joined();
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    EXPECT_TRUE(m_received.results.empty());
+}
+
+// Before the map opens: an update that was being applied when the process
+// ended continues; one that had not started waits for the next message;
+// leftovers without progress are put right with one line per building
+// block.
+TEST_F(MSReceptionTest, StartUpContinuesInterruptedUpdatesAndPutsLeftoversRight)
+{
+    const BlockUpdate routing = RoutingUpdate("interrupted", "0102030405");
+    const std::string strTile = std::to_string(m_iRoutingTile);
+    const std::string strFile = UpdateDir() + "/" + strTile + "/diff_ROUTING_" + strTile + ".db";
+    fs::create_directories(UpdateDir() + "/" + strTile);
+    fs::copy_file(routing.strBlob, strFile);
+    std::string strDigest;
+    ASSERT_EQ(0, MS_UpdateDigest(strFile, strDigest));
+    const std::string strState =
+        m_stSettings.StateDirectory() + "state_ROUTING_" + strTile + "." + strDigest + ".db";
+    SuspendRbu(Routing(), strFile, strState, 2 /* about to move it into place */, 0);
+    ASSERT_EQ("-oal", Leftovers(Routing()));
+    const BlockUpdate waiting = MakeBlockUpdate(
+        m_map, "LANDMARK.NDS",
+        "DELETE FROM landmarkSignTileTable WHERE id = (SELECT min(id) FROM landmarkSignTileTable);", "waiting");
+    const std::string strWaiting = UpdateDir() + "/-9/diff_LANDMARK_-9.db";
+    fs::create_directories(UpdateDir() + "/-9");
+    fs::copy_file(waiting.strBlob, strWaiting);
+    const std::string strLane = m_map.BuildingBlockPath("LANE.NDS");
+    LeaveStaleWal(strLane, "DELETE FROM laneTileTable WHERE id = (SELECT min(id) FROM laneTileTable);", true);
+    const auto lanesBefore = testsupport::QueryRows(strLane, "SELECT count(*) FROM laneTileTable");
+
+    LogCapture log;
+    EXPECT_EQ(1, m_pReception->RecoverAtStartUp());
+    EXPECT_EQ("", SqlDiff(Routing(), routing.strExpected));
+    EXPECT_EQ("", Leftovers(Routing()));
+    EXPECT_EQ("", Leftovers(strLane));
+    EXPECT_EQ(lanesBefore, testsupport::QueryRows(strLane, "SELECT count(*) FROM laneTileTable"));
+    EXPECT_EQ("ok", IntegrityCheck(strLane));
+    EXPECT_EQ(std::vector<std::string>{"-9/diff_LANDMARK_-9.db"}, FilesBelow(UpdateDir()));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(m_stSettings.StateDirectory()));
+    EXPECT_EQ(1u, CountOf(log.Joined(), "continued and applied")) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "LANE.NDS: a leftover -wal written into the database")) << log.Joined();
+    EXPECT_EQ(2u, log.Messages().size()) << log.Joined();
+    // The waiting one goes with the next message.
+    mau::mau_nds_rbu_tile_record_list empty;
+    empty.set_count(0);
+    m_pReception->HandleMessage(kHandledTopic, empty.SerializeAsString());
+    EXPECT_EQ("", SqlDiff(m_map.BuildingBlockPath("LANDMARK.NDS"), waiting.strExpected));
 }
 
 TEST(MSReceptionDirectoriesTest, UpdateAndStateDirectoriesAreCreatedOrTheFailureLogged)

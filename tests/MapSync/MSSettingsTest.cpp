@@ -23,6 +23,8 @@ TEST(MSSettingsTest, MissingFileGivesTheDefaults)
     EXPECT_EQ("/mau/zevra/hd/partial/#", settings.strTopicFilter);
     EXPECT_EQ(1, settings.iQos);
     EXPECT_EQ(20, settings.iKeepAliveSeconds);
+    EXPECT_EQ(5, settings.iConnectTimeoutSeconds);
+    EXPECT_EQ(256u << 20, settings.nMaxMessageBytes);
     EXPECT_EQ("/mau/zevra/hd/partial/2", settings.strHandledTopic);
     EXPECT_EQ("", settings.strUserName);
     EXPECT_EQ(dir / "mau/partial/zevra/hd/2", settings.UpdateDirectory());
@@ -40,14 +42,22 @@ TEST(MSSettingsTest, FileValuesAreReadAndValuesThatDoNotFitKeepTheirDefault)
         const char* uri;
         const char* root;  // relative to dir; null: dir itself
         size_t errors;
+        int timeout = 5;
+        size_t maxBytes = 256u << 20;
     } cases[] = {
-        {"all set", "BrokerHost = broker.local\nBrokerPort = 8883\nRootDirectory = /srv/maps/\n",
-         "tcp://broker.local:8883", "/srv/maps", 0},
+        {"all set",
+         "BrokerHost = broker.local\nBrokerPort = 8883\nRootDirectory = /srv/maps/\nConnectTimeout = 60\n"
+         "MaxMessageBytes = 1024\n",
+         "tcp://broker.local:8883", "/srv/maps", 0, 60, 1024},
         {"ipv6", "BrokerHost = ::1\n", "tcp://[::1]:1883", nullptr, 0},
         {"port out of range", "BrokerPort = 70000\n", "tcp://127.0.0.1:1883", nullptr, 1},
         {"port not a number", "BrokerPort = 18x\n", "tcp://127.0.0.1:1883", nullptr, 1},
         {"host with a path", "BrokerHost = evil/host@x\n", "tcp://127.0.0.1:1883", nullptr, 1},
         {"relative root", "RootDirectory = ../elsewhere\n", "tcp://127.0.0.1:1883", nullptr, 1},
+        {"time-outs out of range", "ConnectTimeout = 0\nConnectTimeout = 61\n", "tcp://127.0.0.1:1883", nullptr, 1},
+        {"time-out not a number", "ConnectTimeout = 2s\n", "tcp://127.0.0.1:1883", nullptr, 1},
+        {"bounds out of range", "MaxMessageBytes = 1023\n", "tcp://127.0.0.1:1883", nullptr, 1},
+        {"bound above a gigabyte", "MaxMessageBytes = 1073741825\n", "tcp://127.0.0.1:1883", nullptr, 1},
     };
     for (const Case& c : cases)
     {
@@ -57,6 +67,8 @@ TEST(MSSettingsTest, FileValuesAreReadAndValuesThatDoNotFitKeepTheirDefault)
         EXPECT_EQ(0, MS_LoadSettings(strFile, dir.Path(), settings)) << c.name;
         EXPECT_EQ(c.uri, settings.ServerUri()) << c.name;
         EXPECT_EQ(c.root ? std::string(c.root) : dir.Path(), settings.strRootDirectory) << c.name;
+        EXPECT_EQ(c.timeout, settings.iConnectTimeoutSeconds) << c.name;
+        EXPECT_EQ(c.maxBytes, settings.nMaxMessageBytes) << c.name;
         size_t nErrors = 0;
         for (const std::string& m : log.Messages())
             nErrors += m.find("used") != std::string::npos ? 1 : 0;

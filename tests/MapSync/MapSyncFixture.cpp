@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "MapSync/MSInterface.h"
+#include "MapSync/sqlite3rbu.h"
+#include "NDSReader/kit/datascript/SqlDatabase.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -98,6 +104,73 @@ std::vector<std::string> FilesBelow(const std::string& strDir)
     }
     std::sort(files.begin(), files.end());
     return files;
+}
+
+void LeaveStaleWal(const std::string& strDb, const std::string& strSql, bool bRollbackHeader)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        try
+        {
+            datascript::SqlDatabase db;
+            db.open(strDb, datascript::DB_ACCESS_READWRITE);
+            db.executeUpdate("PRAGMA journal_mode = WAL");
+            db.executeUpdate("PRAGMA wal_autocheckpoint = 0");
+            db.executeUpdate(strSql);
+            // Ends with the connection open: the change stays in the -wal.
+            _exit(0);
+        }
+        catch (...)
+        {
+            _exit(1);
+        }
+    }
+    int iStatus = -1;
+    ASSERT_EQ(pid, waitpid(pid, &iStatus, 0));
+    ASSERT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    ASSERT_TRUE(fs::exists(strDb + "-wal"));
+    if (bRollbackHeader)
+    {
+        std::fstream file(strDb, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(18);
+        file.put('\x01').put('\x01');
+    }
+}
+
+void SuspendRbu(const std::string& strTarget, const std::string& strRbu, const std::string& strState, int iStage,
+                int nSteps)
+{
+    sqlite3rbu* pRbu = sqlite3rbu_open(strTarget.c_str(), strRbu.c_str(), strState.c_str());
+    ASSERT_NE(nullptr, pRbu);
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK && sqlite3rbu_state(pRbu) != iStage)
+        rc = sqlite3rbu_step(pRbu);
+    for (int i = 0; i < nSteps && rc == SQLITE_OK; ++i)
+        rc = sqlite3rbu_step(pRbu);
+    EXPECT_EQ(SQLITE_OK, rc);
+    EXPECT_EQ(iStage, sqlite3rbu_state(pRbu));
+    EXPECT_EQ(SQLITE_OK, sqlite3rbu_close(pRbu, nullptr));
+}
+
+size_t CountOf(const std::string& strText, const std::string& strPart)
+{
+    size_t n = 0;
+    for (size_t pos = strText.find(strPart); pos != std::string::npos; pos = strText.find(strPart, pos + 1))
+        ++n;
+    return n;
+}
+
+std::string Leftovers(const std::string& strDb)
+{
+    std::string strFound;
+    for (const char* szSuffix : {"-wal", "-shm", "-oal"})
+    {
+        if (fs::exists(strDb + szSuffix))
+            strFound += std::string(strFound.empty() ? "" : " ") + szSuffix;
+    }
+    return strFound;
 }
 
 }  // namespace mapsynctest

@@ -58,4 +58,24 @@ std::string IntegrityCheck(const std::string& strFile);
 // Every regular file below the directory (relative names), in order.
 std::vector<std::string> FilesBelow(const std::string& strDir);
 
+// Leaves the database as a process that ended while it wrote the database in
+// WAL mode leaves it: the committed change strSql only in the "-wal" beside
+// it, with its "-shm". With bRollbackHeader the database's header says
+// rollback-journal mode again, as RBU leaves a building block whose "-wal" a
+// reader kept open.
+void LeaveStaleWal(const std::string& strDb, const std::string& strSql, bool bRollbackHeader);
+
+// Stops an RBU update of strTarget from strRbu part-way, its progress kept in
+// strState: the update is stepped until it reaches iStage (an
+// SQLITE_RBU_STATE_ value), then nSteps more, and the handle closed.
+void SuspendRbu(const std::string& strTarget, const std::string& strRbu, const std::string& strState, int iStage,
+                int nSteps);
+
+// How often strPart occurs in strText.
+size_t CountOf(const std::string& strText, const std::string& strPart);
+
+// Which of "-wal", "-shm" and "-oal" lie beside the database, joined by
+// spaces ("" for none).
+std::string Leftovers(const std::string& strDb);
+
 }  // namespace mapsynctest

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Common/CMTile.h"
@@ -248,6 +250,63 @@ protected:
 
     std::unique_ptr<RCZEVRADataAccess> m_pAccess;
 };
+
+// A map access whose every node has the given links ending and starting at
+// it.
+class FixedJunctionAccess : public RCZEVRADataAccess
+{
+public:
+    FixedJunctionAccess(std::set<MELink*> ending, std::set<MELink*> starting)
+        : RCZEVRADataAccess(13), m_ending(std::move(ending)), m_starting(std::move(starting))
+    {
+    }
+    bool GetConnectLinksOfNode(const MENode*, std::set<MELink*>& inLinks, std::set<MELink*>& outLinks) override
+    {
+        inLinks = m_ending;
+        outLinks = m_starting;
+        return true;
+    }
+
+private:
+    std::set<MELink*> m_ending;
+    std::set<MELink*> m_starting;
+};
+
+TEST_F(RCAStarMapTest, SuccessorsOfAJunctionComeInKeyOrderWhateverTheirAddresses)
+{
+    // Two-way links in memory whose addresses run against their keys: the
+    // junction's sets hold them by address.
+    MELink links[4];
+    const unsigned short indexes[4] = {40, 30, 20, 10};
+    for (int i = 0; i < 4; ++i)
+    {
+        links[i].SetKey(GeoLineKey(9, indexes[i], 0));
+        links[i].SetTravelDirection(3);
+        links[i].SetLength(100.0f);
+    }
+    FixedJunctionAccess access({&links[0], &links[2]}, {&links[1], &links[3]});
+    MELink own;
+    own.SetKey(GeoLineKey(9, 99, 0));
+    own.SetTravelDirection(3);
+    MENode junction;
+    for (const RCSearchDir eDir : {RC_SEARCH_FORWARD, RC_SEARCH_BACKWARD})
+    {
+        RCCrossNode node;
+        node.SetMapDataAccess(&access);
+        node.SetCurLink(&own);
+        node.SetCurLinkID(RC_LINK_KEY(own.GetKey(), true));
+        node.SetRCNode(&junction);
+        RCAStarBaseAlg search(13);
+        search.SetSearchDirection(eDir);
+        std::vector<RCBaseNode*> out;
+        search.getBackwardAdjacentLinks(&node, out);
+        std::vector<unsigned short> order;
+        for (const RCBaseNode* pCandidate : out)
+            order.push_back(static_cast<const RCCrossNode*>(pCandidate)->GetCurLinkKey().m_stKey.m_usIndex);
+        // The links starting here first, then those ending here.
+        EXPECT_EQ(order, (std::vector<unsigned short>{10, 30, 20, 40})) << (eDir == RC_SEARCH_FORWARD ? "forward" : "backward");
+    }
+}
 
 const RCAlg kBothAlgs[] = {RC_ALG_FORWARD, RC_ALG_BIDIRECTIONAL};
 

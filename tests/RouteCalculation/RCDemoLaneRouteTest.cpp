@@ -7,11 +7,16 @@
 // way its heading points, also against a link's digitisation. Turns at every
 // town junction, also where the streets' links lie in two tiles, plan on
 // lanes along the road route. A destination or via place without a heading
-// is reached the way the route comes; one with a heading the way it points.
+// is reached the way the route comes; one with a heading the way it points;
+// one at the start is too close whichever way it was matched. Lane groups
+// cover the pieces of their lanes that the route drives, measured along the
+// lanes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -27,6 +32,7 @@
 #include "MapEngine/MELaneNode.h"
 #include "MapEngine/MELaneSection.h"
 #include "MapEngine/MELink.h"
+#include "MapEngine/DMMapScene.h"
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
 #include "RouteCalculation/RCInterface.h"
@@ -104,6 +110,46 @@ CMPoint South(const CMPoint& point, double dMetres)
 CMPoint North(const CMPoint& point, double dMetres)
 {
     return South(point, -dMetres);
+}
+
+// Metres east and north from a to b on the WGS84 ellipsoid, with its radii
+// of curvature at their mean latitude (exact to well below a centimetre over
+// a lane's segments).
+void EastNorth(const CMPoint& a, const CMPoint& b, double& dEast, double& dNorth)
+{
+    const double kA = 6378137.0;
+    const double kE2 = (2.0 - 1.0 / 298.257223563) / 298.257223563;
+    const double kRad = M_PI / 180.0;
+    const double dPhi = 0.5 * (a.getY() + b.getY()) * kRad;
+    const double w = std::sqrt(1.0 - kE2 * std::sin(dPhi) * std::sin(dPhi));
+    dEast = kA / w * std::cos(dPhi) * (b.getX() - a.getX()) * kRad;
+    dNorth = kA * (1.0 - kE2) / (w * w * w) * (b.getY() - a.getY()) * kRad;
+}
+
+// The metres along the line from its first vertex to the foot of the point
+// on its nearest segment, and the line's whole length.
+void MetresAlong(const CMLine& line, const CMPoint& point, double& dAlong, double& dLength)
+{
+    dAlong = 0;
+    dLength = 0;
+    double dBestGap = -1;
+    for (int i = 0; i + 1 < line.getNumPoints(); ++i)
+    {
+        const CMPoint a(line.getX(i), line.getY(i));
+        const CMPoint b(line.getX(i + 1), line.getY(i + 1));
+        double ux = 0, uy = 0, px = 0, py = 0;
+        EastNorth(a, b, ux, uy);
+        EastNorth(a, point, px, py);
+        const double dSegment = std::hypot(ux, uy);
+        const double t = dSegment > 0 ? std::max(0.0, std::min(1.0, (px * ux + py * uy) / (dSegment * dSegment))) : 0;
+        const double dGap = std::hypot(px - t * ux, py - t * uy);
+        if (dBestGap < 0 || dGap < dBestGap)
+        {
+            dBestGap = dGap;
+            dAlong = dLength + t * dSegment;
+        }
+        dLength += dSegment;
+    }
 }
 
 // The demo network's ids, as the generator gives them.
@@ -438,7 +484,7 @@ TEST_F(RCDemoLaneRouteTest, StartsDriveTheWayTheirHeadingPoints)
     // Starts on a link's line or on a lane of the other direction, with the
     // heading of travel; destinations on a lane of the direction of travel.
     // The quarter's links are two-way with lanes both ways; in the town each
-    // street is two links on one line, each two-way with lanes its own way.
+    // street is two links on one line, each one-way with lanes its own way.
     struct Route
     {
         const char* szName;
@@ -579,6 +625,253 @@ TEST_F(RCDemoLaneRouteTest, TurnsAtEveryTownJunctionPlanLanesAlongTheRoadRoute)
     }
 }
 
+TEST_F(RCDemoLaneRouteTest, TownRoutesPlanOnLanesAlongEveryLinkAndTheSameEachTime)
+{
+    // Routes across the town without headings, recommended criterion: each
+    // street's link is driven the way its lanes run, so every link of the
+    // route carries lanes and the lane-level pass succeeds; planned again
+    // with a new service, the route is the same.
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        CMPoint dest;
+    };
+    const Route routes[] = {
+        {"10 % along T00-T10 to 90 % along T21-T31", Between("T00", "T10", 0.1), Between("T21", "T31", 0.9)},
+        {"T00-T10 to T30-T31", Middle("T00", "T10"), Middle("T30", "T31")},
+        {"T11-T21 to T00-T01", Middle("T11", "T21"), Middle("T00", "T01")},
+        {"T00 to T30", NodePoint("T00"), NodePoint("T30")},
+    };
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        std::vector<std::string> first;
+        for (int iRound = 0; iRound < 3; ++iRound)
+        {
+            SCOPED_TRACE("round " + std::to_string(iRound));
+            if (iRound > 0)
+            {
+                Stop();
+                Start();
+            }
+            const RCResult* pLeg = PlanLeg(r.start, 361.0f, r.dest, 361.0f, RC_COND_RECOMMEND);
+            ASSERT_NE(pLeg, nullptr);
+            const std::vector<std::string> names = LinkNames(*pLeg);
+            for (const RCResultLink* pLink : pLeg->m_vecLink)
+            {
+                SCOPED_TRACE(NameOf(pLink->m_stKey.m_stKey));
+                EXPECT_TRUE(pLink->m_stKey.m_bDir);
+                EXPECT_FALSE(pLink->m_vecLaneGroup.empty());
+            }
+            if (iRound == 0)
+                first = names;
+            else
+                EXPECT_EQ(names, first);
+        }
+    }
+}
+
+// One way of driving a demo link with lanes: a point on the middle of its
+// middle lane of that way, the heading there and that lane.
+struct LaneWay
+{
+    std::string strName;  // the link, "-" after it against its digitisation
+    CMPoint point;
+    float fHeading = 0;
+    const MELaneLink* pLane = nullptr;
+};
+
+// Every link of the demo's level-13 network with lanes, each way it is open
+// in (read from the map), through accesses that stay loaded.
+std::vector<LaneWay> LaneWays(std::vector<std::unique_ptr<RCZEVRADataAccess>>& accesses)
+{
+    std::vector<LaneWay> ways;
+    for (const ndsgen::RoadLink& road : ndsgen::DemoRoadNetwork().vecLinks)
+    {
+        const GeoLineKey key = KeyOf(road.strName);
+        if (GetLevelViaTileId(key.m_iTileId) != 13)
+            continue;
+        accesses.push_back(std::make_unique<RCZEVRADataAccess>(13));
+        accesses.back()->LoadMapByTile(CMTile(key.m_iTileId));
+        const MELink* pLink = accesses.back()->GetLinkByKey(RC_LINK_KEY(key, true));
+        if (pLink == nullptr)
+        {
+            ADD_FAILURE() << "no link " << road.strName;
+            continue;
+        }
+        const int iTravel = pLink->GetTravelDirection();
+        for (const std::vector<MELaneSection*>* pSections :
+             {&pLink->GetPositiveLaneSections(), &pLink->GetOppositeLaneSections()})
+        {
+            if (pSections->empty() || pSections->front()->GetLaneLinks().empty())
+                continue;
+            const bool bAlong = pSections->front()->GetPositiveLinkDirection();
+            if (!(bAlong ? iTravel == TRAVEL_BOTH || iTravel == TRAVEL_ALONG
+                         : iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST))
+                continue;
+            const std::vector<MELaneLink*>& lanes = pSections->front()->GetLaneLinks();
+            LaneWay way;
+            way.strName = road.strName + (bAlong ? "" : "-");
+            way.pLane = lanes[(lanes.size() - 1) / 2];
+            const CMLine& line = way.pLane->GetCenterLine();
+            const int i = (line.getNumPoints() - 1) / 2;
+            const CMPoint a(line.getX(i), line.getY(i));
+            const CMPoint b(line.getX(i + 1), line.getY(i + 1));
+            way.point = CMPoint((a.getX() + b.getX()) / 2, (a.getY() + b.getY()) / 2);
+            way.fHeading = static_cast<float>(ToNDSAngle(CalcAngle(a, b)));
+            ways.push_back(way);
+        }
+    }
+    return ways;
+}
+
+// The lanes a vehicle may take on entering a lane's section: the lane and
+// those it may change into, lane by lane to the left and to the right.
+std::vector<const MELaneLink*> EntryLanes(const MELaneLink* pLane)
+{
+    std::vector<const MELaneLink*> lanes = {pLane};
+    const MELaneSection* pSection = pLane->GetLaneSection();
+    if (pSection == nullptr || pSection->IsDummy())
+        return lanes;
+    const std::vector<MELaneLink*>& all = pSection->GetLaneLinks();
+    const int i = pLane->GetKey().m_ucIndex;
+    for (int j = i + 1; j < static_cast<int>(all.size()) && all[j - 1]->CanLeftChangeLane(); ++j)
+        lanes.push_back(all[j]);
+    for (int j = i - 1; j >= 0 && all[j + 1]->CanRightChangeLane(); --j)
+        lanes.push_back(all[j]);
+    return lanes;
+}
+
+// The lane graph of the map, read from its lanes' connectors.
+class LaneGraph
+{
+public:
+    explicit LaneGraph(const std::vector<const MELaneLink*>& lanes)
+    {
+        for (const MELaneLink* pLane : lanes)
+        {
+            if (pLane->GetStartNode() != nullptr)
+                m_starting.emplace(pLane->GetStartNode()->GetKey(), pLane);
+        }
+    }
+    // Whether it leads from one lane to another: from a lane's end connector
+    // onto each lane starting there, except back onto its own road link
+    // (routes never turn round onto the link they came by), changing lanes on
+    // entering a section (and in the first one) where the lines allow it.
+    bool Leads(const MELaneLink* pFrom, const MELaneLink* pTo) const
+    {
+        std::set<ME_LANE_LINK_KEY> seen;
+        std::vector<const MELaneLink*> todo;
+        const auto enter = [&](const MELaneLink* pLane) {
+            for (const MELaneLink* pEntered : EntryLanes(pLane))
+            {
+                if (seen.insert(pEntered->GetKey()).second)
+                    todo.push_back(pEntered);
+            }
+        };
+        enter(pFrom);
+        while (!todo.empty())
+        {
+            const MELaneLink* pLane = todo.back();
+            todo.pop_back();
+            if (pLane->GetKey() == pTo->GetKey())
+                return true;
+            if (pLane->GetEndNode() == nullptr)
+                continue;
+            const auto range = m_starting.equal_range(pLane->GetEndNode()->GetKey());
+            for (auto it = range.first; it != range.second; ++it)
+            {
+                if (!SameLink(it->second->GetKey().m_stSectionKey.m_stLinkKey,
+                              pLane->GetKey().m_stSectionKey.m_stLinkKey))
+                    enter(it->second);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::multimap<unsigned int, const MELaneLink*> m_starting;
+};
+
+TEST_F(RCDemoLaneRouteTest, EveryWayOfEveryLinkWithLanesPlansOnLanesWhereALanePathExists)
+{
+    // Every link with lanes, each way it is open, as a start (heading its way)
+    // to a destination in each part of the map (the main street westbound,
+    // the motorway between its ramps, the quarter's middle street), and as a
+    // destination (heading its way) from them: the plan succeeds wherever the
+    // lane graph leads from the start's lane to the destination's, is too
+    // close only on one way of one link, and fails on lanes only where no
+    // lane path exists.
+    std::vector<std::unique_ptr<RCZEVRADataAccess>> accesses;
+    const std::vector<LaneWay> ways = LaneWays(accesses);
+    ASSERT_EQ(ways.size(), 34u + 8u + 4u + 8u);  // town, motorway, ramps, the quarter's links with lanes
+    std::vector<const MELaneLink*> lanes;
+    for (const std::unique_ptr<RCZEVRADataAccess>& pAccess : accesses)
+    {
+        for (const auto& entry : pAccess->GetMapScene()->GetLinks())
+        {
+            for (const std::vector<MELaneSection*>* pSections :
+                 {&entry.second->GetPositiveLaneSections(), &entry.second->GetOppositeLaneSections()})
+            {
+                for (const MELaneSection* pSection : *pSections)
+                    lanes.insert(lanes.end(), pSection->GetLaneLinks().begin(), pSection->GetLaneLinks().end());
+            }
+        }
+    }
+    const LaneGraph graph(lanes);
+    const std::set<std::string> hubs = {"T21T11", "E1E2", "Q2Q3"};
+    int iPlans = 0;
+    int iLanePaths = 0;
+    for (const LaneWay& from : ways)
+    {
+        for (const LaneWay& to : ways)
+        {
+            if (hubs.count(from.strName) == 0 && hubs.count(to.strName) == 0)
+                continue;
+            SCOPED_TRACE(from.strName + " to " + to.strName);
+            std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, from.point, from.fHeading),
+                                           RoutePlace(RC_PLACE_DEST, to.point, to.fHeading)};
+            RCCond cond;
+            cond.m_uiCond = RC_COND_RECOMMEND;
+            int iStatus = RC_STATUS_FAILED;
+            {
+                testsupport::OutputCapture quiet;
+                iStatus = RC_PlanRoute(places, cond);
+            }
+            ++iPlans;
+            if (from.strName == to.strName)
+            {
+                EXPECT_EQ(iStatus, RC_STATUS_TOO_CLOSE);
+                continue;
+            }
+            // A destination in the complex intersection is reached on any of
+            // its ways through, the dummy lanes of its link either way.
+            bool bLanePath = false;
+            for (const MELaneLink* pLane : lanes)
+            {
+                const bool bDestLane = to.pLane->IsDummy()
+                                           ? pLane->IsDummy() && SameLink(pLane->GetKey().m_stSectionKey.m_stLinkKey,
+                                                                          to.pLane->GetKey().m_stSectionKey.m_stLinkKey)
+                                           : pLane == to.pLane;
+                bLanePath = bLanePath || (bDestLane && graph.Leads(from.pLane, pLane));
+            }
+            iLanePaths += bLanePath ? 1 : 0;
+            if (bLanePath)
+            {
+                EXPECT_EQ(iStatus, RC_STATUS_SUCCESS);
+                EXPECT_TRUE(m_route.m_stRoute.m_bLaneData);
+            }
+            else
+            {
+                EXPECT_NE(iStatus, RC_STATUS_SUCCESS);
+                EXPECT_NE(iStatus, RC_STATUS_TOO_CLOSE);
+            }
+        }
+    }
+    EXPECT_GT(iLanePaths, iPlans / 3);
+}
+
 TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
 {
     // A destination without a heading on a street's line or on a lane of the
@@ -652,6 +945,85 @@ TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
     EXPECT_EQ(LinkNames(*legs[0]), (std::vector<std::string>{"T30T20", "T20T10"}));
     EXPECT_EQ(LinkNames(*legs[1]), (std::vector<std::string>{"T20T10", "T10T00"}));
     EXPECT_EQ(legs[0]->m_stDest.m_stLinkKey, RC_LINK_KEY(KeyOf("T20T10"), true));
+}
+
+TEST_F(RCDemoLaneRouteTest, FirstAndLastLaneGroupsRunAlongTheirLanesFromAndToThePlaces)
+{
+    // Each lane group covers the piece of its lane that the route drives,
+    // measured along the lane: the first from the start place's foot, the
+    // last to the destination's foot, one alone between the two, the others
+    // the whole lane; the groups follow one another without a gap. (The
+    // lane of T00-T01 bends: the straight line from the start to its end is
+    // 5 m shorter than the lane; in the avenue start and destination share
+    // one lane.)
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        float fHeading;
+        CMPoint dest;
+    };
+    const Route routes[] = {
+        {"up the bent lane of T00-T01 to the motorway", Between("T00", "T01", 0.3), 0.0f, Between("E2", "E3", 0.5)},
+        {"westward within the avenue", Between("Q0", "Q1", 0.8), 270.0f, Between("Q0", "Q1", 0.2)},
+    };
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest);
+        ASSERT_NE(pLeg, nullptr);
+        std::vector<const RCLaneGroupInfo*> groups;
+        for (const RCResultLink* pLink : pLeg->m_vecLink)
+        {
+            for (const RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
+                groups.push_back(&group);
+        }
+        ASSERT_FALSE(groups.empty());
+        RCZEVRADataAccess access(13);
+        double dEnd = 0;
+        for (size_t k = 0; k < groups.size(); ++k)
+        {
+            SCOPED_TRACE("group " + std::to_string(k));
+            const RCLaneGroupInfo& group = *groups[k];
+            const ME_LANE_LINK_KEY key = group.m_vecLaneInfo.back().m_stKey;
+            access.LoadMapByTile(CMTile(key.m_stSectionKey.m_stLinkKey.m_iTileId));
+            const MELaneLink* pLane = access.GetLaneLinkByKey(key);
+            ASSERT_NE(pLane, nullptr);
+            double dFrom = 0, dTo = 0, dLength = 0;
+            if (k == 0)
+                MetresAlong(pLane->GetCenterLine(), pLeg->m_stStart.m_stMatchedPoint, dFrom, dLength);
+            MetresAlong(pLane->GetCenterLine(), pLeg->m_stDest.m_stMatchedPoint, dTo, dLength);
+            if (k + 1 < groups.size())
+                dTo = dLength;
+            EXPECT_NEAR(group.m_fLength, dTo - dFrom, 0.3);
+            EXPECT_NEAR(group.m_fOffset, dEnd, 0.05);
+            dEnd = group.m_fOffset + group.m_fLength;
+        }
+        EXPECT_NEAR(pLeg->m_dLength, dEnd, 0.05);
+    }
+}
+
+TEST_F(RCDemoLaneRouteTest, ADestinationAtTheStartWithoutHeadingIsTooCloseWhicheverWayItIsMatched)
+{
+    // Every way of every link with lanes: a start heading that way and a
+    // destination without a heading at the same point are too close, also
+    // where the destination's match took the other way or the street's
+    // other link (the destination may be reached either way, one of them
+    // the start's).
+    std::vector<std::unique_ptr<RCZEVRADataAccess>> accesses;
+    const std::vector<LaneWay> ways = LaneWays(accesses);
+    ASSERT_FALSE(ways.empty());
+    for (const LaneWay& way : ways)
+    {
+        std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, way.point, way.fHeading),
+                                       RoutePlace(RC_PLACE_DEST, way.point, 361.0f)};
+        int iStatus = RC_STATUS_FAILED;
+        {
+            testsupport::OutputCapture quiet;
+            iStatus = RC_PlanRoute(places, RCCond());
+        }
+        EXPECT_EQ(iStatus, RC_STATUS_TOO_CLOSE) << way.strName;
+    }
 }
 
 }  // namespace

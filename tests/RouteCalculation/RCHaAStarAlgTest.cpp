@@ -215,14 +215,15 @@ protected:
     // right.
     void Allow(int k, int i, bool bLeft, bool bRight) { m_model.Changes(m_lanes[k][i], bLeft, bRight); }
 
-    // The search from lane iStart of X to the destination lane (its end, or
-    // dDestShare of the way along it), the whole route X, Y, Z, with the
-    // start lane and its lane changes opened.
+    // The search from lane iStart of X (at its start, or dStartEast metres
+    // along it) to the destination lane (its end, or dDestShare of the way
+    // along it), the whole route X, Y, Z, with the start lane and its lane
+    // changes opened.
     std::unique_ptr<RCHaAStarAlg> NewSearch(int iStart, const MELaneLink* pDest, bool bWholeRoute = true,
-                                            double dDestShare = 1.0)
+                                            double dDestShare = 1.0, double dStartEast = 0.0)
     {
         auto pSearch = std::make_unique<RCHaAStarAlg>();
-        RCPlace start = PlaceAt(At(0, 3.5 * iStart), RC_PLACE_START, 90.0f);
+        RCPlace start = PlaceAt(At(dStartEast, 3.5 * iStart), RC_PLACE_START, 90.0f);
         start.m_stLaneLinkKey = m_lanes[0][iStart]->GetKey();
         const CMPoint& from = pDest->GetStartNode()->GetPosition();
         const CMPoint& to = pDest->GetEndNode()->GetPosition();
@@ -373,6 +374,34 @@ TEST_F(LaneSearchTest, ChangeOnEnteringASectionEndingHalfwayCountsTheLinkOnce)
     EXPECT_NEAR(leg.m_dLength, 1.5 * kLaneLength, 0.1);
 }
 
+TEST_F(LaneSearchTest, LaneChangedIntoAtTheStartIsDrivenFromTheStartPlace)
+{
+    // From 40 m along lane 1 of X, changing to lane 2 right there (the only
+    // way onto Y's lane 2, the destination): X is on the route for the 60 m
+    // from the start place on lane 2, not for the whole of lane 2.
+    Allow(0, 1, true, false);
+    std::unique_ptr<RCHaAStarAlg> pSearch = NewSearch(1, m_lanes[1][2], true, 1.0, 40.0);
+    RCHaNode* pArrived = Run(*pSearch);
+    ASSERT_NE(pArrived, nullptr);
+
+    RCResult leg;
+    leg.m_vecLink = {new RCResultLink(m_x), new RCResultLink(m_y), new RCResultLink(m_z)};
+    pSearch->getResult(pArrived, leg);
+    ASSERT_EQ(leg.m_vecLink.size(), 2u);
+    const RCResultLink& x = *leg.m_vecLink[0];
+    ASSERT_EQ(x.m_vecLaneGroup.size(), 1u);
+    const RCLaneGroupInfo& group = x.m_vecLaneGroup[0];
+    ASSERT_EQ(group.m_vecLaneInfo.size(), 2u);
+    EXPECT_EQ(group.m_vecLaneInfo[1].m_stKey, m_lanes[0][2]->GetKey());
+    EXPECT_NEAR(group.m_fOffset, 0.0, 1e-3);
+    EXPECT_NEAR(group.m_fLength, kLaneLength - 40, 0.05);
+    EXPECT_NEAR(x.m_fLength, kLaneLength - 40, 0.05);
+    const RCResultLink& y = *leg.m_vecLink[1];
+    ASSERT_EQ(y.m_vecLaneGroup.size(), 1u);
+    EXPECT_NEAR(y.m_vecLaneGroup[0].m_fOffset, kLaneLength - 40, 0.05);
+    EXPECT_NEAR(leg.m_dLength, 2 * kLaneLength - 40, 0.1);
+}
+
 TEST_F(LaneSearchTest, StartSectionLaneReachedAgainOverTheOtherDirectionKeepsItsStartCost)
 {
     // Lane 2 of X, opened by a change from the start lane 1 (20 + 100), leads
@@ -440,6 +469,97 @@ TEST_F(LaneSearchTest, LaneOfALinkMissingFromTheLegIsPutAtItsFront)
     EXPECT_EQ(x.m_stHead, m_lanes[0][0]->GetStartNode()->GetPosition());
     EXPECT_EQ(x.m_stTail, m_lanes[0][0]->GetEndNode()->GetPosition());
     EXPECT_EQ(leg.m_vecLink[1]->m_stKey, m_y.m_stKey);
+}
+
+// Road links P and Q with one lane each, bent at a right angle: P's lane
+// 60 m east then 60 m north, Q's 60 m north then 60 m east, P's leading into
+// Q's.
+class BentLaneSearchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MELink* pP = m_model.Link(1);
+        MELink* pQ = m_model.Link(2);
+        m_pP = m_model.Lane(m_model.Section(pP, 0, true), {At(0, 0), At(60, 0), At(60, 60)});
+        m_pQ = m_model.Lane(m_model.Section(pQ, 0, true), {At(60, 60), At(60, 120), At(120, 120)});
+        m_model.Connect(m_pP, m_pQ);
+        m_p.m_stKey = RouteKey(pP, true);
+        m_q.m_stKey = RouteKey(pQ, true);
+    }
+
+    // The leg P, Q planned on lanes from the start point on P's lane to the
+    // destination point on the destination lane; false when no lane path
+    // is found.
+    bool Plan(const CMPoint& start, const CMPoint& dest, const MELaneLink* pDestLane, RCResult& leg)
+    {
+        RCHaAStarAlg search;
+        RCPlace startPlace = PlaceAt(start, RC_PLACE_START, 90.0f);
+        startPlace.m_stLaneLinkKey = m_pP->GetKey();
+        RCPlace destPlace = PlaceAt(dest, RC_PLACE_DEST);
+        destPlace.m_stLaneLinkKey = pDestLane->GetKey();
+        search.SetPlaces(startPlace, destPlace);
+        leg.m_vecLink = {new RCResultLink(m_p), new RCResultLink(m_q)};
+        search.SetWholeRouteRst(&leg);
+        search.insertOpenNode(search.CreateRCHaNodeByLaneLink(m_pP, nullptr));
+        for (int i = 0; i < 100; ++i)
+        {
+            RCBaseNode* pNode = nullptr;
+            const unsigned char ucStep = search.RCSearch(pNode);
+            if (ucStep == RC_STEP_EXHAUSTED)
+                return false;
+            if (ucStep == RC_STEP_ARRIVED)
+            {
+                search.getResult(static_cast<RCHaNode*>(pNode), leg);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    LaneModelFixture m_model;
+    MELaneLink* m_pP = nullptr;
+    MELaneLink* m_pQ = nullptr;
+    RCResultLink m_p;
+    RCResultLink m_q;
+};
+
+TEST_F(BentLaneSearchTest, FirstAndLastGroupsRunAlongTheirLanesFromAndToThePlaces)
+{
+    // The places lie a metre beside the lanes. A group on a place's lane
+    // covers the lane from or to the place's foot, along the bend (not the
+    // straight line from the place to the lane's end: 72.1 m from the start,
+    // 67.1 m to the destination).
+    struct Case
+    {
+        const char* pszName;
+        CMPoint start;
+        CMPoint dest;
+        bool bDestOnQ;
+        std::vector<double> vecGroupLength;  // per link of the leg
+    };
+    const Case cases[] = {
+        {"start on P, destination on Q", At(20, 1), At(59, 90), true, {100, 30}},
+        {"start and destination on P", At(20, 1), At(61, 30), false, {70}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pszName);
+        RCResult leg;
+        ASSERT_TRUE(Plan(c.start, c.dest, c.bDestOnQ ? m_pQ : m_pP, leg));
+        ASSERT_EQ(leg.m_vecLink.size(), c.vecGroupLength.size());
+        double dOffset = 0;
+        for (size_t k = 0; k < leg.m_vecLink.size(); ++k)
+        {
+            const RCResultLink& link = *leg.m_vecLink[k];
+            ASSERT_EQ(link.m_vecLaneGroup.size(), 1u);
+            EXPECT_NEAR(link.m_vecLaneGroup[0].m_fLength, c.vecGroupLength[k], 0.05) << k;
+            EXPECT_NEAR(link.m_vecLaneGroup[0].m_fOffset, dOffset, 0.05) << k;
+            EXPECT_NEAR(link.m_fLength, c.vecGroupLength[k], 0.05) << k;
+            dOffset += c.vecGroupLength[k];
+        }
+        EXPECT_NEAR(leg.m_dLength, dOffset, 0.1);
+    }
 }
 
 TEST(RCHaAStarAlgImpTest, PlanWithoutInitFailsAndInitNeedsTwoPlaces)

@@ -433,25 +433,42 @@ TEST_F(RouteServiceTest, PlansFromOneThreadWhileResultsRerouteFromAnother)
                                                             MatchAt(Along("DE", 30), 90.0f, true),
                                                             MatchAt(Along("AD", 30), 180.0f, true)};
     std::atomic<bool> bStop{false};
-    testsupport::OutputCapture quiet;
-    std::thread matcher([&] {
-        for (size_t i = 0; !bStop.load(); ++i)
-        {
-            m_publisher.Publish(offCourse[i % offCourse.size()]);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
+    std::atomic<size_t> nPublished{0};
     int nSuccess = 0;
-    for (int i = 0; i < 200; ++i)
+    bool bIdle = false;
     {
-        std::vector<RCPlace> places = ThreePlaces();
-        RCCond cond;
-        if (RC_PlanRoute(places, cond) == RC_STATUS_SUCCESS)
-            ++nSuccess;
+        testsupport::OutputCapture quiet;
+        std::thread matcher([&] {
+            for (size_t i = 0; !bStop.load(); ++i)
+            {
+                m_publisher.Publish(offCourse[i % offCourse.size()]);
+                ++nPublished;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        for (int i = 0; i < 200; ++i)
+        {
+            std::vector<RCPlace> places = ThreePlaces();
+            RCCond cond;
+            if (RC_PlanRoute(places, cond) == RC_STATUS_SUCCESS)
+                ++nSuccess;
+            // A plan running holds reroutes off, so back-to-back plans may
+            // leave a loaded machine's matcher no moment to start one: every
+            // tenth plan waits for a result published wholly after it (the
+            // second to complete from now), which finds no plan running.
+            if (i % 10 == 0)
+            {
+                const size_t nNow = nPublished.load();
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (nPublished.load() < nNow + 2 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
+        }
+        bStop = true;
+        matcher.join();
+        bIdle = GetSingleton4RouteCalculation()->WaitRerouteIdle(10000);
     }
-    bStop = true;
-    matcher.join();
-    EXPECT_TRUE(GetSingleton4RouteCalculation()->WaitRerouteIdle(10000));
+    EXPECT_TRUE(bIdle);
     EXPECT_EQ(nSuccess, 200);
     EXPECT_GT(GetSingleton4RouteCalculation()->GetRerouteTaskCount(), 0u);
     m_recorder.Take();

@@ -473,6 +473,40 @@ TEST_F(Levels60, FifteenKmLegNeverClimbs)
     EXPECT_EQ(Names(*s_net, *climbed.pLeg), Names(*s_net, *plan.pLeg));
 }
 
+TEST_F(Levels60, HeadsAndTailsAreThoseOfTheLevel13Search)
+{
+    // A short leg along the motorway, met in the middle: the backward half
+    // brings the destination's link, whose head is where the route leaves it
+    // (the destination), as the level-13 search gives it.
+    const RCPlace start = s_net->PlaceOn("M3M4", RC_PLACE_START);
+    const RCPlace dest = s_net->PlaceOn("M13M14", RC_PLACE_DEST);
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf(""));
+    const Plan plan = PlanLeg(alg, start, dest);
+    ASSERT_TRUE(plan.bFound);
+    EXPECT_TRUE(UpLevelLines(plan.strOutput).empty());
+
+    RCBiDirAStarAlgImp flat(RC_ALG_BIDIRECTIONAL, 13);
+    RCResult level13;
+    {
+        OutputCapture quiet;
+        RCCond cond;
+        cond.m_uiCond = RC_COND_DISTANCE;
+        ASSERT_TRUE(flat.Init({start, dest}, cond, false));
+        ASSERT_TRUE(flat.RoutePlan(&level13));
+        flat.UnLoadMap();
+    }
+    const RCResult& leg = *plan.pLeg;
+    ASSERT_EQ(Names(*s_net, leg), Names(*s_net, level13));
+    for (std::size_t i = 0; i < leg.m_vecLink.size(); ++i)
+    {
+        SCOPED_TRACE(s_net->Name(leg.m_vecLink[i]->m_stKey.m_stKey));
+        EXPECT_LT(leg.m_vecLink[i]->m_stHead.Distance(level13.m_vecLink[i]->m_stHead), 0.01);
+        EXPECT_LT(leg.m_vecLink[i]->m_stTail.Distance(level13.m_vecLink[i]->m_stTail), 0.01);
+    }
+    EXPECT_LT(leg.m_vecLink.back()->m_stHead.Distance(dest.m_stPoint), 0.01);
+    EXPECT_LT(leg.m_vecLink.front()->m_stHead.Distance(start.m_stPoint), 0.01);
+}
+
 TEST_F(Levels60, SixtyKmLegClimbsRightAfterTheCloseTablesPassTheLimit)
 {
     const Stepped stepped = StepLevel13(TownStart(), TownDest(), 1000);
@@ -534,6 +568,9 @@ TEST_F(Levels60, RouteFoundOnLevel10IsTheLevel13RouteLinkByLink)
         const bool bBackwardOrder = pLink->m_stHead.Distance(leave) < 1.0 && pLink->m_stTail.Distance(enter) < 1.0;
         EXPECT_TRUE(bForwardOrder || bBackwardOrder) << name;
     }
+    // The destination's link, from the backward side, is left at the
+    // destination.
+    EXPECT_LT(plan.pLeg->m_vecLink.back()->m_stHead.Distance(TownDest().m_stPoint), 0.01);
 }
 
 TEST_F(Levels60, ClimbsThroughLevels10And8To6)

@@ -53,6 +53,34 @@ std::string LoopbackPortTaken(int iPort)
            "; a running TAVRIN_SDK holds 7755): this test needs it for itself";
 }
 
+namespace {
+
+size_t StatusKilobytes(const char* szField)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string strField = szField;
+    while (std::getline(status, line))
+    {
+        if (line.rfind(strField, 0) == 0)
+            return static_cast<size_t>(std::stoull(line.substr(strField.size())));
+    }
+    return 0;
+}
+
+}  // namespace
+
+size_t PeakMemory()
+{
+    return StatusKilobytes("VmHWM:") * 1024;
+}
+
+size_t ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return PeakMemory();
+}
+
 int BaselineThreads()
 {
     std::thread([] {}).join();

@@ -10,6 +10,13 @@ namespace testsupport {
 // Number of threads of this process, from /proc/self/status; -1 when unknown.
 int CountProcessThreads();
 
+// The process's peak resident memory so far (VmHWM), bytes; 0 when unknown.
+size_t PeakMemory();
+
+// Resets the peak resident memory to the present one (/proc/self/clear_refs)
+// and returns it, bytes.
+size_t ResetPeakMemory();
+
 // The thread count to compare against: a first thread is started and joined
 // beforehand, so that a sanitizer's helper thread is already counted.
 int BaselineThreads();

@@ -1,9 +1,10 @@
 // The generator's lane tiles: what it writes is what the kit reads back,
-// bad lane networks are refused, and the tiles' external lists and
-// connectors hang together.
+// bad lane networks are refused, the tiles' external lists and connectors
+// hang together, and the demo's curvature and slope codes fit its lane lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "Common/CMPoint.h"
+#include "Common/CMSize.h"
+#include "Common/CMTile.h"
 #include "NDSReader/NdsParameterListener.h"
 #include "NDSReader/kit/datascript/DataScriptException.h"
 #include "NDSReader/kit/datascript/SqlStatement.h"
@@ -62,6 +65,47 @@ std::map<int, nds::lane::main::LaneTile> ReadLaneTiles(const std::string& strMap
     return tiles;
 }
 
+// A lane line of a lane tile as points in metres east and north of its
+// first vertex.
+std::vector<std::pair<double, double>> LineMetres(const nds::common::geometry3d::PathVector3D& path, int iTileId)
+{
+    const double dDegreesPerNds = 360.0 / 4294967296.0;
+    const CMSize unit = GetGridUnitViaTileId(iTileId, path.v0.numXYBits);
+    CMPoint centre = CMTile(iTileId).Center();
+    centre.NDS2WGS();
+    const double dMetresPerDegree = 111320.0;
+    const double dEast = unit.Width() * dDegreesPerNds * dMetresPerDegree * std::cos(centre.getY() * M_PI / 180.0);
+    const double dNorth = unit.Height() * dDegreesPerNds * dMetresPerDegree;
+    std::vector<std::pair<double, double>> points{{0.0, 0.0}};
+    double dX = 0;
+    double dY = 0;
+    for (const auto& step : path.tail)
+    {
+        dX += step.longitude * dEast;
+        dY += step.latitude * dNorth;
+        points.emplace_back(dX, dY);
+    }
+    return points;
+}
+
+// The curvature (1/m, signed by the turn's sense) of a line at vertex i: the turn
+// between the two segments meeting there (at an end vertex, between its
+// segment and the next one inwards) over their mean length.
+double CurvatureAt(const std::vector<std::pair<double, double>>& points, std::size_t i)
+{
+    const std::size_t middle = std::min(std::max<std::size_t>(i, 1), points.size() - 2);
+    const auto& a = points[middle - 1];
+    const auto& b = points[middle];
+    const auto& c = points[middle + 1];
+    const double dIn = std::atan2(b.second - a.second, b.first - a.first);
+    const double dOut = std::atan2(c.second - b.second, c.first - b.first);
+    const double dTurn = std::remainder(dOut - dIn, 2 * M_PI);
+    const double dLength = (std::hypot(b.first - a.first, b.second - a.second) +
+                            std::hypot(c.first - b.first, c.second - b.second)) /
+                           2;
+    return dTurn / dLength;
+}
+
 TEST(NdsGenLaneTest, LaneTilesReadBackAsTheScenarioMadeThem)
 {
     for (const char* szScenario : {"full", "demo", "hostile"})
@@ -81,6 +125,137 @@ TEST(NdsGenLaneTest, LaneTilesReadBackAsTheScenarioMadeThem)
         for (const auto& entry : tiles)
             EXPECT_TRUE(entry.second == plan.mapLaneTiles.at(entry.first)) << szScenario << " " << entry.first;
     }
+}
+
+// The heights of a lane line's vertices (the map's unit: centimetres in
+// the scenarios).
+std::vector<double> LineHeights(const nds::common::geometry3d::PathVector3D& path)
+{
+    std::vector<double> heights{static_cast<double>(path.v0.height)};
+    for (const auto& step : path.tail)
+        heights.push_back(heights.back() + step.height);
+    return heights;
+}
+
+// A lane line of a lane tile that a record covers through the lane range
+// mask that follows it in its entry.
+template <class Record>
+struct CoveredLane
+{
+    const Record* pRecord = nullptr;
+    const nds::common::geometry3d::PathVector3D* pLine = nullptr;
+    std::string strWhere;
+};
+
+// The lane lines of a lane tile covered by the records that get() finds in
+// its values (null for other values).
+template <class Record, class Get>
+std::vector<CoveredLane<Record>> CoveredLanes(int iTileId, const nds::lane::main::LaneTile& tile, Get get)
+{
+    std::map<std::uint16_t, const lane::LaneGroup*> groups;
+    std::vector<std::pair<const Record*, const lane::LaneRangeMask*>> records;
+    for (const attrmaps::AttributeMap& map : tile.attributeMaps->attrMap)
+    {
+        for (const attrmaps::AttrValues4OneFeature& one : *map.values4OneFeature())
+        {
+            const Record* pRecord = nullptr;
+            for (const attrmaps::AttributeValue& value : one.attrValList.values)
+            {
+                if (value.laneGroup() != nullptr)
+                    groups[value.laneGroup()->id] = value.laneGroup();
+                if (get(value) != nullptr)
+                    pRecord = get(value);
+                if (value.laneRangeMask() != nullptr && pRecord != nullptr)
+                    records.emplace_back(pRecord, value.laneRangeMask());
+            }
+        }
+    }
+    std::vector<CoveredLane<Record>> lanes;
+    for (const auto& record : records)
+    {
+        if (!record.second->laneGroupId.has_value())
+        {
+            ADD_FAILURE() << "tile " << iTileId << ": a lane range mask without lane group";
+            continue;
+        }
+        const lane::LaneGroup& group = *groups.at(*record.second->laneGroupId);
+        for (std::size_t i = 0; i < record.second->ranges.size(); ++i)
+        {
+            if (record.second->ranges[i].type() != lane::LaneRangeType::COMPLETE_RANGE)
+                continue;
+            const auto& geometry = group.laneConnectivityElements.at(i).laneAdvancedGeometry;
+            const std::string strWhere = "tile " + std::to_string(iTileId) + " group " + std::to_string(group.id) +
+                                         " lane " + std::to_string(i);
+            if (!geometry.has_value() || geometry->pathVector3D() == nullptr)
+            {
+                ADD_FAILURE() << strWhere << " has no lane line";
+                continue;
+            }
+            lanes.push_back(CoveredLane<Record>{record.first, geometry->pathVector3D(), strWhere});
+        }
+    }
+    return lanes;
+}
+
+TEST(NdsGenLaneTest, DemoCurvatureCodesDescribeTheLaneLines)
+{
+    // The demo's lane lines are straight to within a code step (1e-5 1/m)
+    // wherever a curvature is given, and a straight line's code is 511.
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("demo", plan), 0);
+    std::size_t nPoints = 0;
+    for (const auto& entry : plan.mapLaneTiles)
+    {
+        const auto curvatures = CoveredLanes<nds::common::flexattr::attrdefs::CurvaturePointList>(
+            entry.first, entry.second, [](const attrmaps::AttributeValue& value) { return value.curvaturePointList(); });
+        for (const auto& lane : curvatures)
+        {
+            const auto points = LineMetres(*lane.pLine, entry.first);
+            ASSERT_GE(points.size(), 3u);
+            for (const auto& point : lane.pRecord->curvaturePoint)
+            {
+                const std::string strWhere = lane.strWhere + " vertex " + std::to_string(point.point.numVx4);
+                EXPECT_LT(std::fabs(CurvatureAt(points, point.point.numVx4)), 0.5e-5) << strWhere;
+                EXPECT_EQ(point.curvature, 511) << strWhere;
+                ++nPoints;
+            }
+        }
+    }
+    EXPECT_GT(nPoints, 50u) << "the motorway's and the ramps' lanes";
+}
+
+TEST(NdsGenLaneTest, DemoSlopeCodesDescribeTheLaneLines)
+{
+    // Wherever the demo gives a slope, its lane line climbs as the code says
+    // (0.2 % a step) to within half a step, on the segment from the vertex
+    // on (from the last vertex: the one before it).
+    ndsgen::MapPlan plan;
+    ASSERT_EQ(ndsgen::MakeScenario("demo", plan), 0);
+    std::size_t nPoints = 0;
+    for (const auto& entry : plan.mapLaneTiles)
+    {
+        const auto slopes = CoveredLanes<nds::common::flexattr::attrdefs::SlopeArray>(
+            entry.first, entry.second, [](const attrmaps::AttributeValue& value) { return value.slopeArray(); });
+        for (const auto& lane : slopes)
+        {
+            const auto points = LineMetres(*lane.pLine, entry.first);
+            const std::vector<double> heights = LineHeights(*lane.pLine);
+            ASSERT_GE(points.size(), 2u);
+            for (const auto& point : lane.pRecord->slopePoint)
+            {
+                const std::size_t k = point.point.numVx4;
+                ASSERT_LT(k, points.size()) << lane.strWhere;
+                const std::size_t a = k + 1 < points.size() ? k : k - 1;
+                const double dRun =
+                    std::hypot(points[a + 1].first - points[a].first, points[a + 1].second - points[a].second);
+                const double dPercent = (heights[a + 1] - heights[a]) / dRun;  // centimetres per metre
+                EXPECT_NEAR(dPercent, point.slope * 0.2, 0.1)
+                    << lane.strWhere << " vertex " << k << " code " << static_cast<int>(point.slope);
+                ++nPoints;
+            }
+        }
+    }
+    EXPECT_GT(nPoints, 50u) << "the motorway's and the ramps' lanes";
 }
 
 TEST(NdsGenLaneTest, ExternalTileListsHoldExactlyTheTilesReferencesName)
@@ -165,6 +340,43 @@ TEST(NdsGenLaneTest, EveryConnectorEndsOneLaneAndContinuedLanesStartThere)
                 EXPECT_EQ(start, groups[byLink.at(before)].vecEndConnectors.at(lane)) << lanes.vecGroups[i].strLink;
         }
     }
+}
+
+TEST(NdsGenLaneTest, DemoLinksWithLanesAreOpenExactlyTheWaysTheirLanesRun)
+{
+    // A link with lanes may be driven only where lanes run: along its
+    // digitisation with a lane group along it, against it with one of the
+    // opposite direction. The town's streets are a link per direction on one
+    // line, each with lanes its own way; the quarter's links carry lanes both
+    // ways, and its links without lanes stay open both ways.
+    using nds::routing::main::Direction;
+    std::map<std::string, std::pair<bool, bool>> ways;  // link -> (along, against)
+    for (const ndsgen::LaneGroupPlan& group : ndsgen::DemoLaneNetwork().vecGroups)
+    {
+        std::pair<bool, bool>& way = ways[group.strLink];
+        (group.bOpposite ? way.second : way.first) = true;
+    }
+    int iTown = 0;
+    for (const ndsgen::RoadLink& link : ndsgen::DemoRoadNetwork().vecLinks)
+    {
+        if (link.strFrom[0] == 'X' || link.strFrom[0] == 'Y')
+            continue;  // the motorway's level-11 links carry no lanes
+        SCOPED_TRACE(link.strName);
+        const Direction eTravel = link.attributes.sharedAttr.travelDirection;
+        const auto it = ways.find(link.strName);
+        if (it == ways.end())
+        {
+            EXPECT_EQ(eTravel, Direction::IN_BOTH_DIRECTIONS);
+            continue;
+        }
+        const std::pair<bool, bool>& way = it->second;
+        const Direction eExpected = way.first && way.second ? Direction::IN_BOTH_DIRECTIONS
+                                    : way.first             ? Direction::IN_POSITIVE_DIRECTION
+                                                            : Direction::IN_NEGATIVE_DIRECTION;
+        EXPECT_EQ(eTravel, eExpected);
+        iTown += link.strFrom[0] == 'T' ? 1 : 0;
+    }
+    EXPECT_EQ(iTown, 34 + 2);  // 17 streets a link each way, and the ramps T01E1, T11W1
 }
 
 TEST(NdsGenLaneTest, JoinedLanesMeetAtTheirNodesAndAcrossBridgedLinks)

@@ -6,8 +6,10 @@
 // request, each round's published route, the drive's line, every position
 // fed, every matching result, every ADASIS v2 frame from a socket-pair CAN
 // bus and every ADASIS v3 envelope from a ZeroMQ subscriber on port 7755,
-// each with its wall-clock time. Or it writes the demo map's road and lane
-// network. tools/drivecheck/drivecheck.py runs it and judges the captures.
+// each with its wall-clock time; the capture is written once the drive is
+// over and again after the engine has stopped. Or it writes the demo map's
+// road and lane network. tools/drivecheck/drivecheck.py runs it and judges
+// the captures.
 //
 //   tavrin_drivecheck --root DIR --network FILE
 //   tavrin_drivecheck --root DIR --capture FILE --places LON,LAT,HEADING;LON,LAT,HEADING[;...]
@@ -727,8 +729,11 @@ int RunRoute(const Options& options)
             std::this_thread::sleep_until(next);
         }
     }
-    // The last cycles' output.
+    // The last cycles' output; the capture so far is written before the
+    // engine stops, so that a run whose shut-down hangs (and is killed) can
+    // still be judged.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    capture.Write(options.strCapture);  // a failure is reported after shut-down
 
     pScene.reset();
     GetSingleton4RouteCalculation()->Detach(&routes);

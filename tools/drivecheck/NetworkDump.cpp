@@ -129,6 +129,15 @@ void CollectHangers(const DMMapScene& scene, const DMAttributeVectorT<Record>* (
     }
 }
 
+// The fields of one kind of landmark: a pole's type (the map's pole type,
+// 1 a light pole); a traffic light has none.
+void WriteKindFields(JsonText& json, const NDSLandmarkPole& pole)
+{
+    json.Key("type").Int(pole.GetType());
+}
+
+void WriteKindFields(JsonText&, const NDSLandmarkTrafficLight&) {}
+
 template <class Record>
 void WriteLandmarks(JsonText& json, const char* szKind, const DMFlatMap<TileFeatureIndex, Record*>& records,
                     const std::map<const Record*, std::vector<ME_LANE_LINK_KEY>>& hangers)
@@ -140,6 +149,7 @@ void WriteLandmarks(JsonText& json, const char* szKind, const DMFlatMap<TileFeat
             continue;
         json.Open();
         json.Key("kind").Str(szKind);
+        WriteKindFields(json, *pRecord);
         json.Key("at").Point(pRecord->GetPosition().getX(), pRecord->GetPosition().getY());
         json.Key("link").OpenArray().Int(pRecord->GetLinkReference().m_iTileId).Int(pRecord->GetLinkID()).CloseArray();
         json.Key("lanes").OpenArray();

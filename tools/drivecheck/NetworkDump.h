@@ -41,8 +41,9 @@ std::string DemoNodeName(const GeoPoint& point);
 // Writes the network as one JSON object to the file: every road link of the
 // scene (key, name, travel direction, length, line, lane sections with their
 // lanes: keys, lengths, lane connectors at both ends, allowed changes,
-// centre lines) and every pole and traffic light of the tiles with the lanes
-// the map model hangs it on. False when the file cannot be written.
+// centre lines) and every pole (with its type) and traffic light of the tiles
+// with the road link it refers to and the lanes the map model hangs it on.
+// False when the file cannot be written.
 bool WriteNetwork(const DemoScene& scene, const std::string& strFile);
 
 }  // namespace drivecheck

@@ -11,7 +11,7 @@ logging.getLogger("canmatrix").setLevel(logging.ERROR)
 import canmatrix  # noqa: E402
 import canmatrix.formats  # noqa: E402
 
-from dc_network import Line, wrap180
+from dc_network import Line, dist, wrap180
 
 GAP_MAX = 0.25          # s between v2 POSITION frames and between v3 Positions
 OFFSET_MAX = 2.0        # m between an offset and the path distance of a fed position
@@ -23,13 +23,18 @@ STOP_AFTER = 1.0        # s after the stop ...
 STOP_SPEED = 0.2        # ... a POSITION may carry at most this, m/s
 HEADING_MAX = 1.0       # degrees
 POINT_MAX = 2.0         # m from the route of a PROFILE LONG point; slack of v3 offsets on the route
+LANDMARK_MAX = 2.0      # m between a landmark's offset and its place projected onto the route
+LANDMARK_PLACE = 1.0    # m between an announced landmark's absolute position and the map's
 
 CHECKS = ["status", "rounds", "v2-gap", "v3-gap", "v2-offset", "v3-offset", "v2-speed", "v2-stop",
-          "v3-heading", "v3-groups", "v3-points", "v2-points", "runner"]
+          "v3-heading", "v3-groups", "v3-points", "v3-curvature", "v3-landmarks", "v2-points", "runner"]
 
 # ADASIS v3 envelope types and profile types used here.
 V3_POSITION, V3_PROFILE, V3_GLOBAL, V3_PATH_CONTROL = 0, 1, 2, 4
 PT_LANE_MODEL, PT_CURVATURE, PT_SLOPE, PT_LOCATION = 3, 21, 22, 35
+# Location-object types: a pole's is its pole type (1 a light pole).
+LOT_LIGHT_POLE, LOT_TRAFFIC_LIGHT = 1, 10
+V3_DEGREES = 360.0 / 2 ** 32  # degrees per unit of a v3 WGS84 point
 
 
 class Dbc:
@@ -59,8 +64,10 @@ class Verdict:
         self.driven = False
         self.notes = []
 
-    def fail(self, check, text):
-        self.failures.setdefault(check, []).append(text)
+    def fail(self, check, text, first=False):
+        """Notes a failure of the check; `first` puts it before those noted."""
+        found = self.failures.setdefault(check, [])
+        found.insert(0 if first else len(found), text)
 
     def figure(self, check, value):
         if value is None:
@@ -74,15 +81,24 @@ class Verdict:
 
 
 def read_capture(path):
-    rec = {"fed": [], "match": [], "v2": [], "v3": [], "rounds": [], "published": []}
-    with open(path) as f:
+    """The capture's records by kind; "unreadable" counts the lines that are
+    no JSON object with a kind and, where the kind is timed, a time (a
+    capture cut off mid-line)."""
+    rec = {"fed": [], "match": [], "v2": [], "v3": [], "rounds": [], "published": [], "unreadable": 0}
+    with open(path, errors="replace") as f:
         for line in f:
             line = line.strip()
             if not line:
                 continue
-            item = json.loads(line)
-            kind = item["kind"]
-            if kind in ("fed", "match", "v2", "v3"):
+            try:
+                item = json.loads(line)
+            except ValueError:
+                item = None
+            kind = item.get("kind") if isinstance(item, dict) else None
+            timed = kind in ("fed", "match", "v2", "v3", "round", "published")
+            if not isinstance(kind, str) or (timed and not isinstance(item.get("t"), (int, float))):
+                rec["unreadable"] += 1
+            elif kind in ("fed", "match", "v2", "v3"):
                 rec[kind].append(item)
             elif kind in ("round", "published"):
                 rec[kind + ("s" if kind == "round" else "")].append(item)
@@ -147,22 +163,150 @@ def fmt_t(t, t0):
     return "t%+.2f s" % (t - t0)
 
 
+def v2_offset_error(offset, dref):
+    """Metres between a v2 offset (whole metres, counted modulo 8190) and a
+    path distance truncated to whole metres, the shorter way round."""
+    half = V2_OFFSET_MOD // 2
+    return abs((offset - int(dref) % V2_OFFSET_MOD + half) % V2_OFFSET_MOD - half)
+
+
+def gaps(times, start, end, counts=None):
+    """[(seconds, time it began)] of the stretches without a message from
+    start (the first matched cycle) through the message times to end
+    (arrival), in time order; counts(a, b), when given, says whether the
+    stretch from a to b counts."""
+    marks = [start] + sorted(t for t in times if start <= t <= end) + [end]
+    return [(b - a, a) for a, b in zip(marks, marks[1:]) if counts is None or counts(a, b)]
+
+
+def stretches_at(stretches, d, slack=0.5):
+    """The route links' stretches of the drive's line that hold the path
+    distance d (two where d lies where one link meets the next)."""
+    return [s for s in stretches if s["to"] > s["from"] and s["from"] - slack <= d <= s["to"] + slack]
+
+
+def expected_landmarks(net, stretches, line):
+    """[(landmark, path distance, "light pole" / "traffic light")] of the
+    light poles and traffic lights the route passes: standing beside a lane
+    of a link it drives, in the way it drives it (Network.landmark_lanes),
+    with their foot on that link's line between the drive's start and its
+    end (more than LANDMARK_MAX from either)."""
+    out = []
+    lines = {}
+    for mark in net.landmarks:
+        if mark.get("kind") == "light":
+            what = "traffic light"
+        elif mark.get("kind") == "pole" and mark.get("type", LOT_LIGHT_POLE) == LOT_LIGHT_POLE:
+            what = "light pole"
+        else:
+            continue
+        beside = net.landmark_lanes(mark)
+        for s in stretches:
+            link = net.by_key.get((s["key"][0], s["key"][1]))
+            if s["to"] <= s["from"] or link is None or not beside & net.lanes_of(link, s["dir"]):
+                continue
+            ld = (link["name"], s["dir"])
+            if ld not in lines:
+                lines[ld] = net.oriented(ld)
+            own = lines[ld]
+            u, _, _ = own.project(mark["at"])
+            if u <= 0.0 or u >= own.length:
+                continue
+            u0, _, _ = own.project(line.point_at(s["from"])[0])
+            d = s["from"] + u - u0
+            if s["from"] <= d <= s["to"] and LANDMARK_MAX < d < line.length - LANDMARK_MAX:
+                out.append((mark, d, what))
+    return out
+
+
+def check_landmarks(verdict, expected, announced, groups, t_drive):
+    """Each expected landmark is announced as a location object of its type
+    at its place (absolute position within LANDMARK_PLACE) at an offset
+    within LANDMARK_MAX of each path distance where the route passes it, and
+    every announcement of it lies that near one of them, in a lane group that
+    holds it. expected: [(landmark, path distance, what)] as
+    expected_landmarks gives them; announced: [(type, offset m, group, time,
+    [lon, lat] or None)]."""
+    passes = {}
+    for mark, d, what in expected:
+        passes.setdefault(id(mark), (mark, what, []))[2].append(d)
+    for mark, what, ds in passes.values():
+        kind = LOT_TRAFFIC_LIGHT if what == "traffic light" else LOT_LIGHT_POLE
+        name = "%s at %.6f %.6f" % (what, mark["at"][0], mark["at"][1])
+        mine = [a for a in announced if a[0] == kind and a[4] is not None and dist(a[4], mark["at"]) <= LANDMARK_PLACE]
+        for d in ds:
+            if not any(abs(a[1] - d) <= LANDMARK_MAX for a in mine):
+                verdict.fail("v3-landmarks", "%s (%.1f m along) is not announced%s" % (
+                    name, d, "" if not mine else " there (at %s m)" % ", ".join("%.2f" % a[1] for a in mine)))
+        for _, off, n, t, _ in mine:
+            err, d = min((abs(off - d), d) for d in ds)
+            verdict.figure("v3-landmarks", err)
+            lo, hi = groups.get(n, (None, None))
+            if err > LANDMARK_MAX:
+                verdict.fail("v3-landmarks", "%s (%.1f m along) announced at %.2f m in lane group %d, sent %s" %
+                             (name, d, off, n, fmt_t(t, t_drive)))
+            elif lo is None or not lo - LANDMARK_MAX <= d <= hi + LANDMARK_MAX:
+                verdict.fail("v3-landmarks", "%s (%.1f m along) announced in lane group %d (%s), sent %s" % (
+                    name, d, n, "not announced" if lo is None else "%.1f .. %.1f m" % (lo, hi), fmt_t(t, t_drive)))
+
+
+def check_curvature(verdict, points, net, stretches, line, t_drive):
+    """Each curvature point's value against the curvature of the route's
+    own line there: the line of the route link that holds its offset
+    (Line.curvature_near); the sign is not held. points: [(offset m,
+    1/m, group, lane number, time)]."""
+    lines = {}
+    for off, value, n, lane, t in points:
+        d = max(0.0, min(off, line.length))
+        best = None
+        for s in stretches_at(stretches, d):
+            link = net.by_key.get((s["key"][0], s["key"][1]))
+            if link is None:
+                continue
+            ld = (link["name"], s["dir"])
+            if ld not in lines:
+                lines[ld] = net.oriented(ld)
+            own = lines[ld]
+            lo, hi, tol = own.curvature_near(own.project(line.point_at(d)[0])[0])
+            err = max(0.0, lo - abs(value), abs(value) - hi)
+            if best is None or err - tol < best[0] - best[3]:
+                best = (err, lo, hi, tol)
+        if best is None:
+            continue
+        err, lo, hi, tol = best
+        verdict.figure("v3-curvature", err)
+        if err > tol:
+            verdict.fail("v3-curvature", "curvature %.5f 1/m of lane %d in lane group %d at %.1f m, the route's "
+                         "line %.5f .. %.5f 1/m there (tolerance %.5f), sent %s" % (
+                             value, lane, n, off, lo, hi, tol, fmt_t(t, t_drive)))
+
+
 def check_capture(path, route, net, dbc, v3, expect_lanes):
     """Judges the capture of one route. expect_lanes: whether the reference
-    search found a lane path for the request."""
+    search found a lane path for the request. A capture with parts missing
+    or broken gives failure lines, never an exception."""
     verdict = Verdict(route)
     try:
         rec = read_capture(path)
-    except (OSError, ValueError) as error:
+    except OSError as error:
         verdict.fail("runner", "no capture: %s" % error)
         return verdict
+    if rec["unreadable"]:
+        verdict.fail("runner", "%d line(s) of the capture unreadable" % rec["unreadable"])
+    try:
+        judge(verdict, rec, route, net, dbc, v3, expect_lanes)
+    except Exception as error:  # noqa: BLE001 - a capture the checks cannot follow is a finding
+        verdict.fail("runner", "the capture could not be judged: %s: %s" % (type(error).__name__, error))
+    return verdict
 
+
+def judge(verdict, rec, route, net, dbc, v3, expect_lanes):
     # -- status and rounds --------------------------------------------------
-    rounds = rec["rounds"]
+    rounds = [r for r in rec["rounds"] if isinstance(r.get("status"), int)]
     verdict.status = [r["status"] for r in rounds]
     if not rounds:
         verdict.fail("runner", "no planning round recorded")
-        return verdict
+        return
     too_close = route.too_close(net)
     for r in rounds:
         s = r["status"]
@@ -175,9 +319,9 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
             allowed.add(8)
         if s not in allowed:
             why = ("a lane path exists" if expect_lanes else "no lane path") + (", too close" if too_close else "")
-            verdict.fail("status", "round %d: status %d (%s: %s expected)" %
-                         (r["round"], s, why, "/".join(str(x) for x in sorted(allowed))))
-    sigs = [(r["status"], route_signature(r.get("result") if r["published"] else None)) for r in rounds]
+            verdict.fail("status", "round %s: status %d (%s: %s expected)" %
+                         (r.get("round", "?"), s, why, "/".join(str(x) for x in sorted(allowed))))
+    sigs = [(r["status"], route_signature(r.get("result") if r.get("published") else None)) for r in rounds]
     if any(s != sigs[0] for s in sigs[1:]):
         diff = next(i for i, s in enumerate(sigs) if s != sigs[0])
 
@@ -192,19 +336,20 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
     if last.get("published") and last.get("result"):
         verdict.length = last["result"]["length"]
 
-    end = rec.get("end")
-    if end is None:
+    if rec.get("end") is None:
         verdict.fail("runner", "the capture ends before the engine stopped")
     pathrec = rec.get("path")
-    if not pathrec or len(pathrec["line"]) < 2 or not rec["fed"]:
-        return verdict
+    if not pathrec or len(pathrec.get("line", [])) < 2 or not rec["fed"]:
+        if last["status"] == 1 and pathrec is None:
+            verdict.fail("runner", "the capture holds no drive of the route")
+        return
     verdict.driven = True
 
     line = Line(pathrec["line"])
     L = line.length
     verdict.length = L
     index = PathIndex(line)
-    stretches = pathrec["links"]
+    stretches = pathrec.get("links", [])
 
     def laned(d):
         for s in stretches:
@@ -220,15 +365,16 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
         f["laned"] = laned(d)
     if not fed:
         verdict.fail("runner", "no position fed after planning")
-        return verdict
+        return
     t_drive = fed[0]["t"]
     t_arrive = next((f["t"] for f in fed if f["d"] >= L - 1e-6), fed[-1]["t"])
     t_stop = next((f["t"] for f in fed if f["speed"] == 0), None)
-    matched = [m["t"] for m in rec["match"] if m["valid"] and m["t"] >= t_plan]
+    matched = [m["t"] for m in rec["match"] if m.get("valid") and m["t"] >= t_plan]
     if not matched:
         verdict.fail("v2-gap", "no position was matched while driving")
-        return verdict
+        return
     t0 = matched[0]
+
     def where(t):
         """The path distance of the position fed last at time t."""
         prev = [f for f in fed if f["t"] <= t]
@@ -239,35 +385,34 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
 
     for p in rec["published"]:
         if p["t"] <= t_arrive:
-            verdict.notes.append("the route service published a route of status %d, %d legs, %.1f m at %s "
+            verdict.notes.append("the route service published a route of status %s, %s legs, %.1f m at %s "
                                  "(%.1f m along), while the vehicle kept to the route" % (
-                                     p["status"], p["legs"], p["length"], fmt_t(p["t"], t_drive),
+                                     p.get("status"), p.get("legs"), p.get("length", 0.0), fmt_t(p["t"], t_drive),
                                      where(p["t"])))
-
 
     # -- ADASIS v2 -----------------------------------------------------------
     pos_id = dbc.ids.get("ADAS_Position")
     long_id = dbc.ids.get("ADAS_Profile_Long")
     positions, longs = [], []
     for item in rec["v2"]:
-        if item["t"] < t_plan or item["id"] not in (pos_id, long_id):
+        if item["t"] < t_plan or item.get("id") not in (pos_id, long_id):
             continue
-        name, sig = dbc.decode(item["id"], bytes.fromhex(item["data"]))
+        try:
+            name, sig = dbc.decode(item["id"], bytes.fromhex(item["data"]))
+        except Exception as error:  # noqa: BLE001 - an undecodable frame is a finding
+            verdict.fail("v2-points", "frame at %s does not decode: %s" % (fmt_t(item["t"], t_drive), error))
+            continue
         if name == "ADAS_Position":
             positions.append((item["t"], sig))
         elif name == "ADAS_Profile_Long":
             longs.append((item["t"], sig))
 
     # Gaps between POSITION frames from the first matched cycle to arrival.
-    times = [t0] + [t for t, _ in positions if t0 <= t <= t_arrive] + [t_arrive]
-    worst = 0.0
-    for a, b in zip(times, times[1:]):
-        if b - a > worst:
-            worst = b - a
-            if b - a > GAP_MAX:
-                verdict.fail("v2-gap", "%.3f s without a POSITION frame from %s (%.1f m along)" %
-                             (b - a, fmt_t(a, t_drive), where(a)))
-    verdict.figure("v2-gap", worst)
+    for gap, start in gaps([t for t, _ in positions], t0, t_arrive):
+        verdict.figure("v2-gap", gap)
+        if gap > GAP_MAX:
+            verdict.fail("v2-gap", "%.3f s without a POSITION frame from %s (%.1f m along)" %
+                         (gap, fmt_t(start, t_drive), where(start)))
 
     for t, sig in positions:
         if not (t0 <= t <= t_arrive):
@@ -275,8 +420,7 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
         cands = fed_window(t, OFFSET_WINDOW)
         off = int(sig["Offset"])
         if cands:
-            err = min(abs(((off - (int(f["dref"]) % V2_OFFSET_MOD)) + V2_OFFSET_MOD // 2) % V2_OFFSET_MOD
-                          - V2_OFFSET_MOD // 2) for f in cands)
+            err = min(v2_offset_error(off, f["dref"]) for f in cands)
             verdict.figure("v2-offset", err)
             if err > OFFSET_MAX:
                 verdict.fail("v2-offset", "POSITION at %s: offset %d m, fed %.1f .. %.1f m" %
@@ -339,18 +483,15 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
     v3_pos = [(t, p) for t, p in v3_pos if p.m_iPathId == v3_path]
 
     # Gaps between Positions while the vehicle is on links with lane groups.
-    times = [t0] + [t for t, _ in v3_pos if t0 <= t <= t_arrive] + [t_arrive]
-    worst = 0.0
-    for a, b in zip(times, times[1:]):
+    def on_lanes(a, b):
         between = [f for f in fed if a <= f["t"] <= b]
-        if not between or not all(f["laned"] for f in between):
-            continue
-        if b - a > worst:
-            worst = b - a
-            if b - a > GAP_MAX:
-                verdict.fail("v3-gap", "%.3f s without a Position from %s (%.1f m along, on lane groups)" %
-                             (b - a, fmt_t(a, t_drive), where(a)))
-    verdict.figure("v3-gap", worst)
+        return bool(between) and all(f["laned"] for f in between)
+
+    for gap, start in gaps([t for t, _ in v3_pos], t0, t_arrive, on_lanes):
+        verdict.figure("v3-gap", gap)
+        if gap > GAP_MAX:
+            verdict.fail("v3-gap", "%.3f s without a Position from %s (%.1f m along, on lane groups)" %
+                         (gap, fmt_t(start, t_drive), where(start)))
 
     for t, pos in v3_pos:
         if not (t0 <= t <= t_arrive):
@@ -374,7 +515,9 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
 
     # Lane groups of the driven path and their profile points.
     groups = {}
-    points = []  # (kind, offset m, instance)
+    points = []  # (kind, offset m, instance, time)
+    curvature = {}  # (offset m, 1/m, instance, lane number) -> first time sent
+    locations = {}  # (type, offset m, instance, place) -> first time sent
     for t, kind, msg in decoded:
         if kind != V3_PROFILE or msg is None:
             continue
@@ -387,11 +530,19 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
             elif entry.m_eType in (PT_CURVATURE, PT_SLOPE):
                 value = v3.v3_OffsetFloatProfileValue.FromString(entry.m_stProfileValueBuffer)
                 name = "curvature" if entry.m_eType == PT_CURVATURE else "slope"
+                lane = entry.m_vLaneNumbers[0] if entry.m_vLaneNumbers else 0
                 for e in value.m_vEntries:
                     points.append((name, e.m_iOffset / 100.0, n, t))
+                    if entry.m_eType == PT_CURVATURE:
+                        curvature.setdefault((e.m_iOffset / 100.0, e.m_fValue, n, lane), t)
             elif entry.m_eType == PT_LOCATION:
                 value = v3.v3_LocationObject.FromString(entry.m_stProfileValueBuffer)
                 points.append(("location object %d" % value.m_eType, entry.m_iOffset / 100.0, n, t))
+                place = None
+                if value.HasField("m_AbsolutePosition"):
+                    place = (value.m_AbsolutePosition.m_iLongitude * V3_DEGREES,
+                             value.m_AbsolutePosition.m_iLatitude * V3_DEGREES)
+                locations.setdefault((value.m_eType, entry.m_iOffset / 100.0, n, place), t)
     if any(s["lanes"] for s in stretches):
         check_groups(verdict, groups, stretches, L)
     for name, off, n, t in points:
@@ -401,7 +552,12 @@ def check_capture(path, route, net, dbc, v3, expect_lanes):
         if out > POINT_MAX:
             verdict.fail("v3-points", "%s of lane group %d at %.1f m (group %.1f .. %.1f m, route %.1f m), sent %s" %
                          (name, n, off, lo, hi, L, fmt_t(t, t_drive)))
-    return verdict
+    check_curvature(verdict, sorted((off, v, n, lane, t) for (off, v, n, lane), t in curvature.items()),
+                    net, stretches, line, t_drive)
+    check_landmarks(verdict, expected_landmarks(net, stretches, line),
+                    sorted(((k, off, n, t, list(p) if p else None) for (k, off, n, p), t in locations.items()),
+                           key=lambda a: a[:4]),
+                    groups, t_drive)
 
 
 def check_groups(verdict, groups, stretches, L):

@@ -14,6 +14,10 @@ GEOD = Geodesic.WGS84
 # Travel directions of a road link (the map's Direction values).
 ALONG, AGAINST, BOTH, UNSET = 1, 2, 3, 4
 
+# Metres from a lane's centre line within which a landmark that neither the
+# map's lanes nor its road link place stands beside that lane.
+LANDMARK_REACH = 15.0
+
 
 def dist(a, b):
     """Metres between two [lon, lat] points."""
@@ -27,6 +31,32 @@ def azimuth(a, b):
 
 def wrap180(angle):
     return (angle + 180.0) % 360.0 - 180.0
+
+
+def circle_curvature(a, b, c):
+    """Curvature in 1/m of the circle through three [lon, lat] points, worked
+    out in the plane tangent at b (east/north metres from geodesic distances
+    and azimuths); positive when the line a, b, c turns left, 0 when the
+    points lie on one line or two of them coincide."""
+    def local(p):
+        inv = GEOD.Inverse(b[1], b[0], p[1], p[0])
+        azi = math.radians(inv["azi1"])
+        return inv["s12"] * math.sin(azi), inv["s12"] * math.cos(azi)
+
+    ax, ay = local(a)
+    cx, cy = local(c)
+    ab, bc, ca = math.hypot(ax, ay), math.hypot(cx, cy), math.hypot(cx - ax, cy - ay)
+    if ab * bc * ca == 0:
+        return 0.0
+    return 2.0 * (ay * cx - ax * cy) / (ab * bc * ca)
+
+
+# How far off its place a map's shape point may lie, metres: curvatures
+# that a line of shape points this precise cannot show are not held.
+SHAPE_SAG = 0.5
+# Share of the line's curvature that a lane's own curvature may differ by
+# (its centre line runs beside the road's line, a tighter or wider circle).
+CURVATURE_SHARE = 0.15
 
 
 class Line:
@@ -54,6 +84,35 @@ class Line:
                 p = line.Position(k * line.s13)
                 return [p["lon2"], p["lat2"]], azimuth(a, b)
         return self.points[0], 0.0
+
+    def curvature_near(self, u):
+        """(least, greatest |curvature|, tolerance), 1/m, of the line about u
+        metres along: the circles through each vertex that bounds the segment
+        there and its two neighbours (at the line's ends its first or last
+        three points; a line of two points is straight). The tolerance is the
+        curvature a shape digitised to within SHAPE_SAG hides over the
+        shortest chord c involved (a circle leaves its chord by c² κ / 8),
+        plus CURVATURE_SHARE of the greatest curvature."""
+        n = len(self.points)
+        if n < 3:
+            chord = max(self.length, 1.0)
+            return 0.0, 0.0, 8.0 * SHAPE_SAG / chord ** 2
+        u = max(0.0, min(u, self.length))
+        i = 0
+        while i < n - 2 and self.at[i + 1] < u:
+            i += 1
+        vertices = {i, i + 1}
+        # At a vertex, both segments that meet there.
+        for j in (i, i + 1):
+            if abs(self.at[j] - u) < 0.5:
+                vertices |= {j - 1, j + 1}
+        values, chords = [], []
+        for j in sorted(v for v in vertices if 0 <= v < n):
+            m = min(max(j, 1), n - 2)
+            values.append(abs(circle_curvature(self.points[m - 1], self.points[m], self.points[m + 1])))
+            chords.append(min(self.at[m] - self.at[m - 1], self.at[m + 1] - self.at[m]))
+        chord = max(min(chords), 1.0)
+        return min(values), max(values), 8.0 * SHAPE_SAG / chord ** 2 + CURVATURE_SHARE * max(values)
 
     def project(self, p):
         """(distance along the line to the foot of p, metres from p to it,
@@ -92,6 +151,7 @@ class Network:
                 continue
             link["geom"] = Line(link["line"])
             self.links[link["name"]] = link
+        self.by_key = {(link["key"][0], link["key"][1]): link for link in self.links.values()}
         self.landmarks = data.get("landmarks", [])
         self._build_lanes()
         self._build_roads()
@@ -180,6 +240,29 @@ class Network:
             for nxt in starts.get(data["lane"]["end"]["id"], []):
                 if nxt != key:
                     self.lanes.add_edge(key, nxt, change=False)
+
+    def lanes_of(self, link, along):
+        """Keys of the lanes of a link (a link record) that run the way it is
+        travelled: along its digitisation or against it."""
+        return {tuple(lane["key"]) for section in link["sections"] if section["along"] == along
+                for lane in section["lanes"]}
+
+    def landmark_lanes(self, mark):
+        """Keys of the lanes a landmark of the network file stands beside:
+        those the map hangs it on; where it hangs on none, the lanes of the
+        road link it refers to; where that link has none (or is not in the
+        file), the lanes whose centre line passes within LANDMARK_REACH."""
+        named = {tuple(key) for key in mark.get("lanes", [])}
+        if named:
+            return named
+        ref = mark.get("link")
+        link = self.by_key.get((ref[0], ref[1])) if ref and len(ref) >= 2 else None
+        if link is not None:
+            own = self.lanes_of(link, True) | self.lanes_of(link, False)
+            if own:
+                return own
+        return {key for key, data in self.lanes.nodes(data=True)
+                if data["geom"].project(mark["at"])[1] <= LANDMARK_REACH}
 
     def lanes_at(self, point, heading=None, reach=8.0):
         """(lane key, metres along it) of the lanes whose centre line passes
@@ -356,22 +439,35 @@ def all_routes(net, seed=59, most_seconds=180.0):
 
 def ci_routes(net):
     """The routes of the CI subset: one of each kind the drive check must
-    hold (lane-level planning on ordinary town routes, the main street
-    through its long tile-crossing link, a plan before the first matched
-    position, routes ending inside a motorway and a town link, the stop at
-    the destination, the diagonal ramp, straight motorway lanes, the street
-    with light poles, traffic lights and a stop line)."""
+    hold, each showing one or more of the faults the check was built to find
+    on the demo town (numbered as in the comments below):
+    1 lane-level planning that fails on ordinary town routes,
+    2 matching that loses the main street westwards through its long
+      tile-crossing link,
+    3 v3 offsets of the first lane group when planned before the first
+      matched position,
+    4 v3 offsets of the last lane group when the route ends inside a link,
+    5 the v2 speed after the stop at the destination,
+    6 the v3 relative heading on the diagonal ramp,
+    7 the map data: curvature of straight lanes, light poles and traffic
+      lights beside the lanes."""
     a = (lambda n: (n, True))
     specs = [
-        # Town route without a via place, planned before the drive.
+        # 1: a town route without a via place, planned before the drive.
         ("ci-town", [(a("T00T10"), 0.1), (a("T21T31"), 0.9)], 50, "before"),
-        # The journey of the README along the main street, through the long
-        # link T11T21, ending inside a town link.
+        # 3, 4 (town), 5: the main street eastwards through the long link
+        # T11T21, planned before the first position, ending inside T21T31
+        # and standing there.
         ("ci-main-street", [(a("T00T10"), 0.1), (a("T11T21"), 0.5), (a("T21T31"), 0.9)], 40, "before"),
-        # Up the diagonal ramp onto the motorway, ending inside a motorway
-        # link; planned once the vehicle is matched.
+        # 2: the main street westwards through T21T11, which starts at a
+        # tile border beside its twin T11T21.
+        ("ci-main-west", [(a("T31T21"), 0.1), (a("T21T11"), 0.5), (a("T11T01"), 0.9)], 40, "before"),
+        # 4 (motorway), 6, 7 (curvature): up the diagonal ramp onto the
+        # straight motorway, ending inside a motorway link; planned once the
+        # vehicle is matched.
         ("ci-ramp-motorway", [(a("T00T01"), 0.3), (a("T01E1"), 0.5), (a("E2E3"), 0.5)], 50, "after"),
-        # Along the lit street into the junction with traffic lights.
+        # 7 (landmarks): along the lit street past its light poles to the
+        # traffic light and stop line at junction T11.
         ("ci-lights", [(a("T01T11"), 0.1), (a("T11T21"), 0.4)], 30, "after"),
     ]
     return [Route(name, net, stops, speed, plan) for name, stops, speed, plan in specs]

@@ -23,6 +23,7 @@ import concurrent.futures
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -71,11 +72,26 @@ def make_root(bin_dir, root):
 
 
 def run_logged(cmd, log_path, timeout):
+    """Runs the command, its output into the log, in a process group of its
+    own; its exit code, or a text saying that it could not be started or
+    was killed (with every process of its group) at the time limit,
+    seconds."""
     with open(log_path, "wb") as log:
         try:
-            return subprocess.run(cmd, stdout=log, stderr=subprocess.STDOUT, timeout=timeout).returncode
+            proc = subprocess.Popen(cmd, stdout=log, stderr=subprocess.STDOUT, start_new_session=True)
+        except OSError as error:
+            return "could not be started (%s)" % error
+        try:
+            return proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            return "timed out after %d s" % timeout
+            return "was killed at the time limit of %d s" % timeout
+        finally:
+            if proc.poll() is None:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except OSError:
+                    pass
+                proc.wait()
 
 
 def tail(path, n=15):
@@ -84,6 +100,17 @@ def tail(path, n=15):
             return "".join(f.readlines()[-n:])
     except OSError:
         return ""
+
+
+def judge_run(route, capture, code, log, net, dbc, v3, expect_lanes):
+    """The verdict on one run: its capture judged, and a runner failure when
+    the runner did not exit with 0 (killed at the time limit, crashed),
+    with the end of its log."""
+    verdict = dc_checks.check_capture(capture, route, net, dbc, v3, expect_lanes)
+    if code != 0:
+        what = code if isinstance(code, str) else "exited with %s" % code
+        verdict.fail("runner", "the runner of %s %s:\n%s" % (route.name, what, tail(log)), first=True)
+    return verdict
 
 
 def route_line(verdict):
@@ -121,11 +148,12 @@ def summary(verdicts, seconds, jobs):
     out = ["drive check: %d routes, %d driven (%.1f km), %.1f min with %d at once" % (
         len(verdicts), len(driven), km, seconds / 60.0, jobs)]
     units = {"v2-gap": "s", "v3-gap": "s", "v2-offset": "m", "v3-offset": "m", "v2-speed": "m/s",
-             "v2-stop": "m/s", "v3-heading": "deg", "v3-groups": "m", "v3-points": "m beyond", "v2-points": "m"}
+             "v2-stop": "m/s", "v3-heading": "deg", "v3-groups": "m", "v3-points": "m beyond",
+             "v3-curvature": "1/m off the line's", "v3-landmarks": "m off", "v2-points": "m"}
     for check in dc_checks.CHECKS:
         bad = [v for v in verdicts if check in v.failures]
         worst = [(v.figures[check], v.route.name) for v in verdicts if check in v.figures]
-        text = "  %-11s %3d routes failed" % (check, len(bad))
+        text = "  %-12s %3d routes failed" % (check, len(bad))
         if worst:
             value, name = max(worst)
             text += ", worst %.3f %s (%s)" % (value, units.get(check, ""), name)
@@ -222,10 +250,8 @@ def main():
         verdicts = {}
         with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
             for route, capture, code in pool.map(drive, routes):
-                verdict = dc_checks.check_capture(capture, route, net, dbc, v3, expect[route.name])
-                if code != 0:
-                    verdict.fail("runner", "the runner exited with %s:\n%s" % (
-                        code, tail(os.path.join(work, route.name + ".log"))))
+                verdict = judge_run(route, capture, code, os.path.join(work, route.name + ".log"), net, dbc, v3,
+                                    expect[route.name])
                 verdicts[route.name] = verdict
                 print(route_line(verdict), flush=True)
         ordered = [verdicts[r.name] for r in routes]

@@ -1,3 +1,4 @@
+// The landmarks of the generator's scenarios, by road network.
 #pragma once
 
 #include <string>
@@ -24,10 +25,16 @@ namespace ndsgen {
 // the motorway link N22N32 and a wall beside it.
 int AddGridLandmarks(MapPlan& plan, std::string* pError = nullptr);
 
-// On the demo network: in the base tile (which has rows in every landmark
-// table) signs, stop lines, a crosswalk, traffic lights and street lights
-// around the town junction T11; in the tile of E1 an overhead sign and a
-// noise wall on the eastbound motorway link E1E2.
+// On the demo network, each landmark where its kind stands beside the lanes
+// of its link (lanes lie right of their link's line): in the base tile
+// (which has rows in every landmark table) around the town junction T11
+// signs at the roadside (the left-side one across the road), a stop line
+// across the lanes of T01T11 short of the crossing street with an arrow on
+// its right lane before it, a crosswalk over T10T11, traffic lights right of
+// the lanes of the approaches from the west and the north at their stops
+// (each with the lanes of its approach) and street lights right of the lanes
+// of T11T01 (with those lanes); in the tile of E1 an overhead sign over the
+// lanes of the eastbound motorway link E1E2 and a noise wall right of them.
 int AddDemoLandmarks(MapPlan& plan, std::string* pError = nullptr);
 
 }  // namespace ndsgen

@@ -1,3 +1,5 @@
+// The lanes of the generator's scenarios on their road networks.
+
 #include "tools/ndsgen/LaneScenarios.h"
 
 #include <string>
@@ -181,7 +183,7 @@ LaneNetwork DemoLaneNetwork()
         for (LaneGroupPlan* pGroup : {&east, &west})
         {
             pGroup->bDoubleLeftLine = true;
-            pGroup->optCurvature = 0;
+            pGroup->optCurvature = CURVATURE_STRAIGHT;
             pGroup->optSlope = 0;
         }
         if (k == 1)
@@ -191,7 +193,9 @@ LaneNetwork DemoLaneNetwork()
         network.vecGroups.push_back(east);
         network.vecGroups.push_back(west);
     }
-    // Ramps: the exits fork off lane 0 of the motorway.
+    // Ramps: the exits fork off lane 0 of the motorway. Their lanes run
+    // straight and level from node to node, as the town's and the
+    // motorway's lanes do: a slope of 0.
     for (const char* szRamp : {"T01E1", "E2T21", "W2T21", "T11W1"})
     {
         const std::string ramp = szRamp;
@@ -200,8 +204,8 @@ LaneNetwork DemoLaneNetwork()
             group.strContinues = "E1E2";
         if (ramp == "W2T21")
             group.strContinues = "W3W2";
-        group.optCurvature = 300;
-        group.optSlope = static_cast<std::int8_t>(ramp[0] == 'T' ? 4 : -4);
+        group.optCurvature = CURVATURE_STRAIGHT;
+        group.optSlope = 0;
         network.vecGroups.push_back(group);
     }
 

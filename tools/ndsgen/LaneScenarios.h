@@ -1,3 +1,4 @@
+// The lane networks of the generator's scenarios and their lane tiles.
 #pragma once
 
 #include "tools/ndsgen/LaneWriter.h"
@@ -20,9 +21,11 @@ namespace ndsgen {
 LaneNetwork GridLaneNetwork();
 
 // Lanes of the demo network: the motorway carriageways 3 lanes (lane 0 of
-// E1E2 and of W3W2 an exit-and-entry lane that forks into the exit ramp),
-// the main street T<i>1 2 lanes each way with arrows, the other streets 1
-// lane, the ramps 1 lane with curvature and slope. Lanes meet at the road
+// E1E2 and of W3W2 an exit-and-entry lane that forks into the exit ramp)
+// with a curvature of 0 (CURVATURE_STRAIGHT) and a slope of 0, the main
+// street T<i>1 2 lanes each way with arrows, the other streets 1 lane, the
+// ramps 1 lane with curvature (straight, as every lane of the generator)
+// and a slope of 0 (level, as their lane lines are). Lanes meet at the road
 // nodes (LaneNetwork::bJoinAtNodes), so every turn a route takes has lanes.
 // The west quarter has lanes in both directions with heights: the avenue
 // Q0Q1 4 lanes east (no change between lanes 0 and 1, lane 3 only into lane

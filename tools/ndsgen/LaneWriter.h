@@ -1,3 +1,4 @@
+// Lane groups planned on a road network, written as the lane tiles of a map.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,10 @@ constexpr std::uint8_t BOUNDARY_CURB = 3;
 constexpr std::uint8_t MATERIAL_PAINT = 1;
 constexpr std::uint8_t MATERIAL_CONCRETE = 2;
 constexpr std::uint16_t MARKING_WIDTH = 15;  // widthMetric of painted lines
+
+// The curvature code of a straight lane (the codes count from 511, a
+// curvature of 0, towards left and right bends).
+constexpr std::uint16_t CURVATURE_STRAIGHT = 511;
 
 // The arrows painted at the end of a lane.
 enum class LaneArrows : std::uint8_t

@@ -40,6 +40,15 @@ public:
         Link(a, b, StreetAttributes(ucClass), ucSpeed);
         Link(b, a, StreetAttributes(ucClass), ucSpeed);
     }
+    // A street stored as one link per direction on one line: each link is
+    // open along its own digitisation only, the way its lanes run.
+    void Carriageways(const std::string& a, const std::string& b, std::uint8_t ucClass, std::uint8_t ucSpeed)
+    {
+        nds::routing::main::FixedRoadAttributeSet attributes = StreetAttributes(ucClass);
+        attributes.sharedAttr.travelDirection = nds::routing::main::Direction::IN_POSITIVE_DIRECTION;
+        Link(a, b, attributes, ucSpeed);
+        Link(b, a, attributes, ucSpeed);
+    }
     void NodeAt(std::string strName, double dLon, double dLat, signed char cLevel = 13)
     {
         RoadNode node;
@@ -378,7 +387,8 @@ RoadNetwork LevelRoadNetwork(int iSpanKm)
 RoadNetwork DemoRoadNetwork()
 {
     NetworkBuilder b;
-    // Town streets: 4 x 3 junctions over the base tile and its east neighbour.
+    // Town streets: 4 x 3 junctions over the base tile and its east
+    // neighbour, each street a one-way link per direction.
     for (int i = 0; i < 4; ++i)
     {
         for (int j = 0; j < 3; ++j)
@@ -387,12 +397,12 @@ RoadNetwork DemoRoadNetwork()
     for (int j = 0; j < 3; ++j)
     {
         for (int i = 0; i < 3; ++i)
-            b.Street(Cell("T", i, j), Cell("T", i + 1, j), j == 1 ? 4 : 6, j == 1 ? 50 : 30);
+            b.Carriageways(Cell("T", i, j), Cell("T", i + 1, j), j == 1 ? 4 : 6, j == 1 ? 50 : 30);
     }
     for (int i = 0; i < 4; ++i)
     {
         for (int j = 0; j < 2; ++j)
-            b.Street(Cell("T", i, j), Cell("T", i, j + 1), 6, 30);
+            b.Carriageways(Cell("T", i, j), Cell("T", i, j + 1), 6, 30);
     }
     // The motorway: eastbound and westbound carriageways one tile row north.
     for (int k = 0; k < 5; ++k)

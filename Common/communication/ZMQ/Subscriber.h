@@ -3,6 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "Common/log/CMLogThrottle.h"
+
 namespace adasis_v3 {
 class v3_MessageOnBus;
 }
@@ -13,7 +15,11 @@ namespace ZMQ {
 // socket subscribed to every message, with a receive time-out of 1000 ms. The
 // process has one subscriber, connected to loopback TCP port 7766, behind
 // getInstance(); each subscriber owns its own ZeroMQ context. recv() must be
-// called from one thread at a time.
+// called from one thread at a time. One message part may hold at most
+// kReceiveBufferSize bytes: ZeroMQ drops the connection to a peer that sends
+// a longer one; a socket monitor reports each dropped connection, and recv()
+// logs it and connects again. Repeated lines of one kind (dropped connections, messages
+// that are no envelope, receive errors) are logged at most once a second.
 class Subscriber
 {
 public:
@@ -21,7 +27,8 @@ public:
     static constexpr const char* kDefaultEndpoint = "tcp://127.0.0.1:7766";
     // Receive time-out of the socket, milliseconds.
     static constexpr int kReceiveTimeoutMs = 1000;
-    // Bytes reserved up front for one received message.
+    // Bytes reserved up front for one received message, and the most one
+    // part may hold.
     static constexpr size_t kReceiveBufferSize = 524288;
 
     // The process-wide subscriber, created on the first call that succeeds.
@@ -31,8 +38,9 @@ public:
     // the context's threads) at shut-down, once no thread receives from it.
     static void releaseInstance();
 
-    // Creates the context and a SUB socket, connects it to endpoint, then sets
-    // the receive time-out and subscribes to every message. A connect to a
+    // Creates the context and a SUB socket, sets the bound on one part,
+    // connects it to endpoint, then sets the receive time-out, subscribes to
+    // every message and starts the socket's monitor. A connect to a
     // port where nothing listens succeeds (ZeroMQ keeps trying). When a step
     // fails it prints the step's error line on standard output, undoes the
     // earlier steps and throws std::exception.
@@ -44,15 +52,24 @@ public:
     Subscriber(const Subscriber&) = delete;
     Subscriber& operator=(const Subscriber&) = delete;
 
-    // Waits up to kReceiveTimeoutMs for one message, joins its parts and
-    // parses them into msg. Returns 0 on success; -1 when msg is null, on
+    // Logs the connections dropped since the last call, then waits up to
+    // kReceiveTimeoutMs for one message, joins its parts and parses them
+    // into msg. Returns 0 on success; -1 when msg is null, on
     // time-out, on a receive error, or when the bytes are not a valid
     // envelope (msg is then left empty and the message is skipped).
     int recv(adasis_v3::v3_MessageOnBus* msg);
 
 private:
+    // Logs the connections the monitor reported dropped and connects again.
+    void logDroppedConnections();
+
     void* context_ = nullptr;
     void* socket_ = nullptr;
+    void* monitor_ = nullptr;  // PAIR socket receiving the SUB socket's events
+    std::string endpoint_;
+    CMLogThrottle droppedLog_;
+    CMLogThrottle invalidLog_;
+    CMLogThrottle errorLog_;
 
     static std::mutex mutex_;
     static Subscriber* sub_;

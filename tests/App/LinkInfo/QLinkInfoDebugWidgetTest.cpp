@@ -23,6 +23,7 @@
 #include "tests/MapView/ViewEngine.h"
 #include "tests/support/BuiltMapSuite.h"
 #include "tests/support/DemoPlaces.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/RuleScenarios.h"
 
@@ -370,11 +371,16 @@ TEST_F(LinkInfoDemoTest, PicksWithoutALinkEmptyTheTree)
 
 TEST_F(LinkInfoDemoTest, LoadedAreaPlacesTheSceneAndLeavesTheTree)
 {
-    // Areas the scene cannot be placed over are skipped.
+    // Areas the scene cannot be placed over are skipped, with one log line
+    // for a run of them.
     const double dNaN = std::numeric_limits<double>::quiet_NaN();
-    emit Hub()->PostLoadDataBox(116.32, 116.30, 39.90, 39.92);
-    emit Hub()->PostLoadDataBox(dNaN, 116.32, 39.90, 39.92);
-    emit Hub()->PostLoadDataBox(1.0, 1.2, 39.90, 39.92);
+    {
+        testsupport::LogCapture log;
+        emit Hub()->PostLoadDataBox(116.32, 116.30, 39.90, 39.92);
+        emit Hub()->PostLoadDataBox(dNaN, 116.32, 39.90, 39.92);
+        emit Hub()->PostLoadDataBox(1.0, 1.2, 39.90, 39.92);
+        EXPECT_EQ(log.Messages().size(), 1u) << log.Joined();
+    }
     EXPECT_EQ(m_probe.Panel().GetMapScene(), nullptr);
 
     // The motorway on level 11.

@@ -161,17 +161,38 @@ TEST_F(ZMQPeerToSubscriber, PartsOfOneMessageAreJoinedInOrder)
     EXPECT_EQ(got.SerializeAsString(), bytes);
 }
 
-TEST_F(ZMQPeerToSubscriber, PartsLargerThanTheReserveArriveWhole)
+// A part of at most the bound arrives whole; a longer one drops the peer
+// (ZeroMQ's bound, reported by the socket monitor with one line), and once
+// ZeroMQ has connected again the next message arrives.
+TEST_F(ZMQPeerToSubscriber, PartsAboveTheBoundDropThePeerWithALogLine)
 {
-    std::string inner(ZMQ::Subscriber::kReceiveBufferSize + 100000, '\0');
+    std::string inner(ZMQ::Subscriber::kReceiveBufferSize - 16, '\0');
     for (size_t i = 0; i < inner.size(); ++i)
         inner[i] = static_cast<char>(i * 7);
     const std::string bytes = Envelope(9, inner).SerializeAsString();
+    ASSERT_LE(bytes.size(), ZMQ::Subscriber::kReceiveBufferSize);
     ASSERT_TRUE(m_peer->SendParts({bytes}));
-
     v3_MessageOnBus got;
     ASSERT_EQ(RecvSkippingProbes(*m_sub, &got), 0);
     EXPECT_EQ(got.m_messagebuffer(), inner);
+
+    const std::string tooLong = Envelope(10, std::string(600 * 1024, 'x')).SerializeAsString();
+    ASSERT_TRUE(m_peer->SendParts({tooLong}));
+    testing::internal::CaptureStderr();
+    bool bAgain = false;
+    for (int attempt = 0; attempt < 20 && !bAgain; ++attempt)
+    {
+        got.Clear();
+        if (m_sub->recv(&got) == 0)
+        {
+            EXPECT_NE(got.m_icycliccounter(), 10u) << "a part above the bound arrived";
+            bAgain = got.m_icycliccounter() == 12u;
+        }
+        ASSERT_TRUE(m_peer->SendParts({ProfileControlEnvelope(12).SerializeAsString()}));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(bAgain) << "nothing arrived after the connection was dropped";
+    EXPECT_NE(log.find("was dropped (a message part above 524288 bytes"), std::string::npos) << log;
 }
 
 // A payload that does not parse is skipped with a log line; the next good
@@ -185,17 +206,27 @@ TEST_F(ZMQPeerToSubscriber, BadPayloadsAreSkippedWithALogLine)
         {"garbage", std::string("\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", 12)},
         {"stray end-group tag", std::string("\x08\x01\x0c", 3)},
     };
+    testing::internal::CaptureStderr();
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.first);
         ASSERT_TRUE(m_peer->SendParts({c.second}));
         v3_MessageOnBus got = ProfileControlEnvelope(99);
-        testing::internal::CaptureStderr();
         EXPECT_EQ(RecvSkippingProbes(*m_sub, &got), -1);
-        const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_NE(log.find("not a valid ADASIS v3 envelope"), std::string::npos) << log;
         EXPECT_EQ(got.ByteSizeLong(), 0u) << "nothing of a bad payload is kept";
     }
+    // A run of them is one line a second, with the count of those held back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    ASSERT_TRUE(m_peer->SendParts({cases[0].second}));
+    v3_MessageOnBus bad = ProfileControlEnvelope(99);
+    EXPECT_EQ(RecvSkippingProbes(*m_sub, &bad), -1);
+    const std::string log = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t pos = log.find("not a valid ADASIS v3 envelope"); pos != std::string::npos;
+         pos = log.find("not a valid ADASIS v3 envelope", pos + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2u) << log;
+    EXPECT_NE(log.find("(3 more since the last line)"), std::string::npos) << log;
 
     ASSERT_TRUE(m_peer->SendParts({good}));
     v3_MessageOnBus got;
