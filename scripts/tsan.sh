@@ -26,7 +26,12 @@ jobs=${TAVRIN_JOBS:-$(nproc)}
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIN_TSAN=ON -DTAVRIN_SANITIZE=OFF -DTAVRIN_BENCH=OFF
 cmake --build "$build" -j"$jobs"
 
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan.supp}
+# Qt, WebEngine and Mesa are not instrumented: their own threads (Qt's D-Bus
+# and X event threads, Mesa's llvmpipe workers) synchronise through atomics
+# and futexes that are invisible here, so what those libraries do through the
+# intercepted calls (allocation, memcmp, mutex and condition set-up) is not
+# checked (ignore_noninstrumented_modules); our code's accesses all are.
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$top/scripts/tsan.supp}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d /tmp/tavrin-xdg.XXXXXX)}
 chmod 700 "$XDG_RUNTIME_DIR"
 cd "$build"
