@@ -119,8 +119,8 @@ void NDSBmdTile::ParseExternalTiles()
     std::size_t n = ids.size();
     if (n > MAX_LIST_POSITIONS)
     {
-        LOG4CPLUS_WARN_FMT(Logger(), "BMD tile %d: extTileIds holds %zu entries; only the first %zu have positions",
-                           GetKey(), n, MAX_LIST_POSITIONS);
+        NDS_REPAIR_WARN_FMT(Logger(), "BMD tile %d: extTileIds holds %zu entries; only the first %zu have positions",
+                            GetKey(), n, MAX_LIST_POSITIONS);
         n = MAX_LIST_POSITIONS;
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -178,11 +178,11 @@ void NDSBmdTile::ParseMaplines(const LineFeatureData& lines)
         }
     }
     if (outside > 0)
-        LOG4CPLUS_WARN_FMT(Logger(), "BMD tile %d: %zu map lines leave the NDS coordinate range; skipped", GetKey(),
-                           outside);
+        NDS_REPAIR_WARN_FMT(Logger(), "BMD tile %d: %zu map lines leave the NDS coordinate range; skipped", GetKey(),
+                            outside);
     if (unknownAttr > 0)
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "BMD tile %d: %zu map lines name an attribute set outside the line attribute list; they "
-                           "are drawn without attributes",
-                           GetKey(), unknownAttr);
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "BMD tile %d: %zu map lines name an attribute set outside the line attribute list; they "
+                            "are drawn without attributes",
+                            GetKey(), unknownAttr);
 }

@@ -103,28 +103,28 @@ struct WalkFaults
     void Log(int iTile, const char* szKind) const
     {
         if (countMismatches > 0)
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "landmark tile %d (%s): %zu counts disagree with the lists they count; "
-                               "only the entries present and counted were read",
-                               iTile, szKind, countMismatches);
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "landmark tile %d (%s): %zu counts disagree with the lists they count; "
+                                "only the entries present and counted were read",
+                                iTile, szKind, countMismatches);
         if (features > 0)
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "landmark tile %d (%s): %zu feature references are not of their map's reference "
-                               "type; their landmarks refer to no link",
-                               iTile, szKind, features);
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "landmark tile %d (%s): %zu feature references are not of their map's reference "
+                                "type; their landmarks refer to no link",
+                                iTile, szKind, features);
         if (uncodedValues > 0)
-            LOG4CPLUS_WARN_FMT(Logger(), "landmark tile %d (%s): %zu values have no attribute type code; skipped",
-                               iTile, szKind, uncodedValues);
+            NDS_REPAIR_WARN_FMT(Logger(), "landmark tile %d (%s): %zu values have no attribute type code; skipped",
+                                iTile, szKind, uncodedValues);
         if (wrongValues > 0)
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "landmark tile %d (%s): %zu values are not of the kind their attribute type code "
-                               "names; skipped",
-                               iTile, szKind, wrongValues);
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "landmark tile %d (%s): %zu values are not of the kind their attribute type code "
+                                "names; skipped",
+                                iTile, szKind, wrongValues);
         if (unstored > 0)
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "landmark tile %d (%s): %zu landmarks found their key taken (more than 65536 of "
-                               "the kind, or parsed twice); not stored",
-                               iTile, szKind, unstored);
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "landmark tile %d (%s): %zu landmarks found their key taken (more than 65536 of "
+                                "the kind, or parsed twice); not stored",
+                                iTile, szKind, unstored);
     }
 };
 

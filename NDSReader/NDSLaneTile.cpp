@@ -30,8 +30,8 @@ constexpr std::size_t MAX_LIST_POSITIONS = std::numeric_limits<unsigned short>::
 
 void LogWrongKind(int iTile, std::size_t map, std::size_t entry, std::size_t value, const char* szCode)
 {
-    LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: value %zu of entry %zu of attribute map %zu is no %s value; skipped",
-                       iTile, value, entry, map, szCode);
+    NDS_REPAIR_WARN_FMT(Logger(), "lane tile %d: value %zu of entry %zu of attribute map %zu is no %s value; skipped",
+                        iTile, value, entry, map, szCode);
 }
 
 // The walk of the lane tile's attribute maps: links and road geo lines,
@@ -64,10 +64,10 @@ protected:
     }
     void ForeignFeature(std::size_t map, std::size_t entry, attrmaps::ReferenceType type) override
     {
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "lane tile %d: entry %zu of attribute map %zu holds another kind of feature than "
-                           "its map's reference type %u; no feature id taken",
-                           m_iTile, entry, map, static_cast<unsigned int>(type));
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "lane tile %d: entry %zu of attribute map %zu holds another kind of feature than "
+                            "its map's reference type %u; no feature id taken",
+                            m_iTile, entry, map, static_cast<unsigned int>(type));
     }
 
 private:
@@ -164,8 +164,8 @@ int NDSLaneTile::ParseExternalTileIdList(const nds::lane::main::LaneTile& tile)
     std::size_t n = ids.size();
     if (n > MAX_LIST_POSITIONS)
     {
-        LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: the external tile list holds %zu entries; only the first %zu have "
-                           "indexes", GetKey(), n, MAX_LIST_POSITIONS);
+        NDS_REPAIR_WARN_FMT(Logger(), "lane tile %d: the external tile list holds %zu entries; only the first %zu have "
+                             "indexes", GetKey(), n, MAX_LIST_POSITIONS);
         n = MAX_LIST_POSITIONS;
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -211,10 +211,10 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
         ValueListSlots slots;
         const std::vector<attrmaps::AttributeValue>& values = entry.m_values;
         if (values.size() > codes)
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "lane tile %d: entry %zu of attribute map %zu holds %zu values for %zu type codes; "
-                               "the values without a code are skipped",
-                               iTile, j, i, values.size(), codes);
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "lane tile %d: entry %zu of attribute map %zu holds %zu values for %zu type codes; "
+                                "the values without a code are skipped",
+                                iTile, j, i, values.size(), codes);
         // Value k of the code szCode into a new record of the slot's type,
         // appended under the entry's key and filled by parse; a value of
         // another kind leaves the slot and is logged.
@@ -252,8 +252,8 @@ int NDSLaneTile::ParseAttributeMaps(const nds::lane::main::LaneTile& tile)
                 // group to go to.
                 slots.pLaneGroup = m_stLaneGroups.Insert(usGroup, std::move(pGroup));
                 if (slots.pLaneGroup == nullptr)
-                    LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: lane group %u is given twice; the first stays",
-                                       iTile, static_cast<unsigned int>(usGroup));
+                    NDS_REPAIR_WARN_FMT(Logger(), "lane tile %d: lane group %u is given twice; the first stays",
+                                        iTile, static_cast<unsigned int>(usGroup));
                 break;
             }
             case KitCode::VALIDITY_RANGE:

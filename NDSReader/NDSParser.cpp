@@ -5,6 +5,7 @@
 #include "Common/CMSingleton.h"
 #include "Common/log/CMLog.h"
 #include "MapEngine/METile.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "NDSReader/kit/datascript/DataScriptException.h"
 
@@ -85,8 +86,11 @@ int NDSParser::ParseUrBuildingBlockVersionTable(nds::all::ProductDatabase& db,
 
 void NDSParser::ForgetReadFailures()
 {
-    std::lock_guard<std::mutex> lock(m_mtxReadFailures);
-    m_setReadFailures.clear();
+    {
+        std::lock_guard<std::mutex> lock(m_mtxReadFailures);
+        m_setReadFailures.clear();
+    }
+    ForgetRepairNotes();
 }
 
 template <class Table, class Row>

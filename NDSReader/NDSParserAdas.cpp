@@ -9,6 +9,7 @@
 #include "Common/log/CMLog.h"
 #include "NDSReader/NDSCurvature.h"
 #include "NDSReader/NDSLaneWidth.h"
+#include "NDSReader/NDSReadHelpers.h"
 #include "NDSReader/NDSSlope.h"
 
 namespace {
@@ -23,7 +24,7 @@ log4cplus::Logger Logger()
 void LogSkippedPoints(std::size_t skipped, const char* szWhat)
 {
     if (skipped > 0)
-        LOG4CPLUS_WARN_FMT(Logger(), "%s: %zu points without a readable vertex number; skipped", szWhat, skipped);
+        NDS_REPAIR_WARN_FMT(Logger(), "%s: %zu points without a readable vertex number; skipped", szWhat, skipped);
 }
 
 // Inserts (vertex number, value) of every point whose position is readable;

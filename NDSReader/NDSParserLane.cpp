@@ -60,7 +60,7 @@ unsigned int Percentage(const lane::PercentagePosition& position, int iTile)
 {
     if (position.numBits == 0)
     {
-        LOG4CPLUS_WARN_FMT(Logger(), "lane tile %d: a percentage position with 0 bits; taken as 0", iTile);
+        NDS_REPAIR_WARN_FMT(Logger(), "lane tile %d: a percentage position with 0 bits; taken as 0", iTile);
         return 0;
     }
     const std::uint32_t product = static_cast<std::uint32_t>(position.positionVal * 100u);
@@ -154,11 +154,11 @@ void AppendReferences(const std::vector<lane::GuidanceFeatureReference>& refs, c
         bool bPositive = true;
         if (!ResolveFeature(ref, tile, resolved.m_feature, bPositive))
         {
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "lane tile %d, lane group %u: a %s reference names external tile index %u, which the "
-                               "external tile list does not hold; dropped",
-                               tile.GetKey(), static_cast<unsigned int>(group.GetKey()),
-                               bSource ? "source" : "destination", ExternalIndexOf(ref));
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "lane tile %d, lane group %u: a %s reference names external tile index %u, which the "
+                                "external tile list does not hold; dropped",
+                                tile.GetKey(), static_cast<unsigned int>(group.GetKey()),
+                                bSource ? "source" : "destination", ExternalIndexOf(ref));
             continue;
         }
         resolved.m_ucPositiveDirection = bPositive ? 1 : 0;
@@ -216,10 +216,10 @@ int NDSParser::ParseLaneGroupFeatureReference(const nds::lane::attrdefs::LaneGro
     if (!ResolveFeature(in, tile, out.m_feature, bPositive))
     {
         out.m_feature = AdasAttrKey();
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "lane tile %d: the feature reference of lane group %u names external tile index %u, which "
-                           "the external tile list does not hold; no feature",
-                           tile.GetKey(), static_cast<unsigned int>(in.id), ExternalIndexOf(in));
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "lane tile %d: the feature reference of lane group %u names external tile index %u, which "
+                            "the external tile list does not hold; no feature",
+                            tile.GetKey(), static_cast<unsigned int>(in.id), ExternalIndexOf(in));
     }
     out.m_usLaneGroupId = in.id;
     return 0;

@@ -1,6 +1,65 @@
 #include "NDSReader/NDSReadHelpers.h"
 
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <unordered_set>
+
 #include "Common/log/CMLog.h"
+
+namespace
+{
+// Notes written since the map last changed. A map damaged throughout could
+// give a note for every tile; beyond this many the set starts afresh, so a
+// note may then be written once more.
+constexpr std::size_t kMaxRepairNotes = 100000;
+
+std::mutex& RepairNotesMutex()
+{
+    static std::mutex s_mtx;
+    return s_mtx;
+}
+
+std::unordered_set<std::string>& RepairNotes()
+{
+    static std::unordered_set<std::string> s_notes;
+    return s_notes;
+}
+}  // namespace
+
+bool IsNewRepairNote(const std::string& strNote)
+{
+    std::lock_guard<std::mutex> lock(RepairNotesMutex());
+    std::unordered_set<std::string>& notes = RepairNotes();
+    if (notes.size() >= kMaxRepairNotes)
+        notes.clear();
+    return notes.insert(strNote).second;
+}
+
+void ForgetRepairNotes()
+{
+    std::lock_guard<std::mutex> lock(RepairNotesMutex());
+    RepairNotes().clear();
+}
+
+std::string FormatNote(const char* szFormat, ...)
+{
+    va_list args;
+    va_start(args, szFormat);
+    va_list copy;
+    va_copy(copy, args);
+    const int nLength = std::vsnprintf(nullptr, 0, szFormat, copy);
+    va_end(copy);
+    std::string strText;
+    if (nLength > 0)
+    {
+        strText.resize(static_cast<std::size_t>(nLength) + 1);
+        std::vsnprintf(&strText[0], strText.size(), szFormat, args);
+        strText.resize(static_cast<std::size_t>(nLength));
+    }
+    va_end(args);
+    return strText;
+}
 
 std::size_t BoundedCount(std::size_t count, std::size_t entries, std::size_t& mismatches)
 {
@@ -20,6 +79,6 @@ std::size_t BoundedCount(std::size_t count, std::size_t entries, const std::stri
 void LogCountMismatch(std::size_t count, std::size_t entries, const std::string& strWhere,
                       const std::string& strWhat, const char* szUnit)
 {
-    LOG4CPLUS_WARN_FMT(GetSubLogger("NDSReader"), "%s: %s gives %zu %s but holds %zu; %zu read", strWhere.c_str(),
-                       strWhat.c_str(), count, szUnit, entries, BoundedCount(count, entries));
+    NDS_REPAIR_WARN_FMT(GetSubLogger("NDSReader"), "%s: %s gives %zu %s but holds %zu; %zu read", strWhere.c_str(),
+                        strWhat.c_str(), count, szUnit, entries, BoundedCount(count, entries));
 }

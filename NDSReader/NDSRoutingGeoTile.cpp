@@ -52,8 +52,8 @@ std::size_t Addressable(std::size_t entries, int iTile, const char* szWhat)
 {
     if (entries > MAX_LIST_POSITIONS)
     {
-        LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %s holds %zu entries; only the first %zu have ids",
-                           iTile, szWhat, entries, MAX_LIST_POSITIONS);
+        NDS_REPAIR_WARN_FMT(Logger(), "routing-geometry tile %d: %s holds %zu entries; only the first %zu have ids",
+                            iTile, szWhat, entries, MAX_LIST_POSITIONS);
         return MAX_LIST_POSITIONS;
     }
     return entries;
@@ -62,7 +62,7 @@ std::size_t Addressable(std::size_t entries, int iTile, const char* szWhat)
 void LogSkipped(std::size_t skipped, int iTile, const char* szWhat)
 {
     if (skipped > 0)
-        LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %zu %s; skipped", iTile, skipped, szWhat);
+        NDS_REPAIR_WARN_FMT(Logger(), "routing-geometry tile %d: %zu %s; skipped", iTile, skipped, szWhat);
 }
 
 // The record of the key, made and stored on the first call.
@@ -163,8 +163,8 @@ protected:
     void UncodedMapSkipped(std::size_t map) override
     {
         if (m_bLogMaps)
-            LOG4CPLUS_WARN_FMT(Logger(), "%s: %s names no type code; skipped", Where(m_iTile).c_str(),
-                               MapName(map).c_str());
+            NDS_REPAIR_WARN_FMT(Logger(), "%s: %s names no type code; skipped", Where(m_iTile).c_str(),
+                                MapName(map).c_str());
     }
     void EntryCountMismatch(std::size_t map, std::size_t given, std::size_t held) override
     {
@@ -348,11 +348,12 @@ int NDSRoutingGeoTile::ParseGeoLines()
         }
         LogSkipped(unknownTypes, iTile, "shape entries of an unknown shape point type");
         if (missingPoints > 0)
-            LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries with geometry hold no points",
-                               iTile, missingPoints);
+            NDS_REPAIR_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries with geometry hold no points",
+                                iTile, missingPoints);
         if (missingLinks > 0)
-            LOG4CPLUS_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries name no link of the routing tile",
-                               iTile, missingLinks);
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "routing-geometry tile %d: %zu shape entries name no link of the routing tile", iTile,
+                                missingLinks);
     }
 
     // Road geo lines: the pieces of route links, by position.

@@ -246,30 +246,30 @@ protected:
     {
         const std::size_t read = BoundedCount(given, BoundedCount(types, maps));
         if (read != given || types != maps)
-            LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: attributeMaps gives %u maps and holds %zu types and %zu "
-                                         "maps; %zu read",
-                               m_iTile, static_cast<unsigned int>(given), types, maps, read);
+            NDS_REPAIR_WARN_FMT(Logger(), "routing tile %d: attributeMaps gives %u maps and holds %zu types and %zu "
+                                          "maps; %zu read",
+                                m_iTile, static_cast<unsigned int>(given), types, maps, read);
     }
     void UncodedMapSkipped(std::size_t map) override
     {
-        LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: attribute map %zu names no attribute type code; skipped",
-                           m_iTile, map);
+        NDS_REPAIR_WARN_FMT(Logger(), "routing tile %d: attribute map %zu names no attribute type code; skipped",
+                            m_iTile, map);
     }
     void EntryCountMismatch(std::size_t map, std::size_t given, std::size_t held) override
     {
         // Only a count above the entries held is logged.
         if (given > held)
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "routing tile %d: attribute map %zu gives %u entries but holds %zu; %zu read",
-                               m_iTile, map, static_cast<unsigned int>(given), held, BoundedCount(given, held));
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "routing tile %d: attribute map %zu gives %u entries but holds %zu; %zu read",
+                                m_iTile, map, static_cast<unsigned int>(given), held, BoundedCount(given, held));
     }
     void MapDone(std::size_t map, const attrmaps::AttributeTypeRef& type, std::size_t foreign) override
     {
         if (foreign > 0)
-            LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: %zu entries of attribute map %zu (code %u) name a feature "
-                                         "of another kind than the map's reference type %u; skipped",
-                               m_iTile, foreign, map, static_cast<unsigned int>(type.attributeTypeCodes.front()),
-                               static_cast<unsigned int>(type.referenceType));
+            NDS_REPAIR_WARN_FMT(Logger(), "routing tile %d: %zu entries of attribute map %zu (code %u) name a feature "
+                                          "of another kind than the map's reference type %u; skipped",
+                                m_iTile, foreign, map, static_cast<unsigned int>(type.attributeTypeCodes.front()),
+                                static_cast<unsigned int>(type.referenceType));
     }
 
 private:
@@ -414,28 +414,28 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
     };
     RuleMapWalk(GetKey(), IsReadByRulePass).Walk(*m_pRawTile->attributeMaps, read);
     if (faults.ruleValues > 0)
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "routing tile %d: %zu rule entries hold no rule value of their code's kind; skipped",
-                           GetKey(), faults.ruleValues);
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "routing tile %d: %zu rule entries hold no rule value of their code's kind; skipped",
+                            GetKey(), faults.ruleValues);
     if (faults.terms > 0)
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "routing tile %d: %zu rules lack condition values or hold values of another kind at "
-                           "their slots; those conditions are left zero",
-                           GetKey(), faults.terms);
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "routing tile %d: %zu rules lack condition values or hold values of another kind at "
+                            "their slots; those conditions are left zero",
+                            GetKey(), faults.terms);
     if (faults.toLinks > 0)
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "routing tile %d: %zu continued turn restrictions name a link of an external tile index "
-                           "outside the external tile-id list; skipped",
-                           GetKey(), faults.toLinks);
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "routing tile %d: %zu continued turn restrictions name a link of an external tile index "
+                            "outside the external tile-id list; skipped",
+                            GetKey(), faults.toLinks);
     if (faults.downValues > 0)
-        LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: %zu intermediate down-link entries hold no down-link value; "
-                                     "skipped",
-                           GetKey(), faults.downValues);
+        NDS_REPAIR_WARN_FMT(Logger(), "routing tile %d: %zu intermediate down-link entries hold no down-link value; "
+                                      "skipped",
+                            GetKey(), faults.downValues);
     if (faults.downLinks > 0)
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "routing tile %d: %zu intermediate down links name an external tile index outside the "
-                           "external tile-id list; skipped",
-                           GetKey(), faults.downLinks);
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "routing tile %d: %zu intermediate down links name an external tile index outside the "
+                            "external tile-id list; skipped",
+                            GetKey(), faults.downLinks);
     return 0;
 }
 
@@ -467,9 +467,9 @@ int NDSRoutingTile::ParseIntermediateDownLinkAttrs()
     };
     RuleMapWalk(GetKey(), IsIntermediateDownLinks).Walk(*m_pRawTile->attributeMaps, read);
     if (faults.downValues > 0 || faults.downLinks > 0)
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "routing tile %d: %zu intermediate down-link entries without a down-link value and %zu "
-                           "down links outside the external tile-id list skipped",
-                           GetKey(), faults.downValues, faults.downLinks);
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "routing tile %d: %zu intermediate down-link entries without a down-link value and %zu "
+                            "down links outside the external tile-id list skipped",
+                            GetKey(), faults.downValues, faults.downLinks);
     return 0;
 }

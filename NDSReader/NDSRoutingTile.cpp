@@ -38,8 +38,8 @@ std::size_t Addressable(std::size_t entries, int iTile, const char* szWhat)
 {
     if (entries > MAX_LIST_POSITIONS)
     {
-        LOG4CPLUS_WARN_FMT(Logger(), "routing tile %d: %s holds %zu entries; only the first %zu have ids", iTile,
-                           szWhat, entries, MAX_LIST_POSITIONS);
+        NDS_REPAIR_WARN_FMT(Logger(), "routing tile %d: %s holds %zu entries; only the first %zu have ids", iTile,
+                            szWhat, entries, MAX_LIST_POSITIONS);
         return MAX_LIST_POSITIONS;
     }
     return entries;
@@ -48,10 +48,10 @@ std::size_t Addressable(std::size_t entries, int iTile, const char* szWhat)
 void LogSkipped(std::size_t skipped, int iTile, const char* szWhat)
 {
     if (skipped > 0)
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "routing tile %d: %zu %s name an external tile index outside the external tile-id list; "
-                           "skipped",
-                           iTile, skipped, szWhat);
+        NDS_REPAIR_WARN_FMT(Logger(),
+                            "routing tile %d: %zu %s name an external tile index outside the external tile-id list; "
+                            "skipped",
+                            iTile, skipped, szWhat);
 }
 
 }  // namespace

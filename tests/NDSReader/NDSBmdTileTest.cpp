@@ -10,6 +10,7 @@
 #include "Common/CMPoint.h"
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
+#include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/LogCapture.h"
 
@@ -274,6 +275,8 @@ TEST(NDSBmdTileTest, HostileCountsAndPointsAreSkippedWithALogLine)
         NDSTileImpl impl(t);
         NDSBmdTile& block = *impl.GetBmdTile();
         block.SetRawData4BmdTile(raw);
+        // Each case is another map: its tile's repair notes are new.
+        GetSingleton4NDSParser()->ForgetReadFailures();
         LogCapture log(GetSubLogger("NDSReader"));
         EXPECT_EQ(0, block.Parse(MAP_APP_DISPLAY)) << c.name;
         EXPECT_EQ(c.lines, block.GetMaplines().size()) << c.name;
@@ -287,6 +290,38 @@ TEST(NDSBmdTileTest, HostileCountsAndPointsAreSkippedWithALogLine)
         else
             EXPECT_NE(std::string::npos, text.find(c.log)) << c.name << "\n" << text;
     }
+}
+
+// A tile that moves in and out of scenes is read again at every load: each
+// repair note of a damaged tile is written once, and once more only after the
+// map has changed (the data manager then forgets the read failures).
+TEST(NDSBmdTileTest, RepairNotesAreWrittenOnceUntilTheMapChanges)
+{
+    const int t = Tile13();
+    const std::string note = "numLineAttributes gives 7 entries but holds 1; 1 read";
+    LogCapture log(GetSubLogger("NDSReader"));
+    const auto load = [t] {
+        BmdTile raw = TileOf({SharedRoadAttributes()}, {ClassList({Line(18, 1, 1)})});
+        raw.lines->numLineAttributes = 7;
+        NDSTileImpl impl(t);
+        impl.GetBmdTile()->SetRawData4BmdTile(raw);
+        EXPECT_EQ(0, impl.GetBmdTile()->Parse(MAP_APP_DISPLAY));
+        EXPECT_EQ(1u, impl.GetBmdTile()->GetMaplines().size());
+    };
+    const auto lines = [&log, &note] {
+        std::size_t n = 0;
+        for (const std::string& message : log.Messages())
+            n += message.find(note) != std::string::npos ? 1 : 0;
+        return n;
+    };
+    GetSingleton4NDSParser()->ForgetReadFailures();
+    for (int i = 0; i < 5; ++i)
+        load();
+    EXPECT_EQ(1u, lines()) << log.Joined();
+    GetSingleton4NDSParser()->ForgetReadFailures();
+    load();
+    load();
+    EXPECT_EQ(2u, lines()) << log.Joined();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NDSReader/NDSParser.h"
 #include "NDSReader/NDSRoutingTile.h"
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/LogCapture.h"
@@ -367,6 +368,8 @@ TEST(NDSRoutingRulesTest, ShortOrMistypedValueListsKeepOnlyWhatTheyCarry)
     {
         RoutingTile raw = BaseTile();
         AddNodeRule(raw, AttributeTypeCode::TRANSITION_MASK_2_4_VAL, 0, c.values);
+        // Each case is another map: its tile's repair notes are new.
+        GetSingleton4NDSParser()->ForgetReadFailures();
         LogCapture log;
         Parsed tile(raw);
         if (!c.bKept)
