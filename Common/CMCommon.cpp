@@ -63,9 +63,14 @@ int CM_InitializeFor(const std::string& strExeFile)
 
 int CM_Destroy()
 {
-    // Make sure the pool exists, then delete it: its Close stops and joins
-    // every thread, so every module worker (the CAN sender too) has ended.
-    GetSingleton4ThreadPool();
+    // Close the pool while it can still be reached, then delete it: Close
+    // stops and joins every thread, so every module worker (the CAN sender
+    // too) has ended. A pass still running may start a task (a reroute, a
+    // probable path) and fetch the pool for it: it finds this pool closing
+    // and is refused. Deleted at once, the pool would be closed under the
+    // accessor's lock, and that pass would wait on the lock for good while
+    // Close waited for the pass.
+    GetSingleton4ThreadPool()->Close();
     CMSingleton<CMThreadPool>::DestroySingletonInstance();
 
     GetSingleton4CommonCan()->zevra_CANClose();

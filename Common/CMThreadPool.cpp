@@ -41,6 +41,10 @@ int CMThreadPool::Create()
 
 int CMThreadPool::ExecuteTask(CMWork* pWork, CMThread*& rpThread)
 {
+    // The whole hand-over happens before Close begins or not at all: a task
+    // accepted as the closing began could reach a thread that had already
+    // ended, or a new thread that Close never joined, and never run.
+    std::lock_guard<std::mutex> handOver(m_mtxHandOver);
     if (IsTerminate())
         return -1;
     CMThread* pThread = GetIdleThread();
@@ -142,7 +146,9 @@ bool CMThreadPool::ThreadFinishWork(CMThread* pThread)
     pThread->GetResumeEvent().Reset();
     ReleaseThread(pThread);
     // A stop or the closing may have arrived while the thread moved sets.
-    if (IsTerminate() || pThread->IsStopRequested())
+    // A task handed over meanwhile (the thread was already idle) still runs:
+    // the loop takes it at once and retires afterwards.
+    if ((IsTerminate() || pThread->IsStopRequested()) && pThread->GetWork() == nullptr)
     {
         Retire(pThread);
         return true;
@@ -181,7 +187,10 @@ int CMThreadPool::DecreateThreads(size_t nCount)
 
 int CMThreadPool::Close()
 {
-    m_evClosing.Set();
+    {
+        std::lock_guard<std::mutex> handOver(m_mtxHandOver);
+        m_evClosing.Set();
+    }
 
     DecreateThreads(GetIdleCount());
 

@@ -29,7 +29,7 @@ public:
 
     // Runs pWork on a pool thread and stores that thread in rpThread before the
     // work can start. 0; -1 (slot left null) once Close has begun or when the
-    // OS refuses a new thread.
+    // OS refuses a new thread. A work accepted runs before Close returns.
     int ExecuteTask(CMWork* pWork, CMThread*& rpThread);
 
     // True once Close has begun.
@@ -71,6 +71,9 @@ private:
     uint32_t m_nMinThreads = 0;
     uint32_t m_nMaxThreads = 0;
     CMEvent m_evClosing;
+    // Held by ExecuteTask for a whole hand-over and by Close while it sets
+    // the closing event.
+    std::mutex m_mtxHandOver;
 
     // Every thread ever created, so that Close joins each one before deleting
     // it, also a thread that was moving between sets while Close ran.

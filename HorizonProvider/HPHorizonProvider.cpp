@@ -97,8 +97,13 @@ long HPHorizonProvider::Initialize(bool bStartWorker)
     if (!bStartWorker)
         return 0;
     GetSingleton4ProcMessage()->Start();
-    const long lResult = HPStartWorker(this, m_pThread, m_bWorkerRunning);
     const int iVersion = m_config.GetAdasisVersion();
+    // The v3 provider binds its publisher and then gives subscribers 500 ms
+    // to connect: that wait is taken here, before the worker runs, so that
+    // the first matched cycle goes out at once in both versions.
+    if (iVersion == 1 || iVersion == 3)
+        GetSingleton4HProviderV3();
+    const long lResult = HPStartWorker(this, m_pThread, m_bWorkerRunning);
     if (iVersion == 1 || iVersion == 3)
         GetSingletonProtobufCommunication()->Initialize();
     return lResult;
@@ -151,19 +156,13 @@ void HPHorizonProvider::TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResul
     if (pResult == nullptr)
         return;
     m_sdRCResult.LockW();
-    if (!bRouteService && m_bServiceRouteHeld)
+    if (!m_heldRoute.Replaces(*pResult, bRouteService))
     {
-        // The most probable path module drops its path once a route is
-        // planned and tells so with an empty path, and a prediction that
-        // was still running may finish after the plan: neither replaces
-        // the planned route.
         m_sdRCResult.UnlockW();
         LOG4CPLUS_INFO_FMT(GetSubLogger("HP"), "a most probable path (%u legs) left aside: a planned route is held",
                            static_cast<unsigned>(pResult->m_vecResult.size()));
         return;
     }
-    if (bRouteService)
-        m_bServiceRouteHeld = pResult->IsExistRoute();
     m_sdRCResult.m_Data.AssignClone(*pResult);
     m_bRCResultUpdated = true;
     m_sdRCResult.UnlockW();

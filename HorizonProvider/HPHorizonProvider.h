@@ -76,11 +76,13 @@ public:
     ~HPHorizonProvider() override;
 
     // Reads <exe dir>/config/hpconfig.ini (a missing file: one error line,
-    // defaults), allocates the scene and, when bStartWorker, starts
-    // "HorizonProvider", makes sure the send queue's worker runs and, when
-    // the configured version builds ADASIS v3 (1 or 3), starts the v3
-    // receive task "ProtobufCommunication" (a 500 ms wait). 0; -1 when
-    // called twice or the worker cannot be started.
+    // defaults), allocates the scene and, when bStartWorker, makes sure the
+    // send queue's worker runs and, when the configured version builds
+    // ADASIS v3 (1 or 3), creates the v3 provider with its publisher (a
+    // 500 ms wait for subscribers, so that no cycle of the worker waits),
+    // starts "HorizonProvider" and then the v3 receive task
+    // "ProtobufCommunication" (another 500 ms wait). 0; -1 when called twice
+    // or the worker cannot be started.
     long Initialize(bool bStartWorker = true);
 
     // Observer input: type 2 hands in a matching result, type 3 a route of
@@ -275,7 +277,7 @@ private:
     std::atomic<bool> m_bWorkerRunning{false};
     bool m_bMMResultUpdated = false;  // guarded by m_sdMMResult
     bool m_bRCResultUpdated = false;  // guarded by m_sdRCResult
-    bool m_bServiceRouteHeld = false;  // the route service's last result has a route; guarded by m_sdRCResult
+    RCHeldRouteRule m_heldRoute;  // whether a result replaces the held route; guarded by m_sdRCResult
     CMSharedData<_MM_MAP_MATCHING_RESULT> m_sdMMResult;
     CMSharedData<RC_ROUT_CALCULATION_RESULT> m_sdRCResult;  // owns its legs
     _MM_MAP_MATCHING_RESULT m_stMMResult;

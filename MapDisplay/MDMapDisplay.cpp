@@ -52,7 +52,7 @@ int MDMapDisplay::GetMMResult(_MM_MAP_MATCHING_RESULT& out)
 
 int MDMapDisplay::SetRCResult(const RC_ROUT_CALCULATION_RESULT& result)
 {
-    UpdateRouteCalculationResult(&result);
+    TakeRouteResult(&result, true);
     return 0;
 }
 
@@ -76,8 +76,10 @@ void MDMapDisplay::Update(CMObservable* pObservable, void* pRecord)
         UpdateMapMatchingResult(static_cast<const _MM_MAP_MATCHING_RESULT*>(pRecord));
         break;
     case CM_OBSERVABLE_RC_RESULT:
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord), true);
+        break;
     case CM_OBSERVABLE_MPP_RESULT:
-        UpdateRouteCalculationResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord));
+        TakeRouteResult(static_cast<const RC_ROUT_CALCULATION_RESULT*>(pRecord), false);
         break;
     default:
         break;
@@ -102,6 +104,19 @@ void MDMapDisplay::UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_RESULT
     // The publisher keeps its record: store a copy that owns its legs.
     m_sharedRCResult.m_Data.AssignClone(*pResult);
     m_bRCResultChanged.store(true);
+    m_sharedRCResult.UnlockW();
+}
+
+void MDMapDisplay::TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService)
+{
+    if (pResult == nullptr)
+        return;
+    m_sharedRCResult.LockW();
+    if (m_heldRoute.Replaces(*pResult, bRouteService))
+    {
+        m_sharedRCResult.m_Data.AssignClone(*pResult);
+        m_bRCResultChanged.store(true);
+    }
     m_sharedRCResult.UnlockW();
 }
 

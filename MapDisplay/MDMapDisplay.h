@@ -16,8 +16,9 @@ class DMMapScene;
 // The hand-over point between the result publishers and the windows. It
 // observes matching results (type 2) and routes or most probable paths
 // (types 3 and 4), keeps a deep copy of the newest of each under its own
-// read-write lock, and owns the display scene the 2D views draw from. It has
-// no worker; the windows call it on the GUI thread, the publishers on theirs.
+// read-write lock (a most probable path only while no planned route is
+// held), and owns the display scene the 2D views draw from. It has no
+// worker; the windows call it on the GUI thread, the publishers on theirs.
 class MDMapDisplay : public CMObserver
 {
 public:
@@ -35,6 +36,8 @@ public:
 
     int SetMMResult(const _MM_MAP_MATCHING_RESULT& result);
     int GetMMResult(_MM_MAP_MATCHING_RESULT& out);
+    // Stores the route as one of the route service (the window's emptied
+    // route when the user deletes it).
     int SetRCResult(const RC_ROUT_CALCULATION_RESULT& result);
     // Clears out (its legs freed), then gives it a deep copy of the stored
     // route and clears the route-changed flag; out owns the copy.
@@ -44,10 +47,14 @@ public:
     CMObserver* GetObserver4MMResult() { return this; }
     CMObserver* GetObserver4RCResult() { return this; }
 
-    // Type 2: stores the matching result; types 3 and 4: stores the route.
-    // A null publisher or record, and any other type, change nothing.
+    // Type 2: stores the matching result; type 3 (the route service) stores
+    // the route; type 4 stores a most probable path, which (like its empty
+    // deletion notice) is left aside while the route service's last result
+    // holds a route. A null publisher or record, and any other type, change
+    // nothing.
     void Update(CMObservable* pObservable, void* pRecord) override;
     void UpdateMapMatchingResult(const _MM_MAP_MATCHING_RESULT* pResult);
+    // Stores the route whatever it is and wherever it comes from.
     void UpdateRouteCalculationResult(const RC_ROUT_CALCULATION_RESULT* pResult);
 
     // Scene operations: nothing before Initialize. None loads tiles except
@@ -72,11 +79,17 @@ private:
     MDMapDisplay(const MDMapDisplay&) = delete;
     MDMapDisplay& operator=(const MDMapDisplay&) = delete;
 
+    // Stores a route (bRouteService) or a most probable path, as
+    // UpdateRouteCalculationResult does, unless it is a most probable path
+    // while a planned route is held.
+    void TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, bool bRouteService);
+
     bool m_bNeedRefresh = false;
     std::atomic<bool> m_bMMResultNew{false};
     std::atomic<bool> m_bRCResultChanged{false};
     CMSharedData<_MM_MAP_MATCHING_RESULT> m_sharedMMResult;
     CMSharedData<RC_ROUT_CALCULATION_RESULT> m_sharedRCResult;
+    RCHeldRouteRule m_heldRoute;  // whether a result replaces the stored route; guarded by m_sharedRCResult
     _MM_MAP_MATCHING_RESULT m_refreshMMResult;
     RC_ROUT_CALCULATION_RESULT m_refreshRCResult;
     DMMapScene* m_pMapScene = nullptr;

@@ -536,4 +536,33 @@ void MMMapMatching::CalcTopoInfo(MELink* pLink, _TOPO_LINKS_INFO& topo)
     topo.m_setAllLinks.insert(pLink);
     topo.m_setAllLinks.insert(topo.m_setStartLinks.begin(), topo.m_setStartLinks.end());
     topo.m_setAllLinks.insert(topo.m_setEndLinks.begin(), topo.m_setEndLinks.end());
+    // A link that crosses tiles is held as pieces, one per tile, and where
+    // it starts or ends on a tile border the piece there is a mere point. The
+    // links met at the nodes of the link's other pieces (where the link goes
+    // on into the next tile), and every piece of each link met, are
+    // candidates as well: across a border the road goes on in a piece the
+    // node itself does not touch.
+    for (MELink* pPiece : PiecesOf(*m_pMapScene, pLink->GetKey()))
+    {
+        if (pPiece == pLink)
+            continue;
+        for (const MENode* pNode : {pPiece->GetStartNode(), pPiece->GetEndNode()})
+        {
+            ending.clear();
+            starting.clear();
+            all.clear();
+            if (pNode != nullptr)
+                m_pMapScene->GetLinksConnectedOneNode(pNode, ending, starting, all);
+            topo.m_setAllLinks.insert(all.begin(), all.end());
+        }
+    }
+    std::set<MELink*> pieces;
+    for (const MELink* pNear : topo.m_setAllLinks)
+    {
+        if (pNear == nullptr)
+            continue;
+        const std::vector<MELink*> own = PiecesOf(*m_pMapScene, pNear->GetKey());
+        pieces.insert(own.begin(), own.end());
+    }
+    topo.m_setAllLinks.insert(pieces.begin(), pieces.end());
 }

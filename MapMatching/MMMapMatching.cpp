@@ -186,16 +186,11 @@ void MMMapMatching::TakeRouteResult(const RC_ROUT_CALCULATION_RESULT* pResult, b
     if (pResult == nullptr)
         return;
     m_shdRouteResult.LockW();
-    if (!bRouteService && m_bServiceRouteHeld)
+    if (!m_heldRoute.Replaces(*pResult, bRouteService))
     {
-        // The most probable path module's empty deletion notice (sent once
-        // a route is planned) and a prediction finishing after the plan
-        // leave the planned route in place.
         m_shdRouteResult.UnlockW();
         return;
     }
-    if (bRouteService)
-        m_bServiceRouteHeld = pResult->IsExistRoute();
     m_shdRouteResult.m_Data.AssignClone(*pResult);
     m_bNewRoute = true;
     m_shdRouteResult.UnlockW();

@@ -214,7 +214,7 @@ private:
     CMMutex m_mtxMatching;
     CMSharedData<_MM_VEHICLE_POSITION> m_shdPosition;
     CMSharedData<RC_ROUT_CALCULATION_RESULT> m_shdRouteResult;  // also guards m_stRouteResult
-    bool m_bServiceRouteHeld = false;  // the route service's last result has a route; guarded by m_shdRouteResult
+    RCHeldRouteRule m_heldRoute;  // whether a result replaces the held route; guarded by m_shdRouteResult
     _MM_VEHICLE_POSITION m_stOriPosition;
     _MM_VEHICLE_POSITION m_stCurPosition;
     _MM_VEHICLE_POSITION m_stSelectPosition;

@@ -1,9 +1,30 @@
 #include "RouteCalculation/MppAlg.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "MapEngine/MELink.h"
 #include "RouteCalculation/RCCrossNode.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
+
+namespace {
+
+// The start and end node of the search node's link (its digitisation);
+// false when either is unknown.
+bool LinkEnds(const RCCrossNode* pNode, const MENode*& rStart, const MENode*& rEnd)
+{
+    RCZEVRADataAccess* pAccess = pNode->GetMapDataAccess();
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    if (pAccess == nullptr || pNode->GetCurLink() == nullptr ||
+        !pAccess->GetConnectNodesOfLink(pNode->GetCurLink(), pStart, pEnd))
+        return false;
+    rStart = pStart;
+    rEnd = pEnd;
+    return true;
+}
+
+}  // namespace
 
 MppAlg::MppAlg(unsigned char ucLevel, int iSearchDis) : RCAStarBaseAlg(ucLevel), m_iSearchDis(iSearchDis) {}
 
@@ -111,4 +132,35 @@ void MppAlg::adjustNodeCostAndForword(RCBaseNode* pTarget, const RCBaseNode* pSo
     // to its end. (A move the rules refuse leaves the target as it was.)
     if (pTarget->GetForwardRCNode() == pSource->GetForwardRCNode())
         CalRCOffsetLength(pTarget);
+}
+
+void MppAlg::getBackwardAdjacentLinks(RCBaseNode* pNode, std::vector<RCBaseNode*>& out)
+{
+    const std::size_t nFirst = out.size();
+    RCAStarBaseAlg::getBackwardAdjacentLinks(pNode, out);
+    // The path ends where its road ends: the route searches' turn back onto
+    // the node's own link at a dead end is not taken.
+    const GeoLineKey ownKey = static_cast<const RCCrossNode*>(pNode)->GetCurLinkKey().m_stKey;
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(nFirst), out.end(),
+                             [&ownKey](const RCBaseNode* pCandidate) {
+                                 return static_cast<const RCCrossNode*>(pCandidate)->GetCurLinkKey().m_stKey == ownKey;
+                             }),
+              out.end());
+    const MENode* pStart = nullptr;
+    const MENode* pEnd = nullptr;
+    if (out.size() - nFirst < 2 || !LinkEnds(static_cast<const RCCrossNode*>(pNode), pStart, pEnd))
+        return;
+    // A U-turn onto the twin is cheaper than a right-angle turn onto a
+    // lower-class street, so the cost alone would take it.
+    auto isTwin = [pStart, pEnd](const RCBaseNode* pCandidate) {
+        const MENode* pOtherStart = nullptr;
+        const MENode* pOtherEnd = nullptr;
+        return LinkEnds(static_cast<const RCCrossNode*>(pCandidate), pOtherStart, pOtherEnd) &&
+               ((pOtherStart == pStart && pOtherEnd == pEnd) || (pOtherStart == pEnd && pOtherEnd == pStart));
+    };
+    const auto first = out.begin() + static_cast<std::ptrdiff_t>(nFirst);
+    if (std::all_of(first, out.end(), isTwin))
+        return;
+    // The dropped candidates stay in the node list until ClearUsedData.
+    out.erase(std::remove_if(first, out.end(), isTwin), out.end());
 }

@@ -37,6 +37,11 @@ public:
     float CalLocalCostOfNode(const RCBaseNode* pPrevious, RCBaseNode* pNode) override;
     // 0: no estimate.
     float CalcPartEstCost(RCBaseNode* pNode) override;
+    // The link-level successors, less those that turn back onto a link
+    // joining the same two nodes as the node's own link (the other
+    // direction's link of a street stored as two links) while any other way
+    // on is left; where the road ends the path may still turn back.
+    void getBackwardAdjacentLinks(RCBaseNode* pNode, std::vector<RCBaseNode*>& out) override;
     // The base's move of a cheaper path, then the target's offset length
     // from its new predecessor.
     void adjustNodeCostAndForword(RCBaseNode* pTarget, const RCBaseNode* pSource) override;

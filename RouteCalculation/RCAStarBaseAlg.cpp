@@ -60,6 +60,19 @@ bool IsOpenIn(const MELink* pLink, bool bDir)
                 : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
 }
 
+// Degrees clockwise from north in which the drive enters and leaves the
+// node's link (its link is not null).
+float EntryHeading(const RCCrossNode* pNode)
+{
+    const MELink* pLink = pNode->GetCurLink();
+    return pNode->GetRCDir() ? pLink->GetStartAngle() : std::fmod(pLink->GetEndAngle() + 180.0f, 360.0f);
+}
+float ExitHeading(const RCCrossNode* pNode)
+{
+    const MELink* pLink = pNode->GetCurLink();
+    return pNode->GetRCDir() ? pLink->GetEndAngle() : std::fmod(pLink->GetStartAngle() + 180.0f, 360.0f);
+}
+
 // The links of the set (none null) by key.
 std::vector<MELink*> InKeyOrder(const std::set<MELink*>& links)
 {
@@ -73,6 +86,46 @@ std::vector<MELink*> InKeyOrder(const std::set<MELink*>& links)
     std::sort(ordered.begin(), ordered.end(),
               [](const MELink* a, const MELink* b) { return a->GetKey() < b->GetKey(); });
     return ordered;
+}
+
+// Metres along the link from its first node to the foot of the point on
+// its line's nearest segment; -1 for a point not in degrees. A link's line
+// held whole runs from its first node to its last; a piece of a link kept
+// across tiles does not, and there the straight distance from the first node
+// stands in.
+double MetresAlong(const MELink* pLink, const MENode* pFirst, const MENode* pLast, const CMPoint& point)
+{
+    const CMPoint& first = *pFirst->GetPosition();
+    const CMLine& line = *pLink->GetShapePoints();
+    const int nPoints = line.getNumPoints();
+    const auto at = [&line](int i) { return CMPoint(line.getX(i), line.getY(i), line.getZ(i)); };
+    constexpr double kSameMetres = 0.5;
+    const bool bWhole = nPoints >= 2 && at(0).Distance(first) >= 0.0 && at(0).Distance(first) < kSameMetres &&
+                        at(nPoints - 1).Distance(*pLast->GetPosition()) >= 0.0 &&
+                        at(nPoints - 1).Distance(*pLast->GetPosition()) < kSameMetres;
+    if (!bWhole)
+        return first.Distance(point);
+    double dBefore = 0.0;
+    double dAlong = -1.0;
+    double dOff = -1.0;
+    for (int i = 0; i + 1 < nPoints; ++i)
+    {
+        const CMPoint a = at(i);
+        const CMPoint b = at(i + 1);
+        CMPoint foot;
+        double dPlanar = 0.0;
+        ProjectPoint2Line(point, a, b, foot, dPlanar);
+        const double d = point.Distance(foot);
+        if (d < 0.0)
+            return -1.0;
+        if (dOff < 0.0 || d < dOff)
+        {
+            dOff = d;
+            dAlong = dBefore + a.Distance(foot);
+        }
+        dBefore += a.Distance(b);
+    }
+    return dAlong;
 }
 
 bool HasDownLinks(const MELink* pLink)
@@ -196,7 +249,7 @@ bool RCAStarBaseAlg::Init(const std::vector<RCPlace>& places, const RCCond& cond
     if (pStartLink == nullptr)
         return false;
 
-    m_bDestRightAhead = IsDestPlaceRightAheadStartPlace(pStartLink);
+    m_bDestRightAhead = IsDestPlaceRightAheadStartPlace(pStartLink, pAccess);
 
     bool bDir = true;
     if (DM_IsContainsHAD())
@@ -212,6 +265,7 @@ bool RCAStarBaseAlg::Init(const std::vector<RCPlace>& places, const RCCond& cond
         if (IsNeedOppositeSearch(Cross(pNode)))
         {
             RCBaseNode* pOpposite = createRCNode(pStartLink, !bDir, pAccess);
+            Cross(pOpposite)->SetOppositeSeed(true);
             pOpposite->SetForwardRCNode(pNode);
             calcCost(pOpposite);
             insertOpenNode(pOpposite);
@@ -287,6 +341,7 @@ bool RCAStarBaseAlg::Init(RCAStarBaseAlg* pLower)
         pUp->SetPartEstmateCost(pFiner->GetPartEstmateCost());
         pUp->SetRCDir(upKey.m_bDir);
         pUp->SetForwardRCNode(pFiner->GetForwardRCNode());
+        pUp->SetOppositeSeed(pFiner->IsOppositeSeed());
         MENode* pMeNode = GetMeNodeOfRCCrossNode(pUp);
         pUp->SetRCNode(pMeNode);
         if (pMeNode != nullptr)
@@ -358,14 +413,37 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
     // forwards, against it going backwards; a link ending here the other
     // way round.
     const std::pair<const std::set<MELink*>*, bool> sets[] = {{&starting, bForward}, {&ending, !bForward}};
-    for (const auto& entry : sets)
+    // Where no other link leads on from the node (a dead end), the drive
+    // turns back onto its own link's other way when that is open: going
+    // forwards onto it, going backwards from it (in either search the drive
+    // leaves the node by a link starting there along its digitisation or by
+    // one ending there against it).
+    bool bDeadEnd = true;
+    const std::pair<const std::set<MELink*>*, bool> leaving[] = {{&starting, true}, {&ending, false}};
+    for (const auto& entry : leaving)
+    {
+        for (const MELink* pLink : *entry.first)
+        {
+            if (pLink != nullptr && !(pLink->GetKey() == ownKey) && IsOpenIn(pLink, entry.second))
+                bDeadEnd = false;
+        }
+    }
+    MELink* pOwn = pNode->GetCurLink();
+    const bool bTurnBack = bDeadEnd && pOwn != nullptr && IsOpenIn(pOwn, !pNode->GetRCDir());
+    std::set<MELink*> turnBack;
+    if (bTurnBack)
+        turnBack.insert(pOwn);
+    const std::pair<const std::set<MELink*>*, bool> ways[] = {
+        sets[0], sets[1], {&turnBack, !pNode->GetRCDir()}};
+    for (const auto& entry : ways)
     {
         const bool bDir = entry.second;
+        const bool bOwnWay = entry.first == &turnBack;
         // The sets order links by address; they are taken in key order, so
         // that of two equally cheap ways the same one is kept in every plan.
         for (MELink* pLink : InKeyOrder(*entry.first))
         {
-            if (pLink->GetKey() == ownKey || !IsOpenIn(pLink, bDir))
+            if ((pLink->GetKey() == ownKey && !bOwnWay) || !IsOpenIn(pLink, bDir))
                 continue;
             // A coarser link that stands for no finer links could not be
             // turned back into a route.
@@ -398,15 +476,43 @@ float RCAStarBaseAlg::CalRCLinkLength(RCBaseNode* pBase)
     RCCrossNode* pNode = Cross(pBase);
     const GeoLineKey key = BaseKey(pNode).m_stKey;
     const MELink* pLink = pNode->GetCurLink();
-    double dLength = 0.0;
-    if (key == m_stStartPlace.m_stLinkKey.m_stKey)
-        dLength = pNode->GetPosition().Distance(m_stStartPlace.m_stPoint);
-    else if (key == m_stDestPlace.m_stLinkKey.m_stKey)
-        dLength = (pLink != nullptr ? pLink->GetLength4RC() : 0.0) - pNode->GetPosition().Distance(m_stDestPlace.m_stPoint);
-    else
-        dLength = pLink != nullptr ? pLink->GetLength4RC() : 0.0;
+    const double dWhole = pLink != nullptr ? pLink->GetLength4RC() : 0.0;
+    const bool bOnStart = key == m_stStartPlace.m_stLinkKey.m_stKey;
+    const bool bOnDest = key == m_stDestPlace.m_stLinkKey.m_stKey;
+    double dLength = dWhole;
+    // Both places on the link and the destination ahead of the start the
+    // way the node drives it: the leg lies between them.
+    const double dBetween = bOnStart && bOnDest ? MetresAheadOnLink(pLink, pNode->GetMapDataAccess(), pNode->GetRCDir())
+                                                : -1.0;
+    if (dBetween >= 0.0)
+        dLength = dBetween;
+    else if ((bOnStart || bOnDest) && !DrivesWholePlaceLink(pNode))
+    {
+        // A place's link counts its part from the place to where the drive
+        // leaves the link (the leg's start), or the rest of the link (the
+        // leg's destination), measured from that end by both searches
+        // alike: the map's length of a link and the distance between its
+        // ends differ by centimetres, and the halves of a leg may meet on it.
+        const bool bLegStart = bOnStart == (m_eSearchDir == RC_SEARCH_FORWARD);
+        const CMPoint& place = bOnStart ? m_stStartPlace.m_stPoint : m_stDestPlace.m_stPoint;
+        const double dToExit = DrivingExit(pNode).Distance(place);
+        dLength = bLegStart ? dToExit : dWhole - dToExit;
+    }
     pNode->SetLength(dLength);
     return static_cast<float>(dLength);
+}
+
+CMPoint RCAStarBaseAlg::DrivingExit(const RCCrossNode* pNode) const
+{
+    if (m_eSearchDir == RC_SEARCH_FORWARD)
+        return pNode->GetPosition();
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    RCZEVRADataAccess* pAccess = pNode->GetMapDataAccess();
+    if (pAccess == nullptr || pNode->GetCurLink() == nullptr ||
+        !pAccess->GetConnectNodesOfLink(pNode->GetCurLink(), pStart, pEnd))
+        return pNode->GetPosition();
+    return *(pNode->GetRCDir() ? pEnd : pStart)->GetPosition();
 }
 
 float RCAStarBaseAlg::CalLocalCostOfNode(const RCBaseNode* pPreviousBase, RCBaseNode* pBase)
@@ -416,19 +522,19 @@ float RCAStarBaseAlg::CalLocalCostOfNode(const RCBaseNode* pPreviousBase, RCBase
     double dLength = CalRCLinkLength(pNode);
     if (pLink == nullptr)
         return static_cast<float>(TransferCostByRCCond(pNode, dLength));
-    const float fEntry = pNode->GetRCDir() ? pLink->GetStartAngle() : std::fmod(pLink->GetEndAngle() + 180.0f, 360.0f);
     // Above 360 the vehicle has no heading, so nothing is against it.
     const float fHeading = m_stStartPlace.m_fHeading;
     if (BaseKey(pNode).m_stKey == m_stStartPlace.m_stLinkKey.m_stKey && fHeading <= 360.0f &&
-        CalcAngleDiff(fEntry, fHeading) > 120.0f)
+        CalcAngleDiff(EntryHeading(pNode), fHeading) > 120.0f)
         dLength += kStartHeadingPenalty;
     const RCCrossNode* pPrevious = Cross(pPreviousBase);
     if (m_stCond.m_uiCond == RC_COND_RECOMMEND && pPrevious != nullptr && pPrevious->GetCurLink() != nullptr)
     {
-        const MELink* pPrevLink = pPrevious->GetCurLink();
-        const float fExit = pPrevious->GetRCDir() ? pPrevLink->GetEndAngle()
-                                                  : std::fmod(pPrevLink->GetStartAngle() + 180.0f, 360.0f);
-        const float fTurn = CalcAngleDiff(fExit, fEntry);
+        // The turn the drive takes between the two links: going backwards
+        // the node's link is driven before its predecessor in the search.
+        const bool bForward = m_eSearchDir == RC_SEARCH_FORWARD;
+        const float fTurn = CalcAngleDiff(ExitHeading(bForward ? pPrevious : pNode),
+                                          EntryHeading(bForward ? pNode : pPrevious));
         if (fTurn >= 120.0f)
             dLength += 20.0;
         else if (fTurn >= 90.0f)
@@ -454,22 +560,29 @@ float RCAStarBaseAlg::CalcPartOptCost(RCBaseNode* pBase)
 {
     RCCrossNode* pNode = Cross(pBase);
     const RC_LINK_KEY& start = m_stStartPlace.m_stLinkKey;
-    float fG = 0.0f;
-    if (SameLink(pNode->GetCurLinkKey().m_stKey, start.m_stKey) && pNode->GetRCDir() == start.m_bDir)
+    RCBaseNode* pPrevious = pNode->GetForwardRCNode();
+    // On the start link a node in the start's direction and a seed in either
+    // direction (a one-way link open against its digitisation only starts
+    // that way) count the part of the link the route drives from the start
+    // place. Going forwards, a node against the start's direction behind the
+    // seed has turned on the link and counts the seed's part too; a backward
+    // search's seeds are ways of arriving at the destination, each counting
+    // its own part.
+    const bool bOnStart = SameLink(pNode->GetCurLinkKey().m_stKey, start.m_stKey);
+    const bool bSeedBehind = m_eSearchDir == RC_SEARCH_BACKWARD && pPrevious != nullptr && pNode->IsOppositeSeed() &&
+                             SameLink(Cross(pPrevious)->GetCurLinkKey().m_stKey, start.m_stKey);
+    if (bOnStart && (pPrevious == nullptr || pNode->GetRCDir() == start.m_bDir || bSeedBehind))
     {
         const float fCost = CalLocalCostOfNode(nullptr, pNode);
         pNode->SetCost(fCost);
-        fG = fCost;
+        pNode->SetPartOptimalCost(fCost);
+        return fCost;
     }
-    else
-    {
-        RCBaseNode* pPrevious = pNode->GetForwardRCNode();
-        if (pPrevious == nullptr)
-            return 0.0f;
-        const float fCost = CalLocalCostOfNode(pPrevious, pNode);
-        pNode->SetCost(fCost);
-        fG = static_cast<float>(fCost + pPrevious->GetPartOptimalCost());
-    }
+    if (pPrevious == nullptr)
+        return 0.0f;
+    const float fCost = CalLocalCostOfNode(pPrevious, pNode);
+    pNode->SetCost(fCost);
+    const float fG = static_cast<float>(fCost + pPrevious->GetPartOptimalCost());
     pNode->SetPartOptimalCost(fG);
     return fG;
 }
@@ -515,7 +628,7 @@ float RCAStarBaseAlg::CalcAllEstCost(RCBaseNode* pBase)
     return fF;
 }
 
-bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) const
+bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink, RCZEVRADataAccess* pAccess) const
 {
     if (pStartLink == nullptr)
         return false;
@@ -524,9 +637,59 @@ bool RCAStarBaseAlg::IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) c
     LegPlaces(s, t);
     if (!(s.m_stLinkKey == t.m_stLinkKey))
         return false;
+    if (pStartLink->GetTravelDirection() == TRAVEL_BOTH)
+        return true;
+    // Ahead the way the link is open, also on a one-way link open against
+    // its digitisation only.
+    const double dAlong = MetresAheadOnLink(pStartLink, pAccess, true);
+    const double dAgainst = MetresAheadOnLink(pStartLink, pAccess, false);
+    if (dAlong >= 0.0 || dAgainst >= 0.0)
+        return (dAlong >= 0.0 && IsOpenIn(pStartLink, true)) || (dAgainst >= 0.0 && IsOpenIn(pStartLink, false));
+    // Where the link's ends are not known: by segment and bearing along
+    // its digitisation.
     const double dBearing = std::fmod(90.0 - CalcAngle(s.m_stPoint, t.m_stPoint) + 360.0, 360.0);
-    return pStartLink->GetTravelDirection() == TRAVEL_BOTH || s.m_iSegment < t.m_iSegment ||
+    return s.m_iSegment < t.m_iSegment ||
            CalcAngleDiff(static_cast<float>(dBearing), pStartLink->GetStartAngle()) < 90.0f;
+}
+
+bool RCAStarBaseAlg::DrivesWholePlaceLink(const RCCrossNode* pNode) const
+{
+    if (!DM_IsContainsHAD() || pNode->GetForwardRCNode() == nullptr || pNode->IsOppositeSeed() ||
+        IsNeedOppositeSearch(pNode))
+        return false;
+    const RC_LINK_KEY way(BaseKey(pNode).m_stKey, pNode->GetRCDir());
+    for (const RCPlace* pPlace : {&m_stStartPlace, &m_stDestPlace})
+    {
+        if (way == pPlace->m_stLinkKey || pPlace->m_setLinkKeys.count(way) != 0)
+            return false;
+    }
+    return true;
+}
+
+bool RCAStarBaseAlg::DrivesTowardsDest(const RCCrossNode* pNode) const
+{
+    RCZEVRADataAccess* pAccess = pNode->GetMapDataAccess();
+    const MELink* pLink = pNode->GetCurLink();
+    return MetresAheadOnLink(pLink, pAccess, pNode->GetRCDir()) >= 0.0 ||
+           MetresAheadOnLink(pLink, pAccess, !pNode->GetRCDir()) < 0.0;
+}
+
+double RCAStarBaseAlg::MetresAheadOnLink(const MELink* pLink, RCZEVRADataAccess* pAccess, bool bDir) const
+{
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    if (pLink == nullptr || pAccess == nullptr || !pAccess->GetConnectNodesOfLink(pLink, pStart, pEnd) ||
+        pStart == nullptr || pEnd == nullptr)
+        return -1.0;
+    RCPlace s;
+    RCPlace t;
+    LegPlaces(s, t);
+    const double dStart = MetresAlong(pLink, pStart, pEnd, s.m_stPoint);
+    const double dDest = MetresAlong(pLink, pStart, pEnd, t.m_stPoint);
+    if (dStart < 0.0 || dDest < 0.0)
+        return -1.0;
+    const double dAhead = bDir ? dDest - dStart : dStart - dDest;
+    return dAhead >= 0.0 ? dAhead : -1.0;
 }
 
 bool RCAStarBaseAlg::IsNeedOppositeSearch(const RCCrossNode* pNode) const
@@ -548,11 +711,18 @@ bool RCAStarBaseAlg::IsNeedOppositeSearch(const RCCrossNode* pNode) const
 bool RCAStarBaseAlg::IsArrivedDest(RCBaseNode* pBase)
 {
     RCCrossNode* pNode = Cross(pBase);
+    if (m_bArriveOnExpansion && (pBase != m_pCurNode || pBase->GetInTable() != RC_TABLE_CLOSE))
+        return false;
     const RC_LINK_KEY& dest = m_stDestPlace.m_stLinkKey;
     if (!SameLink(pNode->GetCurLinkKey().m_stKey, dest.m_stKey))
         return false;
-    if (dest == m_stStartPlace.m_stLinkKey && !m_bDestRightAhead)
-        return false;
+    if (dest == m_stStartPlace.m_stLinkKey)
+    {
+        // On the link both places share only a node that drives towards the
+        // destination arrives (where the link's ends are known).
+        if (!m_bDestRightAhead || !DrivesTowardsDest(pNode))
+            return false;
+    }
     if (!DM_IsContainsHAD())
         return true;
     if (pNode->GetRCDir() == dest.m_bDir || IsArrivedDestOfOppositeDir(pNode))
@@ -586,18 +756,29 @@ std::vector<const RCCrossNode*> RCAStarBaseAlg::PathInDrivingOrder(const RCCross
                                                                    const RCPlace& s, const RCPlace& t,
                                                                    unsigned char ucLevel)
 {
+    // The drive begins on a node of the start link in the start's direction.
+    const GeoLineKey& start = s.m_stLinkKey.m_stKey;
+    auto isStart = [&start, &s](const RCCrossNode* pV) {
+        return SameLink(pV->GetCurLinkKey().m_stKey, start) && pV->GetRCDir() == s.m_stLinkKey.m_bDir;
+    };
     std::vector<const RCCrossNode*> path;
     const RCCrossNode* pV = pNode;
+    // A forward half that ends where the drive begins (the sides met on the
+    // start link) is that node alone.
+    if (eDir == RC_SEARCH_FORWARD && pV != nullptr && isStart(pV))
+        return {pV};
     while (pV != nullptr && (ucLevel == 0 || GetLevelViaTileId(pV->GetCurLinkKey().m_stKey.m_iTileId) == ucLevel))
     {
         path.push_back(pV);
-        // A backward search's path ends on the destination link: the
-        // opposite seed behind it is no part of the drive.
-        if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey))
+        // A backward search's path ends on the destination link: the seed
+        // behind an opposite seed is no part of the drive. (A drive that
+        // turns back at a dead end beyond the destination runs on to the
+        // seed it turned onto.)
+        if (eDir == RC_SEARCH_BACKWARD && SameLink(pV->GetCurLinkKey().m_stKey, t.m_stLinkKey.m_stKey) &&
+            pV->IsOppositeSeed())
             break;
         pV = Cross(pV->GetForwardRCNode());
-        if (pV != nullptr && SameLink(pV->GetCurLinkKey().m_stKey, s.m_stLinkKey.m_stKey) &&
-            pV->GetRCDir() == s.m_stLinkKey.m_bDir)
+        if (pV != nullptr && isStart(pV))
         {
             path.push_back(pV);
             break;
@@ -615,6 +796,7 @@ void RCAStarBaseAlg::getResult(RCCrossNode* pNode, RCResult& leg) const
     LegPlaces(s, t);
     const std::vector<const RCCrossNode*> path = PathInDrivingOrder(pNode, m_eSearchDir, s, t, m_ucLevel);
     float fOffset = 0.0f;
+    double dLength = 0.0;
     for (const RCCrossNode* pItem : path)
     {
         if (pItem->GetCurLink() == nullptr)
@@ -637,6 +819,7 @@ void RCAStarBaseAlg::getResult(RCCrossNode* pNode, RCResult& leg) const
         pLink->m_fOffset = fOffset;
         leg.m_vecLink.push_back(pLink);
         fOffset += pLink->m_fLength;
+        dLength += pLink->m_fLength;
     }
-    leg.m_dLength = fOffset;
+    leg.m_dLength = dLength;
 }

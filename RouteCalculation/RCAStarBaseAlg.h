@@ -22,8 +22,10 @@ class RCZEVRADataAccess;
 // other criterion, metres) of its link, the start and destination links
 // counting their used part only. Before the conversion to time, metres are
 // added for turns (criterion 0: +10 above 60 degrees, +15 from 90, +20 from
-// 120) and, under every criterion, +50 for entering the start link more than
-// 120 degrees against the vehicle's heading (no heading: no penalty). The
+// 120; a node pays for the turn onto its link going forwards, for the turn
+// off its link onto its predecessor going backwards) and, under every
+// criterion, +50 for entering the start link more than 120 degrees against
+// the vehicle's heading (no heading: no penalty). The
 // estimate is the fast planar distance to the destination point, as time at
 // 120 km/h under the time criteria.
 //
@@ -84,7 +86,23 @@ public:
     MENode* GetMeNodeOfRCCrossNode(const RCCrossNode* pNode) const;
     // Where the search goes on after the link travelled in bDir.
     MENode* GetMeNodeOfRCLink(RCZEVRADataAccess* pAccess, const MELink* pLink, bool bDir) const;
-    bool IsDestPlaceRightAheadStartPlace(const MELink* pStartLink) const;
+    // Whether the leg's start and destination lie on the start link with
+    // the destination ahead the way the link is open.
+    bool IsDestPlaceRightAheadStartPlace(const MELink* pStartLink, RCZEVRADataAccess* pAccess) const;
+    // Metres along the link from the leg's start place to its destination
+    // place (both on the link, the feet of their points on its line) driving
+    // it bDir (true: along its digitisation); -1 when the destination lies
+    // behind the start that way or the link's ends are not known.
+    double MetresAheadOnLink(const MELink* pLink, RCZEVRADataAccess* pAccess, bool bDir) const;
+    // Whether a node on the link the leg's start and destination share
+    // drives it towards the destination (also when the link's ends are not
+    // known).
+    bool DrivesTowardsDest(const RCCrossNode* pNode) const;
+    // Whether a node on a place's link drives all of it: on a map with
+    // lanes, a node the search reached from another (no seed) whose way
+    // neither starts at nor arrives at a place there, as on the way to turn
+    // back at a dead end beyond the place.
+    bool DrivesWholePlaceLink(const RCCrossNode* pNode) const;
     bool IsNeedOppositeSearch(const RCCrossNode* pNode) const;
     bool IsArrivedDestOfOppositeDir(RCBaseNode* pNode) { return IsNeedOppositeSearch(static_cast<RCCrossNode*>(pNode)); }
 
@@ -92,6 +110,13 @@ public:
     static RCResultLink* CreateRCResultLinkByRCLinkKey(const RC_LINK_KEY& key);
 
     bool IsDestRightAhead() const { return m_bDestRightAhead; }
+    // With the flag set a node arrives only when the search takes it from
+    // the open table, never when it is generated: a two-sided plan weighs
+    // every way of arriving against the meetings of its sides, and an
+    // arrival on generation would leave the other successors of the node
+    // being expanded out of the open table. Off after construction; kept by
+    // ClearUsedData.
+    void SetArriveOnExpansion(bool bOn) { m_bArriveOnExpansion = bOn; }
     unsigned char GetLevel() const { return m_ucLevel; }
     const RCPlace& GetStartPlace() const { return m_stStartPlace; }
     const RCPlace& GetDestPlace() const { return m_stDestPlace; }
@@ -103,8 +128,13 @@ protected:
     // The leg's start and destination (the search's places, swapped back in
     // a backward search).
     void LegPlaces(RCPlace& start, RCPlace& dest) const;
+    // Where the drive leaves the node's link (degrees): the node's position
+    // going forwards, the link's other end going backwards (the node's
+    // position when that end is not known).
+    CMPoint DrivingExit(const RCCrossNode* pNode) const;
 
     bool m_bDestRightAhead;
+    bool m_bArriveOnExpansion = false;
     unsigned char m_ucLevel;
     // Open and closed nodes by directed link: the lookup of every candidate.
     struct LinkKeyHash

@@ -55,6 +55,8 @@ public:
     virtual float CalcAllEstCost(RCBaseNode* pNode);
     // The cheapest open node, removed from the open table; null when empty.
     virtual RCBaseNode* getOpenBestNode();
+    // The cheapest open node, left in the open table; null when empty.
+    const RCBaseNode* PeekOpenBestNode() const { return m_stOpenTable.PeekMin(); }
     // Moves a cheaper path found by source onto target: costs, forward node
     // and offset; an open target is re-sorted.
     virtual void adjustNodeCostAndForword(RCBaseNode* pTarget, const RCBaseNode* pSource);

@@ -1,6 +1,31 @@
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "RouteCalculation/RCZEVRADataAccess.h"
+
+namespace {
+
+bool SameLink(const GeoLineKey& a, const GeoLineKey& b)
+{
+    return a.m_iTileId == b.m_iTileId && a.m_usIndex == b.m_usIndex;
+}
+
+const RCCrossNode* Cross(const RCBaseNode* pNode)
+{
+    return static_cast<const RCCrossNode*>(pNode);
+}
+
+// The open node a side would expand next costs at least this much (the
+// criterion's unit); beyond any cost when it has none.
+double CheapestOpen(const RCAStarBaseAlg* pSearch)
+{
+    const RCBaseNode* pNode = pSearch->PeekOpenBestNode();
+    return pNode != nullptr ? pNode->GetAllEstimateCost() : std::numeric_limits<double>::infinity();
+}
+
+}  // namespace
 
 RCBiDirAStarAlgImp::RCBiDirAStarAlgImp(RCAlg eAlg, unsigned char ucLevel)
     : m_pForward(new RCAStarBaseAlg(ucLevel)), m_pBackward(nullptr), m_ucLevel(ucLevel)
@@ -10,6 +35,10 @@ RCBiDirAStarAlgImp::RCBiDirAStarAlgImp(RCAlg eAlg, unsigned char ucLevel)
     {
         m_pBackward = new RCAStarBaseAlg(ucLevel);
         m_pBackward->SetSearchDirection(RC_SEARCH_BACKWARD);
+        // Each side's arrival is weighed against the meetings, so neither
+        // cuts its frontier short on reaching its goal link.
+        m_pForward->SetArriveOnExpansion(true);
+        m_pBackward->SetArriveOnExpansion(true);
     }
 }
 
@@ -23,6 +52,7 @@ bool RCBiDirAStarAlgImp::Init(const std::vector<RCPlace>& places, const RCCond& 
 {
     m_vecPlace = places;
     m_stCond = cond;
+    m_stBest = Meeting();
     if (m_pForward != nullptr)
         m_pForward->Init(places, cond, bFlag);
     if (m_pBackward != nullptr)
@@ -35,6 +65,7 @@ bool RCBiDirAStarAlgImp::Init(RCBiDirAStarAlgImp* pLower)
     if (pLower == nullptr)
         return false;
     m_vecPlace = pLower->m_vecPlace;
+    m_stBest = Meeting();
     if (m_pForward == nullptr)
         return false;
     bool bResult = m_pForward->Init(pLower->m_pForward);
@@ -45,77 +76,107 @@ bool RCBiDirAStarAlgImp::Init(RCBiDirAStarAlgImp* pLower)
 
 unsigned char RCBiDirAStarAlgImp::RCSearch(RCBaseNode*& rForward, RCBaseNode*& rBackward)
 {
-    unsigned char ucResult = RC_STEP_EXHAUSTED;
-    if (m_pForward != nullptr)
+    if (m_pBackward == nullptr)
     {
-        ucResult = m_pForward->RCSearch(rForward);
+        if (m_pForward == nullptr)
+            return RC_STEP_EXHAUSTED;
+        const unsigned char ucResult = m_pForward->RCSearch(rForward);
         if (ucResult == RC_STEP_ARRIVED)
-        {
             rBackward = nullptr;
-            if (m_pBackward != nullptr)
-                m_pBackward->SetCurRCNode(nullptr);
-        }
-        else if (ucResult == RC_STEP_CONTINUE)
-        {
-            RCBaseNode* pOther = nullptr;
-            if (IsMeet(rForward, pOther))
-            {
-                rBackward = pOther;
-                ucResult = RC_STEP_ARRIVED;
-            }
-        }
+        return ucResult;
     }
-    if (m_pBackward != nullptr && ucResult == RC_STEP_CONTINUE)
+    if (m_pForward == nullptr)
+        return RC_STEP_EXHAUSTED;
+    for (const bool bForward : {true, false})
     {
-        ucResult = m_pBackward->RCSearch(rBackward);
-        if (ucResult == RC_STEP_ARRIVED)
-        {
-            rForward = nullptr;
-            if (m_pForward != nullptr)
-                m_pForward->SetCurRCNode(nullptr);
-        }
-        else if (ucResult == RC_STEP_CONTINUE)
-        {
-            RCBaseNode* pOther = nullptr;
-            if (IsMeet(pOther, rBackward))
-            {
-                rForward = pOther;
-                ucResult = RC_STEP_ARRIVED;
-            }
-        }
+        if (StepSide(bForward, rForward, rBackward) == RC_STEP_EXHAUSTED || IsBestProven())
+            return Finish(rForward, rBackward);
+    }
+    return RC_STEP_CONTINUE;
+}
+
+unsigned char RCBiDirAStarAlgImp::StepSide(bool bForward, RCBaseNode*& rForward, RCBaseNode*& rBackward)
+{
+    RCAStarBaseAlg* pSide = bForward ? m_pForward : m_pBackward;
+    RCBaseNode*& rOwn = bForward ? rForward : rBackward;
+    const unsigned char ucResult = pSide->RCSearch(rOwn);
+    if (ucResult == RC_STEP_EXHAUSTED)
+        return ucResult;
+    RCBaseNode* pOther = nullptr;
+    const bool bMeet = bForward ? IsMeet(rOwn, pOther) : IsMeet(pOther, rOwn);
+    if (bMeet)
+    {
+        RCBaseNode* pForward = bForward ? rOwn : pOther;
+        RCBaseNode* pBackward = bForward ? pOther : rOwn;
+        // The meeting link's travel is in both halves; its turn penalties
+        // (into it going forwards, out of it going backwards) stay.
+        const double dTravel = m_pBackward->TransferCostByRCCond(pBackward, pBackward->GetLength());
+        Offer(pForward, pBackward, pForward->GetPartOptimalCost() + pBackward->GetPartOptimalCost() - dTravel);
+    }
+    else if (ucResult == RC_STEP_ARRIVED)
+    {
+        // A goal link the other side did not start from (a candidate link
+        // of a place in a complex intersection): this side's half alone.
+        Offer(bForward ? rOwn : nullptr, bForward ? nullptr : rOwn, rOwn->GetPartOptimalCost());
     }
     return ucResult;
+}
+
+void RCBiDirAStarAlgImp::Offer(RCBaseNode* pForward, RCBaseNode* pBackward, double dCost)
+{
+    if (m_stBest.bHeld && !(dCost < m_stBest.dCost))
+        return;
+    m_stBest.bHeld = true;
+    m_stBest.pForward = pForward;
+    m_stBest.pBackward = pBackward;
+    m_stBest.dCost = dCost;
+}
+
+bool RCBiDirAStarAlgImp::IsBestProven() const
+{
+    // Along any cheaper route the first node a side has not closed is open
+    // on that side with its cost from the side's origin, and its key (that
+    // cost and an estimate that does not overrate the rest) stays below the
+    // route's cost.
+    return m_stBest.bHeld &&
+           (CheapestOpen(m_pForward) >= m_stBest.dCost || CheapestOpen(m_pBackward) >= m_stBest.dCost);
+}
+
+unsigned char RCBiDirAStarAlgImp::Finish(RCBaseNode*& rForward, RCBaseNode*& rBackward)
+{
+    if (!m_stBest.bHeld)
+        return RC_STEP_EXHAUSTED;
+    rForward = m_stBest.pForward;
+    rBackward = m_stBest.pBackward;
+    m_pForward->SetCurRCNode(rForward);
+    m_pBackward->SetCurRCNode(rBackward);
+    return RC_STEP_ARRIVED;
 }
 
 bool RCBiDirAStarAlgImp::IsMeet(RCBaseNode*& rForward, RCBaseNode*& rBackward) const
 {
     if (m_pForward != nullptr && rBackward != nullptr)
-    {
         rForward = m_pForward->checkOpenAndClose(rBackward);
-        if (rForward == nullptr || rForward->GetInTable() != RC_TABLE_OPEN)
-            return false;
-        const RCCrossNode* pNode = static_cast<const RCCrossNode*>(rForward);
-        if (!m_vecPlace.empty() && pNode->GetCurLinkKey() == m_vecPlace.back().m_stLinkKey &&
-            !m_pForward->IsDestRightAhead())
-            return false;
-        m_pForward->SetCurRCNode(rForward);
-        m_pForward->moveToClosed(rForward);
-        return true;
-    }
-    if (m_pBackward != nullptr && rForward != nullptr)
-    {
+    else if (m_pBackward != nullptr && rForward != nullptr)
         rBackward = m_pBackward->checkOpenAndClose(rForward);
-        if (rBackward == nullptr || rBackward->GetInTable() != RC_TABLE_OPEN)
-            return false;
-        const RCCrossNode* pNode = static_cast<const RCCrossNode*>(rBackward);
-        if (!m_vecPlace.empty() && pNode->GetCurLinkKey() == m_vecPlace.front().m_stLinkKey &&
-            !m_pBackward->IsDestRightAhead())
-            return false;
-        m_pBackward->SetCurRCNode(rBackward);
-        m_pBackward->moveToClosed(rBackward);
-        return true;
-    }
-    return false;
+    else
+        return false;
+    if (rForward == nullptr || rBackward == nullptr)
+        return false;
+    const int iForward = rForward->GetInTable();
+    const int iBackward = rBackward->GetInTable();
+    if ((iForward != RC_TABLE_OPEN && iForward != RC_TABLE_CLOSE) ||
+        (iBackward != RC_TABLE_OPEN && iBackward != RC_TABLE_CLOSE))
+        return false;
+    // The two seeds of one link the start and the destination share: the
+    // leg is that link alone, which holds only with the destination ahead
+    // the way they drive it.
+    if (rForward->GetForwardRCNode() == nullptr && rBackward->GetForwardRCNode() == nullptr &&
+        !m_vecPlace.empty() && SameLink(Cross(rForward)->GetCurLinkKey().m_stKey, m_vecPlace.front().m_stLinkKey.m_stKey) &&
+        SameLink(Cross(rBackward)->GetCurLinkKey().m_stKey, m_vecPlace.back().m_stLinkKey.m_stKey) &&
+        (!m_pForward->IsDestRightAhead() || !m_pForward->DrivesTowardsDest(Cross(rForward))))
+        return false;
+    return true;
 }
 
 RCResult* RCBiDirAStarAlgImp::BuildHalf(RCAStarBaseAlg* pSearch, RCBaseNode* pNode)
@@ -167,7 +228,32 @@ void RCBiDirAStarAlgImp::CombineRCResult(const RCResult* pForward, const RCResul
     if (pForward != nullptr && !pForward->m_vecLink.empty())
         pLeg->DeepCopy(pForward);
     if (pBackward != nullptr && !pBackward->m_vecLink.empty())
-        pLeg->DeepAppend(pBackward);
+    {
+        // The backward half starts with the link (or the links of an upper
+        // link) where the halves met, which ends the forward half: the
+        // longest such overlap is left out, also where it is the start link.
+        const std::vector<RCResultLink*>& held = pLeg->m_vecLink;
+        const std::vector<RCResultLink*>& more = pBackward->m_vecLink;
+        std::size_t nOverlap = std::min(held.size(), more.size());
+        for (; nOverlap > 0; --nOverlap)
+        {
+            bool bSame = true;
+            for (std::size_t i = 0; i < nOverlap && bSame; ++i)
+                bSame = held[held.size() - nOverlap + i]->m_stKey == more[i]->m_stKey;
+            if (bSame)
+                break;
+        }
+        for (std::size_t i = nOverlap; i < more.size(); ++i)
+        {
+            RCResultLink* pCopy = new RCResultLink(*more[i]);
+            pCopy->m_fOffset = held.empty() ? 0.0f : held.back()->m_fOffset + held.back()->m_fLength;
+            pLeg->m_vecLink.push_back(pCopy);
+        }
+    }
+    double dLength = 0.0;
+    for (const RCResultLink* pLink : pLeg->m_vecLink)
+        dLength += pLink->m_fLength;
+    pLeg->m_dLength = dLength;
 }
 
 void RCBiDirAStarAlgImp::UnLoadMap()
@@ -180,6 +266,7 @@ void RCBiDirAStarAlgImp::UnLoadMap()
 
 void RCBiDirAStarAlgImp::ClearUsedData()
 {
+    m_stBest = Meeting();
     if (m_pForward != nullptr)
         m_pForward->ClearUsedData();
     if (m_pBackward != nullptr)

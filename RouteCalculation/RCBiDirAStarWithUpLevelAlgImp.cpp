@@ -141,7 +141,9 @@ bool RCBiDirAStarWithUpLevelAlgImp::RoutePlan(RCResult* pResult)
                 pBackward = nullptr;
                 continue;
             }
-            if (!bMayClimb || ucLevel <= m_ucCeiling || !(dDistance > m_iDistance) ||
+            // Once the sides have met, the plan stays on its level until the
+            // route met is known to be the cheapest there.
+            if (!bMayClimb || ucLevel <= m_ucCeiling || !(dDistance > m_iDistance) || m_pCurImp->HasMeeting() ||
                 !m_pUpwardLevel->IsNeedUpwardLevel())
                 continue;
             const RCBaseNode* pWhere = m_pCurImp->GetForwardAStar()->GetCurRCNode();
@@ -233,6 +235,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
     // its own stretch.
     std::set<RC_LINK_KEY> covered;
     float fOffset = 0.0f;
+    double dLength = 0.0;
     auto place = [&](RCResultLink* pLink) {
         if (SameLink(pLink->m_stKey.m_stKey, s.m_stLinkKey.m_stKey) && fOffset < 1e-6f)
             pLink->m_iPlaceRole = s.m_stLinkKey == t.m_stLinkKey ? RC_LINK_ROLE_BOTH : RC_LINK_ROLE_START;
@@ -241,6 +244,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
         pLink->m_fOffset = fOffset;
         half.m_vecLink.push_back(pLink);
         fOffset += pLink->m_fLength;
+        dLength += pLink->m_fLength;
     };
     for (const RCCrossNode* pNode : path)
     {
@@ -288,6 +292,6 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
             place(pLink);
         }
     }
-    half.m_dLength = fOffset;
+    half.m_dLength = dLength;
     return true;
 }

@@ -26,6 +26,10 @@ class RCZEVRADataAccess;
 // is turned back into level-13 links through the down links of the upper
 // links and joined into the leg.
 //
+// Once the two sides of a level have met, that level's search no longer
+// climbs: it goes on until the cheapest route met there is proven, and the
+// plan ends with it.
+//
 // The searches live in the process-wide registry of RCUpwardLevel from Init
 // to the end of RoutePlan, so one plan of this kind runs at a time. Without
 // a backward side (a direction mode other than RC_ALG_BIDIRECTIONAL) the

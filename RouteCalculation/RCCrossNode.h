@@ -40,6 +40,10 @@ public:
     std::vector<RULEComplex>& GetRuleComplexVec() { return m_vecRuleComplex; }
     const std::vector<RULEComplex>& GetRuleComplexVec() const { return m_vecRuleComplex; }
     bool IsRouteLink() const { return m_bRouteLink; }
+    // A seed of a two-way place link the other way, behind the place's own
+    // seed: the drive turns on the link at the place.
+    bool IsOppositeSeed() const { return m_bOppositeSeed; }
+    void SetOppositeSeed(bool bOpposite) { m_bOppositeSeed = bOpposite; }
 
 private:
     RCZEVRADataAccess* m_pDataAccess = nullptr;
@@ -49,4 +53,5 @@ private:
     std::vector<RC_LINK_KEY> m_vecDownLinks;
     std::vector<RULEComplex> m_vecRuleComplex;
     bool m_bRouteLink = false;
+    bool m_bOppositeSeed = false;
 };

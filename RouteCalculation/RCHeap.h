@@ -43,6 +43,10 @@ public:
         SiftUp(item, i);
     }
 
+    // The node of the smallest key, left in the table; null on an empty
+    // table.
+    T PeekMin() const { return m_iSize > 0 ? m_vecItems[1] : nullptr; }
+
     // Removes and returns the node of the smallest key; null on an empty
     // table.
     T GetMin()

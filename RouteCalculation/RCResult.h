@@ -303,3 +303,28 @@ struct RC_ROUT_CALCULATION_RESULT
     std::vector<RCPlace> m_vecPlace;      // start, then each leg's destination
     double m_dLength = 0;                 // metres, the sum of the legs
 };
+
+// Which published result replaces the route that an observer holds (the
+// matcher, the horizon provider, the map display): every result of the route
+// service does; a most probable path only while the route service's last
+// result holds no route. The path module drops its path once a route is
+// planned and says so with an empty result, and a prediction still running
+// may finish after the plan: neither replaces the planned route. Not locked:
+// the owner keeps it under the lock of the route it holds.
+class RCHeldRouteRule
+{
+public:
+    // True when the result replaces the held route. bRouteService: it comes
+    // from the route service (else from the most probable path module),
+    // whose last result is noted.
+    bool Replaces(const RC_ROUT_CALCULATION_RESULT& result, bool bRouteService)
+    {
+        if (!bRouteService)
+            return !m_bServiceRouteHeld;
+        m_bServiceRouteHeld = result.IsExistRoute();
+        return true;
+    }
+
+private:
+    bool m_bServiceRouteHeld = false;
+};

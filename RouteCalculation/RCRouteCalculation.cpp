@@ -282,6 +282,16 @@ int RCRouteCalculation::Run(bool bReroute)
         }
         storePlaces();
     }
+    else if (!vecPlaces.empty())
+    {
+        // The vehicle may be matched without a lane (the matcher found no
+        // lane near it, or it is on the piece of a link kept in the
+        // neighbouring tile): its start takes the nearest lane of the way it
+        // drives, as a planned start does, so that the lane-level pass has a
+        // lane to start from.
+        KeepLaneOfMatchedWay(vecPlaces.front());
+        storePlaces();
+    }
 
     // A destination without a heading on a map with lanes can be reached
     // either way along its street: each leg goes to the way the route

@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "Common/CMPath.h"
 #include "Common/CMSleep.h"
@@ -140,3 +145,64 @@ TEST(CMCommonTest, PathWithoutDirectoryIsRefused)
 }
 
 }  // namespace
+
+// A worker whose pass starts a one-shot task (as a matching pass starts a
+// reroute or a probable-path run) while the shut-down stops the pool: the
+// pass reaches the pool being closed, is refused, and the worker ends, so
+// CM_Destroy returns. The pool was deleted under the accessor's lock, so
+// the pass waited on that lock while the deletion waited for the pass: the
+// program never closed.
+TEST(CMCommonTest, AWorkerStartingATaskWhileThePoolClosesDoesNotHoldUpTheShutDown)
+{
+    struct Starter : CMWork
+    {
+        CMThread* pThread = nullptr;
+        CMThread* pTaskThread = nullptr;
+        CMWork task;
+        std::atomic<bool> bStarted{false};
+        std::atomic<int> iRefused{0};
+
+        Starter()
+        {
+            SetName("Starter");
+            SetThreadProc(&Starter::Proc);
+            SetThreadContext(this);
+        }
+        static void* Proc(void* p)
+        {
+            auto* self = static_cast<Starter*>(p);
+            self->bStarted = true;
+            while (self->pThread != nullptr && !self->pThread->IsTerminate())
+                SleepMS(1);
+            // The pass that was running when the closing began.
+            self->iRefused = GetSingleton4ThreadPool()->ExecuteTask(&self->task, self->pTaskThread) != 0 ? 1 : -1;
+            return nullptr;
+        }
+    };
+
+    TempDir dir;
+    dir.WriteFile("config/logconfig.ini", kLogConfig);
+    const int iBaseline = testsupport::BaselineThreads();
+    ASSERT_EQ(CM_InitializeFor(dir / "TAVRIN_SDK"), 0);
+    Starter work;
+    ASSERT_EQ(GetSingleton4ThreadPool()->ExecuteTask(&work, work.pThread), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return work.bStarted.load(); }));
+
+    std::promise<void> destroyed;
+    std::future<void> done = destroyed.get_future();
+    std::thread closer([&] {
+        CM_Destroy();
+        destroyed.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "CM_Destroy has not returned after 10 s";
+        std::fflush(stdout);
+        std::_Exit(1);  // the shut-down is stuck for good
+    }
+    closer.join();
+    EXPECT_EQ(work.iRefused.load(), 1) << "the task is refused once the pool closes";
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::CountProcessThreads() == iBaseline; }))
+        << testsupport::CountProcessThreads() << " threads, " << iBaseline << " expected";
+}
+

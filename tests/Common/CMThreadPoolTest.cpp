@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TestSupport.h"
@@ -326,4 +327,58 @@ TEST(CMThreadPoolTest, TaskHandedOverRunsEvenWhenThePoolClosesAtOnce)
         EXPECT_EQ(0, pool.Close());
         EXPECT_FALSE(work.bRunning.load()) << "round " << i;
     }
+}
+
+// Tasks handed to the pool from another thread while it closes (as a
+// matching pass starts a reroute as the program ends): each one is either
+// refused or runs before Close returns, and Close leaves no thread behind.
+// A task accepted as the closing began could go to a thread that had
+// already ended, or to a new thread that Close never joined, so a module
+// waited for it for good.
+TEST(CMThreadPoolTest, EveryTaskAcceptedWhileThePoolClosesRunsBeforeCloseReturns)
+{
+    struct Counted : CMWork
+    {
+        CMThread* pThread = nullptr;
+        std::atomic<int>* pRuns = nullptr;
+        explicit Counted(std::atomic<int>* runs) : pRuns(runs)
+        {
+            SetName("Counted");
+            SetThreadProc(&Counted::Proc);
+            SetThreadContext(this);
+        }
+        static void* Proc(void* p)
+        {
+            ++*static_cast<Counted*>(p)->pRuns;
+            return nullptr;
+        }
+    };
+    const int base = BaselineThreads();
+    for (int round = 0; round < 200; ++round)
+    {
+        auto pPool = std::make_unique<CMThreadPool>();
+        std::atomic<int> runs{0};
+        std::atomic<int> accepted{0};
+        std::atomic<bool> go{false};
+        std::vector<std::unique_ptr<Counted>> works;
+        for (int i = 0; i < 64; ++i)
+            works.push_back(std::make_unique<Counted>(&runs));
+        std::thread starter([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            for (auto& work : works)
+            {
+                if (pPool->ExecuteTask(work.get(), work->pThread) == 0)
+                    ++accepted;
+            }
+        });
+        go = true;
+        std::this_thread::sleep_for(std::chrono::microseconds(50 * (round % 8)));
+        pPool->Close();
+        const int nRunsAtClose = runs.load();
+        starter.join();
+        ASSERT_EQ(nRunsAtClose, accepted.load()) << "round " << round;
+        pPool.reset();
+    }
+    EXPECT_TRUE(ThreadCountSettlesAt(base));
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -175,6 +178,39 @@ TEST_F(CommonCanTest, ReceiveOnAnAttachedBusTimesOut)
     EXPECT_EQ(can.zevra_CANReceive(&elem), -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     can.zevra_CANClose();
+}
+
+// A receiver worker polls the bus descriptor and reads as soon as it is
+// there: the descriptor is published only once its time-out is set. A read
+// that started in between waited for a frame for good (nothing comes on the
+// bus of a drive without CAN input), and the shut-down waited for that
+// worker: the program never closed.
+TEST_F(CommonCanTest, AnAttachedBusIsSeenOnlyWithItsReceiveTimeOut)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        SocketPairCanBus bus;
+        CommonCan can;
+        std::atomic<long> seenTimeOutUS{-1};
+        std::atomic<bool> bPolling{false};
+        std::thread receiver([&] {
+            int fd = -1;
+            bPolling = true;
+            while ((fd = can.GetCanFd()) < 0)
+            {
+            }
+            timeval tv{};
+            socklen_t len = sizeof(tv);
+            getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, &len);
+            seenTimeOutUS = tv.tv_sec * 1000000L + tv.tv_usec;
+        });
+        while (!bPolling.load())
+            std::this_thread::yield();
+        can.zevra_AttachCAN(bus.ReleaseNodeFd());
+        receiver.join();
+        ASSERT_GT(seenTimeOutUS.load(), 0) << "round " << round << ": a read then would wait for good";
+        can.zevra_CANClose();
+    }
 }
 
 // While CAN is off or its socket failed, frames are dropped and counted, and

@@ -1,6 +1,10 @@
 #include "HorizonProvider/HPHorizonProvider.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
@@ -445,6 +449,41 @@ TEST_F(HPHorizonProviderTest, AdasValueComesFromTheFirstInnerShapePointThatMatch
 }
 
 // ---- The worker ----
+
+// True when something listens on the loopback interface's TCP port.
+bool IsListening(unsigned short usPort)
+{
+    const int iFd = socket(AF_INET, SOCK_STREAM, 0);
+    if (iFd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(usPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool bConnected = connect(iFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(iFd);
+    return bConnected;
+}
+
+// The v3 publisher is bound, and its wait for subscribers over, before the
+// worker's first cycle: a first v3 step that made it waited 500 ms, and the
+// first matched cycle's output (v2 and v3) went out that much late.
+TEST_F(HPHorizonProviderTest, TheV3PublisherIsReadyWhenInitialisationReturns)
+{
+    for (const char* pszVersion : {"1", "3"})
+    {
+        WriteSettings(std::string("AdasisVersion = ") + pszVersion + "\n");
+        {
+            testsupport::OutputCapture quiet;
+            ASSERT_EQ(HP_Initialize(), 0);
+        }
+        EXPECT_EQ(HP_GetObserver4MMResult()->GetPassTrace().ulActivePasses, 0u);
+        EXPECT_TRUE(IsListening(7755)) << "AdasisVersion " << pszVersion;
+        CMSingleton<CMThreadPool>::DestroySingletonInstance();  // the engine stops the pool first
+        EXPECT_EQ(HP_Destroy(), 0);
+        EXPECT_FALSE(IsListening(7755)) << "AdasisVersion " << pszVersion;
+    }
+}
 
 TEST_F(HPHorizonProviderTest, WorkerTakesAPublishedResultOnceAndIdlesAfterwards)
 {

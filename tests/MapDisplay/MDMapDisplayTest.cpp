@@ -126,9 +126,15 @@ TEST_F(MapDisplayTest, PublishedResultsAreTakenByTypeCode)
 
     pObserver->Update(&rcPub, &route);
     EXPECT_TRUE(MD_IsRCResultChanged());
-    // An empty probable path replaces the route and raises the flag again.
+    // A probable path replaces the route the route service has deleted; an
+    // empty one (the path deleted) leaves an empty result and raises the
+    // flag again.
     RC_ROUT_CALCULATION_RESULT empty;
     RC_ROUT_CALCULATION_RESULT out;
+    MD_GetRCResult(out);
+    EXPECT_EQ(out.m_vecResult.size(), 1u);
+    pObserver->Update(&rcPub, &empty);
+    pObserver->Update(&mppPub, &route);
     MD_GetRCResult(out);
     EXPECT_EQ(out.m_vecResult.size(), 1u);
     pObserver->Update(&mppPub, &empty);
@@ -137,6 +143,48 @@ TEST_F(MapDisplayTest, PublishedResultsAreTakenByTypeCode)
     EXPECT_TRUE(out.m_vecResult.empty());
     EXPECT_EQ(out.m_uiStatus, static_cast<unsigned int>(RC_STATUS_IDLE));
     route.clear();
+}
+
+// A planned route stays until the route service replaces or deletes it: the
+// most probable path module's empty deletion notice (sent once the route is
+// planned) and a prediction finishing after the plan neither replace it nor
+// raise the flag. The window's own emptied route (the user deleted it)
+// counts as the route service's.
+TEST_F(MapDisplayTest, APlannedRouteStaysWhenTheMostProbablePathComesOrGoes)
+{
+    CMObserver* pObserver = MD_GetObserver4RCResult();
+    TypedPublisher rcPub(CM_OBSERVABLE_RC_RESULT), mppPub(CM_OBSERVABLE_MPP_RESULT);
+    RC_ROUT_CALCULATION_RESULT route = MakeRoute(2, 50);
+    RC_ROUT_CALCULATION_RESULT path = MakeRoute(4, 70);
+    RC_ROUT_CALCULATION_RESULT empty;
+    RC_ROUT_CALCULATION_RESULT out;
+
+    pObserver->Update(&rcPub, &route);
+    MD_GetRCResult(out);
+    for (RC_ROUT_CALCULATION_RESULT* pPrediction : {&empty, &path})
+    {
+        pObserver->Update(&mppPub, pPrediction);
+        EXPECT_FALSE(MD_IsRCResultChanged()) << pPrediction->m_vecResult.size() << " legs";
+    }
+    MD_GetRCResult(out);
+    EXPECT_EQ(out.m_dLength, 50);
+
+    // The user deletes the route in the window: a path is taken again.
+    MD_SetRCResult(empty);
+    MD_GetRCResult(out);
+    EXPECT_TRUE(out.m_vecResult.empty());
+    pObserver->Update(&mppPub, &path);
+    EXPECT_TRUE(MD_IsRCResultChanged());
+    MD_GetRCResult(out);
+    EXPECT_EQ(out.m_dLength, 70);
+    // A new plan replaces the path, and holds against the next one.
+    pObserver->Update(&rcPub, &route);
+    pObserver->Update(&mppPub, &path);
+    MD_GetRCResult(out);
+    EXPECT_EQ(out.m_dLength, 50);
+    out.clear();
+    route.clear();
+    path.clear();
 }
 
 TEST_F(MapDisplayTest, ViewOperationsDoNothingAndTheSceneComesWithInitialize)

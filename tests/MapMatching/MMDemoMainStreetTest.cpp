@@ -1,8 +1,9 @@
 // The matcher on the demo town with the display's scene loaded beside it, as
-// in the running program: westward along the main street from T31 over the
-// tile border at T21, where link T21T11 starts with a piece of no length and
-// its road lies in its next piece, in the western tile, on to T11, following
-// a route over the street's links.
+// in the running program: along the main street over the tile border at T21,
+// westward from T31 to T11 (link T21T11 starts with a piece of no length and
+// its road lies in its next piece, in the western tile) and eastward from T11
+// to T31 (link T11T21 ends with a piece of no length in the eastern tile),
+// following a route over the street's links.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,11 @@ struct DemoWithDisplay
     DMMapScene* pDisplay = nullptr;
 };
 
-TEST(MMDemoMainStreetTest, WestwardOverTheTileBorderTheRouteIsFollowedLinkByLink)
+// Along the main street over the tile border at T21, one way and the other,
+// every 10 m from halfway along the first link to the end of the second,
+// following a route over the street's links. The link of each way that
+// meets T21 from the other tile does so by a piece that is a mere point.
+void DriveOverTheTileBorder(const std::vector<std::string>& links, float fHeading, int nMinCycles)
 {
     DemoWithDisplay demo;
     ASSERT_TRUE(demo.bOpen);
@@ -68,7 +73,6 @@ TEST(MMDemoMainStreetTest, WestwardOverTheTileBorderTheRouteIsFollowedLinkByLink
     RC_ROUT_CALCULATION_RESULT route;
     route.m_uiStatus = RC_STATUS_SUCCESS;
     RCResult* pLeg = new RCResult();
-    const std::vector<std::string> links = {"T31T21", "T21T11", "T11T01"};
     for (const std::string& strLink : links)
     {
         const ndsgen::RoadElementId& id = ids.mapLinks.at(strLink);
@@ -80,10 +84,12 @@ TEST(MMDemoMainStreetTest, WestwardOverTheTileBorderTheRouteIsFollowedLinkByLink
     pMatcher->SetRCResult(&route);
     route.clear();
 
-    // Every 10 m from halfway along T31T21 to T11 (the street runs due west).
-    const CMPoint from = testsupport::DemoPointBetween("T31", "T21", 0.5);
-    const CMPoint border = testsupport::DemoNodePoint("T21");
-    const CMPoint to = testsupport::DemoNodePoint("T11");
+    // The nodes of the first two links: from, the border at T21, to.
+    const std::string& strFirst = links[0];
+    const std::string& strSecond = links[1];
+    const CMPoint from = testsupport::DemoPointBetween(strFirst.substr(0, 3), strFirst.substr(3), 0.5);
+    const CMPoint border = testsupport::DemoNodePoint(strFirst.substr(3));
+    const CMPoint to = testsupport::DemoNodePoint(strSecond.substr(3));
     ASSERT_DOUBLE_EQ(from.getY(), to.getY());
     const double dMetres = CalcSphericalDistance(from, to);
     const double dBorder = CalcSphericalDistance(from, border);
@@ -94,7 +100,7 @@ TEST(MMDemoMainStreetTest, WestwardOverTheTileBorderTheRouteIsFollowedLinkByLink
         _MM_VEHICLE_POSITION position;
         position.m_stPoint = CMPoint(from.getX() + (to.getX() - from.getX()) * d / dMetres, from.getY());
         position.m_stOriPoint = position.m_stPoint;
-        position.m_fHeading = 270;
+        position.m_fHeading = fHeading;
         position.m_fSpeed = 10;
         std::string strOut;
         bool bPublished = false;
@@ -110,22 +116,26 @@ TEST(MMDemoMainStreetTest, WestwardOverTheTileBorderTheRouteIsFollowedLinkByLink
         const GeoLineKey& key = result.m_stLinkKey;
         const std::string strKey = std::to_string(key.m_iTileId) + "-" + std::to_string(key.m_usIndex) + "-" +
                                    std::to_string(key.m_usOrdinal);
-        if (d > dBorder + 10)
-        {
-            EXPECT_TRUE(isLink(key, "T21T11")) << strKey;
-        }
-        else if (d < dBorder - 10)
-        {
-            EXPECT_TRUE(isLink(key, "T31T21")) << strKey;
-        }
+        // Past the border (not on it) the vehicle is on the second link.
+        EXPECT_TRUE(isLink(key, d < dBorder ? strFirst : strSecond)) << strKey;
         EXPECT_FALSE(result.m_bOffCourse) << strKey;
         EXPECT_EQ(strOut.find("noMatchIDis:"), std::string::npos) << strOut;
-        // The lanes of the street's westward direction, which the horizon
-        // places the vehicle by.
+        // The lanes of the street's way, which the horizon places the
+        // vehicle by.
         EXPECT_TRUE(result.m_stLaneLinkKey.IsInit()) << strKey;
-        EXPECT_TRUE(isLink(result.m_stLaneSectionKey.m_stLinkKey, d < dBorder ? "T31T21" : "T21T11")) << strKey;
+        EXPECT_TRUE(isLink(result.m_stLaneSectionKey.m_stLinkKey, d < dBorder ? strFirst : strSecond)) << strKey;
     }
-    EXPECT_GT(nCycles, 90);
+    EXPECT_GT(nCycles, nMinCycles);
+}
+
+TEST(MMDemoMainStreetTest, WestwardOverTheTileBorderTheRouteIsFollowedLinkByLink)
+{
+    DriveOverTheTileBorder({"T31T21", "T21T11", "T11T01"}, 270, 90);
+}
+
+TEST(MMDemoMainStreetTest, EastwardOverTheTileBorderTheRouteIsFollowedLinkByLink)
+{
+    DriveOverTheTileBorder({"T11T21", "T21T31"}, 90, 50);
 }
 
 }  // namespace

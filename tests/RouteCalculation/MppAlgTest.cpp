@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "Common/CMGeoCalc.h"
+#include "Common/CMTile.h"
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
 #include "tests/RouteCalculation/RCMemoryLink.h"
 #include "tests/RouteCalculation/MppTestMap.h"
+#include "tests/support/NdsTestMap.h"
 #include "tests/support/OutputCapture.h"
+#include "tests/support/RoadMapBuilder.h"
+#include "tools/ndsgen/RoadScenarios.h"
 
 using testsupport::OutputCapture;
 
@@ -199,6 +209,139 @@ TEST_F(MppAlgMapTest, AStartThatCannotBeFoundPlansNothing)
     // Planning without Init finds nothing either.
     MppAlgImp fresh(13, 2000);
     EXPECT_FALSE(fresh.RoutePlan(&leg));
+}
+
+// The demo map, whose town streets are stored as two links, one per
+// direction of travel.
+class MppDemoTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { s_pMap = new testsupport::NdsTestMap("demo"); }
+    static void TearDownTestSuite()
+    {
+        delete s_pMap;
+        s_pMap = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
+    void TearDown() override { DM_Destroy(); }
+
+    static inline testsupport::NdsTestMap* s_pMap = nullptr;
+};
+
+// A level-13 link of the demo map as the map model holds it.
+struct DemoLink
+{
+    std::string strName;
+    std::string strFrom;
+    std::string strTo;
+    GeoLineKey key;
+    int iTravel = TRAVEL_BOTH;
+    CMPoint from;
+    CMPoint to;
+    bool OpenIn(bool bDir) const
+    {
+        return bDir ? iTravel != TRAVEL_AGAINST && iTravel != TRAVEL_NONE
+                    : iTravel == TRAVEL_AGAINST || iTravel == TRAVEL_BOTH || iTravel == TRAVEL_UNSET;
+    }
+    const std::string& Entry(bool bDir) const { return bDir ? strFrom : strTo; }
+    const std::string& Exit(bool bDir) const { return bDir ? strTo : strFrom; }
+};
+
+TEST_F(MppDemoTest, APathNeverTurnsBackOntoTheOtherLinkOfItsStreetWhileItCanGoOn)
+{
+    const ndsgen::RoadNetwork network = ndsgen::DemoRoadNetwork();
+    const ndsgen::RoadNetworkIds ids = testsupport::PlacedIds(network);
+    std::map<std::string, int> levels;
+    for (const ndsgen::RoadNode& node : network.vecNodes)
+        levels[node.strName] = node.cLevel;
+    std::vector<DemoLink> links;
+    std::map<GeoLineKey, std::size_t> byKey;
+    for (const ndsgen::RoadLink& road : network.vecLinks)
+    {
+        if (levels[road.strFrom] != 13)
+            continue;
+        const ndsgen::RoadElementId& id = ids.mapLinks.at(road.strName);
+        DemoLink link;
+        link.strName = road.strName;
+        link.strFrom = road.strFrom;
+        link.strTo = road.strTo;
+        link.key = GeoLineKey(id.iTileId, id.usIndex, 0);
+        RCZEVRADataAccess access(13);
+        access.LoadMapByTile(CMTile(id.iTileId));
+        const MELink* pLink = access.GetLinkByKey(RC_LINK_KEY(link.key, true));
+        MENode* pFrom = nullptr;
+        MENode* pTo = nullptr;
+        ASSERT_NE(pLink, nullptr) << road.strName;
+        ASSERT_TRUE(access.GetConnectNodesOfLink(pLink, pFrom, pTo)) << road.strName;
+        link.iTravel = pLink->GetTravelDirection();
+        link.from = *pFrom->GetPosition();
+        link.to = *pTo->GetPosition();
+        byKey[link.key] = links.size();
+        links.push_back(link);
+    }
+    auto joinsTheSameNodes = [](const DemoLink& a, const DemoLink& b) {
+        return (a.strFrom == b.strFrom && a.strTo == b.strTo) || (a.strFrom == b.strTo && a.strTo == b.strFrom);
+    };
+
+    int iPaths = 0;
+    int iDeadEndTurns = 0;
+    for (const DemoLink& link : links)
+    {
+        for (const bool bDir : {true, false})
+        {
+            if (!link.OpenIn(bDir))
+                continue;
+            const std::string strWhat = link.strName + (bDir ? " along" : " against");
+            const CMPoint& enter = bDir ? link.from : link.to;
+            const CMPoint& leave = bDir ? link.to : link.from;
+            RCPlace start;
+            start.m_uiType = RC_PLACE_START;
+            start.m_stLinkKey = RC_LINK_KEY(link.key, bDir);
+            start.m_stPoint = CMPoint((enter.getX() + leave.getX()) / 2, (enter.getY() + leave.getY()) / 2);
+            start.m_stMatchedPoint = start.m_stPoint;
+            start.m_fHeading = static_cast<float>(std::fmod(450.0 - CalcAngle(enter, leave), 360.0));
+            MppAlgImp alg(13, 2000);
+            RCCond cond;
+            cond.m_uiCond = RC_COND_RECOMMEND;
+            RCResult leg;
+            {
+                OutputCapture quiet;
+                ASSERT_TRUE(alg.Init({start}, cond, true)) << strWhat;
+                ASSERT_TRUE(alg.RoutePlan(&leg)) << strWhat;
+            }
+            ++iPaths;
+            for (std::size_t i = 1; i < leg.m_vecLink.size(); ++i)
+            {
+                const RCResultLink* pBefore = leg.m_vecLink[i - 1];
+                const RCResultLink* pLink = leg.m_vecLink[i];
+                if (pBefore->m_stKey.m_stKey == pLink->m_stKey.m_stKey)
+                    continue;  // turned round on the start link itself
+                const DemoLink& before = links.at(byKey.at(pBefore->m_stKey.m_stKey));
+                const DemoLink& after = links.at(byKey.at(pLink->m_stKey.m_stKey));
+                if (!joinsTheSameNodes(before, after))
+                    continue;
+                // Turned back onto the twin: only where nothing else leaves
+                // the junction.
+                const std::string& junction = before.Exit(pBefore->m_bDir);
+                std::vector<std::string> ways;
+                for (const DemoLink& other : links)
+                {
+                    if (joinsTheSameNodes(other, before))
+                        continue;
+                    for (const bool bOther : {true, false})
+                    {
+                        if (other.OpenIn(bOther) && other.Entry(bOther) == junction)
+                            ways.push_back(other.strName);
+                    }
+                }
+                EXPECT_TRUE(ways.empty()) << strWhat << ": back from " << before.strName << " onto " << after.strName
+                                          << " at " << junction << ", though " << ways.front() << " leads on";
+                ++iDeadEndTurns;
+            }
+        }
+    }
+    EXPECT_GT(iPaths, 40);
+    std::printf("%d paths, %d turns back at a dead end\n", iPaths, iDeadEndTurns);
 }
 
 }  // namespace

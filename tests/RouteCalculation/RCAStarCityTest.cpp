@@ -6,7 +6,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,7 +125,6 @@ TEST(RCAStarCityTest, FiftyLegsMatchDijkstraOnTheCityMap)
     ASSERT_EQ(reference.size(), pairs.size());
 
     ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0);
-    double dLargestGap = 0.0;
     for (std::size_t k = 0; k < pairs.size(); ++k)
     {
         if (reference[k] == "inf")
@@ -160,34 +158,22 @@ TEST(RCAStarCityTest, FiftyLegsMatchDijkstraOnTheCityMap)
             ASSERT_FALSE(leg.m_vecLink.empty());
             EXPECT_EQ(leg.m_vecLink.front()->m_iPlaceRole, RC_LINK_ROLE_START) << k;
             EXPECT_EQ(leg.m_vecLink.back()->m_iPlaceRole, RC_LINK_ROLE_DEST) << k;
-            std::set<RC_LINK_KEY> seen;
             double dDriven = 0.0;
             for (std::size_t i = 0; i < leg.m_vecLink.size(); ++i)
             {
                 const RCResultLink* pLink = leg.m_vecLink[i];
-                if (seen.insert(pLink->m_stKey).second)
-                    dDriven += pLink->m_fLength;
+                dDriven += pLink->m_fLength;
                 if (i > 0)
                 {
                     EXPECT_FALSE(leg.m_vecLink[i - 1]->m_stKey == pLink->m_stKey) << k;
                 }
             }
-            if (eAlg == RC_ALG_FORWARD)
-            {
-                EXPECT_NEAR(dDriven, dExpected, 2.0) << k;
-            }
-            else
-            {
-                // The halves stop at their first meeting, which need not
-                // lie on the shortest path: a few per cent longer at worst
-                // on this map (the largest gap is printed).
-                EXPECT_LE(dDriven, dExpected * 1.10 + 2.0) << k;
-                if (dDriven > dExpected)
-                    dLargestGap = std::max(dLargestGap, (dDriven - dExpected) / dExpected);
-            }
+            EXPECT_NEAR(leg.m_dLength, dDriven, 0.01) << k;
+            // The bidirectional search keeps the cheapest meeting of its
+            // halves: as short as the forward search's leg.
+            EXPECT_NEAR(dDriven, dExpected, 2.0) << k << " alg " << eAlg;
         }
     }
-    std::printf("largest bidirectional gap: %.4f %%\n", dLargestGap * 100.0);
     DM_Destroy();
 }
 

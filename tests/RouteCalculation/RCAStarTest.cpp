@@ -82,6 +82,12 @@ TEST(RCAStarCostTest, TurnPenaltiesAreMetresBeforeTheConversion)
             << c.fTurn;
         CostProbe time(RC_COND_TIME, elsewhere);
         EXPECT_FLOAT_EQ(time.CalLocalCostOfNode(&from.node, &to.node), 36.0f) << c.fTurn;
+        // Going backwards the search reaches "from" after "to": the node
+        // pays for the same turn, off its own link.
+        CostProbe backward(RC_COND_RECOMMEND, elsewhere);
+        backward.SetSearchDirection(RC_SEARCH_BACKWARD);
+        EXPECT_NEAR(backward.CalLocalCostOfNode(&to.node, &from.node), (100.0 + c.fPenalty) / (50.0 / 3.6), 1e-3)
+            << c.fTurn << " backward";
         // Travelled against their digitisation: exit and entry turn round.
         from.node.SetRCDir(false);
         to.node.SetRCDir(false);
@@ -195,10 +201,8 @@ protected:
     // Checks what every leg must hold: consecutive links meet (the end of
     // one in its direction of travel is the start of the next; the two-way
     // start link may come twice, the second time reversed), roles, offsets
-    // and length: the sum of the links for a forward search, at least that
-    // for a bidirectional one (both halves count the meeting link). Returns
-    // the sum of the links.
-    double ExpectWellFormed(const RCResult& leg, const std::string& strWhat, RCAlg eAlg = RC_ALG_FORWARD)
+    // and length: the sum of the links. Returns the sum of the links.
+    double ExpectWellFormed(const RCResult& leg, const std::string& strWhat)
     {
         EXPECT_FALSE(leg.m_vecLink.empty()) << strWhat;
         if (leg.m_vecLink.empty())
@@ -221,10 +225,7 @@ protected:
             }
             EXPECT_EQ(TravelEnd(pPrevious->m_stKey), TravelStart(pLink->m_stKey)) << strWhat << " link " << i;
         }
-        if (eAlg == RC_ALG_FORWARD)
-            EXPECT_NEAR(leg.m_dLength, dOffset, 0.01) << strWhat;
-        else
-            EXPECT_GE(leg.m_dLength, dOffset - 0.01) << strWhat;
+        EXPECT_NEAR(leg.m_dLength, dOffset, 0.01) << strWhat;
         const RCResultLink* pFirst = leg.m_vecLink.front();
         const RCResultLink* pLast = leg.m_vecLink.back();
         if (leg.m_vecLink.size() == 1)
@@ -351,14 +352,14 @@ TEST_F(RCAStarMapTest, ALegIsConnectedWithRolesOffsetsAndTheShortestLength)
         EXPECT_EQ(forward.m_stCond.m_uiCond, RC_COND_DISTANCE) << strWhat;
         EXPECT_EQ(forward.m_stDest.m_uiType, RC_PLACE_DEST) << strWhat;
 
-        // The backward half may reach the start link from behind and so
-        // skip the forward search's turn on it: never longer.
+        // The cheapest meeting of the two halves: as short as the forward
+        // search's leg, the turn on the start link counted alike.
         RCResult both;
         ASSERT_TRUE(Plan(RC_ALG_BIDIRECTIONAL, Place(c.szStart, 100.0, RC_PLACE_START),
                          Place(c.szDest, 100.0, RC_PLACE_DEST), both))
             << strWhat;
-        const double dDriven = ExpectWellFormed(both, "bidirectional " + strWhat, RC_ALG_BIDIRECTIONAL);
-        EXPECT_LE(dDriven, c.dLength + 1.0) << strWhat;
+        const double dDriven = ExpectWellFormed(both, "bidirectional " + strWhat);
+        EXPECT_NEAR(dDriven, c.dLength, 1.0) << strWhat;
         EXPECT_EQ(both.m_stCond.m_uiCond, RC_COND_DISTANCE) << strWhat;
         EXPECT_EQ(both.m_stStart.m_uiType, RC_PLACE_START) << strWhat;
     }
@@ -374,22 +375,64 @@ TEST_F(RCAStarMapTest, AOneWayAgainstItsDigitisationIsUsedThatWayOnly)
         // From E up to B: BE against its digitisation.
         RCResult up;
         ASSERT_TRUE(Plan(eAlg, Place("DE", 250.0, RC_PLACE_START), Place("BA", 50.0, RC_PLACE_DEST), up));
-        ExpectWellFormed(up, AlgName(eAlg) + " up", eAlg);
+        ExpectWellFormed(up, AlgName(eAlg) + " up");
         const std::vector<RC_LINK_KEY> upKeys = Keys(up);
         EXPECT_EQ(upKeys, (std::vector<RC_LINK_KEY>{KeyOf("DE"), KeyOf("EB"), KeyOf("BA")})) << AlgName(eAlg);
 
         // From B down to E: never along BE.
         RCResult down;
         ASSERT_TRUE(Plan(eAlg, Place("AB", 250.0, RC_PLACE_START), Place("DE", 250.0, RC_PLACE_DEST), down));
-        ExpectWellFormed(down, AlgName(eAlg) + " down", eAlg);
+        ExpectWellFormed(down, AlgName(eAlg) + " down");
         for (const RC_LINK_KEY& key : Keys(down))
             EXPECT_FALSE(key == KeyOf("BE")) << AlgName(eAlg);
 
         // Starting on BE itself: the start node runs against it.
         RCResult onIt;
         ASSERT_TRUE(Plan(eAlg, Place("EB", 150.0, RC_PLACE_START), Place("BC", 100.0, RC_PLACE_DEST), onIt));
-        ExpectWellFormed(onIt, AlgName(eAlg) + " on it", eAlg);
+        ExpectWellFormed(onIt, AlgName(eAlg) + " on it");
         EXPECT_EQ(Keys(onIt), (std::vector<RC_LINK_KEY>{KeyOf("EB"), KeyOf("BC")})) << AlgName(eAlg);
+    }
+}
+
+TEST_F(RCAStarMapTest, AOneWayLinkDrivenAgainstItsDigitisationCountsItsPartAtStartAndDestination)
+{
+    // Places matched without a heading come along their link's
+    // digitisation; on BE, open from E to B only, the leg drives it the
+    // other way and counts the part it drives there.
+    struct Case
+    {
+        const char* szStart;
+        double dStart;  // metres along the link as named
+        const char* szDest;
+        double dDest;
+        std::vector<const char*> links;
+        double dLength;
+    };
+    const Case cases[] = {
+        // 50 m of EB to B, then 100 m of BC.
+        {"EB", 150.0, "BC", 100.0, {"EB", "BC"}, 50 + 100},
+        // Round the turn on CG (200 + 100 m), down CF and back along FE to
+        // E, then 150 m up EB.
+        {"CG", 100.0, "EB", 150.0, {"CG", "GC", "CF", "FE", "EB"}, 200 + 100 + 200 + 300 + 150},
+    };
+    for (const Case& c : cases)
+    {
+        RCPlace start = Place(c.szStart, c.dStart, RC_PLACE_START);
+        RCPlace dest = Place(c.szDest, c.dDest, RC_PLACE_DEST);
+        start.m_stLinkKey.m_bDir = true;
+        dest.m_stLinkKey.m_bDir = true;
+        std::vector<RC_LINK_KEY> expected;
+        for (const char* szLink : c.links)
+            expected.push_back(KeyOf(szLink));
+        for (const RCAlg eAlg : kBothAlgs)
+        {
+            const std::string strWhat = AlgName(eAlg) + " " + c.szStart + " to " + c.szDest;
+            RCResult leg;
+            ASSERT_TRUE(Plan(eAlg, start, dest, leg)) << strWhat;
+            ExpectWellFormed(leg, strWhat);
+            EXPECT_EQ(Keys(leg), expected) << strWhat;
+            EXPECT_NEAR(leg.m_dLength, c.dLength, 1.0) << strWhat;
+        }
     }
 }
 
@@ -402,7 +445,7 @@ TEST_F(RCAStarMapTest, ATurnBanHoldsForwardAndBidirectional)
     {
         RCResult leg;
         ASSERT_TRUE(Plan(eAlg, Place("BC", 100.0, RC_PLACE_START), Place("FC", 50.0, RC_PLACE_DEST), leg));
-        ExpectWellFormed(leg, AlgName(eAlg), eAlg);
+        ExpectWellFormed(leg, AlgName(eAlg));
         const std::vector<RC_LINK_KEY> keys = Keys(leg);
 
         for (std::size_t i = 1; i < keys.size(); ++i)
@@ -446,17 +489,132 @@ TEST_F(RCAStarMapTest, BadInput)
     EXPECT_EQ(ahead.m_vecLink[0]->m_iPlaceRole, RC_LINK_ROLE_BOTH);
 }
 
+TEST_F(RCAStarMapTest, ALegWithinOneLinkIsAsLongAsFromItsStartToItsDestination)
+{
+    // Start and destination on one link, the destination ahead: the leg is
+    // that link from the one place to the other (it counted the start's part
+    // up to the link's end).
+    struct Case
+    {
+        const char* szLink;  // named the way the leg drives it
+        double dStart;       // metres along the link as named
+        double dDest;
+        bool bMatchedDir;  // the places' direction as matched
+    };
+    const Case cases[] = {
+        {"GH", 50.0, 250.0, true},   // one way along its digitisation
+        {"AB", 50.0, 250.0, true},   // two-way, along its digitisation
+        {"BA", 50.0, 250.0, false},  // two-way, against it
+        {"EB", 50.0, 150.0, true},   // one way against its digitisation, matched along it
+    };
+    for (const Case& c : cases)
+    {
+        RCPlace start = Place(c.szLink, c.dStart, RC_PLACE_START);
+        RCPlace dest = Place(c.szLink, c.dDest, RC_PLACE_DEST);
+        start.m_stLinkKey.m_bDir = c.bMatchedDir;
+        dest.m_stLinkKey.m_bDir = c.bMatchedDir;
+        for (const RCAlg eAlg : kBothAlgs)
+        {
+            const std::string strWhat = AlgName(eAlg) + " on " + c.szLink;
+            RCResult leg;
+            ASSERT_TRUE(Plan(eAlg, start, dest, leg)) << strWhat;
+            ASSERT_EQ(leg.m_vecLink.size(), 1u) << strWhat;
+            const RCResultLink& link = *leg.m_vecLink[0];
+            EXPECT_EQ(link.m_stKey, KeyOf(c.szLink)) << strWhat;
+            EXPECT_EQ(link.m_iPlaceRole, RC_LINK_ROLE_BOTH) << strWhat;
+            EXPECT_EQ(link.m_fOffset, 0.0f) << strWhat;
+            EXPECT_NEAR(link.m_fLength, c.dDest - c.dStart, 1.0) << strWhat;
+            EXPECT_NEAR(leg.m_dLength, link.m_fLength, 1e-6) << strWhat;
+        }
+    }
+}
+
 TEST_F(RCAStarMapTest, TheJoinedLegHoldsTheMeetingLinkOnce)
 {
     RCResult forward;
     RCResult both;
     ASSERT_TRUE(Plan(RC_ALG_FORWARD, Place("AB", 100.0, RC_PLACE_START), Place("GH", 100.0, RC_PLACE_DEST), forward));
     ASSERT_TRUE(Plan(RC_ALG_BIDIRECTIONAL, Place("AB", 100.0, RC_PLACE_START), Place("GH", 100.0, RC_PLACE_DEST), both));
-    const double dDriven = ExpectWellFormed(both, "bidirectional", RC_ALG_BIDIRECTIONAL);
+    const double dDriven = ExpectWellFormed(both, "bidirectional");
     EXPECT_EQ(Keys(both), Keys(forward));
     EXPECT_NEAR(dDriven, forward.m_dLength, 1.0);
-    // The meeting link is counted by both halves.
-    EXPECT_GT(both.m_dLength, forward.m_dLength + 1.0);
+    // The meeting link counts once in the leg's length too.
+    EXPECT_NEAR(both.m_dLength, forward.m_dLength, 0.01);
+}
+
+// The one-way street AB into B, where the turn on to C is banned; the
+// two-way spur BD ends at D.
+class RCDeadEndTest : public testsupport::BuiltMapSuite<RCDeadEndTest>
+{
+public:
+    static void Build(RoadMapBuilder& b)
+    {
+        b.Sketch(R"(
+            A-----B-----C
+                  |
+                  |
+                  D
+        )",
+                 20.0, testsupport::GridLonLat(0, 0, 0.3, 0.6));
+        b.OneWay("AB");
+        b.NoTurn("A-B-C");
+    }
+
+protected:
+    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
+    void TearDown() override { DM_Destroy(); }
+
+    static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        RCPlace place;
+        place.m_uiType = uiType;
+        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
+        place.m_stPoint = CMPoint(point.dLon, point.dLat);
+        place.m_stMatchedPoint = place.m_stPoint;
+        place.m_fHeading = 361.0f;
+        return place;
+    }
+    static RC_LINK_KEY KeyOf(const std::string& strLink)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+    }
+};
+
+TEST_F(RCDeadEndTest, TheSearchTurnsBackAtADeadEndOnly)
+{
+    // From AB to BC the only way is down the spur, round at D and back up
+    // to B: 60 + 60 + 60 + 50 m. From C to AB there is none: AB is one way
+    // into B, and no U-turn at D leads onto it.
+    for (const RCAlg eAlg : kBothAlgs)
+    {
+        const std::string strWhat = AlgName(eAlg);
+        RCCond cond;
+        cond.m_uiCond = RC_COND_DISTANCE;
+        RCResult leg;
+        RCResult none;
+        {
+            OutputCapture quiet;
+            RCBiDirAStarAlgImp alg(eAlg, 13);
+            ASSERT_TRUE(alg.Init({Place("AB", 60.0, RC_PLACE_START), Place("BC", 50.0, RC_PLACE_DEST)}, cond, false));
+            ASSERT_TRUE(alg.RoutePlan(&leg)) << strWhat;
+            RCBiDirAStarAlgImp back(eAlg, 13);
+            ASSERT_TRUE(back.Init({Place("CB", 60.0, RC_PLACE_START), Place("AB", 50.0, RC_PLACE_DEST)}, cond, false));
+            EXPECT_FALSE(back.RoutePlan(&none)) << strWhat;
+        }
+        std::vector<RC_LINK_KEY> keys;
+        double dSum = 0.0;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+        {
+            keys.push_back(pLink->m_stKey);
+            dSum += pLink->m_fLength;
+        }
+        EXPECT_EQ(keys, (std::vector<RC_LINK_KEY>{KeyOf("AB"), KeyOf("BD"), KeyOf("DB"), KeyOf("BC")})) << strWhat;
+        EXPECT_NEAR(leg.m_dLength, 60.0 + 60.0 + 60.0 + 50.0, 1.0) << strWhat;
+        EXPECT_NEAR(leg.m_dLength, dSum, 0.01) << strWhat;
+    }
 }
 
 }  // namespace

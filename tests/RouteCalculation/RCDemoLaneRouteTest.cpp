@@ -8,7 +8,8 @@
 // town junction, also where the streets' links lie in two tiles, plan on
 // lanes along the road route. A destination or via place without a heading
 // is reached the way the route comes; one with a heading the way it points;
-// one at the start is too close whichever way it was matched. Lane groups
+// one at the start is too close whichever way it was matched. A reroute
+// from a vehicle matched without a lane plans on lanes. Lane groups
 // cover the pieces of their lanes that the route drives, measured along the
 // lanes.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,6 +38,7 @@
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
 #include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCRouteCalculation.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 #include "tests/RouteCalculation/RCServiceTestSupport.h"
 #include "tests/support/DemoPlaces.h"
@@ -436,6 +439,44 @@ TEST_F(RCDemoLaneRouteTest, StartInTheComplexIntersectionIsMatchedAgainOntoItsDu
     EXPECT_FALSE(leg.m_vecLink[1]->m_vecLaneGroup.empty());
 }
 
+// A reroute starts from the vehicle as the matcher placed it; matched
+// without a lane, the start takes the nearest lane of the way it drives, and
+// the first leg is planned on lanes as a planned start's is (it had no lane
+// group at all).
+TEST_F(RCDemoLaneRouteTest, ARerouteFromAVehicleMatchedWithoutALanePlansOnLanes)
+{
+    ASSERT_NE(PlanLeg(Middle("T00", "T01"), 0.0f, Middle("E2", "E3")), nullptr);
+    const int nPlanned = m_route.m_nPublished;
+    const CMPoint vehicle = Between("T00", "T01", 0.7);
+    _MM_MAP_MATCHING_RESULT result;
+    {
+        testsupport::OutputCapture quiet;
+        result = MM_MapMatching(vehicle, 0.0f, 13, false);
+    }
+    ASSERT_TRUE(result.m_bValid);
+    ASSERT_TRUE(SameLink(result.m_stLinkKey, KeyOf("T00T01")));
+    result.m_stPoint = vehicle;
+    result.m_fHeading = 0.0f;
+    result.m_stLaneLinkKey = ME_LANE_LINK_KEY();
+    {
+        testsupport::OutputCapture quiet;
+        GetSingleton4RouteCalculation()->StartReRouteThread(result);
+        ASSERT_TRUE(GetSingleton4RouteCalculation()->WaitRerouteIdle(20000));
+    }
+    std::lock_guard<std::mutex> guard(m_route.m_mtx);
+    EXPECT_GT(m_route.m_nPublished, nPlanned);
+    const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
+    EXPECT_EQ(route.m_uiStatus, static_cast<unsigned int>(RC_STATUS_SUCCESS));
+    ASSERT_EQ(route.m_vecResult.size(), 1u);
+    const RCResult& leg = *route.m_vecResult.front();
+    ASSERT_FALSE(leg.m_vecLink.empty());
+    EXPECT_TRUE(SameLink(leg.m_vecLink.front()->m_stKey.m_stKey, KeyOf("T00T01")));
+    EXPECT_EQ(leg.m_stStart.m_stPoint, vehicle);
+    EXPECT_TRUE(route.m_bLaneData);
+    EXPECT_TRUE(leg.m_stStart.m_stLaneLinkKey.IsInit());
+    EXPECT_FALSE(leg.m_vecLink.front()->m_vecLaneGroup.empty());
+}
+
 TEST_F(RCDemoLaneRouteTest, OnLinksWithoutLanesTheMatcherKeepsTheLanesBehindTheVehicle)
 {
     std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, South(Towards("Q0", "Q1", 200), 1.75), 90.0f),
@@ -757,8 +798,9 @@ public:
     }
     // Whether it leads from one lane to another: from a lane's end connector
     // onto each lane starting there, except back onto its own road link
-    // (routes never turn round onto the link they came by), changing lanes on
-    // entering a section (and in the first one) where the lines allow it.
+    // (routes turn round onto the link they came by only where no other road
+    // link leads on, at a dead end), changing lanes on entering a section (and
+    // in the first one) where the lines allow it.
     bool Leads(const MELaneLink* pFrom, const MELaneLink* pTo) const
     {
         std::set<ME_LANE_LINK_KEY> seen;
@@ -780,12 +822,18 @@ public:
             if (pLane->GetEndNode() == nullptr)
                 continue;
             const auto range = m_starting.equal_range(pLane->GetEndNode()->GetKey());
+            bool bLeadsOn = false;
             for (auto it = range.first; it != range.second; ++it)
             {
                 if (!SameLink(it->second->GetKey().m_stSectionKey.m_stLinkKey,
                               pLane->GetKey().m_stSectionKey.m_stLinkKey))
+                {
                     enter(it->second);
+                    bLeadsOn = true;
+                }
             }
+            for (auto it = range.first; it != range.second && !bLeadsOn; ++it)
+                enter(it->second);
         }
         return false;
     }
@@ -877,7 +925,7 @@ TEST_F(RCDemoLaneRouteTest, DestinationsWithoutHeadingArriveTheWayTheRouteComes)
     // A destination without a heading on a street's line or on a lane of the
     // other direction: the route arrives the way it comes, on the link of
     // that direction, without driving past and turning back (in the quarter,
-    // whose ends are dead ends, there is no way back at all). A destination
+    // whose ends are dead ends, only by turning round at one). A destination
     // with a heading arrives the way its heading points, also when the route
     // has to turn round for it.
     struct Route

@@ -245,7 +245,9 @@ TEST_F(RouteServiceTest, StatusOfARequestFollowsWhereItsPlacesMatch)
     }
 
     // The opposite-direction pair: the start matched against AB, the
-    // destination along it.
+    // destination along it. The vehicle heads west, and so does the leg:
+    // eastwards its start link would count its part and 50 m for leaving
+    // against the heading.
     RC_DeleteRoute();
     m_recorder.Take();
     ASSERT_EQ(Plan({Place(Along("AB", 50), RC_PLACE_START, 270.0f), Place(Along("AB", 20), RC_PLACE_DEST)}),
@@ -256,7 +258,7 @@ TEST_F(RouteServiceTest, StatusOfARequestFollowsWhereItsPlacesMatch)
     EXPECT_EQ(seen[0].vecPlaces[0].m_stLinkKey, Key("AB", false));
     EXPECT_EQ(seen[0].vecPlaces[1].m_stLinkKey, Key("AB", true));
     ASSERT_FALSE(seen[0].vecFirstLegLinks.empty());
-    EXPECT_EQ(seen[0].vecFirstLegLinks.back(), Key("AB", true));
+    EXPECT_EQ(seen[0].vecFirstLegLinks, (std::vector<RC_LINK_KEY>{Key("AB", false)}));
     // A via place's and a destination's heading never reaches matching.
     for (const RCPlace& place : seen[0].vecPlaces)
     {
@@ -325,6 +327,22 @@ TEST_F(RouteServiceTest, AThreePlacePlanPublishesTwoJoinedLegsAfterTheEmptiedRou
     char szLength[64];
     std::snprintf(szLength, sizeof szLength, "Route Length:%.8f\n", route.dLength);
     EXPECT_NE(strOut.find(szLength), std::string::npos) << strOut;
+}
+
+TEST_F(RouteServiceTest, ALegToAPlaceAheadOnItsOwnLinkEndsAtThatPlace)
+{
+    // Start and via place 80 m apart on AB (120 m): the first leg is those
+    // 80 m, not the start's part up to B.
+    ASSERT_EQ(Plan({Place(Along("AB", 10), RC_PLACE_START, 90.0f), Place(Along("AB", 90), RC_PLACE_VIA),
+                    Place(Along("EF", 60), RC_PLACE_DEST)}),
+              RC_STATUS_SUCCESS);
+    const std::vector<Seen> seen = m_recorder.Take();
+    ASSERT_FALSE(seen.empty());
+    const Seen& route = seen.back();
+    ASSERT_EQ(route.nLegs, 2u);
+    EXPECT_NEAR(route.vecLegLength[0], 80.0, 0.5);
+    EXPECT_FLOAT_EQ(route.vecLegFirstOffset[1], static_cast<float>(route.vecLegLength[0]));
+    EXPECT_DOUBLE_EQ(route.dLength, route.vecLegLength[0] + route.vecLegLength[1]);
 }
 
 TEST_F(RouteServiceTest, PlacesArePassedInOrderAndTheDestinationEndsTheRoute)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,10 +142,14 @@ std::vector<std::string> Names(const NamedNetwork& net, const RCResult& leg)
 
 // A route of level-13 links of the map, each entered where the one before
 // it is left, each with its own length and the offset where the one before
-// it ends.
+// it ends; the leg as long as its links together.
 void ExpectDrivableLevel13(const NamedNetwork& net, const RCResult& leg)
 {
     ASSERT_FALSE(leg.m_vecLink.empty());
+    double dSum = 0.0;
+    for (const RCResultLink* pLink : leg.m_vecLink)
+        dSum += pLink->m_fLength;
+    EXPECT_NEAR(leg.m_dLength, dSum, std::max(0.01, 1e-6 * dSum));
     std::string strExit;
     for (std::size_t i = 0; i < leg.m_vecLink.size(); ++i)
     {

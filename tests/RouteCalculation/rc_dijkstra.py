@@ -1,8 +1,9 @@
 """Shortest path lengths on an exported road graph, for the route tests.
 
 Usage: rc_dijkstra.py EDGES QUERIES
-EDGES: one directed edge a line, "from to metres". QUERIES: "source target"
-a line. Prints one length a query line ("inf" without a path).
+EDGES: one directed edge a line, "from to weight" (metres or seconds).
+QUERIES: "source target" a line. Prints one length a query line, to the
+micro-unit ("inf" without a path).
 """
 import sys
 
@@ -19,7 +20,7 @@ def main():
         for line in queries:
             s, t = line.split()
             try:
-                print("%.3f" % networkx.dijkstra_path_length(graph, s, t))
+                print("%.6f" % networkx.dijkstra_path_length(graph, s, t))
             except (networkx.NetworkXNoPath, networkx.NodeNotFound):
                 print("inf")
 

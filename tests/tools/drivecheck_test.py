@@ -1,7 +1,7 @@
 """Unit tests of the drive check's own pieces (tools/drivecheck): the lane
 search, the v2 offset comparison, the gap measurement, positions on a line
-that doubles back, the curvature reference, landmark placement, captures
-with parts missing and a runner that hangs.
+that doubles back, the curvature reference, landmark placement, the end of
+the checks at arrival, captures with parts missing and a runner that hangs.
 
     /usr/bin/python3 drivecheck_test.py --pydir DIR --dbc FILE [unittest options]
 
@@ -333,6 +333,88 @@ class BrokenCaptureTest(unittest.TestCase):
         verdict = dc_checks.check_capture(os.path.join(self.dir.name, "none.jsonl"), self.route, self.net,
                                           self.dbc, self.v3, True)
         self.assertIn("runner", verdict.failures)
+
+
+class ArrivalTest(unittest.TestCase):
+    """A drive along AB (200 m) at 20 m/s that stands 1 s at its end; its v2
+    POSITION frames follow the route until the route service deletes the
+    route, then carry the most probable path's offset 0."""
+
+    @classmethod
+    def setUpClass(cls):
+        sys.path.insert(0, ARGS.pydir)
+        import adasis_v3_pb2
+        cls.v3 = adasis_v3_pb2
+        cls.dbc = dc_checks.Dbc(ARGS.dbc)
+        cls.net = lane_network(True)
+        cls.route = dc_network.Route("r-arrive", cls.net, [(("AB", True), 0.0), (("AB", True), 1.0)], 20, "before")
+        cls.dir = tempfile.TemporaryDirectory(prefix="drivecheck-test.")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def judge(self, deleted_at):
+        """The verdict when the route is deleted at the fed position of that
+        index (None: never)."""
+        t = 1000.0
+        ab = dc_network.Line(self.net.links["AB"]["line"])
+        position = self.dbc.db.frame_by_name("ADAS_Position")
+        lines = [json.dumps({"kind": "round", "t": t, "round": 1, "status": 1, "published": False}),
+                 json.dumps({"kind": "path", "length": ab.length, "line": ab.points,
+                             "links": [{"key": [TILE, 0, 0], "dir": True, "from": 0, "to": ab.length,
+                                        "lanes": True}]}),
+                 json.dumps({"kind": "match", "t": t + 1.05, "valid": True}),
+                 json.dumps({"kind": "end", "t": t + 20})]
+        deleted = False
+        for k in range(111):
+            d = min(2.0 * k, ab.length)
+            speed = 20.0 if k <= 100 else 0.0
+            tk = t + 1 + 0.1 * k
+            lines.append(json.dumps({"kind": "fed", "t": tk, "at": ab.point_at(d)[0], "d": d, "heading": 90.0,
+                                     "speed": speed}))
+            if k == deleted_at:
+                lines.append(json.dumps({"kind": "published", "t": tk + 0.02, "status": 7, "legs": 0,
+                                         "length": 0.0}))
+                deleted = True
+            data = position.encode({"Offset": 0 if deleted else int(d), "PathIndex": 9 if deleted else 8,
+                                    "Speed": round((speed + 12.8) / 0.2)})
+            lines.append(json.dumps({"kind": "v2", "t": tk + 0.05, "id": self.dbc.ids["ADAS_Position"],
+                                     "data": bytes(data).hex()}))
+        path = os.path.join(self.dir.name, "capture.jsonl")
+        with open(path, "w") as f:
+            f.write("\n".join(lines) + "\n")
+        return dc_checks.check_capture(path, self.route, self.net, self.dbc, self.v3, True)
+
+    def test_the_route_deleted_on_arrival_ends_the_checks(self):
+        cases = [
+            # (fed position at which the route is deleted, the v2 offsets hold)
+            (None, True),
+            (99, True),  # 198 m along: the engine says the vehicle has arrived
+            (95, True),
+            (50, False),  # 100 m along: deleted while driving, no arrival
+        ]
+        for deleted_at, holds in cases:
+            with self.subTest(deleted_at=deleted_at):
+                verdict = self.judge(deleted_at)
+                for check in ("v2-offset", "v2-gap", "v2-speed", "v2-stop", "runner"):
+                    self.assertEqual(check not in verdict.failures, holds or check != "v2-offset",
+                                     (check, verdict.failures.get(check)))
+                self.assertEqual(bool(verdict.notes), deleted_at == 50, verdict.notes)
+
+    def test_arrival_is_the_earlier_of_the_deletion_and_the_destination(self):
+        fed = [{"t": 10.0 + 0.1 * k, "d": 2.0 * k, "dref": 2.0 * k} for k in range(101)]
+        deleted = {"t": 19.92, "legs": 0}
+        cases = [
+            ([], 20.0),
+            ([deleted], 19.92),
+            ([{"t": 19.92, "legs": 1}], 20.0),  # a new plan is no arrival
+            ([{"t": 15.02, "legs": 0}, deleted], 19.92),  # the deletion halfway is no arrival
+            ([{"t": 20.5, "legs": 0}], 20.0),  # deleted after the destination was reached
+        ]
+        for published, want in cases:
+            with self.subTest(published=published):
+                self.assertAlmostEqual(dc_checks.arrival(fed, published, 200.0), want)
 
 
 class HungRunnerTest(unittest.TestCase):

@@ -25,6 +25,7 @@ HEADING_MAX = 1.0       # degrees
 POINT_MAX = 2.0         # m from the route of a PROFILE LONG point; slack of v3 offsets on the route
 LANDMARK_MAX = 2.0      # m between a landmark's offset and its place projected onto the route
 LANDMARK_PLACE = 1.0    # m between an announced landmark's absolute position and the map's
+ARRIVAL_NEAR = 20.0     # m before the destination within which the route's deletion is the arrival
 
 CHECKS = ["status", "rounds", "v2-gap", "v3-gap", "v2-offset", "v3-offset", "v2-speed", "v2-stop",
           "v3-heading", "v3-groups", "v3-points", "v3-curvature", "v3-landmarks", "v2-points", "runner"]
@@ -177,6 +178,24 @@ def gaps(times, start, end, counts=None):
     stretch from a to b counts."""
     marks = [start] + sorted(t for t in times if start <= t <= end) + [end]
     return [(b - a, a) for a, b in zip(marks, marks[1:]) if counts is None or counts(a, b)]
+
+
+def arrival(fed, published, length):
+    """The time the drive arrives: when the route service deletes the route
+    (publishes a result without legs) with the vehicle fed within
+    ARRIVAL_NEAR of the destination, it says the vehicle has arrived, or when
+    the position fed reaches the destination, whichever comes first (the
+    last position fed when neither happens). fed: the positions fed in time
+    order, with their path distance "dref"; published: what the route
+    service published while driving. A deletion elsewhere is no arrival."""
+    reached = next((f["t"] for f in fed if f["d"] >= length - 1e-6), fed[-1]["t"])
+    for p in sorted(published, key=lambda x: x["t"]):
+        if p.get("legs") != 0 or not fed[0]["t"] <= p["t"] < reached:
+            continue
+        prev = [f for f in fed if f["t"] <= p["t"]]
+        if prev and prev[-1]["dref"] >= length - ARRIVAL_NEAR:
+            return p["t"]
+    return reached
 
 
 def stretches_at(stretches, d, slack=0.5):
@@ -367,7 +386,10 @@ def judge(verdict, rec, route, net, dbc, v3, expect_lanes):
         verdict.fail("runner", "no position fed after planning")
         return
     t_drive = fed[0]["t"]
-    t_arrive = next((f["t"] for f in fed if f["d"] >= L - 1e-6), fed[-1]["t"])
+    # After arrival the route service may delete the route, and the horizon
+    # of another path (the most probable one, from offset 0) is no longer
+    # the route's.
+    t_arrive = arrival(fed, rec["published"], L)
     t_stop = next((f["t"] for f in fed if f["speed"] == 0), None)
     matched = [m["t"] for m in rec["match"] if m.get("valid") and m["t"] >= t_plan]
     if not matched:
@@ -384,7 +406,7 @@ def judge(verdict, rec, route, net, dbc, v3, expect_lanes):
         return [f for f in fed if t - width <= f["t"] <= t]
 
     for p in rec["published"]:
-        if p["t"] <= t_arrive:
+        if p["t"] < t_arrive:
             verdict.notes.append("the route service published a route of status %s, %s legs, %.1f m at %s "
                                  "(%.1f m along), while the vehicle kept to the route" % (
                                      p.get("status"), p.get("legs"), p.get("length", 0.0), fmt_t(p["t"], t_drive),

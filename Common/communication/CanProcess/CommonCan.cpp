@@ -61,17 +61,20 @@ int CommonCan::zevra_InitCAN(const std::string& strSettingsFile)
 
 void CommonCan::zevra_AttachCAN(int iCanFd)
 {
-    m_iCanFd = iCanFd < 0 ? -1 : iCanFd;
-    m_bUseCan = true;
-    if (m_iCanFd >= 0)
+    if (iCanFd >= 0)
     {
         // The same 1 s receive time-out as an opened interface: a receiver
-        // worker must see its stop request even when nothing arrives.
+        // worker must see its stop request even when nothing arrives. Set
+        // before the socket is published: the receiver worker reads as soon
+        // as it sees one, and a read begun without the time-out waits for a
+        // frame for good.
         struct timeval tv;
         tv.tv_sec = 1;
         tv.tv_usec = 0;
-        setsockopt(m_iCanFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        setsockopt(iCanFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
     }
+    m_iCanFd = iCanFd < 0 ? -1 : iCanFd;
+    m_bUseCan = true;
 }
 
 int CommonCan::zevra_CANReceive(canBusElem* pElem)
