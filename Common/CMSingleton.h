@@ -34,6 +34,9 @@ public:
         return pInstance;
     }
 
+    // The instance when one exists, without creating it; null otherwise.
+    static T* GetExistingInstance() { return m_s_pSingletonInstance.load(std::memory_order_acquire); }
+
     // Deletes the instance and forgets it, so that a later accessor call
     // builds a fresh one instead of returning a stale pointer.
     static void DestroySingletonInstance()

@@ -2,6 +2,7 @@
 
 #include "Common/CMSingleton.h"
 #include "HorizonProvider/HPHorizonProvider.h"
+#include "HorizonProvider/HProvider_V3.h"
 
 long HP_Initialize()
 {
@@ -38,4 +39,26 @@ long HP_SetRCResult(const RC_ROUT_CALCULATION_RESULT& result)
 const HPConfig* GetHPConfig()
 {
     return GetSingleton4HorizonProvider()->GetConfig();
+}
+
+std::map<unsigned, HPLaneGroupInfo>& HP_GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& groups)
+{
+    groups.clear();
+    if (HProvider_V3* pV3 = FindSingleton4HProviderV3())
+        pV3->GetPathLaneGroup(groups);
+    return groups;
+}
+
+std::map<unsigned, HPLaneGroupInfo>& HP_GetSendGroup(std::map<unsigned, HPLaneGroupInfo>& groups)
+{
+    groups.clear();
+    if (HProvider_V3* pV3 = FindSingleton4HProviderV3())
+        pV3->GetSendLaneGroup(groups);
+    return groups;
+}
+
+void HP_SetSimuInfo(const bool& bStopped)
+{
+    if (HProvider_V3* pV3 = FindSingleton4HProviderV3())
+        pV3->SetSimuStopInfo(bStopped);
 }

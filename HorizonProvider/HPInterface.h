@@ -1,6 +1,9 @@
 #pragma once
 
+#include <map>
+
 #include "HorizonProvider/HPConfig.h"
+#include "HorizonProvider/HPRouteV3.h"
 #include "MapMatching/MMRecords.h"
 #include "RouteCalculation/RCResult.h"
 
@@ -27,3 +30,19 @@ long HP_SetMMResult(const _MM_MAP_MATCHING_RESULT& result);
 long HP_SetRCResult(const RC_ROUT_CALCULATION_RESULT& result);
 // The provider's settings.
 const HPConfig* GetHPConfig();
+
+// The next three reach the ADASIS v3 provider only when it exists: they
+// never create it (that binds its port and waits for subscribers), and
+// without it there is no path and nobody to tell. Any thread may call them,
+// until HP_Destroy.
+
+// The lane groups of the current ADASIS v3 path by their number (0, 1, ...
+// in driving order) replace the contents of groups, copied under the
+// provider's lock; groups is returned. Empty while no path has been made.
+std::map<unsigned, HPLaneGroupInfo>& HP_GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& groups);
+// The same for the lane groups whose profiles the last ADASIS v3 cycle sent.
+std::map<unsigned, HPLaneGroupInfo>& HP_GetSendGroup(std::map<unsigned, HPLaneGroupInfo>& groups);
+// The drive simulation started (bStopped false) or was stopped with its
+// stop button (true). Handed to the ADASIS v3 provider, which takes no
+// action on it.
+void HP_SetSimuInfo(const bool& bStopped);

@@ -1,6 +1,7 @@
 #include "HorizonProvider/HPV3Envelope.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 bool HPV3MakeEnvelope(uint32_t uiCounter, adasis_v3::v3_eMessageType eType, const google::protobuf::Message& inner,
@@ -37,5 +38,14 @@ uint32_t HPV3NextCyclicCounter(uint32_t uiCounter)
 
 int32_t HPV3DegreesToUnits(double dDegrees)
 {
-    return static_cast<int32_t>(std::trunc(dDegrees * 4294967296.0 / 360.0));
+    const double dUnits = std::trunc(dDegrees * 4294967296.0 / 360.0);
+    // 180 degrees is 2^31 units, one beyond the largest: the ends of the
+    // range stay at the ends instead of wrapping round.
+    if (std::isnan(dUnits))
+        return 0;
+    if (dUnits >= static_cast<double>(INT32_MAX))
+        return INT32_MAX;
+    if (dUnits <= static_cast<double>(INT32_MIN))
+        return INT32_MIN;
+    return static_cast<int32_t>(dUnits);
 }

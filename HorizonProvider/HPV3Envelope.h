@@ -20,5 +20,6 @@ int HPV3ReadRetransmission(const adasis_v3::v3_MessageOnBus& envelope);
 uint32_t HPV3NextCyclicCounter(uint32_t uiCounter);
 
 // Degrees to the signed 32-bit units of the messages (2^32 / 360 a degree),
-// truncated toward zero.
+// truncated toward zero. Values beyond the range saturate: 180 degrees and
+// more give 2147483647, -180 and less -2147483648; NaN gives 0.
 int32_t HPV3DegreesToUnits(double dDegrees);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Common/CMGeoCalc.h"
@@ -61,11 +62,23 @@ adasis_v3::v3_GlobalDataMessage GlobalData(adasis_v3::v3_eProfileType eType, con
     return message;
 }
 
+// What a log line kept to one a second adds about those held back before it
+// (szWhat: "" or a noun followed by a space).
+std::string HeldBack(unsigned nHeld, const char* szWhat)
+{
+    return nHeld > 0 ? " (" + std::to_string(nHeld) + " more " + szWhat + "since the last line)" : std::string();
+}
+
 }  // namespace
 
 HProvider_V3* GetSingleton4HProviderV3()
 {
     return HProviderV3Singleton::GetSingletonInstance();
+}
+
+HProvider_V3* FindSingleton4HProviderV3()
+{
+    return HProviderV3Singleton::GetExistingInstance();
 }
 
 void DeleteSingleton4HProviderV3()
@@ -505,13 +518,9 @@ void HProvider_V3::SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelo
     if (iRequest < 0)
         return;
     m_bRetransmission = iRequest == 1;
-    // A receiver may ask again and again: one line a second at most.
-    static CMLogThrottle s_requests;
     unsigned nHeld = 0;
-    if (iRequest == 1 && s_requests.Allow(nHeld))
-        LOG4CPLUS_INFO_FMT(GetSubLogger("HP"),
-                           "ADASIS v3: the receiver asked for a retransmission (%u more requests since the last line)",
-                           nHeld);
+    if (iRequest == 1 && m_requestLog.Allow(nHeld))
+        LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: the receiver asked for a retransmission" << HeldBack(nHeld, "requests "));
 }
 
 void HProvider_V3::GetPathLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) const
@@ -528,16 +537,28 @@ void HProvider_V3::GetSendLaneGroup(std::map<unsigned, HPLaneGroupInfo>& out) co
 
 void HProvider_V3::Step(const RC_ROUT_CALCULATION_RESULT& route, bool bNewRoute, const _MM_MAP_MATCHING_RESULT& mm)
 {
-    if (bNewRoute || m_bRetransmission.load())
+    const bool bRequested = m_bRetransmission.load();
+    if (bNewRoute || bRequested)
     {
-        if (route.IsExistRoute())
+        const bool bRoute = route.IsExistRoute();
+        if (bRoute)
         {
             GetSingleton4HPRouteV3()->SetRCResult(&route);
             CreatePathID();
             MakePath();
-            return;
         }
-        m_bRetransmission = false;
+        else
+        {
+            m_bRetransmission = false;
+        }
+        unsigned nHeld = 0;
+        if (bRequested && m_serveLog.Allow(nHeld))
+            LOG4CPLUS_INFO(GetSubLogger("HP"), "ADASIS v3: retransmission "
+                                                   << (bRoute ? "served, path " + std::to_string(m_uiPathID) + " sent again"
+                                                              : std::string("dropped: no route"))
+                                                   << HeldBack(nHeld, ""));
+        if (bRoute)
+            return;
     }
     SetMMResult(mm);
     if (route.IsExistRoute())

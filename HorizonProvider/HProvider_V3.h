@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Common/CMPoint.h"
+#include "Common/log/CMLogThrottle.h"
 #include "HorizonProvider/HPRouteV3.h"
 #include "HorizonProvider/HProvider_V3/HProvider_V3_Protobuf/adasis_v3.pb.h"
 #include "HorizonProvider/HProvider_V3Profile.h"
@@ -81,10 +82,15 @@ public:
         m_haveRoutePoints = std::move(have);
         m_getRoutePoints = std::move(get);
     }
+    // The drive simulation started (false) or was stopped with its stop
+    // button (true). Nothing here depends on it: the flag is ignored.
     void SetSimuStopInfo(bool) {}
 
     // From the receive task: stores the envelope and takes a retransmission
-    // request or its withdrawal from it (logged when one is requested).
+    // request or its withdrawal from it. A request is logged when it
+    // arrives, and again when Step serves it (or drops it without a route);
+    // each of the two lines at most once a second, saying how many were
+    // held back.
     void SetRetransmissionMsg(const adasis_v3::v3_MessageOnBus& envelope);
 
     // Copies for other threads.
@@ -192,9 +198,14 @@ private:
     HaveRoutePoints m_haveRoutePoints;
     GetRoutePoints m_getRoutePoints;
     mutable std::mutex m_mtxMaps;
+    CMLogThrottle m_requestLog;
+    CMLogThrottle m_serveLog;
 };
 
 // The process-wide provider, created on first call (500 ms wait).
 HProvider_V3* GetSingleton4HProviderV3();
+// The process-wide provider when it exists; null otherwise (nothing is
+// created: no port is bound, no wait).
+HProvider_V3* FindSingleton4HProviderV3();
 // Deletes it, with the route model.
 void DeleteSingleton4HProviderV3();

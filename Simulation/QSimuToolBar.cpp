@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QIcon>
 
+#include "HorizonProvider/HPInterface.h"
 #include "MapView/QEventManage.h"
 #include "Simulation/QSimulation.h"
 
@@ -73,6 +74,11 @@ QSimulation* QSimuToolBar::CreateSimulation()
     return new QSimulation(m_pConfig, nullptr);
 }
 
+void QSimuToolBar::SetSimuInfo(bool bStopped)
+{
+    HP_SetSimuInfo(bStopped);
+}
+
 void QSimuToolBar::DeleteSimulation()
 {
     if (m_pSimulation == nullptr)
@@ -126,6 +132,7 @@ void QSimuToolBar::HandleActionTrigger()
     switch (iCode)
     {
     case 0:
+        SetSimuInfo(false);
         DeleteSimulation();
         m_bStopped = false;
         emit PostStopButtonStatus(false);
@@ -154,6 +161,7 @@ void QSimuToolBar::HandleActionTrigger()
             m_pSimulation->SpeedDown();
         break;
     case 5:
+        SetSimuInfo(true);
         DeleteSimulation();
         m_bStopped = true;
         emit PostStopButtonStatus(true);

@@ -63,6 +63,10 @@ public slots:
 protected:
     // A new simulation with the configuration and no parent.
     virtual QSimulation* CreateSimulation();
+    // Tells the horizon provider that the simulation starts (bStopped
+    // false, play) or was stopped with the stop button (true):
+    // HP_SetSimuInfo.
+    virtual void SetSimuInfo(bool bStopped);
 
 private:
     // Stops the simulation, waits for its thread and deletes it.

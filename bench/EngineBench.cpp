@@ -2,12 +2,15 @@
 // first horizon output (the first ADASIS v2 POSITION line the horizon
 // provider logs for a planned route), and the process's CPU time per
 // simulated second while positions arrive at 10 Hz along the route (map
-// matching, the route service's checks, the horizon, the display module).
-// Real time: each measured second is a second.
+// matching, the route service's checks, the horizon, the display module);
+// and the idle engine's CPU time per second without CAN and with CAN used
+// and a bus open (a socket pair standing in for SocketCAN), where only the
+// workers' own waiting costs anything. Real time: each measured second is a second.
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,12 +18,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Common/CMCommon.h"
 #include "Common/CMGeoCalc.h"
+#include "Common/communication/CanProcess/CommonCan.h"
 #include "Common/log/CMLog.h"
 #include "MapDisplay/MEInterface.h"
 #include "MapMatching/MMInterface.h"
@@ -172,5 +177,66 @@ void Engine(benchmark::State& state)
     fs::remove_all(strDir, error);
 }
 BENCHMARK(Engine)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The idle engine, no route and no position, with CAN unused (second
+// argument 0) or used (1: CanUsed=1 and the bus open on one end of a socket
+// pair, so that the CAN sender runs): the workers wait. CPU share of one
+// core over the measured seconds (the first argument); the difference of
+// the two is what the CAN side costs.
+void EngineIdle(benchmark::State& state)
+{
+    const std::string strDir = MakeRoot();
+    const bool bCan = state.range(1) != 0;
+    if (bCan)
+    {
+        std::ifstream shipped(strDir + "/config/hmiconfig.ini");
+        const std::string strSettings((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+        std::ofstream(strDir + "/config/hmiconfig.ini") << strSettings << "\nCanUsed=1\n";
+    }
+    const fs::path previous = fs::current_path();
+    fs::current_path(strDir);
+    InitLog4cplus(strDir + "/logconfig.property");
+    g_strExeFile = strDir + "/TAVRIN_SDK";
+    MEModuleCalls calls = MEDefaultModuleCalls();
+    calls.CM_Initialize = [] { return CM_InitializeFor(g_strExeFile); };
+    ME_SetModuleCalls(&calls);
+    const int iSeconds = static_cast<int>(state.range(0));
+    double dCpuPerSecond = 0;
+    for (auto _ : state)
+    {
+        const benchdemo::QuietStdout quiet;
+        int fds[2] = {-1, -1};
+        if (bCan && socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds) != 0)
+        {
+            state.SkipWithError("no socket pair");
+            break;
+        }
+        ME_Initialize();
+        if (bCan)
+            GetSingleton4CommonCan()->zevra_AttachCAN(fds[0]);  // the engine closes it
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double dCpu0 = CpuSeconds();
+        const auto tStart = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(iSeconds));
+        dCpuPerSecond = (CpuSeconds() - dCpu0) /
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+        ME_Destroy();
+        if (bCan)
+            close(fds[1]);
+    }
+    ME_SetModuleCalls(nullptr);
+    ShutdownLogger();
+    state.counters["cpu_pct_of_one_core"] = 100.0 * dCpuPerSecond;
+    fs::current_path(previous);
+    std::error_code error;
+    fs::remove_all(strDir, error);
+}
+BENCHMARK(EngineIdle)
+    ->ArgNames({"seconds", "can"})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

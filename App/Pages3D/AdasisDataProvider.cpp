@@ -9,8 +9,8 @@
 
 #include "Common/CMMutex.h"
 #include "Common/CMSingleton.h"
+#include "HorizonProvider/HPInterface.h"
 #include "HorizonProvider/HPRouteV3.h"
-#include "HorizonProvider/HProvider_V3.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELaneLink.h"
@@ -64,7 +64,7 @@ MELaneSection* AdasisDataProvider::FindLaneSection(const ME_LANE_SECTION_KEY& ke
 void AdasisDataProvider::getLane()
 {
     std::map<unsigned, HPLaneGroupInfo> groups;
-    GetSingleton4HProviderV3()->GetPathLaneGroup(groups);
+    HP_GetPathLaneGroup(groups);
 
     // The lanes the route uses become "HLane" lines, the other lanes of
     // their sections "HVLine" lines.
@@ -73,7 +73,12 @@ void AdasisDataProvider::getLane()
     for (const auto& entry : groups)
     {
         const HPLaneGroupInfo& group = entry.second;
-        MELaneSection* pSection = FindLaneSection(group.m_stKey, nullptr);
+        // Where the group's first lane starts: the scene moves there when it
+        // does not hold the section (it starts out unmoved, holding nothing).
+        CMPoint start;
+        if (!group.m_vLanes.empty())
+            start = group.m_vLanes.front().m_ptStart;
+        MELaneSection* pSection = FindLaneSection(group.m_stKey, group.m_vLanes.empty() ? nullptr : &start);
         if (pSection == nullptr)
             continue;
         CMAutoMutex guard(DMMapScene::ms_mtxAccessMapData);

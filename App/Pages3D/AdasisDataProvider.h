@@ -61,7 +61,10 @@ public:
     // The worker's pass: nothing to do.
     void ProcessData() {}
     // Builds the lane text from the lane groups of the current ADASIS v3
-    // path and emits laneinfoChanged(); nothing changes for an empty path.
+    // path (HP_GetPathLaneGroup) and emits laneinfoChanged(); nothing changes
+    // for an empty path. A group's section is looked up at the start of its
+    // first lane (the scene moves there when it does not hold it); groups
+    // whose section is not in the map are skipped.
     void getLane();
     // The scene's lane section of the key; when there is none and a point
     // (degrees) is given, the scene moves there and looks again. May be null.

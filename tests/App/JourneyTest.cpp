@@ -52,6 +52,7 @@
 #include "tests/support/SocketPairCanBus.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -246,6 +247,7 @@ struct EngineRun
 
 TEST(JourneyTest, PlacesFromTheMenuAPlanAndTwentySecondsOfSimulationShowOnTheMapAndDecodeAsAHorizon)
 {
+    TAVRIN_SKIP_WHILE_PORT_TAKEN(7755);  // the receiver listens to the engine there
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (xvfb-run)";
     apptest::ProgramWorkDir work;
     const apptest::ProgramDir& dir = work.Dir();

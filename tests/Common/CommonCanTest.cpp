@@ -1,6 +1,7 @@
 #include "Common/communication/CanProcess/CommonCan.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -103,6 +104,45 @@ TEST_F(CommonCanTest, SenderWorkerWritesFramesInTheOrderTheyWerePut)
     m_can.zevra_CANClose();
     EXPECT_TRUE(bus.PeerSawClose());
     EXPECT_EQ(m_can.GetCanFd(), -1);
+}
+
+double ProcessCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// On an open bus with nothing to send the sender waits on its queue: it
+// takes at most 2 % of a core, a frame put then still leaves at once, and a
+// closing pool stops it within its bounded wait.
+TEST_F(CommonCanTest, IdleSenderWaitsOnTheQueue)
+{
+    SocketPairCanBus bus;
+    ASSERT_TRUE(bus.IsOpen());
+    m_can.zevra_AttachCAN(bus.ReleaseNodeFd());
+    ASSERT_EQ(m_can.zevra_StartSender(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    const double dCpu0 = ProcessCpuSeconds();
+    const auto tStart = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double dShare = (ProcessCpuSeconds() - dCpu0) /
+                          std::chrono::duration<double>(std::chrono::steady_clock::now() - tStart).count();
+    EXPECT_LE(dShare, 0.02) << "share of a core while idle";
+
+    const auto tPut = std::chrono::steady_clock::now();
+    m_can.zevra_CANPutMessage(Elem(m_A));
+    can_frame got;
+    ASSERT_EQ(bus.ReadFrame(got), 16);
+    EXPECT_TRUE(SameFrame(got, m_A));
+    EXPECT_LT(std::chrono::steady_clock::now() - tPut, std::chrono::milliseconds(200));
+
+    const auto tClose = std::chrono::steady_clock::now();
+    CMSingleton<CMThreadPool>::DestroySingletonInstance();
+    EXPECT_LT(std::chrono::steady_clock::now() - tClose, std::chrono::milliseconds(500));
+    m_can.zevra_CANClose();
 }
 
 TEST_F(CommonCanTest, ReceiveReadsOneFrameFromTheBus)

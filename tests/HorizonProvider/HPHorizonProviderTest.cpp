@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "HorizonProvider/ADASISv2Codec.h"
 #include "HorizonProvider/ADASISv2FrameLayout.h"
 #include "HorizonProvider/HPInterface.h"
+#include "HorizonProvider/HProvider_V3.h"
 #include "HorizonProvider/ProcMessage.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
@@ -511,6 +513,64 @@ TEST_F(HPHorizonProviderTest, WorkerTakesAPublishedResultOnceAndIdlesAfterwards)
     CMSingleton<CMThreadPool>::DestroySingletonInstance();  // the engine stops the pool first
     EXPECT_TRUE(SceneHolds(pProvider->GetMapScene(), 116.31, 39.91));
     EXPECT_EQ(HP_Destroy(), 0);
+}
+
+
+// ---- The flat functions over the ADASIS v3 provider ----
+
+namespace hpflat {
+
+std::vector<HPLaneGroupInfo> Groups(size_t uiCount)
+{
+    std::vector<HPLaneGroupInfo> groups(uiCount);
+    for (size_t i = 0; i < uiCount; ++i)
+    {
+        groups[i].m_stKey = ME_LANE_SECTION_KEY(GeoLineKey(1, static_cast<unsigned short>(i + 1), 0), 1);
+        groups[i].m_fOffset = 100.0f * static_cast<float>(i);
+        groups[i].m_fLength = 100.0f;
+    }
+    return groups;
+}
+
+}  // namespace hpflat
+
+// Without an ADASIS v3 provider there is no path: the maps come back empty
+// and none of the three calls creates the provider. With one, they copy its
+// path and send groups; the simulation flag changes nothing of them.
+TEST(HPFlatV3Functions, CopyThePathAndSendGroupsOfTheV3Provider)
+{
+    ASSERT_EQ(FindSingleton4HProviderV3(), nullptr);
+    std::map<unsigned, HPLaneGroupInfo> groups;
+    groups[5] = HPLaneGroupInfo();
+    EXPECT_EQ(&HP_GetPathLaneGroup(groups), &groups);
+    EXPECT_TRUE(groups.empty());
+    groups[5] = HPLaneGroupInfo();
+    EXPECT_EQ(&HP_GetSendGroup(groups), &groups);
+    EXPECT_TRUE(groups.empty());
+    HP_SetSimuInfo(false);
+    EXPECT_EQ(FindSingleton4HProviderV3(), nullptr);
+
+    HProvider_V3* pV3 = GetSingleton4HProviderV3();
+    ASSERT_EQ(FindSingleton4HProviderV3(), pV3);
+    pV3->SetPathLaneGroups(hpflat::Groups(30));  // 2900 m: the window holds groups 0 to 20
+    pV3->StepWindow(0, 0);
+    HP_SetSimuInfo(true);
+    groups[99] = HPLaneGroupInfo();
+    HP_GetPathLaneGroup(groups);
+    ASSERT_EQ(groups.size(), 30u);
+    EXPECT_EQ(groups.begin()->first, 0u);
+    EXPECT_EQ(groups.rbegin()->first, 29u);
+    EXPECT_EQ(groups.at(7).m_stKey, hpflat::Groups(30)[7].m_stKey);
+    HP_GetSendGroup(groups);
+    ASSERT_EQ(groups.size(), 21u);
+    EXPECT_EQ(groups.rbegin()->first, 20u);
+
+    pV3->StepWindow(1, 10000);  // 100 m on: group 21 enters
+    HP_GetSendGroup(groups);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups.begin()->first, 21u);
+    DeleteSingleton4HProviderV3();
+    EXPECT_TRUE(HP_GetPathLaneGroup(groups).empty());
 }
 
 }  // namespace

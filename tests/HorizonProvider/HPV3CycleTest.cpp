@@ -2,15 +2,21 @@
 // identifiers, the look-ahead window and profile control.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "Common/CMGeoCalc.h"
+#include "Common/log/CMLog.h"
 #include "HorizonProvider/HPV3Envelope.h"
 #include "HorizonProvider/HProvider_V3.h"
 #include "tests/support/Geodesy.h"
+#include "tests/support/LogCapture.h"
 
 namespace {
 
@@ -78,6 +84,26 @@ TEST(HPV3Envelope, DegreesBecomeTruncatedUnits)
     EXPECT_EQ(HPV3DegreesToUnits(0.0), 0);
     EXPECT_EQ(HPV3DegreesToUnits(90.0), 1073741824);
     EXPECT_EQ(HPV3DegreesToUnits(-0.0000001), -1);
+}
+
+// The ends of the range: 180 degrees is one unit beyond the largest value.
+TEST(HPV3Envelope, DegreesAtAndBeyondTheEndsSaturate)
+{
+    struct Case
+    {
+        double dDegrees;
+        int32_t iUnits;
+    };
+    const Case cases[] = {
+        {180.0, INT32_MAX},          {179.9999, 2147482454},
+        {179.99999999, INT32_MAX},   {-179.99999999, -2147483647},
+        {-180.0, INT32_MIN},         {-179.9999, -2147482454},
+        {360.0, INT32_MAX},          {-360.0, INT32_MIN},
+        {1e300, INT32_MAX},          {-1e300, INT32_MIN},
+        {std::nan(""), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HPV3DegreesToUnits(c.dDegrees), c.iUnits) << c.dDegrees;
 }
 
 class HPV3CycleTest : public ::testing::Test
@@ -324,6 +350,52 @@ TEST_F(HPV3CycleTest, RequestIsWithdrawnByAFalseAndDroppedWithoutARoute)
     EXPECT_FALSE(m_provider.GetRetransmissionStatus());
     EXPECT_EQ(m_provider.GetPathID(), 7u);
     EXPECT_TRUE(m_sent.empty());
+}
+
+// A run of requests gives one line on arrival and one when served (or
+// dropped without a route) a second; the next line counts those held back.
+TEST_F(HPV3CycleTest, RetransmissionsAreLoggedOnArrivalAndWhenServedOnceASecond)
+{
+    adasis_v3::v3_ProfileMessage message;
+    message.add_m_vprofiles()->set_m_bisretransmission(true);
+    v3_MessageOnBus request;
+    HPV3MakeEnvelope(1, adasis_v3::MessageType_Profile, message, request);
+    RC_ROUT_CALCULATION_RESULT noRoute;
+    RC_ROUT_CALCULATION_RESULT route;  // one leg without links: a path without lane groups
+    route.m_vecResult.push_back(new RCResult());
+    route.m_vecPlace.resize(2);
+
+    testsupport::LogCapture log(GetSubLogger("HP"));
+    const auto lines = [&log](const std::string& strText) {
+        std::vector<std::string> found;
+        for (const std::string& line : log.Messages())
+            if (line.find(strText) != std::string::npos)
+                found.push_back(line);
+        return found;
+    };
+    for (int i = 0; i < 20; ++i)
+        m_provider.SetRetransmissionMsg(request);
+    m_provider.Step(noRoute, false, _MM_MAP_MATCHING_RESULT());  // dropped
+    for (int i = 0; i < 5; ++i)
+    {
+        m_provider.SetRetransmissionMsg(request);
+        m_provider.Step(route, false, _MM_MAP_MATCHING_RESULT());  // served
+    }
+    EXPECT_EQ(m_provider.GetPathID(), 12u);
+    EXPECT_EQ(lines("asked for a retransmission"),
+              (std::vector<std::string>{"ADASIS v3: the receiver asked for a retransmission"}));
+    EXPECT_EQ(lines("ADASIS v3: retransmission"),
+              (std::vector<std::string>{"ADASIS v3: retransmission dropped: no route"}));
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(1050));
+    m_provider.SetRetransmissionMsg(request);
+    m_provider.Step(route, false, _MM_MAP_MATCHING_RESULT());
+    EXPECT_EQ(lines("asked for a retransmission").back(),
+              "ADASIS v3: the receiver asked for a retransmission (24 more requests since the last line)");
+    EXPECT_EQ(lines("ADASIS v3: retransmission").back(),
+              "ADASIS v3: retransmission served, path 13 sent again (5 more since the last line)");
+    EXPECT_EQ(lines("ADASIS v3").size(), 4u);
+    route.clear();
 }
 
 }  // namespace

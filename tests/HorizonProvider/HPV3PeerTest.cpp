@@ -17,6 +17,7 @@
 #include "HorizonProvider/ProtobufCommunication.h"
 #include "tests/HorizonProvider/HPLaneRouteSuite.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ protected:
 
 TEST_F(HPV3PeerTest, NewPathCyclesAndRetransmissionAsTheReceiverSeesThem)
 {
+    TAVRIN_SKIP_WHILE_PORT_TAKEN(7755);  // the receiver listens to the engine there
     testsupport::TempDir dir;
     const std::string strOut = dir.Path() + "/peer.txt";
     const std::string strReady = dir.Path() + "/ready";

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QAction>
 #include <QCoreApplication>
@@ -21,7 +22,8 @@ namespace {
 
 const CMPoint kToolBarA(116.3, 39.9, 0);
 
-// The toolbar with simulations over a hand-built map.
+// The toolbar with simulations over a hand-built map; it records what it
+// tells the horizon provider (whose receiving end does nothing with it).
 class TestToolBar : public QSimuToolBar
 {
 public:
@@ -29,8 +31,16 @@ public:
     {
     }
 
+    // The flags passed to the horizon provider, in order.
+    std::vector<bool> m_vSimuInfo;
+
 protected:
     QSimulation* CreateSimulation() override { return new TestSimulation(m_pConfig, m_map); }
+    void SetSimuInfo(bool bStopped) override
+    {
+        m_vSimuInfo.push_back(bStopped);
+        QSimuToolBar::SetSimuInfo(bStopped);
+    }
 
 private:
     const HandMap& m_map;
@@ -222,6 +232,32 @@ TEST_F(SimuToolBarTest, PauseThenStopEmitsStatus5Promptly)
     Settle(100);
     EXPECT_EQ(State(), (Buttons{true, 0, false, false, false, false}));
     EXPECT_EQ(m_pBar->PlayAction()->text(), QString::fromUtf8("开始模拟"));
+}
+
+// Play tells the horizon provider the simulation runs, the stop button that
+// it stopped; the other buttons and the end of a drive tell it nothing.
+TEST_F(SimuToolBarTest, PlayAndStopTellTheHorizonProvider)
+{
+    Plan(true);
+    m_pBar->PlayAction()->trigger();
+    EXPECT_EQ(m_pBar->m_vSimuInfo, (std::vector<bool>{false}));
+    m_pBar->FasterAction()->trigger();
+    m_pBar->SlowerAction()->trigger();
+    m_pBar->PauseAction()->trigger();
+    m_pBar->PlayAction()->trigger();  // resume
+    EXPECT_EQ(m_pBar->m_vSimuInfo, (std::vector<bool>{false}));
+    m_pBar->StopAction()->trigger();
+    EXPECT_EQ(m_pBar->m_vSimuInfo, (std::vector<bool>{false, true}));
+
+    // A drive that ends by itself at the route's end.
+    Plan(false);
+    QSignalSpy spy(QEventManage::GetInstance(), &QEventManage::PostSimulationStatus);
+    m_pBar->PlayAction()->trigger();
+    for (int i = 0; i < 50 && QSimuToolBar::m_pSimulation != nullptr; ++i)
+        spy.wait(100);
+    Settle();
+    EXPECT_EQ(QSimuToolBar::m_pSimulation, nullptr);
+    EXPECT_EQ(m_pBar->m_vSimuInfo, (std::vector<bool>{false, true, false}));
 }
 
 // Play after a new route replaces the running simulation; the old one's end

@@ -5,9 +5,15 @@
 #include <future>
 #include <thread>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +29,28 @@ int CountProcessThreads()
             return std::stoi(line.substr(8));
     }
     return -1;
+}
+
+std::string LoopbackPortTaken(int iPort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return std::string("no socket to try port ") + std::to_string(iPort) + ": " + std::strerror(errno);
+    // As ZeroMQ binds: connections of an earlier test waiting out their
+    // TIME_WAIT do not count as holding the port.
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(iPort));
+    const bool bBound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    const int iError = errno;
+    ::close(fd);
+    if (bBound)
+        return std::string();
+    return "loopback port " + std::to_string(iPort) + " is held by another process (" + std::strerror(iError) +
+           "; a running TAVRIN_SDK holds 7755): this test needs it for itself";
 }
 
 namespace {

@@ -58,6 +58,19 @@ private:
     bool m_bMade;
 };
 
+// Why a test that binds the loopback TCP port iPort (one of the program's
+// fixed ports, 7755 say) cannot run here: another process holds the port (a
+// running program, for instance). Empty when this process can bind it.
+// Call it before this process binds the port itself.
+std::string LoopbackPortTaken(int iPort);
+
+// In a test body (GoogleTest included): skips the test, with the reason,
+// while another process holds the loopback port.
+#define TAVRIN_SKIP_WHILE_PORT_TAKEN(port)                                                   \
+    if (const std::string tavrinPortTaken = testsupport::LoopbackPortTaken(port);           \
+        !tavrinPortTaken.empty())                                                            \
+    GTEST_SKIP() << tavrinPortTaken
+
 // Runs call on a thread of its own and waits up to limit for it. True when
 // it returned in time. Otherwise unblock runs every 10 ms until call
 // returns (so the test can still end and report), and the result is false.

@@ -18,6 +18,7 @@
 
 #include "Common/CMPoint.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TestSupport.h"
 #include "tests/tools/HeadlessRun.h"
 #include "tools/ndsgen/RoadNetwork.h"
 #include "tools/ndsgen/RoadScenarios.h"
@@ -61,6 +62,7 @@ bool WaitForFile(const std::string& strPath, int iSeconds)
 
 TEST(EngineV3EndToEndTest, TheReceiverDecodesThePathItsCyclesAndTheAnswerToItsRetransmissionRequest)
 {
+    TAVRIN_SKIP_WHILE_PORT_TAKEN(7755);  // the receiver listens to the engine there
     TempDir dir;
     headlessrun::MakeRoot(dir, true);
     dir.WriteFile("config/hpconfig.ini", "AdasisVersion = 3\n");

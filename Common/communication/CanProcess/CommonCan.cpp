@@ -11,10 +11,8 @@
 
 namespace {
 
-// Pause between passes of the sender while a socket is open, and while none
-// is (nothing can be sent then, so there is no point in spinning).
+// Pause after a pass that sent a frame.
 const unsigned kSendPauseUS = 10;
-const unsigned kIdlePauseUS = 50000;
 
 }  // namespace
 
@@ -27,6 +25,7 @@ CommonCan* GetSingleton4CommonCan()
 
 CommonCan::CommonCan()
 {
+    m_evQueued.Create();
     SetName("CommonCan");
     SetThreadProc(&CommonCan::MainLoop);
     SetThreadContext(this);
@@ -98,8 +97,11 @@ void CommonCan::zevra_CANPutMessage(canBusElem elem)
             CMLogError("CommonCan: CAN bus not open, frames are dropped");
         return;
     }
-    CMAutoMutex guard(m_mtxQueue);
-    m_queMessage.push(elem);
+    {
+        CMAutoMutex guard(m_mtxQueue);
+        m_queMessage.push(elem);
+    }
+    m_evQueued.Set();
 }
 
 void CommonCan::zevra_CANClose()
@@ -123,8 +125,15 @@ void* CommonCan::MainLoop(void* pContext)
     CommonCan* pThis = static_cast<CommonCan*>(pContext);
     while (pThis != nullptr && pThis->m_pThread != nullptr && !pThis->m_pThread->IsTerminate())
     {
+        // A frame queued after the size was read has set the event: the
+        // wait then returns at once.
+        if (pThis->GetQueueSize() == 0)
+        {
+            pThis->m_evQueued.Wait(kIdleWaitMS);
+            continue;
+        }
         pThis->Run();
-        SleepUS(pThis->m_iCanFd < 0 ? kIdlePauseUS : kSendPauseUS);
+        SleepUS(kSendPauseUS);
     }
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <queue>
 #include <string>
 
+#include "Common/CMEvent.h"
 #include "Common/CMMutex.h"
 #include "Common/CMThread.h"
 #include "Common/CMWork.h"
@@ -22,7 +23,8 @@ struct _ZEVRA_CAN_PARAM_
 
 // Owner of the process's one CAN socket and the "CommonCan" sender worker,
 // which writes the queued frames to the bus one per pass, in the order they
-// were put. Reached through GetSingleton4CommonCan.
+// were put, and waits on the queue while it is empty. Reached through
+// GetSingleton4CommonCan.
 class CommonCan : public CMWork
 {
 public:
@@ -75,9 +77,12 @@ public:
     // Frames waiting in the send queue.
     size_t GetQueueSize();
 
-    // The sender's thread procedure: a pass, then a 10 microsecond sleep
-    // (longer while no socket is open), until its pool thread is told to end.
+    // The sender's thread procedure, until its pool thread is told to end:
+    // a pass and a 10 microsecond pause while frames wait; while the queue
+    // is empty, a wait of at most kIdleWaitMS for the next frame, so that a
+    // closing pool stops the sender within that time.
     static void* MainLoop(void* pContext);
+    static constexpr int kIdleWaitMS = 50;
     // One pass: sends the oldest queued frame, if any, on the bus socket. 0.
     long Run();
 
@@ -90,6 +95,9 @@ private:
     CMThread* m_pThread = nullptr;
     std::queue<canBusElem> m_queMessage;
     CMMutex m_mtxQueue;
+    // Set when a frame is queued; the sender waits on it while the queue is
+    // empty (automatic reset).
+    CMEvent m_evQueued;
     std::atomic<bool> m_bUseCan{false};
     std::atomic<uint64_t> m_nDropped{0};
 };

@@ -50,11 +50,33 @@ var GLCode = (function () {
         });
     }
 
+    // The first [lon, lat] of a lane document's first line; null when it has none.
+    function firstCoordinate(text) {
+        try {
+            var features = JSON.parse(text).features || [];
+            for (var i = 0; i < features.length; ++i) {
+                var c = ((features[i].geometry || {}).coordinates || [])[0];
+                if (Array.isArray(c) && c.length >= 2) return c;
+            }
+        } catch (e) {}
+        return null;
+    }
+
     function connectAdasis(bridge) {
+        // No centre reaches this page: the first lane document that has a
+        // point places the scene's origin there, so that the path is in view.
+        var originPlaced = false;
         bridge.positionData.connect(function (text) {
             try { if (text) JSON.parse(text); } catch (e) { console.log("scene: car position is not JSON"); }
         });
         bridge.laneData.connect(function (text) {
+            if (!originPlaced) {
+                var first = firstCoordinate(text);
+                if (first) {
+                    HDMAP.setOrigin(first[0], first[1]);
+                    originPlaced = true;
+                }
+            }
             var lines = HDMAP.addLaneDocument(text);
             console.log("scene: lane document lines " + lines);
             render();

@@ -1,5 +1,6 @@
 // The process-wide publisher (port 7755) and subscriber (port 7766). These
-// tests use the fixed ports and hold a ctest resource lock on them.
+// tests use the fixed ports and hold a ctest resource lock on them; those
+// that bind 7755 skip while another process (a running program) holds it.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -70,6 +71,7 @@ bool ReceivedFromPort7755(ZMQ::Publisher* pub, v3_MessageOnBus& sent, std::strin
 // process of its own, before this process creates any publisher.
 TEST(PublisherInstanceDeathTest, NullWhilePortIsTakenAndNotRetriedAfterwards)
 {
+    TAVRIN_SKIP_WHILE_PORT_TAKEN(7755);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -87,6 +89,7 @@ TEST(PublisherInstanceDeathTest, NullWhilePortIsTakenAndNotRetriedAfterwards)
 
 TEST(PublisherInstance, IsOneObjectBoundToPort7755)
 {
+    TAVRIN_SKIP_WHILE_PORT_TAKEN(7755);
     ZMQ::Publisher* pub = ZMQ::Publisher::getInstance();
     ASSERT_NE(pub, nullptr);
     EXPECT_EQ(ZMQ::Publisher::getInstance(), pub);
@@ -121,6 +124,7 @@ TEST(SubscriberInstance, IsOneObjectConnectedToPort7766)
 // 7755; the next call creates and binds a publisher again.
 TEST(ZMQInstanceRelease, EndsTheirThreadsAndTheNextCallStartsAfresh)
 {
+    TAVRIN_SKIP_WHILE_PORT_TAKEN(7755);
     const int nBefore = testsupport::CountProcessThreads();
     ASSERT_NE(ZMQ::Publisher::getInstance(), nullptr);
     ASSERT_NE(ZMQ::Subscriber::getInstance(), nullptr);
