@@ -595,8 +595,6 @@ void RCHaAStarAlg::getResult(RCHaNode* pNode, RCResult& leg) const
         if (pLink != nullptr)
             pLast = pLink;
     }
-    if (pLast != nullptr)
-        leg.m_dLength = pLast->m_fLength + pLast->m_fOffset;
 
     leg.m_stStart = m_stStartPlace;
     leg.m_stStart.m_stLaneLinkKey = path.front()->GetCurLaneLinkKey();
@@ -609,6 +607,22 @@ void RCHaAStarAlg::getResult(RCHaNode* pNode, RCResult& leg) const
     for (auto it = itLast + 1; it != leg.m_vecLink.end(); ++it)
         delete *it;
     leg.m_vecLink.erase(itLast + 1, leg.m_vecLink.end());
+
+    // The lanes' offsets run on from lane to lane: a link without lanes
+    // that the lanes' connectors pass over (the west quarter's short links),
+    // and the links before the first lane when the start has none, add no
+    // metres there. The links follow each other on the route, so each
+    // starts where the one before ends, its groups moved with it.
+    double dOffset = 0;
+    for (RCResultLink* pLink : leg.m_vecLink)
+    {
+        const float fShift = static_cast<float>(dOffset) - pLink->m_fOffset;
+        pLink->m_fOffset = static_cast<float>(dOffset);
+        for (RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
+            group.m_fOffset += fShift;
+        dOffset += static_cast<double>(pLink->m_fLength);
+    }
+    leg.m_dLength = static_cast<double>(pLast->m_fLength) + static_cast<double>(pLast->m_fOffset);
 }
 
 void RCHaAStarAlg::CalcAltitude(const OGRPoint& a, const OGRPoint& b, OGRPoint& q)

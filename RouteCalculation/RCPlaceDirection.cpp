@@ -1,5 +1,6 @@
 #include "RouteCalculation/RCPlaceDirection.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -340,6 +341,46 @@ void KeepLaneOfMatchedWay(RCPlace& place)
     }
     if (pBest != nullptr)
         place.m_stLaneLinkKey = pBest->GetKey();
+}
+
+bool EnterFirstLanes(const RCResult& leg, RCPlace& place)
+{
+    if (!DM_IsContainsHAD())
+        return false;
+    for (size_t i = 1; i < leg.m_vecLink.size(); ++i)
+    {
+        const RCResultLink* pRoute = leg.m_vecLink[i];
+        if (pRoute == nullptr)
+            continue;
+        RCZEVRADataAccess access(kBaseLevel);
+        access.LoadMapByTile(CMTile(pRoute->m_stKey.m_stKey.m_iTileId));
+        const MELink* pLink = access.GetLinkByKey(pRoute->m_stKey);
+        if (pLink == nullptr)
+            continue;
+        const MELaneLink* pBest = nullptr;
+        double dBest = 0;
+        for (const MELaneLink* pLane : LanesOf(*pLink, pRoute->m_stKey.m_bDir))
+        {
+            const LineFoot foot = NearestFoot(pLane->GetCenterLine(), pRoute->m_stHead, false, 0.0f);
+            if (foot.iSegment >= 0 && (pBest == nullptr || foot.dDis < dBest))
+            {
+                dBest = foot.dDis;
+                pBest = pLane;
+            }
+        }
+        if (pBest == nullptr)
+            continue;
+        const LineFoot onLink = NearestFoot(*pLink->GetShapePoints(), pRoute->m_stHead, false, 0.0f);
+        place.m_stLinkKey = pRoute->m_stKey;
+        place.m_stPoint = pRoute->m_stHead;
+        place.m_stMatchedPoint = pRoute->m_stHead;
+        place.m_iSegment = std::max(0, onLink.iSegment);
+        place.m_stLaneLinkKey = pBest->GetKey();
+        place.m_setLaneLinkKeys.clear();
+        place.m_setLinkKeys.clear();
+        return true;
+    }
+    return false;
 }
 
 void KeepStartHeadingDirection(RCPlace& place)

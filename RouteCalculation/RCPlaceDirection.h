@@ -17,6 +17,14 @@
 // matched.
 void KeepLaneOfMatchedWay(RCPlace& place);
 
+// A leg whose start has no lane (its link has none the way it is driven)
+// meets lanes where the route first drives a link with lanes its way: the
+// place becomes that point of the leg, where the route enters the link, on
+// the link's way and with its nearest lane there. False, the place
+// unchanged, when no later link of the leg has lanes its way or the map has
+// no lanes.
+bool EnterFirstLanes(const RCResult& leg, RCPlace& place);
+
 // A start place with a heading (degrees clockwise from north, up to 360) on a
 // map with lanes is driven the way its heading points: when the match
 // contradicts the heading, the place takes the nearest lane within 20 m whose

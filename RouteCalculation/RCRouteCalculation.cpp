@@ -81,15 +81,30 @@ double LegCost(const RCResult& leg, const RCCond& cond)
     return dSeconds;
 }
 
+// Whether the leg ends driving the destination's link the way the place
+// names (a two-way link arrives either way in the link-level search).
+bool ArrivesAsNamed(const RCResult& leg, const RCPlace& dest)
+{
+    if (leg.m_vecLink.empty() || leg.m_vecLink.back() == nullptr)
+        return true;
+    const RC_LINK_KEY& last = leg.m_vecLink.back()->m_stKey;
+    const GeoLineKey& place = dest.m_stLinkKey.m_stKey;
+    if (last.m_stKey.m_iTileId != place.m_iTileId || last.m_stKey.m_usIndex != place.m_usIndex)
+        return true;
+    return last.m_bDir == dest.m_stLinkKey.m_bDir;
+}
+
 // Plans the leg from the start to each of the destination's arrival
 // candidates with the link-level search and keeps the cheapest leg (the
-// first of equal ones); pair becomes that leg's start and destination. Null
-// when no candidate has a route.
+// first of equal ones) among those that arrive the way their candidate
+// names, else among all; pair becomes that leg's start and destination.
+// Null when no candidate has a route.
 std::unique_ptr<RCResult> PlanCheapestLeg(IRCAlgImp& alg, const RCPlace& start, const std::vector<RCPlace>& dests,
                                           const RCCond& cond, std::vector<RCPlace>& pair)
 {
     std::unique_ptr<RCResult> pBest;
     double dBest = 0;
+    bool bBestAsNamed = false;
     for (const RCPlace& dest : dests)
     {
         const std::vector<RCPlace> candidate = {start, dest};
@@ -100,10 +115,18 @@ std::unique_ptr<RCResult> PlanCheapestLeg(IRCAlgImp& alg, const RCPlace& start, 
         if (!alg.Init(candidate, cond, true) || !alg.RoutePlan(pLeg.get()))
             continue;
         const double dCost = LegCost(*pLeg, cond);
-        if (pBest && !(dCost < dBest))
+        // A candidate the leg reaches the other way (the place was matched
+        // onto the lane of the other direction, on a link open both ways)
+        // would give the lanes a destination they cannot arrive at but by
+        // turning round.
+        const bool bAsNamed = ArrivesAsNamed(*pLeg, dest);
+        if (pBest && (bBestAsNamed && !bAsNamed))
+            continue;
+        if (pBest && bBestAsNamed == bAsNamed && !(dCost < dBest))
             continue;
         pBest = std::move(pLeg);
         dBest = dCost;
+        bBestAsNamed = bAsNamed;
         pair = candidate;
     }
     return pBest;
@@ -324,13 +347,27 @@ int RCRouteCalculation::Run(bool bReroute)
             m_stResult.clear();
             break;
         }
-        // The lane-level pass refines the leg in place; without a start lane
-        // the leg stays link-level. A failure keeps the leg and ends the plan.
-        if (m_pHaAlg && m_pHaAlg->Init(pair, cond, true))
+        // The lane-level pass refines the leg in place. A start without a
+        // lane (on a link without lanes its way) starts the lanes where the
+        // route first meets some, the leg's start staying where it is; a leg
+        // that meets none stays link-level. A failure keeps the leg and ends
+        // the plan.
+        if (m_pHaAlg)
         {
-            m_pHaAlg->SetWholeRouteRst(pLeg);
-            if (!m_pHaAlg->RoutePlan(pLeg))
-                iStatus = RC_STATUS_LANE_FAILED;
+            std::vector<RCPlace> lanePair = pair;
+            const RCPlace roadStart = pLeg->m_stStart;
+            bool bLanes = m_pHaAlg->Init(lanePair, cond, true);
+            const bool bEntered = !bLanes && EnterFirstLanes(*pLeg, lanePair.front());
+            if (bEntered)
+                bLanes = m_pHaAlg->Init(lanePair, cond, true);
+            if (bLanes)
+            {
+                m_pHaAlg->SetWholeRouteRst(pLeg);
+                if (!m_pHaAlg->RoutePlan(pLeg))
+                    iStatus = RC_STATUS_LANE_FAILED;
+                if (bEntered)
+                    pLeg->m_stStart = roadStart;
+            }
         }
         vecPlaces[i] = pLeg->m_stStart;
         vecPlaces[i + 1] = pLeg->m_stDest;

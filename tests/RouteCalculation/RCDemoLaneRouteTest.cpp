@@ -439,6 +439,102 @@ TEST_F(RCDemoLaneRouteTest, StartInTheComplexIntersectionIsMatchedAgainOntoItsDu
     EXPECT_FALSE(leg.m_vecLink[1]->m_vecLaneGroup.empty());
 }
 
+// Q1Q2 and Q3Q4 have no lanes: the lanes of the links beside them meet over
+// them. The route counts their metres all the same (the lanes' offsets ran on
+// from lane to lane, so every link after one of them started that much too
+// early and the leg came out short by it), and a start on one of them has its
+// lane groups from the first link with lanes on, the start staying where it
+// is (the whole leg had none).
+TEST_F(RCDemoLaneRouteTest, LinksWithoutLanesCountTheirMetresAndAStartOnOneMeetsTheLanesAfterIt)
+{
+    struct Route
+    {
+        const char* szName;
+        CMPoint start;
+        float fHeading;
+        CMPoint dest;
+        const char* szStartLink;
+    };
+    const Route routes[] = {
+        {"westward from Q3Q4 over Q1Q2", Between("Q3", "Q4", 0.75), 270.0f, Between("Q0", "Q1", 0.5), "Q3Q4"},
+        {"eastward from Q2Q3 over Q3Q4", Between("Q2", "Q3", 0.25), 90.0f, Between("Q5", "Q6", 0.65), "Q2Q3"},
+        {"eastward from the middle of Q1Q2", Between("Q1", "Q2", 0.5), 90.0f, Between("Q2", "Q3", 0.8), "Q1Q2"},
+    };
+    for (const Route& r : routes)
+    {
+        SCOPED_TRACE(r.szName);
+        const RCResult* pLeg = PlanLeg(r.start, r.fHeading, r.dest);
+        ASSERT_NE(pLeg, nullptr);
+        EXPECT_EQ(NameOf(pLeg->m_stStart.m_stLinkKey.m_stKey), r.szStartLink);
+        double dSum = 0;
+        bool bBare = false;
+        for (const RCResultLink* pLink : pLeg->m_vecLink)
+        {
+            const std::string strName = NameOf(pLink->m_stKey.m_stKey);
+            SCOPED_TRACE(strName);
+            const bool bNoLanes = strName == "Q1Q2" || strName == "Q3Q4";
+            bBare = bBare || (bNoLanes && pLink != pLeg->m_vecLink.front());
+            EXPECT_NEAR(pLink->m_fOffset, dSum, 0.05);
+            EXPECT_EQ(pLink->m_vecLaneGroup.empty(), bNoLanes);
+            double dGroups = pLink->m_fOffset;
+            for (const RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
+            {
+                EXPECT_NEAR(group.m_fOffset, dGroups, 0.05);
+                dGroups += group.m_fLength;
+            }
+            dSum += pLink->m_fLength;
+        }
+        EXPECT_NEAR(pLeg->m_dLength, dSum, 0.05);
+        if (std::string(r.szStartLink) != "Q1Q2")
+        {
+            EXPECT_TRUE(bBare) << "the route crosses a link without lanes";
+        }
+    }
+}
+
+// A via place without a heading in the middle of Q4Q5, whose dummy lanes
+// of both ways lie equally near its line (1.75 m): on the line the match
+// gives it either way's lane, and half a metre north the westbound one,
+// which a route from the west reaches the other way.
+// The leg arrives on an eastbound lane and the next leg drives on east
+// (the westbound lane was kept: the lanes turned round in the crossing and
+// drove Q4Q5 again, and the first leg lost its link Q3Q4).
+TEST_F(RCDemoLaneRouteTest, AViaPlaceInTheCrossingIsReachedOnTheLaneOfTheWayTheRouteComes)
+{
+    std::vector<RCPlace> places = {RoutePlace(RC_PLACE_START, Between("Q3", "Q4", 0.25), 90.0f),
+                                   RoutePlace(RC_PLACE_VIA, North(Between("Q4", "Q5", 0.5), 0.5), 361.0f),
+                                   RoutePlace(RC_PLACE_DEST, Between("Q5", "Q6", 0.5), 361.0f)};
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(RC_PlanRoute(places, RCCond()), RC_STATUS_SUCCESS);
+    }
+    const std::vector<RCResult*>& legs = m_route.m_stRoute.m_vecResult;
+    ASSERT_EQ(legs.size(), 2u);
+    EXPECT_EQ(LinkNames(*legs[0]), (std::vector<std::string>{"Q3Q4", "Q4Q5"}));
+    EXPECT_EQ(LinkNames(*legs[1]), (std::vector<std::string>{"Q4Q5", "Q5Q6"}));
+    const RCPlace& via = legs[0]->m_stDest;
+    EXPECT_TRUE(via.m_stLinkKey.m_bDir);
+    RCZEVRADataAccess access(13);
+    access.LoadMapByTile(CMTile(KeyOf("Q4Q5").m_iTileId));
+    const MELink* pThrough = access.GetLinkByKey(RC_LINK_KEY(KeyOf("Q4Q5"), true));
+    ASSERT_NE(pThrough, nullptr);
+    const ME_LANE_SECTION_KEY eastbound = pThrough->GetPositiveLaneSections().at(0)->GetKey();
+    EXPECT_EQ(via.m_stLaneLinkKey.m_stSectionKey, eastbound);
+    for (const RCResult* pLeg : legs)
+    {
+        for (const RCResultLink* pLink : pLeg->m_vecLink)
+        {
+            for (const RCLaneGroupInfo& group : pLink->m_vecLaneGroup)
+                EXPECT_TRUE(group.m_bDir) << NameOf(pLink->m_stKey.m_stKey) << " group " << group.m_stKey.m_usLaneGroupId;
+        }
+    }
+    // Along the line: 56 m of Q3Q4, Q4Q5 to its middle and on, half Q5Q6.
+    const double dLine = 0.75 * CalcSphericalDistance(NodePoint("Q3"), NodePoint("Q4")) +
+                         CalcSphericalDistance(NodePoint("Q4"), NodePoint("Q5")) +
+                         0.5 * CalcSphericalDistance(NodePoint("Q5"), NodePoint("Q6"));
+    EXPECT_NEAR(m_route.m_stRoute.m_dLength, dLine, 2.0);
+}
+
 // A reroute starts from the vehicle as the matcher placed it; matched
 // without a lane, the start takes the nearest lane of the way it drives, and
 // the first leg is planned on lanes as a planned start's is (it had no lane
