@@ -62,6 +62,23 @@ adasis_v3::v3_GlobalDataMessage GlobalData(adasis_v3::v3_eProfileType eType, con
     return message;
 }
 
+// Metres from b to the foot of p on the line through a and b, positive
+// beyond b seen from a (on the plane of b's latitude: for a few metres).
+double MetresAlong(const CMPoint& a, const CMPoint& b, const CMPoint& p)
+{
+    const double dDegToRad = 0.017453292519943295;
+    const double dMetresPerDegree = 6371008.8 * dDegToRad;
+    const double dCos = std::cos(b.getY() * dDegToRad);
+    const double dUx = (b.getX() - a.getX()) * dCos;
+    const double dUy = b.getY() - a.getY();
+    const double dLength = std::hypot(dUx, dUy);
+    if (!(dLength > 0))
+        return 0;
+    const double dVx = (p.getX() - b.getX()) * dCos;
+    const double dVy = p.getY() - b.getY();
+    return (dUx * dVx + dUy * dVy) / dLength * dMetresPerDegree;
+}
+
 // What a log line kept to one a second adds about those held back before it
 // (szWhat: "" or a noun followed by a space).
 std::string HeldBack(unsigned nHeld, const char* szWhat)
@@ -241,8 +258,19 @@ double HProvider_V3::CalcPosOffsetInLink(const GeoLineKey& key, const CMPoint& p
     const MELaneLink* pLane = FindLaneLink(m_mmResult.m_stLaneLinkKey, &vehicle);
     if (pLane == nullptr)
         return 0;
+    const CMLine& line = pLane->GetCenterLine();
     CMPoint foot;
-    return pLane->GetCenterLine().Project(point, foot);
+    double dAlong = line.Project(point, foot);
+    // On a link without lanes after the lane the matcher keeps the lane
+    // behind the vehicle: the vehicle is on beyond the lane's end, along the
+    // way the lane's last segment points, and the offset keeps pace.
+    const GeoLineKey& laneRoad = m_mmResult.m_stLaneLinkKey.m_stSectionKey.m_stLinkKey;
+    const int n = line.getNumPoints();
+    if (n >= 2 && (key.m_iTileId != laneRoad.m_iTileId || key.m_usIndex != laneRoad.m_usIndex) &&
+        foot.getX() == line.getX(n - 1) && foot.getY() == line.getY(n - 1))
+        dAlong += std::max(0.0, MetresAlong(CMPoint(line.getX(n - 2), line.getY(n - 2)),
+                                            CMPoint(line.getX(n - 1), line.getY(n - 1)), point));
+    return dAlong;
 }
 
 double HProvider_V3::CalcStartOffsetInLane()
@@ -251,6 +279,10 @@ double HProvider_V3::CalcStartOffsetInLane()
         return 0;
     const RCPlace& start = m_routeInfo.m_vPlaces.front();
     const auto itFirst = m_mapPathLaneGroup.find(0);
+    // A route that starts on a link without lanes meets its first lanes
+    // further on, where it enters their link: at their start.
+    if (itFirst != m_mapPathLaneGroup.end() && itFirst->second.m_fOffset > 0)
+        return 0;
     // With the vehicle matched on the first lane group's section, along its
     // own lane, where its offsets are measured.
     if (itFirst == m_mapPathLaneGroup.end() ||
@@ -273,12 +305,21 @@ double HProvider_V3::CalcStartOffsetInLane()
 
 uint32_t HProvider_V3::PosMatchPath() const
 {
+    // A route that comes back onto a lane section (a destination on the
+    // start's link, a loop) holds it in more than one group: the vehicle,
+    // driving on along the path, is in the first of them not behind the
+    // group it was last in.
+    uint32_t uiFirst = kNoGroup;
     for (const auto& entry : m_mapPathLaneGroup)
     {
-        if (entry.second.m_stKey == m_mmResult.m_stLaneSectionKey)
+        if (entry.second.m_stKey != m_mmResult.m_stLaneSectionKey)
+            continue;
+        if (entry.first >= m_uiPrevGroup)
             return entry.first;
+        if (uiFirst == kNoGroup)
+            uiFirst = entry.first;
     }
-    return kNoGroup;
+    return uiFirst;
 }
 
 uint32_t HProvider_V3::OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dLaneLength,
@@ -287,14 +328,15 @@ uint32_t HProvider_V3::OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, do
     return OffsetInPiece(n, group, dInLane, n == 0 ? dStart : 0.0, dLaneLength);
 }
 
-uint32_t HProvider_V3::OffsetInPiece(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dFrom,
+uint32_t HProvider_V3::OffsetInPiece(uint32_t, const HPLaneGroupInfo& group, double dInLane, double dFrom,
                                      double dTo)
 {
     // The path starts dFrom metres into the lane of group 0: a vehicle
     // behind that start is at 0, and a piece of no length divides nothing.
+    // Group 0 lies further on when the route starts on a link without lanes.
     const double dSpan = dTo - dFrom;
     const double dFraction = dSpan > 0 ? (dInLane - dFrom) / dSpan : 0.0;
-    const double dStart = n == 0 ? 0.0 : static_cast<double>(group.m_fOffset);
+    const double dStart = static_cast<double>(group.m_fOffset);
     const double dOffset = (dStart + dFraction * static_cast<double>(group.m_fLength)) * 100.0;
     if (!(dOffset > 0))
         return 0;

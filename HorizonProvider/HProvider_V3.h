@@ -111,13 +111,15 @@ public:
     // Centimetres of the vehicle along the path in lane group n, given its
     // metres dInLane along a lane link of dLaneLength metres. Group 0 counts
     // from dStart metres into the lane and never goes below 0; a lane of no
-    // length beyond the start gives the group's start.
+    // length beyond the start gives the group's start. Each group counts on
+    // from its own offset (group 0's is 0 unless the route starts on a link
+    // without lanes).
     static uint32_t OffsetInPath(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dLaneLength,
                                  double dStart);
     // The same for lane group n covering the lane from dFrom to dTo metres
     // only (the start place, the destination or a waypoint lies on the
     // lane): the vehicle's share of that piece scales the group's length.
-    // Group 0 starts the path and counts from 0.
+    // Group 0 counts from the start place.
     static uint32_t OffsetInPiece(uint32_t n, const HPLaneGroupInfo& group, double dInLane, double dFrom,
                                   double dTo);
 

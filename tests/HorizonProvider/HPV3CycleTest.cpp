@@ -232,21 +232,25 @@ TEST(HPV3Offset, VehicleOffsetInThePath)
     HPLaneGroupInfo group;
     group.m_fOffset = 100.0f;
     group.m_fLength = 50.0f;
+    HPLaneGroupInfo first;  // the path's first group, at the start place
+    first.m_fLength = 50.0f;
     struct Case
     {
         uint32_t n;
+        const HPLaneGroupInfo* pGroup;
         double dInLane, dLaneLength, dStart;
         uint32_t uiExpected;
     };
     const Case cases[] = {
-        {1, 20.0, 40.0, 0.0, 12500},  // 100 m + half of 50 m
-        {1, 0.0, 0.0, 0.0, 10000},    // a lane of no length: the group's start
-        {0, 30.0, 40.0, 10.0, 3333},  // two thirds of 50 m past the start
-        {0, 5.0, 40.0, 10.0, 0},      // behind the start place: 0
-        {0, 10.0, 10.0, 10.0, 0},     // lane length equals the start offset
+        {1, &group, 20.0, 40.0, 0.0, 12500},  // 100 m + half of 50 m
+        {1, &group, 0.0, 0.0, 0.0, 10000},    // a lane of no length: the group's start
+        {0, &first, 30.0, 40.0, 10.0, 3333},  // two thirds of 50 m past the start
+        {0, &first, 5.0, 40.0, 10.0, 0},      // behind the start place: 0
+        {0, &first, 10.0, 10.0, 10.0, 0},     // lane length equals the start offset
+        {0, &group, 20.0, 40.0, 0.0, 12500},  // a first group 100 m on (a start without lanes)
     };
     for (const Case& c : cases)
-        EXPECT_EQ(HProvider_V3::OffsetInPath(c.n, group, c.dInLane, c.dLaneLength, c.dStart), c.uiExpected)
+        EXPECT_EQ(HProvider_V3::OffsetInPath(c.n, *c.pGroup, c.dInLane, c.dLaneLength, c.dStart), c.uiExpected)
             << c.n << " " << c.dInLane << " " << c.dLaneLength << " " << c.dStart;
 }
 
@@ -259,6 +263,8 @@ TEST(HPV3Offset, VehicleOffsetInAPieceOfTheLane)
     before.m_fLength = 40.0f;
     after.m_fOffset = 140.0f;
     after.m_fLength = 60.0f;
+    HPLaneGroupInfo first;  // the path's first group, at the start place
+    first.m_fLength = 40.0f;
     struct Case
     {
         uint32_t n;
@@ -271,8 +277,9 @@ TEST(HPV3Offset, VehicleOffsetInAPieceOfTheLane)
         {4, &after, 40.0, 40.0, 100.0, 14000},  // at the waypoint: group 4's start
         {4, &after, 70.0, 40.0, 100.0, 17000},  // half of 60 m past it
         {4, &after, 70.0, 70.0, 70.0, 14000},   // a piece of no length: the group's start
-        {0, &before, 30.0, 10.0, 50.0, 2000},   // the path's first group counts from 0
-        {0, &before, 5.0, 10.0, 50.0, 0},       // behind the start place: 0
+        {0, &first, 30.0, 10.0, 50.0, 2000},    // the path's first group counts from the start place
+        {0, &first, 5.0, 10.0, 50.0, 0},        // behind the start place: 0
+        {0, &before, 30.0, 10.0, 50.0, 12000},  // a first group 100 m on (a start without lanes)
     };
     for (const Case& c : cases)
         EXPECT_EQ(HProvider_V3::OffsetInPiece(c.n, *c.pGroup, c.dInLane, c.dFrom, c.dTo), c.uiExpected)

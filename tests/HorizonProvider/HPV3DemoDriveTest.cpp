@@ -229,7 +229,9 @@ protected:
     // retransmission: that cycle makes a new path instead. Collects the
     // offsets and relative headings sent, the path controls' offsets, the
     // route's length announced and the lane groups visited.
-    void DriveLegs(size_t nLegs, size_t uiRetransmitAt = SIZE_MAX, bool bGround = false)
+    // With bGaps a cycle off the lane groups (on a link without lanes) may
+    // send none.
+    void DriveLegs(size_t nLegs, size_t uiRetransmitAt = SIZE_MAX, bool bGround = false, bool bGaps = false)
     {
         const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
         ASSERT_LE(nLegs, route.m_vecResult.size());
@@ -314,6 +316,8 @@ protected:
                 m_uiPath = provider.GetPathID();
                 continue;
             }
+            if (bGaps && m_sent.size() == nBefore)
+                continue;
             ASSERT_EQ(m_sent.size(), nBefore + 1)
                 << "cycle " << i << " at " << m_positions[i].m_stPoint.getX() << ", "
                 << m_positions[i].m_stPoint.getY() << " heading " << m_positions[i].m_fHeading;
@@ -425,6 +429,56 @@ TEST_F(HPV3DemoDriveTest, OffsetsInTheLastLaneGroupReachTheRouteLengthAtTheDesti
     EXPECT_NEAR(m_uiRouteLength / 100.0, m_dLineLength, 1.0);
     const double dLeftM = m_dLineLength - m_cycles.back() * kStepM;
     EXPECT_NEAR(m_sent.back().second / 100.0 + dLeftM, m_uiRouteLength / 100.0, 1.0);
+}
+
+// In the west quarter the route starts on Q3Q4, which has no lanes, and
+// crosses Q1Q2, which has none either: the first lane group begins where the
+// route enters Q2Q3, and every position sent lies at the distance driven
+// from the start, before and after Q1Q2 (they were measured from the first
+// lane group's start, and behind by Q1Q2's 56 m after it).
+TEST_F(HPV3DemoDriveTest, PositionsKeepTheDistanceDrivenAcrossLinksWithoutLanes)
+{
+    m_places = {testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("Q3", "Q4", 0.75), 270.0f),
+                testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("Q0", "Q1", 0.5), 400.0f)};
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
+    }
+    ASSERT_TRUE(m_route.m_stRoute.m_bLaneData);
+    ASSERT_NO_FATAL_FAILURE(DriveLegs(1, SIZE_MAX, false, true));
+    ASSERT_GE(m_groups.size(), 2u) << "Q2Q3 and Q0Q1";
+    const double dFirstM = 0.75 * CalcSphericalDistance(testsupport::DemoNodePoint("Q3"),
+                                                        testsupport::DemoNodePoint("Q4"));
+    EXPECT_NEAR(m_groups.at(0).m_fOffset, dFirstM, 1.0) << "the first lane group begins at Q3";
+    ASSERT_GT(m_sent.size(), 60u);
+    for (size_t k = 0; k < m_sent.size(); ++k)
+        EXPECT_NEAR(m_sent[k].second / 100.0, m_cycles[k] * kStepM, 1.5) << "cycle " << m_cycles[k];
+    EXPECT_EQ(m_visited, (std::set<uint32_t>{0, 1})) << "both lane groups driven";
+}
+
+// Round the block and back to the start's link: the destination lies on the
+// start's lane, so the path holds that lane section twice, first and last.
+// Back on it the vehicle is in the last group, at the distance driven (it
+// was taken for the first group, behind the start place: offset 0).
+TEST_F(HPV3DemoDriveTest, BackOnTheStartsLaneThePositionIsInTheLastLaneGroup)
+{
+    m_places = {
+        testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("T11", "T21", 0.5), 90.0f),
+        testsupport::RoutePlace(RC_PLACE_VIA, testsupport::DemoPointBetween("T22", "T12", 0.5), 400.0f),
+        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("T11", "T21", 0.45), 400.0f)};
+    {
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
+    }
+    ASSERT_TRUE(m_route.m_stRoute.m_bLaneData);
+    ASSERT_EQ(m_route.m_stRoute.m_vecResult.size(), 2u);
+    ASSERT_NO_FATAL_FAILURE(DriveLegs(2));
+    ASSERT_GE(m_groups.size(), 3u);
+    const uint32_t uiLast = m_groups.rbegin()->first;
+    ASSERT_EQ(m_groups.at(uiLast).m_stKey, m_groups.at(0).m_stKey) << "the start's lane section, again";
+    for (size_t k = 0; k < m_sent.size(); ++k)
+        EXPECT_NEAR(m_sent[k].second / 100.0, m_cycles[k] * kStepM, 1.5) << "cycle " << m_cycles[k];
+    EXPECT_EQ(m_visited.count(uiLast), 1u) << "the last lane group driven";
 }
 
 // Up the ramp from the main street to the motorway, a diagonal, the vehicle
