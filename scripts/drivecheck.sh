@@ -2,7 +2,7 @@
 # The whole drive check on demand: sets up and builds what is missing, then
 # plans, drives and judges every route of the demo town through the real
 # engine (tools/drivecheck/drivecheck.py). It runs at wall-clock speed: with
-# four runs at once about 25 minutes.
+# four runs at once about 16 minutes.
 #
 #   scripts/drivecheck.sh [--jobs N] [--only NAME,...] [--keep DIR] [--routes ci]
 set -euo pipefail
