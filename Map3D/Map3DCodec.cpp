@@ -26,8 +26,9 @@ Map3DCodec::Map3DCodec(bool bStartWorker)
 Map3DCodec::~Map3DCodec()
 {
     m_worker.Stop();
-    if (m_pMapScene != nullptr)
-        DM_FreeMapScene(m_pMapScene);
+    DMMapScene* pScene = m_pMapScene.exchange(nullptr);
+    if (pScene != nullptr)
+        DM_FreeMapScene(pScene);
 }
 
 void Map3DCodec::SetCenter(double x, double y, double z)

@@ -86,7 +86,7 @@ public:
     int UnLockForWrite() { return m_lockShared.UnlockW(); }
 
     // The scene (null before the first load); for the worker and tests.
-    DMMapScene* GetMapScene() const { return m_pMapScene; }
+    DMMapScene* GetMapScene() const { return m_pMapScene.load(); }
     int GetLevel() const { return m_iLevel; }
 
 public slots:
@@ -99,7 +99,8 @@ private:
     double CopyCarAngle() const;
 
     Map3DWorker m_worker;
-    DMMapScene* m_pMapScene = nullptr;
+    // Made by the worker at its first move, read by others: published whole.
+    std::atomic<DMMapScene*> m_pMapScene{nullptr};
     int m_iLevel = 13;
     int m_iCurrentTile = 0;
     mutable std::mutex m_mtxState;

@@ -50,8 +50,9 @@ Map3DProvider::Map3DProvider(bool bStartWorker)
 Map3DProvider::~Map3DProvider()
 {
     m_worker.Stop();
-    if (m_pMapScene != nullptr)
-        DM_FreeMapScene(m_pMapScene);
+    DMMapScene* pScene = m_pMapScene.exchange(nullptr);
+    if (pScene != nullptr)
+        DM_FreeMapScene(pScene);
     if (m_pCarPosition->GetPositionStringPointer() == &m_strPosition)
         m_pCarPosition->SetPositionStringPointer(nullptr);
     if (m_bCodecSingleton)
@@ -203,7 +204,7 @@ void Map3DProvider::PurgeDroppedSections()
     std::deque<ME_LANE_SECTION_KEY> kept;
     for (const ME_LANE_SECTION_KEY& key : m_queSections)
     {
-        if (m_pMapScene->FindTile(key.m_stLinkKey.m_iTileId) != nullptr)
+        if (m_pMapScene.load()->FindTile(key.m_stLinkKey.m_iTileId) != nullptr)
             kept.push_back(key);
     }
     m_queSections.swap(kept);
@@ -233,7 +234,7 @@ void Map3DProvider::ConvertRoadSection()
             GeoLineKey key = m_mmResult.m_stLinkKey;
             AddMathingSection(key, mapLocal, 1);
         }
-        METileStub* pStub = m_pMapScene->FindTile(iTile);
+        METileStub* pStub = m_pMapScene.load()->FindTile(iTile);
         const MELaneLayer::LaneSectionMap* pSections = pStub != nullptr ? pStub->GetLaneSections() : nullptr;
         if (pSections == nullptr)
             continue;
@@ -267,7 +268,7 @@ void Map3DProvider::WalkLinks(MELink* pStart, bool bForward, signed char depth,
     {
         MENode* pStartNode = nullptr;
         MENode* pEndNode = nullptr;
-        if (m_pMapScene->GetNodesConnectedOneLink(pCurrent, pStartNode, pEndNode) != 0)
+        if (m_pMapScene.load()->GetNodesConnectedOneLink(pCurrent, pStartNode, pEndNode) != 0)
             return;
         MENode* pNode = bForward ? pEndNode : pStartNode;
         if (pNode == nullptr)
@@ -275,7 +276,7 @@ void Map3DProvider::WalkLinks(MELink* pStart, bool bForward, signed char depth,
         std::set<MELink*> inLinks;
         std::set<MELink*> outLinks;
         std::set<MELink*> allLinks;
-        m_pMapScene->GetLinksConnectedOneNode(pNode, inLinks, outLinks, allLinks);
+        m_pMapScene.load()->GetLinksConnectedOneNode(pNode, inLinks, outLinks, allLinks);
         const std::set<MELink*>& next = bForward ? outLinks : inLinks;
         if (next.empty())
             return;
@@ -299,7 +300,7 @@ void Map3DProvider::WalkLinks(MELink* pStart, bool bForward, signed char depth,
 void Map3DProvider::AddMathingSection(GeoLineKey& key, std::map<ME_LANE_SECTION_KEY, MELaneSection*>& mapLocal,
                                       signed char depth)
 {
-    MELink* pLink = m_pMapScene->FindLink(key);
+    MELink* pLink = m_pMapScene.load()->FindLink(key);
     if (pLink == nullptr)
         return;
     QueueLinkSections(pLink, mapLocal);
@@ -339,7 +340,7 @@ void Map3DProvider::DataChanged()
 
     {
         CMAutoMutex scene(DMMapScene::ms_mtxAccessMapData);
-        METileStub* pStub = m_pMapScene->FindTile(key.m_stLinkKey.m_iTileId);
+        METileStub* pStub = m_pMapScene.load()->FindTile(key.m_stLinkKey.m_iTileId);
         MELaneSection* pSection = pStub != nullptr ? pStub->FindLaneSection(key) : nullptr;
         if (pSection == nullptr)
             return;

@@ -159,7 +159,7 @@ public:
     // Sections waiting, front first (for tests).
     std::vector<ME_LANE_SECTION_KEY> GetQueuedSections();
     Map3DCodec* GetCodec() const { return m_pCodec; }
-    DMMapScene* GetMapScene() const { return m_pMapScene; }
+    DMMapScene* GetMapScene() const { return m_pMapScene.load(); }
     double GetCarAngle() const { return m_fCarAngle; }
     bool IsGuideResult() const { return m_bGuideResult; }
 
@@ -210,7 +210,8 @@ private:
     ProcessCarPosition* m_pCarPosition = nullptr;
     Map3DCodec* m_pCodec = nullptr;
     bool m_bCodecSingleton = false;
-    DMMapScene* m_pMapScene = nullptr;
+    // Made by the worker at its first move, read by others: published whole.
+    std::atomic<DMMapScene*> m_pMapScene{nullptr};
     int m_iLevel = 13;
     double m_fCarAngle = 0;
     double m_fLastAngle = 0;

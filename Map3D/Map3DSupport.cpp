@@ -56,15 +56,20 @@ CMRect Map3DLoadBox(double minX, double maxX, double minY, double maxY)
     return CMRect(env);
 }
 
-bool Map3DMoveScene(DMMapScene*& pScene, int iLevel, const CMRect& box)
+bool Map3DMoveScene(std::atomic<DMMapScene*>& scene, int iLevel, const CMRect& box)
 {
     if (!box.IsInit() || !std::isfinite(box.Width()) || !std::isfinite(box.Height()) || box.Width() < 0 ||
         box.Height() < 0)
         return false;
     const CMSize size = box.GetSize();
-    if (pScene == nullptr)
+    DMMapScene* pScene = scene.load();
+    const bool bNew = pScene == nullptr;
+    if (bNew)
         pScene = DM_AllocMapScene(MAP_APP_DISPLAY, static_cast<unsigned char>(iLevel), size);
     pScene->SetViewport(size);
     pScene->MoveTo(box.Center());
+    // A new scene is published once it stands where it should.
+    if (bNew)
+        scene.store(pScene);
     return true;
 }

@@ -49,6 +49,7 @@ CMRect Map3DLoadBox(double minX, double maxX, double minY, double maxY);
 
 // Moves the scene over the box: allocates it on first use (display scene of
 // the level, the box's size as viewport), sets the viewport to the box's size
-// and moves it to the box's centre. False, nothing done, for a box not set
-// yet or not finite and in order.
-bool Map3DMoveScene(DMMapScene*& pScene, int iLevel, const CMRect& box);
+// and moves it to the box's centre; a new scene is stored once moved, so a
+// thread reading the pointer sees none or a placed one. False, nothing done,
+// for a box not set yet or not finite and in order.
+bool Map3DMoveScene(std::atomic<DMMapScene*>& scene, int iLevel, const CMRect& box);
