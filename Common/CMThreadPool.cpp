@@ -208,6 +208,13 @@ int CMThreadPool::Close()
         std::lock_guard<std::mutex> guard(m_mtxAll);
         vAll.swap(m_vAllThreads);
     }
+    // A thread that went idle while the sets above were read can be missed
+    // by both (the idle set is read up to a count taken a moment before, and
+    // a thread moves from the busy set to the idle one under two locks): it
+    // waits for a task for good and its join never returns. Waking every
+    // thread makes each see the closing and end.
+    for (CMThread* pThread : vAll)
+        pThread->Resume();
     for (CMThread* pThread : vAll)
         pThread->Join();
 
