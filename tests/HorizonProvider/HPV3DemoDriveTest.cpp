@@ -201,19 +201,23 @@ protected:
         return positions;
     }
 
+    // Plans the route through the places, the first the start: it must plan.
+    void Plan(std::vector<RCPlace> places)
+    {
+        m_places = std::move(places);
+        testsupport::OutputCapture quiet;
+        ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
+    }
+
     // Plans the journey's route: east on the southern street, north at T10,
     // east at T11 along the main street to the waypoint (halfway from T11 to
     // T21) and on past T21 to the destination.
     void PlanJourney()
     {
-        m_places = {
+        ASSERT_NO_FATAL_FAILURE(Plan({
             testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("T00", "T10", 0.1), 90.0f),
             testsupport::RoutePlace(RC_PLACE_VIA, testsupport::DemoPointBetween("T11", "T21", 0.5), 400.0f),
-            testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("T21", "T31", 0.9), 400.0f)};
-        {
-            testsupport::OutputCapture quiet;
-            ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
-        }
+            testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("T21", "T31", 0.9), 400.0f)}));
         const RC_ROUT_CALCULATION_RESULT& route = m_route.m_stRoute;
         ASSERT_TRUE(route.m_bLaneData);
         ASSERT_GE(route.m_vecResult.size(), 1u);
@@ -438,12 +442,9 @@ TEST_F(HPV3DemoDriveTest, OffsetsInTheLastLaneGroupReachTheRouteLengthAtTheDesti
 // lane group's start, and behind by Q1Q2's 56 m after it).
 TEST_F(HPV3DemoDriveTest, PositionsKeepTheDistanceDrivenAcrossLinksWithoutLanes)
 {
-    m_places = {testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("Q3", "Q4", 0.75), 270.0f),
-                testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("Q0", "Q1", 0.5), 400.0f)};
-    {
-        testsupport::OutputCapture quiet;
-        ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
-    }
+    ASSERT_NO_FATAL_FAILURE(Plan({
+        testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("Q3", "Q4", 0.75), 270.0f),
+        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("Q0", "Q1", 0.5), 400.0f)}));
     ASSERT_TRUE(m_route.m_stRoute.m_bLaneData);
     ASSERT_NO_FATAL_FAILURE(DriveLegs(1, SIZE_MAX, false, true));
     ASSERT_GE(m_groups.size(), 2u) << "Q2Q3 and Q0Q1";
@@ -462,14 +463,10 @@ TEST_F(HPV3DemoDriveTest, PositionsKeepTheDistanceDrivenAcrossLinksWithoutLanes)
 // was taken for the first group, behind the start place: offset 0).
 TEST_F(HPV3DemoDriveTest, BackOnTheStartsLaneThePositionIsInTheLastLaneGroup)
 {
-    m_places = {
+    ASSERT_NO_FATAL_FAILURE(Plan({
         testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("T11", "T21", 0.5), 90.0f),
         testsupport::RoutePlace(RC_PLACE_VIA, testsupport::DemoPointBetween("T22", "T12", 0.5), 400.0f),
-        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("T11", "T21", 0.45), 400.0f)};
-    {
-        testsupport::OutputCapture quiet;
-        ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
-    }
+        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("T11", "T21", 0.45), 400.0f)}));
     ASSERT_TRUE(m_route.m_stRoute.m_bLaneData);
     ASSERT_EQ(m_route.m_stRoute.m_vecResult.size(), 2u);
     ASSERT_NO_FATAL_FAILURE(DriveLegs(2));
@@ -488,13 +485,9 @@ TEST_F(HPV3DemoDriveTest, BackOnTheStartsLaneThePositionIsInTheLastLaneGroup)
 // is some degrees off it.
 TEST_F(HPV3DemoDriveTest, RelativeHeadingIsZeroDrivingAlongTheDiagonalRamp)
 {
-    m_places = {
+    ASSERT_NO_FATAL_FAILURE(Plan({
         testsupport::RoutePlace(RC_PLACE_START, testsupport::DemoPointBetween("T00", "T01", 0.5), 0.0f),
-        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("E1", "E2", 0.5), 400.0f)};
-    {
-        testsupport::OutputCapture quiet;
-        ASSERT_EQ(RC_PlanRoute(m_places, RCCond()), RC_STATUS_SUCCESS);
-    }
+        testsupport::RoutePlace(RC_PLACE_DEST, testsupport::DemoPointBetween("E1", "E2", 0.5), 400.0f)}));
     ASSERT_NO_FATAL_FAILURE(DriveLegs(1, SIZE_MAX, true));
     ASSERT_EQ(m_sent.size(), m_positions.size());
 
