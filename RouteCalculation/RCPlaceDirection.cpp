@@ -148,6 +148,24 @@ bool SameNode(const MENode* pA, const MENode* pB)
     return d >= 0.0 && d < kSameNodeMetres;
 }
 
+// The lane of the link's way bDir whose centre line passes nearest to the
+// point; null when the link has no lane that way.
+const MELaneLink* NearestLaneOfWay(const MELink& link, bool bDir, const CMPoint& point)
+{
+    const MELaneLink* pBest = nullptr;
+    double dBest = 0;
+    for (const MELaneLink* pLane : LanesOf(link, bDir))
+    {
+        const LineFoot foot = NearestFoot(pLane->GetCenterLine(), point, false, 0.0f);
+        if (foot.iSegment >= 0 && (pBest == nullptr || foot.dDis < dBest))
+        {
+            dBest = foot.dDis;
+            pBest = pLane;
+        }
+    }
+    return pBest;
+}
+
 // The place moved onto the link, driven its way bDir, at the foot on the
 // link's piece usOrdinal: the key, segment and matched point, and the lane of
 // that way whose centre line passes nearest to the place's point (none when
@@ -161,19 +179,8 @@ RCPlace PlaceOnLink(const RCPlace& place, const MELink& link, bool bDir, const L
     moved.m_stLinkKey = RC_LINK_KEY(key, bDir);
     moved.m_iSegment = foot.iSegment;
     moved.m_stMatchedPoint = foot.foot;
-    moved.m_stLaneLinkKey = ME_LANE_LINK_KEY();
-    double dBest = 0;
-    bool bFound = false;
-    for (const MELaneLink* pLane : LanesOf(link, bDir))
-    {
-        const LineFoot laneFoot = NearestFoot(pLane->GetCenterLine(), place.m_stPoint, false, 0.0f);
-        if (laneFoot.iSegment >= 0 && (!bFound || laneFoot.dDis < dBest))
-        {
-            dBest = laneFoot.dDis;
-            bFound = true;
-            moved.m_stLaneLinkKey = pLane->GetKey();
-        }
-    }
+    const MELaneLink* pLane = NearestLaneOfWay(link, bDir, place.m_stPoint);
+    moved.m_stLaneLinkKey = pLane != nullptr ? pLane->GetKey() : ME_LANE_LINK_KEY();
     return moved;
 }
 
@@ -326,19 +333,12 @@ void KeepLaneOfMatchedWay(RCPlace& place)
     const MELink* pLink = access.GetLinkByKey(place.m_stLinkKey);
     if (pLink == nullptr)
         return;
-    const MELaneLink* pBest = nullptr;
-    double dBest = 0;
     for (const MELaneLink* pLane : LanesOf(*pLink, place.m_stLinkKey.m_bDir))
     {
         if (pLane->GetKey() == place.m_stLaneLinkKey)
             return;
-        const LineFoot foot = NearestFoot(pLane->GetCenterLine(), place.m_stPoint, false, 0.0f);
-        if (foot.iSegment >= 0 && (pBest == nullptr || foot.dDis < dBest))
-        {
-            dBest = foot.dDis;
-            pBest = pLane;
-        }
     }
+    const MELaneLink* pBest = NearestLaneOfWay(*pLink, place.m_stLinkKey.m_bDir, place.m_stPoint);
     if (pBest != nullptr)
         place.m_stLaneLinkKey = pBest->GetKey();
 }
@@ -357,27 +357,17 @@ bool EnterFirstLanes(const RCResult& leg, RCPlace& place)
         const MELink* pLink = access.GetLinkByKey(pRoute->m_stKey);
         if (pLink == nullptr)
             continue;
-        const MELaneLink* pBest = nullptr;
-        double dBest = 0;
-        for (const MELaneLink* pLane : LanesOf(*pLink, pRoute->m_stKey.m_bDir))
-        {
-            const LineFoot foot = NearestFoot(pLane->GetCenterLine(), pRoute->m_stHead, false, 0.0f);
-            if (foot.iSegment >= 0 && (pBest == nullptr || foot.dDis < dBest))
-            {
-                dBest = foot.dDis;
-                pBest = pLane;
-            }
-        }
-        if (pBest == nullptr)
+        RCPlace entry = place;
+        entry.m_stPoint = pRoute->m_stHead;
+        const LineFoot onLink = NearestFoot(*pLink->GetShapePoints(), entry.m_stPoint, false, 0.0f);
+        RCPlace moved = PlaceOnLink(entry, *pLink, pRoute->m_stKey.m_bDir, onLink,
+                                    pRoute->m_stKey.m_stKey.m_usOrdinal);
+        if (!moved.m_stLaneLinkKey.IsInit())
             continue;
-        const LineFoot onLink = NearestFoot(*pLink->GetShapePoints(), pRoute->m_stHead, false, 0.0f);
-        place.m_stLinkKey = pRoute->m_stKey;
-        place.m_stPoint = pRoute->m_stHead;
-        place.m_stMatchedPoint = pRoute->m_stHead;
-        place.m_iSegment = std::max(0, onLink.iSegment);
-        place.m_stLaneLinkKey = pBest->GetKey();
-        place.m_setLaneLinkKeys.clear();
-        place.m_setLinkKeys.clear();
+        moved.m_iSegment = std::max(0, moved.m_iSegment);
+        moved.m_setLaneLinkKeys.clear();
+        moved.m_setLinkKeys.clear();
+        place = moved;
         return true;
     }
     return false;
