@@ -12,6 +12,7 @@
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
 #include "MapEngine/DMInterface.h"
+#include "Common/CMMutex.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
@@ -220,6 +221,10 @@ void QLinkInfoDebugWidget::LoadLinkInfo(_MM_MAP_MATCHING_RESULT& result)
         emit PostShowLinkDetailed(key.m_iTileId, static_cast<short>(key.m_usIndex),
                                   static_cast<short>(key.m_usOrdinal), 0);
         FillBaseInfo(result);
+        // The link's attributes grow while another application's scene
+        // loads its tile (each application transforms the shared tile's
+        // links): read them with the scenes held still.
+        CMAutoMutex scenes(DMMapScene::ms_mtxAccessMapData);
         const MELink* pLink = nullptr;
         if (EnsureMapScene())
         {

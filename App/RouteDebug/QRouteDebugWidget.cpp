@@ -10,6 +10,7 @@
 #include "Common/CMPoint.h"
 #include "MapDisplay/MDInterface.h"
 #include "MapEngine/DMInterface.h"
+#include "Common/CMMutex.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
 #include "MapView/QEventManage.h"
@@ -274,6 +275,10 @@ void QRouteDebugWidget::WriteRCResultLink(const RCResultLink* link, QtProperty* 
 
     if (m_pMapScene == nullptr)
         return;
+    // The link's attributes grow while another application's scene loads
+    // its tile (each application transforms the shared tile's links): read
+    // them with the scenes held still.
+    CMAutoMutex scenes(DMMapScene::ms_mtxAccessMapData);
     const DMMapScene::LinkMap& links = m_pMapScene->GetLinks();
     const auto it = links.find(key);
     if (it == links.end() || it->second == nullptr)
