@@ -107,10 +107,11 @@ std::uintmax_t PositionLogSize(const std::string& strDir)
     return 0;
 }
 
-void Engine(benchmark::State& state)
+// Enters the program directory as the program does (relative log files land
+// beside it), starts its logging and points the engine's start at it; the
+// directory that was current before.
+fs::path EnterProgramDirectory(const std::string& strDir)
 {
-    const std::string strDir = MakeRoot();
-    // As the program does: relative log files land beside it.
     const fs::path previous = fs::current_path();
     fs::current_path(strDir);
     InitLog4cplus(strDir + "/logconfig.property");
@@ -118,6 +119,13 @@ void Engine(benchmark::State& state)
     MEModuleCalls calls = MEDefaultModuleCalls();
     calls.CM_Initialize = [] { return CM_InitializeFor(g_strExeFile); };
     ME_SetModuleCalls(&calls);
+    return previous;
+}
+
+void Engine(benchmark::State& state)
+{
+    const std::string strDir = MakeRoot();
+    const fs::path previous = EnterProgramDirectory(strDir);
 
     const ndsgen::RoadNetwork network = ndsgen::DemoRoadNetwork();
     const CMPoint a = NodeAt(network, "T00");
@@ -193,13 +201,7 @@ void EngineIdle(benchmark::State& state)
         const std::string strSettings((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
         std::ofstream(strDir + "/config/hmiconfig.ini") << strSettings << "\nCanUsed=1\n";
     }
-    const fs::path previous = fs::current_path();
-    fs::current_path(strDir);
-    InitLog4cplus(strDir + "/logconfig.property");
-    g_strExeFile = strDir + "/TAVRIN_SDK";
-    MEModuleCalls calls = MEDefaultModuleCalls();
-    calls.CM_Initialize = [] { return CM_InitializeFor(g_strExeFile); };
-    ME_SetModuleCalls(&calls);
+    const fs::path previous = EnterProgramDirectory(strDir);
     const int iSeconds = static_cast<int>(state.range(0));
     double dCpuPerSecond = 0;
     for (auto _ : state)
