@@ -277,7 +277,11 @@ class LandmarkTest(unittest.TestCase):
                 self.assertEqual(verdict.ok, holds, verdict.failures)
 
 
-class BrokenCaptureTest(unittest.TestCase):
+class CaptureCase(unittest.TestCase):
+    """Captures judged on the lane network: the route NAME through PLACES at
+    20 m/s, planned before the drive, and a directory for the capture."""
+    NAME, PLACES = None, None
+
     @classmethod
     def setUpClass(cls):
         sys.path.insert(0, ARGS.pydir)
@@ -285,12 +289,16 @@ class BrokenCaptureTest(unittest.TestCase):
         cls.v3 = adasis_v3_pb2
         cls.dbc = dc_checks.Dbc(ARGS.dbc)
         cls.net = lane_network(True)
-        cls.route = dc_network.Route("r-broken", cls.net, [(("AB", True), 0.2), (("BE", True), 0.5)], 20, "before")
+        cls.route = dc_network.Route(cls.NAME, cls.net, cls.PLACES, 20, "before")
         cls.dir = tempfile.TemporaryDirectory(prefix="drivecheck-test.")
 
     @classmethod
     def tearDownClass(cls):
         cls.dir.cleanup()
+
+
+class BrokenCaptureTest(CaptureCase):
+    NAME, PLACES = "r-broken", [(("AB", True), 0.2), (("BE", True), 0.5)]
 
     def judge(self, lines):
         path = os.path.join(self.dir.name, "capture.jsonl")
@@ -335,24 +343,12 @@ class BrokenCaptureTest(unittest.TestCase):
         self.assertIn("runner", verdict.failures)
 
 
-class ArrivalTest(unittest.TestCase):
+class ArrivalTest(CaptureCase):
     """A drive along AB (200 m) at 20 m/s that stands 1 s at its end; its v2
     POSITION frames follow the route until the route service deletes the
     route, then carry the most probable path's offset 0."""
 
-    @classmethod
-    def setUpClass(cls):
-        sys.path.insert(0, ARGS.pydir)
-        import adasis_v3_pb2
-        cls.v3 = adasis_v3_pb2
-        cls.dbc = dc_checks.Dbc(ARGS.dbc)
-        cls.net = lane_network(True)
-        cls.route = dc_network.Route("r-arrive", cls.net, [(("AB", True), 0.0), (("AB", True), 1.0)], 20, "before")
-        cls.dir = tempfile.TemporaryDirectory(prefix="drivecheck-test.")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.dir.cleanup()
+    NAME, PLACES = "r-arrive", [(("AB", True), 0.0), (("AB", True), 1.0)]
 
     def judge(self, deleted_at):
         """The verdict when the route is deleted at the fed position of that
