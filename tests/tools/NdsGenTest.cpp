@@ -259,6 +259,129 @@ TEST(NdsGenTest, PlainHasAbout400LinksPerTileAndCrossesTileBorders)
         EXPECT_EQ(ndsgen::MakePlainScenario(size, standard), -1) << size;
 }
 
+// FNV-1a over every file's relative path, a zero byte and its content, in
+// path order.
+std::uint64_t Digest(const std::map<std::string, std::string>& files)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    auto add = [&hash](unsigned char c) {
+        hash ^= c;
+        hash *= 0x100000001b3ull;
+    };
+    for (const auto& file : files)
+    {
+        for (const char c : file.first)
+            add(static_cast<unsigned char>(c));
+        add(0);
+        for (const char c : file.second)
+            add(static_cast<unsigned char>(c));
+    }
+    return hash;
+}
+
+TEST(NdsGenTest, PlainWithoutDensityWritesTheSameBytesAsBefore)
+{
+    TempDir dir;
+    const std::string exe = NDSGEN_EXE;
+    const char* const commands[] = {"--scenario plain", "--scenario plain --density 400", "--scenario plain --tiles 3",
+                                    "--scenario plain --tiles 3 --density 400"};
+    std::vector<std::map<std::string, std::string>> sets;
+    for (const char* args : commands)
+    {
+        const std::string out = dir / ("m" + std::to_string(sets.size()));
+        const CommandResult result = RunCommand(exe + " " + args + " --out " + out + " 2>&1");
+        ASSERT_EQ(result.status, 0) << args << ": " << result.output;
+        sets.push_back(SnapshotFiles(out));
+        EXPECT_EQ(sets.back(), sets.front()) << args;
+    }
+    EXPECT_EQ(Names(sets.front()), SMALL_FILES);
+    // The bytes the plain map had before its density could be chosen (the
+    // 3 x 3 lattice of 10 x 10 nodes per tile). A deliberate change to the
+    // plain lattice or to the database encoding moves this value; nothing
+    // else may.
+    EXPECT_EQ(Digest(sets.front()), 0x8c743c88140ef259ull);
+
+    ndsgen::MapPlan byName;
+    ndsgen::MapPlan byDensity;
+    ASSERT_EQ(ndsgen::MakeScenario("plain", byName), 0);
+    ASSERT_EQ(ndsgen::MakePlainScenario(ndsgen::PLAIN_TILES_PER_SIDE, byDensity, ndsgen::PLAIN_LINKS_PER_TILE), 0);
+    testsupport::WriteNdsMap(dir / "byName", "plain");
+    testsupport::WriteNdsMap(dir / "byDensity", "plain", [&byDensity](ndsgen::MapPlan& plan) { plan = byDensity; });
+    EXPECT_EQ(SnapshotFiles(dir / "byDensity"), SnapshotFiles(dir / "byName"));
+}
+
+TEST(NdsGenTest, PlainDensityGivesThatManyLinksPerTile)
+{
+    struct Case
+    {
+        int density;
+        std::size_t nodes;  // per tile: the lattice's nx x ny
+    };
+    // 4 nx ny links per inner tile, within 5 % of the density asked for.
+    const Case cases[] = {
+        {4, 1u * 1u}, {150, 6u * 6u}, {400, 10u * 10u}, {1000, 15u * 17u}, {2000, 22u * 23u}, {3000, 27u * 28u},
+    };
+    for (const Case& c : cases)
+    {
+        testsupport::NdsTestMap map("plain", [&c](ndsgen::MapPlan& plan) {
+            ASSERT_EQ(ndsgen::MakePlainScenario(3, plan, c.density), 0);
+        });
+        // The middle tile has neighbours on every side; read back from the
+        // written map.
+        const auto inner = testsupport::ReadRoutingTile(map, testsupport::GridTileId(1, 1));
+        ASSERT_TRUE(inner.has_value()) << c.density;
+        const std::size_t links = inner->links.link.size();
+        EXPECT_EQ(links, 4u * c.nodes) << c.density;
+        EXPECT_NEAR(static_cast<double>(links), c.density, 0.05 * c.density) << c.density;
+        ASSERT_TRUE(inner->simpleIntersection.has_value()) << c.density;
+        EXPECT_EQ(inner->simpleIntersection->size(), c.nodes) << c.density;
+        // Its east and north edge links end in the neighbours.
+        ASSERT_TRUE(inner->link2TileList.has_value()) << c.density;
+        EXPECT_FALSE(inner->link2TileList->tileRef.empty()) << c.density;
+        // Every tile of the 3 x 3 map is there, the corners with fewer links.
+        const std::vector<int> ids = testsupport::RoutingTileIds(map);
+        EXPECT_EQ(ids.size(), 9u) << c.density;
+        const auto corner = testsupport::ReadRoutingTile(map, testsupport::GridTileId(0, 0));
+        ASSERT_TRUE(corner.has_value()) << c.density;
+        EXPECT_LT(corner->links.link.size(), links) << c.density;
+        EXPECT_GE(corner->links.link.size(), links / 2) << c.density;
+    }
+}
+
+TEST(NdsGenTest, PlainRefusesDensitiesOutsideItsRange)
+{
+    struct Case
+    {
+        int tiles;
+        int density;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {3, ndsgen::MIN_PLAIN_LINKS_PER_TILE - 1, "links per tile 3 outside 4 .. 10000"},
+        {3, ndsgen::MAX_PLAIN_LINKS_PER_TILE + 1, "links per tile 10001 outside 4 .. 10000"},
+        {3, -400, "links per tile -400 outside"},
+        {0, 400, "tiles per side 0 outside 1 .. 100"},
+        // 100 x 100 tiles of 400 links is the largest map; denser tiles
+        // need fewer of them.
+        {100, 401, "100 x 100 tiles of 401 links make 4010000 links, more than 4000000"},
+        {45, 2000, "45 x 45 tiles of 2000 links make 4050000 links"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        EXPECT_FALSE(ndsgen::CheckPlainScenario(c.tiles, c.density, error)) << c.reason;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.reason << ": " << error;
+        ndsgen::MapPlan plan;
+        plan.strProductFileName = "untouched";
+        EXPECT_EQ(ndsgen::MakePlainScenario(c.tiles, plan, c.density), -1) << c.reason;
+        EXPECT_EQ(plan.strProductFileName, "untouched") << c.reason;
+    }
+    std::string error;
+    EXPECT_TRUE(ndsgen::CheckPlainScenario(100, 400, error)) << error;
+    EXPECT_TRUE(ndsgen::CheckPlainScenario(20, ndsgen::MAX_PLAIN_LINKS_PER_TILE, error)) << error;
+    EXPECT_TRUE(ndsgen::CheckPlainScenario(1, ndsgen::MIN_PLAIN_LINKS_PER_TILE, error)) << error;
+}
+
 TEST(NdsGenTest, RefusesPointsOutsideTheMapBoxAndBadPlans)
 {
     struct Case
@@ -347,21 +470,35 @@ TEST(NdsGenTest, CommandLineErrors)
     {
         std::string args;
         int status;
+        std::string message;  // part of what it prints on standard error; empty: not checked
     };
+    const std::string out = " --out " + (dir / "x");
     const Case cases[] = {
-        {"", 2},
-        {"--scenario small", 2},
-        {"--out " + (dir / "x"), 2},
-        {"--scenario nowhere --out " + (dir / "x"), 2},
-        {"--scenario small --out " + (dir / "x") + " --extra", 2},
-        {"--scenario small --out /proc/no-map-here", 1},
-        {"--scenario small --tiles 2 --out " + (dir / "x"), 2},
-        {"--scenario plain --tiles 0 --out " + (dir / "x"), 2},
-        {"--scenario plain --tiles 101 --out " + (dir / "x"), 2},
-        {"--scenario plain --tiles 2x --out " + (dir / "x"), 2},
+        {"", 2, "usage: ndsgen"},
+        {"--scenario small", 2, ""},
+        {"--out " + (dir / "x"), 2, ""},
+        {"--scenario nowhere" + out, 2, "unknown scenario \"nowhere\""},
+        {"--scenario small" + out + " --extra", 2, ""},
+        {"--scenario small --out /proc/no-map-here", 1, ""},
+        {"--scenario small --tiles 2" + out, 2, ""},
+        {"--scenario plain --tiles 0" + out, 2, "--tiles takes a whole number from 1 to 100, not \"0\""},
+        {"--scenario plain --tiles 101" + out, 2, "--tiles takes a whole number from 1 to 100"},
+        {"--scenario plain --tiles 2x" + out, 2, "not \"2x\""},
+        {"--scenario plain --density 3" + out, 2, "--density takes a whole number from 4 to 10000, not \"3\""},
+        {"--scenario plain --density 10001" + out, 2, "--density takes a whole number from 4 to 10000"},
+        {"--scenario plain --density 2k" + out, 2, "not \"2k\""},
+        {"--scenario plain --density 99999999999999999999" + out, 2, "--density takes a whole number"},
+        {"--scenario plain --density" + out, 2, "usage: ndsgen"},
+        {"--scenario small --density 400" + out, 2, "usage: ndsgen"},
+        {"--scenario city --density 400" + out, 2, "usage: ndsgen"},
+        {"--scenario plain --tiles 45 --density 2000" + out, 2, "45 x 45 tiles of 2000 links make 4050000 links"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RunCommand(exe + " " + c.args + " 2>/dev/null").status, c.status) << c.args;
+    {
+        const CommandResult result = RunCommand(exe + " " + c.args + " 2>&1 >/dev/null");
+        EXPECT_EQ(result.status, c.status) << c.args;
+        EXPECT_NE(result.output.find(c.message), std::string::npos) << c.args << ": " << result.output;
+    }
     EXPECT_FALSE(fs::exists(dir / "x"));
 }
 

@@ -1,5 +1,6 @@
 #include "tools/ndsgen/RoadScenarios.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -155,30 +156,35 @@ RoadNetwork GridRoadNetwork()
     return b.Network();
 }
 
-RoadNetwork PlainRoadNetwork(int iTilesPerSide)
+RoadNetwork PlainRoadNetwork(int iTilesPerSide, int iLinksPerTile)
 {
-    constexpr int NODES_PER_TILE_SIDE = 10;
-    const int iSide = iTilesPerSide * NODES_PER_TILE_SIDE;
+    // Every node starts four links (east, west, north, south), so a lattice
+    // of nx x ny nodes per tile gives 4 nx ny links: nx the whole part of
+    // the square lattice's side, ny the nearest count to the rest (10 x 10
+    // for 400 links).
+    const int iNodesEast = std::max(1, static_cast<int>(std::sqrt(iLinksPerTile / 4.0)));
+    const int iNodesNorth = std::max(1, static_cast<int>(std::lround(iLinksPerTile / (4.0 * iNodesEast))));
+    const int iSideEast = iTilesPerSide * iNodesEast;
+    const int iSideNorth = iTilesPerSide * iNodesNorth;
     auto name = [](int x, int y) { return "P" + std::to_string(x) + "_" + std::to_string(y); };
     NetworkBuilder b;
-    b.Reserve(static_cast<std::size_t>(iSide) * iSide, static_cast<std::size_t>(iSide) * iSide * 4);
-    for (int x = 0; x < iSide; ++x)
+    b.Reserve(static_cast<std::size_t>(iSideEast) * iSideNorth, static_cast<std::size_t>(iSideEast) * iSideNorth * 4);
+    for (int x = 0; x < iSideEast; ++x)
     {
-        for (int y = 0; y < iSide; ++y)
+        for (int y = 0; y < iSideNorth; ++y)
         {
-            b.Node(name(x, y), x / NODES_PER_TILE_SIDE, y / NODES_PER_TILE_SIDE,
-                   (x % NODES_PER_TILE_SIDE + 0.5) / NODES_PER_TILE_SIDE,
-                   (y % NODES_PER_TILE_SIDE + 0.5) / NODES_PER_TILE_SIDE);
+            b.Node(name(x, y), x / iNodesEast, y / iNodesNorth, (x % iNodesEast + 0.5) / iNodesEast,
+                   (y % iNodesNorth + 0.5) / iNodesNorth);
         }
     }
-    for (int x = 0; x < iSide; ++x)
+    for (int x = 0; x < iSideEast; ++x)
     {
-        for (int y = 0; y < iSide; ++y)
+        for (int y = 0; y < iSideNorth; ++y)
         {
             const auto ucClass = static_cast<std::uint8_t>(4 + (x + y) % 3);
-            if (x + 1 < iSide)
+            if (x + 1 < iSideEast)
                 b.Street(name(x, y), name(x + 1, y), ucClass, 50);
-            if (y + 1 < iSide)
+            if (y + 1 < iSideNorth)
                 b.Street(name(x, y), name(x, y + 1), ucClass, 50);
         }
     }

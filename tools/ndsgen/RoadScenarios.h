@@ -35,12 +35,15 @@ RoadNetwork GridRoadNetwork();
 RoadNetwork DemoRoadNetwork();
 
 // A plain road lattice over iTilesPerSide x iTilesPerSide level-13 tiles
-// (cols and rows from 0), 10 x 10 nodes per tile (P<x>_<y>, x and y counting
-// lattice steps east and north over the whole map); links both ways between
-// every node and its east and north neighbours, so a tile holds about 400
-// links and the links of its east and north edges cross into the next tile.
-// The attribute sets cycle through three street classes.
-RoadNetwork PlainRoadNetwork(int iTilesPerSide);
+// (cols and rows from 0) with about iLinksPerTile links per tile (from 4):
+// nx x ny nodes per tile (P<x>_<y>, x and y counting lattice steps east and
+// north over the whole map), nx = floor(sqrt(iLinksPerTile / 4)) and ny the
+// whole number nearest to iLinksPerTile / (4 nx), at least 1 (10 x 10 for
+// 400 links, 22 x 23 for 2,000); links both ways between every node and its
+// east and north neighbours, so an inner tile holds 4 nx ny links and the
+// links of its east and north edges cross into the next tile. The attribute
+// sets cycle through three street classes.
+RoadNetwork PlainRoadNetwork(int iTilesPerSide, int iLinksPerTile);
 
 // A city street grid of iSize x iSize junctions (C<x>_<y>, x east and y
 // north from 0) starting at 116.3 E, 39.9 N, one link between each junction

@@ -159,11 +159,37 @@ int MakeRoadScenario(const RoadNetwork& network, MapPlan& plan)
 
 }  // namespace
 
-int MakePlainScenario(int iTilesPerSide, MapPlan& plan)
+bool CheckPlainScenario(int iTilesPerSide, int iLinksPerTile, std::string& strError)
 {
     if (iTilesPerSide < 1 || iTilesPerSide > MAX_PLAIN_TILES_PER_SIDE)
+    {
+        strError = "tiles per side " + std::to_string(iTilesPerSide) + " outside 1 .. " +
+                   std::to_string(MAX_PLAIN_TILES_PER_SIDE);
+        return false;
+    }
+    if (iLinksPerTile < MIN_PLAIN_LINKS_PER_TILE || iLinksPerTile > MAX_PLAIN_LINKS_PER_TILE)
+    {
+        strError = "links per tile " + std::to_string(iLinksPerTile) + " outside " +
+                   std::to_string(MIN_PLAIN_LINKS_PER_TILE) + " .. " + std::to_string(MAX_PLAIN_LINKS_PER_TILE);
+        return false;
+    }
+    const long long llLinks = static_cast<long long>(iTilesPerSide) * iTilesPerSide * iLinksPerTile;
+    if (llLinks > MAX_PLAIN_LINKS)
+    {
+        strError = std::to_string(iTilesPerSide) + " x " + std::to_string(iTilesPerSide) + " tiles of " +
+                   std::to_string(iLinksPerTile) + " links make " + std::to_string(llLinks) + " links, more than " +
+                   std::to_string(MAX_PLAIN_LINKS);
+        return false;
+    }
+    return true;
+}
+
+int MakePlainScenario(int iTilesPerSide, MapPlan& plan, int iLinksPerTile)
+{
+    std::string strError;
+    if (!CheckPlainScenario(iTilesPerSide, iLinksPerTile, strError))
         return -1;
-    return MakeRoadScenario(PlainRoadNetwork(iTilesPerSide), plan);
+    return MakeRoadScenario(PlainRoadNetwork(iTilesPerSide, iLinksPerTile), plan);
 }
 
 int MakeCityScenario(int iSize, MapPlan& plan)

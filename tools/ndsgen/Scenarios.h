@@ -42,7 +42,8 @@ std::vector<std::string> ScenarioNames();
 //   guidance layers.
 // - "plain": as "empty" plus the routing tiles and geometry of the plain
 //   road lattice (PlainRoadNetwork) over PLAIN_TILES_PER_SIDE x
-//   PLAIN_TILES_PER_SIDE tiles of about 400 links each.
+//   PLAIN_TILES_PER_SIDE tiles of about PLAIN_LINKS_PER_TILE (400) links
+//   each.
 // - "city": as "empty" plus the routing tiles and geometry of the city
 //   street grid (CityRoadNetwork) of CITY_SIZE x CITY_SIZE junctions.
 // - "levels": as "empty" plus the routing tiles and geometry of two towns
@@ -52,11 +53,23 @@ std::vector<std::string> ScenarioNames();
 int MakeScenario(const std::string& strName, MapPlan& plan);
 
 // The "plain" scenario over iTilesPerSide x iTilesPerSide tiles (1 ..
-// MAX_PLAIN_TILES_PER_SIDE; 50 gives a million links). Returns 0; -1 for a
-// size outside that range (plan untouched).
+// MAX_PLAIN_TILES_PER_SIDE; 50 gives a million links) of about
+// iLinksPerTile links each (MIN_PLAIN_LINKS_PER_TILE ..
+// MAX_PLAIN_LINKS_PER_TILE; the lattice of PlainRoadNetwork), at most
+// MAX_PLAIN_LINKS links in all (tiles times links per tile). Returns 0; -1
+// for a size or density outside those ranges (plan untouched). The default
+// density writes the same map as the scenario "plain" of that size.
 constexpr int PLAIN_TILES_PER_SIDE = 3;
 constexpr int MAX_PLAIN_TILES_PER_SIDE = 100;
-int MakePlainScenario(int iTilesPerSide, MapPlan& plan);
+constexpr int PLAIN_LINKS_PER_TILE = 400;
+constexpr int MIN_PLAIN_LINKS_PER_TILE = 4;
+constexpr int MAX_PLAIN_LINKS_PER_TILE = 10000;
+constexpr long long MAX_PLAIN_LINKS = 4000000;
+int MakePlainScenario(int iTilesPerSide, MapPlan& plan, int iLinksPerTile = PLAIN_LINKS_PER_TILE);
+
+// Whether MakePlainScenario takes the size and density; otherwise strError
+// says which value is outside its range.
+bool CheckPlainScenario(int iTilesPerSide, int iLinksPerTile, std::string& strError);
 
 // The "city" scenario with iSize x iSize junctions (2 .. MAX_CITY_SIZE; 700
 // gives about a million links). Returns 0; -1 for a size outside that range

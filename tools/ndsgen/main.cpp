@@ -1,12 +1,14 @@
 // ndsgen: writes an NDS-like database set of a named scenario.
 //
-//   ndsgen --scenario NAME --out DIR [--tiles N] [--size N]
+//   ndsgen --scenario NAME --out DIR [--tiles N] [--density N] [--size N]
 //
 // --tiles sizes the "plain" scenario: N x N tiles of about 400 links;
-// --size the "city" scenario: N x N junctions.
+// --density sets its links per tile (about N); --size the "city" scenario:
+// N x N junctions.
 //
 // Exit status 0 when written, 1 when the map cannot be written, 2 for a
 // wrong command line.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,19 +25,27 @@ int Usage()
     for (const std::string& name : ndsgen::ScenarioNames())
         names += (names.empty() ? "" : ", ") + name;
     std::fprintf(stderr,
-                 "usage: ndsgen --scenario NAME --out DIR [--tiles N (plain: N x N tiles, 1 .. %d)] [--size N (city: N x "
-                 "N junctions, 2 .. %d)]\nscenarios: %s\n",
-                 ndsgen::MAX_PLAIN_TILES_PER_SIDE, ndsgen::MAX_CITY_SIZE, names.c_str());
+                 "usage: ndsgen --scenario NAME --out DIR [--tiles N (plain: N x N tiles, 1 .. %d)] [--density N "
+                 "(plain: about N links per tile, %d .. %d)] [--size N (city: N x N junctions, 2 .. %d)]\n"
+                 "scenarios: %s\n",
+                 ndsgen::MAX_PLAIN_TILES_PER_SIDE, ndsgen::MIN_PLAIN_LINKS_PER_TILE, ndsgen::MAX_PLAIN_LINKS_PER_TILE,
+                 ndsgen::MAX_CITY_SIZE, names.c_str());
     return 2;
 }
 
-// A whole decimal number from iMin to iMax.
-bool ReadCount(const char* szText, int iMin, int iMax, int& iValue)
+// A whole decimal number from iMin to iMax; otherwise says so on standard
+// error and returns false.
+bool ReadCount(const char* szOption, const char* szText, int iMin, int iMax, int& iValue)
 {
     char* pEnd = nullptr;
+    errno = 0;
     const long value = std::strtol(szText, &pEnd, 10);
-    if (pEnd == szText || *pEnd != '\0' || value < iMin || value > iMax)
+    if (pEnd == szText || *pEnd != '\0' || errno != 0 || value < iMin || value > iMax)
+    {
+        std::fprintf(stderr, "ndsgen: %s takes a whole number from %d to %d, not \"%s\"\n", szOption, iMin, iMax,
+                     szText);
         return false;
+    }
     iValue = static_cast<int>(value);
     return true;
 }
@@ -47,6 +57,7 @@ int main(int argc, char** argv)
     std::string strScenario;
     std::string strOut;
     int iTiles = 0;
+    int iDensity = 0;
     int iSize = 0;
     for (int i = 1; i < argc; ++i)
     {
@@ -57,25 +68,41 @@ int main(int argc, char** argv)
             strOut = argv[++i];
         else if (std::strcmp(argv[i], "--tiles") == 0 && hasValue)
         {
-            if (!ReadCount(argv[++i], 1, ndsgen::MAX_PLAIN_TILES_PER_SIDE, iTiles))
+            if (!ReadCount("--tiles", argv[++i], 1, ndsgen::MAX_PLAIN_TILES_PER_SIDE, iTiles))
+                return Usage();
+        }
+        else if (std::strcmp(argv[i], "--density") == 0 && hasValue)
+        {
+            if (!ReadCount("--density", argv[++i], ndsgen::MIN_PLAIN_LINKS_PER_TILE, ndsgen::MAX_PLAIN_LINKS_PER_TILE,
+                           iDensity))
                 return Usage();
         }
         else if (std::strcmp(argv[i], "--size") == 0 && hasValue)
         {
-            if (!ReadCount(argv[++i], 2, ndsgen::MAX_CITY_SIZE, iSize))
+            if (!ReadCount("--size", argv[++i], 2, ndsgen::MAX_CITY_SIZE, iSize))
                 return Usage();
         }
         else
             return Usage();
     }
-    if (strScenario.empty() || strOut.empty() || (iTiles != 0 && strScenario != "plain") ||
+    if (strScenario.empty() || strOut.empty() || ((iTiles != 0 || iDensity != 0) && strScenario != "plain") ||
         (iSize != 0 && strScenario != "city"))
         return Usage();
 
     ndsgen::MapPlan plan;
     int made = 0;
-    if (iTiles != 0)
-        made = ndsgen::MakePlainScenario(iTiles, plan);
+    if (iTiles != 0 || iDensity != 0)
+    {
+        iTiles = iTiles != 0 ? iTiles : ndsgen::PLAIN_TILES_PER_SIDE;
+        iDensity = iDensity != 0 ? iDensity : ndsgen::PLAIN_LINKS_PER_TILE;
+        std::string strError;
+        if (!ndsgen::CheckPlainScenario(iTiles, iDensity, strError))
+        {
+            std::fprintf(stderr, "ndsgen: %s\n", strError.c_str());
+            return Usage();
+        }
+        made = ndsgen::MakePlainScenario(iTiles, plan, iDensity);
+    }
     else if (iSize != 0)
         made = ndsgen::MakeCityScenario(iSize, plan);
     else
