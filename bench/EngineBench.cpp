@@ -6,6 +6,8 @@
 // and the idle engine's CPU time per second without CAN and with CAN used
 // and a bus open (a socket pair standing in for SocketCAN), where only the
 // workers' own waiting costs anything. Real time: each measured second is a second.
+// A route that is not planned, or no horizon output within 50 positions
+// (about 5 s), ends the run as an error with no counters.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,7 @@
 #include "MapDisplay/MEInterface.h"
 #include "MapMatching/MMInterface.h"
 #include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCResult.h"
 #include "bench/QuietStdout.h"
 #include "tools/ndsgen/RoadNetwork.h"
 #include "tools/ndsgen/RoadScenarios.h"
@@ -133,6 +136,7 @@ void Engine(benchmark::State& state)
     const int iSeconds = static_cast<int>(state.range(0));
     const std::vector<_MM_VEHICLE_POSITION> positions = Drive(a, b, static_cast<size_t>(iSeconds) * 10 + 50);
     double dStartMs = 0, dCpuPerSecond = 0;
+    bool bFailed = false;
     for (auto _ : state)
     {
         const benchdemo::QuietStdout quiet;
@@ -146,7 +150,7 @@ void Engine(benchmark::State& state)
         places[1].m_stPoint = b;
         RCCond cond;
         cond.m_uiCond = RC_COND_RECOMMEND;
-        RC_PlanRoute(places, cond);
+        const int iStatus = RC_PlanRoute(places, cond);
         // Positions until the first horizon output, then the measured run.
         size_t i = 0;
         auto feed = [&] {
@@ -165,6 +169,19 @@ void Engine(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         dStartMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - tStart).count();
+        // A failed plan or a horizon that never came is no start-up time.
+        std::string strFailure;
+        if (iStatus != RC_STATUS_SUCCESS)
+            strFailure = "route not planned (status " + std::to_string(iStatus) + ")";
+        else if (PositionLogSize(strDir) == 0)
+            strFailure = "no horizon output after " + std::to_string(i) + " positions";
+        if (!strFailure.empty())
+        {
+            ME_Destroy();
+            bFailed = true;
+            state.SkipWithError(strFailure.c_str());
+            break;
+        }
         const double dCpu0 = CpuSeconds();
         tNext = std::chrono::steady_clock::now();
         for (int k = 0; k < iSeconds * 10; ++k)
@@ -178,8 +195,11 @@ void Engine(benchmark::State& state)
     }
     ME_SetModuleCalls(nullptr);
     ShutdownLogger();
-    state.counters["startup_to_first_horizon_ms"] = dStartMs;
-    state.counters["cpu_pct_of_one_core"] = 100.0 * dCpuPerSecond;
+    if (!bFailed)
+    {
+        state.counters["startup_to_first_horizon_ms"] = dStartMs;
+        state.counters["cpu_pct_of_one_core"] = 100.0 * dCpuPerSecond;
+    }
     fs::current_path(previous);
     std::error_code error;
     fs::remove_all(strDir, error);
