@@ -82,7 +82,10 @@ std::atomic<bool> g_bCounting{false};
 std::atomic<long long> g_llLiveBytes{0};
 std::atomic<long long> g_llMallocs{0};
 std::atomic<long long> g_llReallocs{0};
+}  // namespace
 
+#if TAVRIN_BENCH_COUNTS_HEAP
+namespace {
 void CountNew(void* p)
 {
     if (p != nullptr && g_bCounting.load(std::memory_order_relaxed))
@@ -93,7 +96,6 @@ void CountNew(void* p)
 }
 }  // namespace
 
-#if TAVRIN_BENCH_COUNTS_HEAP
 extern "C" {
 void* __libc_malloc(std::size_t n);
 void* __libc_calloc(std::size_t n, std::size_t size);
