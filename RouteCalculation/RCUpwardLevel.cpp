@@ -9,6 +9,7 @@
 #include "RouteCalculation/RCAStarBaseAlg.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
 #include "RouteCalculation/RCConfig.h"
+#include "RouteCalculation/RCCrossNode.h"
 #include "RouteCalculation/RCInterface.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 
@@ -135,9 +136,20 @@ RCBiDirAStarAlgImp* RCUpwardLevel::GetRCImpOfUpwardLevel()
     }
     else
     {
+        // Seeding reads every closed node of the current search and the
+        // upper tiles their up links lie in; while it cannot succeed it is
+        // not tried (the test is made again after the next step).
+        if (!MaySeedUpperLevel())
+            return nullptr;
         pUpper = new RCBiDirAStarAlgImp(RC_ALG_BIDIRECTIONAL, ucUpper);
         if (!pUpper->Init(m_pCurImp))
         {
+            // The forward side is seeded first; the backward one only
+            // after it succeeded.
+            const bool bForwardFailed = !pUpper->GetForwardAStar()->IsInitialized();
+            SeedScan& failed = bForwardFailed ? m_stForwardScan : m_stBackwardScan;
+            failed.bFailed = true;
+            failed.nUpLinkedAtFailure = failed.nUpLinked;
             delete pUpper;
             return nullptr;
         }
@@ -145,6 +157,47 @@ RCBiDirAStarAlgImp* RCUpwardLevel::GetRCImpOfUpwardLevel()
     }
     m_pCurImp = pUpper;
     return pUpper;
+}
+
+RCUpwardLevel::SeedScan& RCUpwardLevel::ScanForSeeds(SeedScan& scan, const RCAStarBaseAlg* pSide) const
+{
+    const RCBaseAlg::CloseTable& closed = pSide->GetCloseTable();
+    if (scan.pSide != pSide || closed.size() < scan.nScanned)
+    {
+        scan = SeedScan();
+        scan.pSide = pSide;
+    }
+    for (; scan.nScanned < closed.size(); ++scan.nScanned)
+    {
+        UpLink up;
+        if (UpwardLink(static_cast<const RCCrossNode*>(closed[scan.nScanned])->GetCurLink(), up))
+            ++scan.nUpLinked;
+    }
+    return scan;
+}
+
+std::size_t RCUpwardLevel::SeedBound(const SeedScan& scan)
+{
+    return scan.bFailed ? 1 + (scan.nUpLinked - scan.nUpLinkedAtFailure) : scan.nUpLinked;
+}
+
+bool RCUpwardLevel::MaySeedUpperLevel()
+{
+    const RCAStarBaseAlg* pForward = m_pCurImp->GetForwardAStar();
+    const RCAStarBaseAlg* pBackward = m_pCurImp->GetBackwardAStar();
+    // The upper search is two-sided: a current search without a backward
+    // side cannot seed it.
+    if (pForward == nullptr || pBackward == nullptr)
+        return false;
+    if (SeedBound(ScanForSeeds(m_stForwardScan, pForward)) < 2)
+        return false;
+    return SeedBound(ScanForSeeds(m_stBackwardScan, pBackward)) >= 2;
+}
+
+void RCUpwardLevel::ForgetSeedScans()
+{
+    m_stForwardScan = SeedScan();
+    m_stBackwardScan = SeedScan();
 }
 
 RCBiDirAStarAlgImp* RCUpwardLevel::GetRCImpOfDownwardLevel()
@@ -168,6 +221,7 @@ void RCUpwardLevel::RemoveRCImp(unsigned char ucLevel)
         return;
     if (found->second == m_pCurImp)
         m_pCurImp = nullptr;
+    ForgetSeedScans();
     found->second->ClearUsedData();
     delete found->second;
     g_mapRCBiDirAStarImp.erase(found);
@@ -267,4 +321,5 @@ void RCUpwardLevel::ClearUsedData()
     }
     g_mapRCBiDirAStarImp.clear();
     m_pCurImp = nullptr;
+    ForgetSeedScans();
 }

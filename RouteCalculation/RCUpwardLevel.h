@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <vector>
@@ -9,6 +10,7 @@
 
 class MELink;
 class RCBaseNode;
+class RCAStarBaseAlg;
 class RCBiDirAStarAlgImp;
 class RCConfig;
 
@@ -103,12 +105,40 @@ public:
     void ClearUsedData();
 
 private:
+    // How far one side's close table has been looked through for the seeds
+    // of the next coarser level: a seed needs a closed node whose link has
+    // an up link, so a side with fewer than two such nodes cannot be seeded
+    // (an upper search needs more than one seed per side).
+    struct SeedScan
+    {
+        const RCAStarBaseAlg* pSide = nullptr;
+        std::size_t nScanned = 0;    // close-table entries looked at
+        std::size_t nUpLinked = 0;   // of them, with an up link
+        // Set by a failed seeding that reached this side: it found at most
+        // one seed among the entries scanned then, so only the entries with
+        // an up link closed since can add seeds.
+        bool bFailed = false;
+        std::size_t nUpLinkedAtFailure = 0;
+    };
+    // Brings the scan of the side's close table up to date (from where it
+    // stopped; a new side starts afresh) and returns it.
+    SeedScan& ScanForSeeds(SeedScan& scan, const RCAStarBaseAlg* pSide) const;
+    // At most how many seeds the side can give now: nodes with an up link,
+    // or one plus those closed after a failed seeding.
+    static std::size_t SeedBound(const SeedScan& scan);
+    // Whether seeding the next coarser level from the current search can
+    // succeed at all (a necessary condition; false skips the seeding).
+    bool MaySeedUpperLevel();
+    void ForgetSeedScans();
+
     RCUpwardLevel(const RCUpwardLevel&) = delete;
     RCUpwardLevel& operator=(const RCUpwardLevel&) = delete;
 
     static std::vector<unsigned char> m_s_vecLevel;
 
     RCBiDirAStarAlgImp* m_pCurImp = nullptr;
+    SeedScan m_stForwardScan;
+    SeedScan m_stBackwardScan;
     int m_iCloseNodeCnt = 1000;
     int m_iSearchDis = -1;
 };

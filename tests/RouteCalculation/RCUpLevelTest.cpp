@@ -626,6 +626,48 @@ TEST_F(Levels60, NoClimbWhileTheUpperLevelCannotBeSeeded)
     ExpectDrivableLevel13(*s_net, *plan.pLeg);
 }
 
+TEST_F(Levels60, SkippedSeedingsNeverDelayTheClimb)
+{
+    // Level 10 seeded after every step of a level-13 search, however
+    // hopeless: the first step at which it succeeds.
+    GeoLineKey firstSeeded;
+    {
+        RCBiDirAStarAlgImp search(RC_ALG_BIDIRECTIONAL, 13);
+        OutputCapture quiet;
+        search.Init({TownStart(), TownDest()}, RCCond(), false);
+        RCBaseNode* pForward = nullptr;
+        RCBaseNode* pBackward = nullptr;
+        while (search.RCSearch(pForward, pBackward) == RC_STEP_CONTINUE && !search.HasMeeting())
+        {
+            RCBiDirAStarAlgImp upper(RC_ALG_BIDIRECTIONAL, 10);
+            const bool bSeeded = upper.Init(&search);
+            upper.ClearUsedData();
+            if (bSeeded)
+            {
+                firstSeeded =
+                    static_cast<RCCrossNode*>(search.GetForwardAStar()->GetCurRCNode())->GetCurLinkKey().m_stKey;
+                break;
+            }
+        }
+        search.ClearUsedData();
+    }
+    ASSERT_NE(firstSeeded, GeoLineKey());
+
+    // A plan that asks to climb at every step (and skips the seedings that
+    // cannot succeed) climbs at that very step, in a second plan too.
+    RCBiDirAStarWithUpLevelAlgImp alg(RC_ALG_BIDIRECTIONAL, 13, UpLevelConfigOf("CloseNodeCnt = 0\n"));
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE("plan " + std::to_string(i));
+        const Plan plan = PlanLeg(alg, TownStart(), TownDest());
+        ASSERT_TRUE(plan.bFound);
+        const std::vector<std::string> lines = UpLevelLines(plan.strOutput);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], "UpLevel:10LinkKey:" + std::to_string(firstSeeded.m_iTileId) + "-" +
+                                std::to_string(firstSeeded.m_usIndex));
+    }
+}
+
 TEST_F(Levels30, SearchDisClimbsOnceTheForwardNodeIsFarEnoughAlongItsChain)
 {
     // The count alone never climbs here.
