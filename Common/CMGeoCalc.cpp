@@ -135,8 +135,13 @@ double CalcSphericalDistance(const CMPoint& a, const OGRPoint& b)
 
 double CalManhattanDisFast(const OGRPoint& a, const OGRPoint& b)
 {
-    const double dy = std::fabs((a.getY() - b.getY()) * 3600) * 30.8;
-    const double dx = std::fabs((a.getX() - b.getX()) * 3600) * 30.8 * std::cos(kPiF * a.getY() / 180);
+    return CalManhattanDisFast(a.getX(), a.getY(), b.getX(), b.getY());
+}
+
+double CalManhattanDisFast(double dAx, double dAy, double dBx, double dBy)
+{
+    const double dy = std::fabs((dAy - dBy) * 3600) * 30.8;
+    const double dx = std::fabs((dAx - dBx) * 3600) * 30.8 * std::cos(kPiF * dAy / 180);
     return std::sqrt(dx * dx + dy * dy);
 }
 

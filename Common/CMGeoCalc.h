@@ -84,6 +84,8 @@ double CalcSphericalDistance(const CMPoint& a, const OGRPoint& b);
 
 // Flat-earth metres (30.8 m per arc second, east-west scaled by cos of a's latitude).
 double CalManhattanDisFast(const OGRPoint& a, const OGRPoint& b);
+// The same of a (dAx, dAy) and b (dBx, dBy), degrees.
+double CalManhattanDisFast(double dAx, double dAy, double dBx, double dBy);
 
 // Fills m's degrees per metre east and north at p; m's first value untouched.
 void CalLonLatParam(const CMPoint& p, MECalDisParm& m);

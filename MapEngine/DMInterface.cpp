@@ -1,6 +1,8 @@
 #include "MapEngine/DMInterface.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "Common/CMSingleton.h"
 #include "MapEngine/DMDataManager.h"
@@ -27,8 +29,46 @@ int DM_Initialize()
     return 0;
 }
 
+namespace {
+
+// The map-change hooks; never destroyed, since DM_Destroy may run from a
+// static's destructor at exit.
+struct MapChangeHooks
+{
+    std::mutex mtx;
+    std::vector<void (*)()> hooks;
+};
+
+MapChangeHooks& Hooks()
+{
+    static MapChangeHooks* pHooks = new MapChangeHooks();
+    return *pHooks;
+}
+
+void RunMapChangeHooks()
+{
+    std::vector<void (*)()> hooks;
+    {
+        std::lock_guard<std::mutex> guard(Hooks().mtx);
+        hooks = Hooks().hooks;
+    }
+    for (void (*pHook)() : hooks)
+        pHook();
+}
+
+}  // namespace
+
+void DM_AddMapChangeHook(void (*pHook)())
+{
+    MapChangeHooks& registry = Hooks();
+    std::lock_guard<std::mutex> guard(registry.mtx);
+    if (pHook != nullptr && std::find(registry.hooks.begin(), registry.hooks.end(), pHook) == registry.hooks.end())
+        registry.hooks.push_back(pHook);
+}
+
 int DM_Destroy()
 {
+    RunMapChangeHooks();
     MS_RCF_ReadersHoldOff(nullptr, nullptr);
     CMSingleton<DMDataManager>::DestroySingletonInstance();
     CMSingleton<NDSParser>::DestroySingletonInstance();
@@ -67,7 +107,9 @@ int DM_MAU_Download(const RBU_DOWNLOAD_INFO& info)
 
 int DM_MAU_Update(const RBU_UPDATE_INFO& info)
 {
-    return GetSingleton4DataManager()->MAU_Update(info);
+    const int iResult = GetSingleton4DataManager()->MAU_Update(info);
+    RunMapChangeHooks();
+    return iResult;
 }
 
 void DM_RCF_MapAirUpdate(DM_MAP_AIR_UPDATE_CALLBACK pCallback, void* pContext)
@@ -79,8 +121,13 @@ void DM_RCF_MapAirUpdate(DM_MAP_AIR_UPDATE_CALLBACK pCallback, void* pContext)
 
 void DM_SCT_HoldOffReaders(void* /*pContext*/, void (*pWork)(void*), void* pWorkContext)
 {
-    CMAutoMutex scenes(DMMapScene::ms_mtxAccessMapData);
-    GetSingleton4DataManager()->RunWithReadersHeldOff(pWork, pWorkContext);
+    {
+        CMAutoMutex scenes(DMMapScene::ms_mtxAccessMapData);
+        GetSingleton4DataManager()->RunWithReadersHeldOff(pWork, pWorkContext);
+    }
+    // An update has just been moved into place (map updates from the
+    // network come this way too).
+    RunMapChangeHooks();
 }
 
 void DM_SCT_MapAirUpdate(void* /*pContext*/, const CBP_MAP_AIR_UPDATE& stUpdate)

@@ -24,8 +24,8 @@ typedef void (*DM_MAP_AIR_UPDATE_CALLBACK)(void* pContext, const CBP_MAP_AIR_UPD
 // null context as the map-update callback of map synchronisation. Returns 0.
 int DM_Initialize();
 
-// Withdraws the readers' hold-off from map synchronisation (waiting for an
-// update being moved into place), then deletes the data manager (closing
+// Runs the map-change hooks, withdraws the readers' hold-off from map
+// synchronisation (waiting for an update being moved into place), then deletes the data manager (closing
 // the map) and the NDS parser singleton. The client callback of
 // DM_RCF_MapAirUpdate stays registered. Returns 0.
 int DM_Destroy();
@@ -34,7 +34,8 @@ int DM_Destroy();
 // map update under (MS_RCF_ReadersHoldOff): takes the scene mutex, then the
 // data manager's, runs pWork(pWorkContext) and releases both; no scene
 // moves, no tile is read and the map is neither opened nor closed
-// meanwhile. A damaged row is logged again afterwards.
+// meanwhile. A damaged row is logged again afterwards. The map-change hooks
+// run after both are released.
 void DM_SCT_HoldOffReaders(void* pContext, void (*pWork)(void*), void* pWorkContext);
 
 // True when the map has a lane (HAD) database open: lane data is built and
@@ -63,9 +64,18 @@ int DM_UnloadTiles(MAP_APPLICATION app, std::map<int, METileStub*>& stubs);
 int DM_MAU_Download(const RBU_DOWNLOAD_INFO& info);
 
 // DMDataManager::MAU_Update (which update databases it applies, and where it
-// keeps their RBU state, is said there). Returns 0; the results arrive
-// through the map-update callback.
+// keeps their RBU state, is said there), then the map-change hooks. Returns
+// 0; the results arrive through the map-update callback.
 int DM_MAU_Update(const RBU_UPDATE_INFO& info);
+
+// Adds a hook run, on the caller's thread and without the map's locks,
+// after a map update was applied (DM_MAU_Update, DM_SCT_HoldOffReaders)
+// and before the map closes
+// (DM_Destroy): a cache of map data kept outside the scenes (scenes it
+// holds, records read from tiles) lets go of it there, so that later reads
+// see the updated map and no scene outlives the map. A hook added twice
+// runs once.
+void DM_AddMapChangeHook(void (*pHook)());
 
 // Stores the client callback for map-update results and its context,
 // replacing an earlier pair; a null callback switches forwarding off.

@@ -1,6 +1,7 @@
 #include "RouteCalculation/RCAStarBaseAlg.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -23,6 +24,53 @@ namespace {
 
 constexpr double kEstimateSpeedKmh = 120.0;
 constexpr float kStartHeadingPenalty = 50.0f;
+
+// Blocks of node memory that searches hand back when they end, for the next
+// search (level climbing makes new searches for every plan): up to a bound,
+// the rest is freed.
+constexpr std::size_t kBlockNodes = 512;
+constexpr std::size_t kMaxStashedBlocks = 256;
+
+std::mutex g_mtxBlocks;
+std::vector<void*>& StashedBlocks()
+{
+    static std::vector<void*>* pBlocks = new std::vector<void*>();  // outlives every search
+    return *pBlocks;
+}
+
+void* TakeBlock()
+{
+    {
+        std::lock_guard<std::mutex> guard(g_mtxBlocks);
+        std::vector<void*>& blocks = StashedBlocks();
+        if (!blocks.empty())
+        {
+            void* pBlock = blocks.back();
+            blocks.pop_back();
+            return pBlock;
+        }
+    }
+    return ::operator new(kBlockNodes * sizeof(RCCrossNode));
+}
+
+void GiveBackBlocks(std::vector<void*>& vecBlocks)
+{
+    std::vector<void*> surplus;
+    {
+        std::lock_guard<std::mutex> guard(g_mtxBlocks);
+        std::vector<void*>& blocks = StashedBlocks();
+        for (void* pBlock : vecBlocks)
+        {
+            if (blocks.size() < kMaxStashedBlocks)
+                blocks.push_back(pBlock);
+            else
+                surplus.push_back(pBlock);
+        }
+    }
+    for (void* pBlock : surplus)
+        ::operator delete(pBlock);
+    vecBlocks.clear();
+}
 
 RCCrossNode* Cross(RCBaseNode* pNode)
 {
@@ -53,39 +101,34 @@ bool IsTimeCond(const RCCond& cond)
 
 // Whether the link may be travelled in the direction (true: along its
 // digitisation). Links open in no direction are left to the rules.
+bool IsOpenIn(int iTravel, bool bDir)
+{
+    return bDir ? iTravel != TRAVEL_AGAINST : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
+}
 bool IsOpenIn(const MELink* pLink, bool bDir)
 {
-    const int iTravel = pLink->GetTravelDirection();
-    return bDir ? iTravel != TRAVEL_AGAINST
-                : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
+    return IsOpenIn(pLink->GetTravelDirection(), bDir);
 }
 
 // Degrees clockwise from north in which the drive enters and leaves the
 // node's link (its link is not null).
+float StartAngle(const RCCrossNode* pNode)
+{
+    const RCGraphLink* pRecord = pNode->GetGraphLink();
+    return pRecord != nullptr ? pRecord->fStartAngle : pNode->GetCurLink()->GetStartAngle();
+}
+float EndAngle(const RCCrossNode* pNode)
+{
+    const RCGraphLink* pRecord = pNode->GetGraphLink();
+    return pRecord != nullptr ? pRecord->fEndAngle : pNode->GetCurLink()->GetEndAngle();
+}
 float EntryHeading(const RCCrossNode* pNode)
 {
-    const MELink* pLink = pNode->GetCurLink();
-    return pNode->GetRCDir() ? pLink->GetStartAngle() : std::fmod(pLink->GetEndAngle() + 180.0f, 360.0f);
+    return pNode->GetRCDir() ? StartAngle(pNode) : std::fmod(EndAngle(pNode) + 180.0f, 360.0f);
 }
 float ExitHeading(const RCCrossNode* pNode)
 {
-    const MELink* pLink = pNode->GetCurLink();
-    return pNode->GetRCDir() ? pLink->GetEndAngle() : std::fmod(pLink->GetStartAngle() + 180.0f, 360.0f);
-}
-
-// The links of the set (none null) by key.
-std::vector<MELink*> InKeyOrder(const std::set<MELink*>& links)
-{
-    std::vector<MELink*> ordered;
-    ordered.reserve(links.size());
-    for (MELink* pLink : links)
-    {
-        if (pLink != nullptr)
-            ordered.push_back(pLink);
-    }
-    std::sort(ordered.begin(), ordered.end(),
-              [](const MELink* a, const MELink* b) { return a->GetKey() < b->GetKey(); });
-    return ordered;
+    return pNode->GetRCDir() ? EndAngle(pNode) : std::fmod(StartAngle(pNode) + 180.0f, 360.0f);
 }
 
 // Metres along the link from its first node to the foot of the point on
@@ -128,15 +171,11 @@ double MetresAlong(const MELink* pLink, const MENode* pFirst, const MENode* pLas
     return dAlong;
 }
 
-bool HasDownLinks(const MELink* pLink)
-{
-    const NDSDownLinkRef* pRef = pLink->GetDownLinkReference();
-    return pRef != nullptr && !pRef->GetDownLinks().empty();
-}
 
 }  // namespace
 
-RCAStarBaseAlg::RCAStarBaseAlg(unsigned char ucLevel) : m_bDestRightAhead(false), m_ucLevel(ucLevel)
+RCAStarBaseAlg::RCAStarBaseAlg(unsigned char ucLevel)
+    : m_bDestRightAhead(false), m_ucLevel(ucLevel)
 {
     m_stOpenTable.SetAutoFreeItem(false);
 }
@@ -145,6 +184,7 @@ RCAStarBaseAlg::~RCAStarBaseAlg()
 {
     ClearUsedData();
     UnLoadMap();
+    GiveBackBlocks(m_vecBlocks);
 }
 
 unsigned char RCAStarBaseAlg::RCSearch(RCBaseNode*& node)
@@ -154,19 +194,73 @@ unsigned char RCAStarBaseAlg::RCSearch(RCBaseNode*& node)
 
 void RCAStarBaseAlg::ClearUsedData()
 {
-    FreeNodes(m_vecNodes);
-    m_mapKeyIndex.clear();
+    std::vector<RCBaseNode*> none;
+    FreeNodes(none);  // the tables
+    for (RCBaseNode* pNode : m_vecNodes)
+    {
+        const RCGraphLink* pRecord = Cross(pNode)->GetGraphLink();
+        if (pRecord != nullptr && pRecord->uiNumber != RCRouteGraph::kNoLink)
+        {
+            const std::size_t uiSlot =
+                static_cast<std::size_t>(pRecord->uiNumber) * 2 + (Cross(pNode)->GetCurLinkKey().m_bDir ? 1 : 0);
+            if (uiSlot < m_vecIndex.size())
+                m_vecIndex[uiSlot] = nullptr;
+        }
+        pNode->~RCBaseNode();
+    }
+    m_vecNodes.clear();
+    m_deqOwnLinks.clear();
     UnLoadMap();
 }
 
 void RCAStarBaseAlg::UnLoadMap()
 {
-    for (auto& entry : m_mapDataAccess)
-    {
-        entry.second->UnLoadMap();
-        delete entry.second;
-    }
     m_mapDataAccess.clear();
+    if (m_vecNodes.empty())
+    {
+        m_pGraph.reset();
+        m_bGraphHandedOver = false;
+    }
+}
+
+void RCAStarBaseAlg::SetRouteGraph(const std::shared_ptr<RCRouteGraph>& pGraph)
+{
+    // The index is empty between plans (ClearUsedData), whatever graph
+    // numbered its slots.
+    if (pGraph != m_pGraph)
+        m_mapDataAccess.clear();
+    m_pGraph = pGraph;
+    m_bGraphHandedOver = pGraph != nullptr;
+}
+
+RCRouteGraph& RCAStarBaseAlg::Graph()
+{
+    if (m_pGraph == nullptr)
+        m_pGraph = RCRouteGraph::Acquire(m_ucLevel);
+    return *m_pGraph;
+}
+
+const RCGraphLink* RCAStarBaseAlg::NumberOf(RCCrossNode* pNode)
+{
+    const RCGraphLink* pRecord = pNode->GetGraphLink();
+    if ((pRecord == nullptr || pRecord->uiNumber == RCRouteGraph::kNoLink) && pNode->GetCurLink() != nullptr)
+    {
+        pRecord = Graph().Number(pNode->GetCurLink(), pNode->GetMapDataAccess());
+        pNode->SetGraphLink(pRecord);
+    }
+    return pRecord;
+}
+
+std::size_t RCAStarBaseAlg::SlotOf(RCCrossNode* pNode)
+{
+    const RCGraphLink* pRecord = NumberOf(pNode);
+    if (pRecord == nullptr)
+        return static_cast<std::size_t>(-1);
+    const std::size_t uiSlot =
+        static_cast<std::size_t>(pRecord->uiNumber) * 2 + (pNode->GetCurLinkKey().m_bDir ? 1 : 0);
+    if (uiSlot >= m_vecIndex.size())
+        m_vecIndex.resize(std::max<std::size_t>(uiSlot + 1, m_vecIndex.size() * 2), nullptr);
+    return uiSlot;
 }
 
 RCZEVRADataAccess* RCAStarBaseAlg::CreateMapDataAccess(int iTileId)
@@ -174,14 +268,18 @@ RCZEVRADataAccess* RCAStarBaseAlg::CreateMapDataAccess(int iTileId)
     auto it = m_mapDataAccess.find(iTileId);
     if (it != m_mapDataAccess.end())
         return it->second;
-    RCZEVRADataAccess* pAccess = new RCZEVRADataAccess(m_ucLevel);
-    pAccess->LoadMapByTile(CMTile(iTileId));
-    return pAccess;
+    return Graph().Access(iTileId);
 }
 
 RCCrossNode* RCAStarBaseAlg::createRCNodeByMemPool()
 {
-    RCCrossNode* pNode = new RCCrossNode();
+    // Nodes are laid out in the order the search makes them, block after
+    // block, the blocks kept from plan to plan.
+    const std::size_t nUsed = m_vecNodes.size();
+    if (nUsed / kBlockNodes >= m_vecBlocks.size())
+        m_vecBlocks.push_back(TakeBlock());
+    void* pMemory = static_cast<char*>(m_vecBlocks[nUsed / kBlockNodes]) + (nUsed % kBlockNodes) * sizeof(RCCrossNode);
+    RCCrossNode* pNode = new (pMemory) RCCrossNode();
     m_vecNodes.push_back(pNode);
     return pNode;
 }
@@ -193,6 +291,7 @@ RCBaseNode* RCAStarBaseAlg::createRCNode(MELink* pLink, bool bDir, RCZEVRADataAc
     pNode->SetCurLink(pLink);
     pNode->SetCurLinkID(RC_LINK_KEY(pLink->GetKey(), bDir));
     pNode->SetRCDir(bDir);
+    NumberOf(pNode);
     MENode* pMeNode = GetMeNodeOfRCCrossNode(pNode);
     pNode->SetRCNode(pMeNode);
     if (pMeNode != nullptr)
@@ -202,6 +301,17 @@ RCBaseNode* RCAStarBaseAlg::createRCNode(MELink* pLink, bool bDir, RCZEVRADataAc
 
 MENode* RCAStarBaseAlg::GetMeNodeOfRCCrossNode(const RCCrossNode* pNode) const
 {
+    // The link's record knows its ends.
+    const RCGraphLink* pRecord = pNode->GetGraphLink();
+    if (pRecord != nullptr && pRecord->pStart != nullptr && pRecord->pEnd != nullptr)
+    {
+        MENode* pStart = pRecord->pStart;
+        MENode* pEnd = pRecord->pEnd;
+        const bool bDir = pNode->GetRCDir();
+        if (m_eSearchDir == RC_SEARCH_FORWARD)
+            return bDir ? pEnd : pStart;
+        return bDir ? pStart : pEnd;
+    }
     return GetMeNodeOfRCLink(pNode->GetMapDataAccess(), pNode->GetCurLink(), pNode->GetRCDir());
 }
 
@@ -241,6 +351,13 @@ bool RCAStarBaseAlg::Init(const std::vector<RCPlace>& places, const RCCond& cond
     m_stStartPlace.m_stLinkKey.m_stKey.m_usOrdinal = 0;
     m_stDestPlace.m_stLinkKey.m_stKey.m_usOrdinal = 0;
     m_stCond = cond;
+    if (!m_bGraphHandedOver)
+    {
+        std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(m_ucLevel);
+        if (pGraph != m_pGraph)
+            SetRouteGraph(pGraph);
+        m_bGraphHandedOver = false;
+    }
 
     const int iStartTile = m_stStartPlace.m_stLinkKey.m_stKey.m_iTileId;
     RCZEVRADataAccess* pAccess = CreateMapDataAccess(iStartTile);
@@ -303,6 +420,13 @@ bool RCAStarBaseAlg::Init(RCAStarBaseAlg* pLower)
     m_stDestPlace = pLower->m_stDestPlace;
     m_stCond = pLower->m_stCond;
     m_eSearchDir = pLower->m_eSearchDir;
+    if (!m_bGraphHandedOver)
+    {
+        std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(m_ucLevel);
+        if (pGraph != m_pGraph)
+            SetRouteGraph(pGraph);
+        m_bGraphHandedOver = false;
+    }
     for (RCBaseNode* pBase : pLower->GetCloseTable())
     {
         RCCrossNode* pFiner = Cross(pBase);
@@ -326,15 +450,12 @@ bool RCAStarBaseAlg::Init(RCAStarBaseAlg* pLower)
             }
         }
         if (!bMatches)
-        {
-            if (m_mapDataAccess.find(upKey.m_stKey.m_iTileId) == m_mapDataAccess.end())
-                delete pAccess;
             continue;
-        }
         pUp->SetMapDataAccess(pAccess);
         m_mapDataAccess[upKey.m_stKey.m_iTileId] = pAccess;
         pUp->SetCurLink(pUpLink);
         pUp->SetCurLinkID(upKey);
+        NumberOf(pUp);
         pUp->SetLength(pUpLink->GetLength4RC());
         pUp->SetPartOptimalCost(pFiner->GetPartOptimalCost());
         pUp->SetAllEstimateCost(pFiner->GetAllEstimateCost());
@@ -369,13 +490,15 @@ void RCAStarBaseAlg::insertOpenNode(RCBaseNode* pNode)
         return;
     }
     m_stOpenTable.Insert(pNode);
-    m_mapKeyIndex[Cross(pNode)->GetCurLinkKey()] = pNode;
+    const std::size_t uiSlot = SlotOf(Cross(pNode));
+    if (uiSlot < m_vecIndex.size())
+        m_vecIndex[uiSlot] = pNode;
 }
 
 RCBaseNode* RCAStarBaseAlg::checkOpenAndClose(RCBaseNode* pNode)
 {
-    auto it = m_mapKeyIndex.find(Cross(pNode)->GetCurLinkKey());
-    return it != m_mapKeyIndex.end() ? it->second : nullptr;
+    const std::size_t uiSlot = SlotOf(Cross(pNode));
+    return uiSlot < m_vecIndex.size() ? m_vecIndex[uiSlot] : nullptr;
 }
 
 void RCAStarBaseAlg::moveToClosed(RCBaseNode* pNode)
@@ -400,74 +523,124 @@ void RCAStarBaseAlg::adjustNodeCostAndForword(RCBaseNode* pTarget, const RCBaseN
 void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCBaseNode*>& out)
 {
     RCCrossNode* pNode = Cross(pBase);
-    if (pNode->GetRCNode() == nullptr)
+    MENode* pJunctionNode = pNode->GetRCNode();
+    if (pJunctionNode == nullptr)
         return;
     RCZEVRADataAccess* pAccess = pNode->GetMapDataAccess();
-    std::set<MELink*> ending;
-    std::set<MELink*> starting;
-    pAccess->GetConnectLinksOfNode(pNode->GetRCNode(), ending, starting);
     const bool bForward = m_eSearchDir == RC_SEARCH_FORWARD;
+    // The links at the junction, those starting there first, each group in
+    // key order (the scene's sets order links by address; in key order the
+    // same of two equally cheap ways is kept in every plan). A search with a
+    // graph reads them from the graph; the junction is the node's link's
+    // end when the drive leaves the link there.
+    const RCGraphWay* pWays = nullptr;
+    std::size_t nWays = 0;
+    bool bTransitions = true;
+    const RCGraphLink* pOwnRecord = pNode->GetGraphLink();
+    if (m_pGraph != nullptr && pOwnRecord == nullptr && pNode->GetCurLink() != nullptr)
+        pOwnRecord = NumberOf(pNode);
+    if (m_pGraph != nullptr && pOwnRecord != nullptr && pOwnRecord->uiNumber != RCRouteGraph::kNoLink)
+    {
+        const RCGraphJunction* pJunction =
+            m_pGraph->JunctionAt(*pOwnRecord, bForward == pNode->GetRCDir(), pJunctionNode, pAccess);
+        if (pJunction != nullptr)
+        {
+            pWays = pJunction->pFirst;
+            nWays = pJunction->uiCount;
+            bTransitions = pJunction->bTransitions;
+        }
+    }
+    else
+    {
+        RCRouteGraph::ReadWays(pAccess, pJunctionNode, m_deqOwnLinks, m_vecWays);
+        pWays = m_vecWays.data();
+        nWays = m_vecWays.size();
+    }
     RCRules* pRules = GetSingleton4RCRules();
-    const GeoLineKey ownKey = pNode->GetCurLinkKey().m_stKey;
-    // A link starting here is travelled along its digitisation going
-    // forwards, against it going backwards; a link ending here the other
-    // way round.
-    const std::pair<const std::set<MELink*>*, bool> sets[] = {{&starting, bForward}, {&ending, !bForward}};
+    // A junction without turn rules forbids no turn: only the links that are
+    // never routable are refused there.
+    const bool bAskRules = bTransitions && pRules->AreTurnRulesOn();
+    MELink* pOwn = pNode->GetCurLink();
     // Where no other link leads on from the node (a dead end), the drive
     // turns back onto its own link's other way when that is open: going
     // forwards onto it, going backwards from it (in either search the drive
     // leaves the node by a link starting there along its digitisation or by
     // one ending there against it).
     bool bDeadEnd = true;
-    const std::pair<const std::set<MELink*>*, bool> leaving[] = {{&starting, true}, {&ending, false}};
-    for (const auto& entry : leaving)
+    for (std::size_t i = 0; i < nWays && bDeadEnd; ++i)
     {
-        for (const MELink* pLink : *entry.first)
-        {
-            if (pLink != nullptr && !(pLink->GetKey() == ownKey) && IsOpenIn(pLink, entry.second))
-                bDeadEnd = false;
-        }
+        if (pWays[i].pModelLink != pOwn && IsOpenIn(pWays[i].ucTravel, pWays[i].bStarting))
+            bDeadEnd = false;
     }
-    MELink* pOwn = pNode->GetCurLink();
     const bool bTurnBack = bDeadEnd && pOwn != nullptr && IsOpenIn(pOwn, !pNode->GetRCDir());
-    std::set<MELink*> turnBack;
-    if (bTurnBack)
-        turnBack.insert(pOwn);
-    const std::pair<const std::set<MELink*>*, bool> ways[] = {
-        sets[0], sets[1], {&turnBack, !pNode->GetRCDir()}};
-    for (const auto& entry : ways)
-    {
-        const bool bDir = entry.second;
-        const bool bOwnWay = entry.first == &turnBack;
-        // The sets order links by address; they are taken in key order, so
-        // that of two equally cheap ways the same one is kept in every plan.
-        for (MELink* pLink : InKeyOrder(*entry.first))
+
+    const auto consider = [&](const RCGraphLink& link, bool bStarting, bool bOwnWay) {
+        // A link starting here is travelled along its digitisation going
+        // forwards, against it going backwards; a link ending here the other
+        // way round; the own link back the other way.
+        const bool bDir = bOwnWay ? !pNode->GetRCDir() : (bStarting == bForward);
+        if ((link.pLink == pOwn && !bOwnWay) || !IsOpenIn(link.ucTravel, bDir))
+            return;
+        // A coarser link that stands for no finer links could not be
+        // turned back into a route.
+        if (m_ucLevel != 13 && !link.bDownLinks)
         {
-            if ((pLink->GetKey() == ownKey && !bOwnWay) || !IsOpenIn(pLink, bDir))
-                continue;
-            // A coarser link that stands for no finer links could not be
-            // turned back into a route.
-            if (m_ucLevel != 13 && !HasDownLinks(pLink))
-            {
-                LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "route search level %d: link %d-%u has no down links; not used",
-                                   static_cast<int>(m_ucLevel), pLink->GetKey().m_iTileId,
-                                   static_cast<unsigned int>(pLink->GetKey().m_usIndex));
-                continue;
-            }
-            RCCrossNode* pCandidate = createRCNodeByMemPool();
-            pCandidate->SetMapDataAccess(pAccess);
-            pCandidate->SetCurLink(pLink);
-            pCandidate->SetCurLinkID(RC_LINK_KEY(pLink->GetKey(), bDir));
-            if (pRules->IsRestrictedByRules(pCandidate, pNode, m_eSearchDir))
-                continue;
-            pCandidate->SetForwardRCNode(pNode);
-            pCandidate->SetRCDir(bDir);
-            MENode* pMeNode = GetMeNodeOfRCCrossNode(pCandidate);
+            LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "route search level %d: link %d-%u has no down links; not used",
+                               static_cast<int>(m_ucLevel), link.stKey.m_iTileId,
+                               static_cast<unsigned int>(link.stKey.m_usIndex));
+            return;
+        }
+        if (link.bNeverRoutable)
+            return;
+        // The candidate is read through the scene that found its ends.
+        RCZEVRADataAccess* pWayAccess = link.pAccess != nullptr ? link.pAccess : pAccess;
+        RCCrossNode* pCandidate = createRCNodeByMemPool();
+        pCandidate->SetMapDataAccess(pWayAccess);
+        pCandidate->SetCurLink(link.pLink, link.bRouteLink);
+        pCandidate->SetCurLinkID(RC_LINK_KEY(link.stKey, bDir));
+        pCandidate->SetGraphLink(&link);
+        if (bAskRules && pRules->IsRestrictedByRules(pCandidate, pNode, m_eSearchDir))
+            return;
+        pCandidate->SetForwardRCNode(pNode);
+        pCandidate->SetRCDir(bDir);
+        // Where the search goes on from the candidate.
+        const bool bToEnd = bForward == bDir;
+        MENode* pMeNode = bToEnd ? link.pEnd : link.pStart;
+        if (link.pStart != nullptr && link.pEnd != nullptr)
+        {
+            const RCGraphPoint& at = link.aEnds[bToEnd ? 1 : 0];
+            pCandidate->SetRCNode(pMeNode);
+            pCandidate->SetPosition(at.dX, at.dY, at.dZ, at.b3D);
+        }
+        else
+        {
+            pMeNode = GetMeNodeOfRCLink(pWayAccess, link.pLink, bDir);
             pCandidate->SetRCNode(pMeNode);
             if (pMeNode != nullptr)
                 pCandidate->SetPosition(*pMeNode->GetPosition());
-            out.push_back(pCandidate);
         }
+        out.push_back(pCandidate);
+    };
+    for (std::size_t i = 0; i < nWays; ++i)
+    {
+        // Ways that cannot be taken are passed over without reading their
+        // records.
+        const RCGraphWay& way = pWays[i];
+        const bool bDir = way.bStarting == bForward;
+        if (way.pModelLink == pOwn || !IsOpenIn(way.ucTravel, bDir))
+            continue;
+        consider(*way.pLink, way.bStarting, false);
+    }
+    if (bTurnBack)
+    {
+        const RCGraphLink* pRecord = pOwnRecord;
+        if (pRecord == nullptr)
+        {
+            m_deqOwnLinks.emplace_back();
+            RCRouteGraph::Describe(pOwn, pAccess, m_deqOwnLinks.back());
+            pRecord = &m_deqOwnLinks.back();
+        }
+        consider(*pRecord, false, true);
     }
 }
 
@@ -476,7 +649,8 @@ float RCAStarBaseAlg::CalRCLinkLength(RCBaseNode* pBase)
     RCCrossNode* pNode = Cross(pBase);
     const GeoLineKey key = BaseKey(pNode).m_stKey;
     const MELink* pLink = pNode->GetCurLink();
-    const double dWhole = pLink != nullptr ? pLink->GetLength4RC() : 0.0;
+    const RCGraphLink* pRecord = pNode->GetGraphLink();
+    const double dWhole = pLink == nullptr ? 0.0 : (pRecord != nullptr ? pRecord->fLength : pLink->GetLength4RC());
     const bool bOnStart = key == m_stStartPlace.m_stLinkKey.m_stKey;
     const bool bOnDest = key == m_stDestPlace.m_stLinkKey.m_stKey;
     double dLength = dWhole;
@@ -549,7 +723,11 @@ double RCAStarBaseAlg::TransferCostByRCCond(const RCBaseNode* pBase, double dVal
 {
     if (!IsTimeCond(m_stCond))
         return dValue;
-    const MELink* pLink = Cross(pBase)->GetCurLink();
+    const RCCrossNode* pNode = Cross(pBase);
+    const MELink* pLink = pNode->GetCurLink();
+    const RCGraphLink* pRecord = pNode->GetGraphLink();
+    if (pLink != nullptr && pRecord != nullptr)
+        return dValue / (pRecord->dSpeed / 3.6);
     double dSpeed = pLink != nullptr ? pLink->GetAverageSpeed() : 0.0;
     if (dSpeed < 0.1)
         dSpeed = RCZEVRADataAccess::CalAvgSpeedOfLink(pLink);
@@ -593,7 +771,8 @@ float RCAStarBaseAlg::CalcPartEstCost(RCBaseNode* pBase)
     double dH = 0.0;
     if (!(BaseKey(pNode).m_stKey == m_stDestPlace.m_stLinkKey.m_stKey))
     {
-        dH = CalManhattanDisFast(pNode->GetPosition(), m_stDestPlace.m_stPoint);
+        dH = CalManhattanDisFast(pNode->GetPositionX(), pNode->GetPositionY(), m_stDestPlace.m_stPoint.getX(),
+                                 m_stDestPlace.m_stPoint.getY());
         if (IsTimeCond(m_stCond))
             dH /= kEstimateSpeedKmh / 3.6;
     }

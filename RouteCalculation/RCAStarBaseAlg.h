@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
-#include <unordered_map>
 #include <vector>
+
+#include <memory>
 
 #include "RouteCalculation/RCBaseAlg.h"
 #include "RouteCalculation/RCCrossNode.h"
+#include "RouteCalculation/RCRouteGraph.h"
 
 class MELink;
 class MENode;
@@ -33,8 +36,10 @@ class RCZEVRADataAccess;
 // digitisation unless it is open against it only (travel direction 2),
 // against it when it is open both ways or against it only.
 //
-// Nodes and map accesses live from Init to ClearUsedData; the open and close
-// tables and the key index hold plain pointers into the node list.
+// Nodes live from Init to ClearUsedData; the open and close tables and the
+// node index hold plain pointers into the node list. The map is read
+// through the level's road graph (RCRouteGraph), which keeps the scenes and
+// what the searches learnt of the junctions from plan to plan.
 class RCAStarBaseAlg : public RCBaseAlg
 {
 public:
@@ -64,8 +69,13 @@ public:
     // Seeds this coarser search from the close table of a finer one through
     // up links; true when more than one node was seeded.
     virtual bool Init(RCAStarBaseAlg* pLower);
-    // Releases every map access.
+    // Lets go of the map: the scenes and the road graph stay with the
+    // graph for later plans.
     virtual void UnLoadMap();
+    // The next Init searches this graph (both sides of a two-sided plan
+    // share one, so that each can look up the other's nodes).
+    void SetRouteGraph(const std::shared_ptr<RCRouteGraph>& pGraph);
+    const std::shared_ptr<RCRouteGraph>& GetRouteGraph() const { return m_pGraph; }
 
     // Appends the links of the path that ends at the node to the leg, in
     // driving order, with offsets, head and tail points and place roles; the
@@ -136,18 +146,29 @@ protected:
     bool m_bDestRightAhead;
     bool m_bArriveOnExpansion = false;
     unsigned char m_ucLevel;
-    // Open and closed nodes by directed link: the lookup of every candidate.
-    struct LinkKeyHash
-    {
-        std::size_t operator()(const RC_LINK_KEY& k) const
-        {
-            const std::uint64_t v = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.m_stKey.m_iTileId)) << 32) |
-                                    (static_cast<std::uint64_t>(k.m_stKey.m_usIndex) << 16) |
-                                    (static_cast<std::uint64_t>(k.m_stKey.m_usOrdinal) << 1) | (k.m_bDir ? 1u : 0u);
-            return std::hash<std::uint64_t>()(v * 0x9E3779B97F4A7C15ull);
-        }
-    };
-    std::unordered_map<RC_LINK_KEY, RCBaseNode*, LinkKeyHash> m_mapKeyIndex;
+    // The road graph of the search's level: the one handed over with
+    // SetRouteGraph, else the level's current graph from Init on.
+    RCRouteGraph& Graph();
+    // The node's link record in the graph, made on first use (the graph is
+    // taken then); null for a node without link.
+    const RCGraphLink* NumberOf(RCCrossNode* pNode);
+    // Slot of the node's link and direction in the node index.
+    std::size_t SlotOf(RCCrossNode* pNode);
+
+    std::shared_ptr<RCRouteGraph> m_pGraph;
+    bool m_bGraphHandedOver = false;
+    // Open and closed nodes by link number and direction: the lookup of
+    // every candidate. Grown as the graph numbers links; the entries of the
+    // search's nodes are cleared with them.
+    std::vector<RCBaseNode*> m_vecIndex;
+    // The search's nodes in the order it made them, in memory blocks kept
+    // from plan to plan (handed on to later searches when this one goes).
     std::vector<RCBaseNode*> m_vecNodes;
+    std::vector<void*> m_vecBlocks;
+    // Link records of a search without a graph (kept until cleared), and
+    // the ways of getBackwardAdjacentLinks there.
+    std::deque<RCGraphLink> m_deqOwnLinks;
+    std::vector<RCGraphWay> m_vecWays;
+    // Scenes of the graph the search has used, by tile (not owned).
     std::map<std::int32_t, RCZEVRADataAccess*> m_mapDataAccess;
 };

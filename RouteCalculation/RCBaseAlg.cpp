@@ -14,7 +14,8 @@ unsigned char RCBaseAlg::RCSearch(RCBaseNode*& node)
     if (IsArrivedDest(node))
         return RC_STEP_ARRIVED;
 
-    std::vector<RCBaseNode*> candidates;
+    std::vector<RCBaseNode*>& candidates = m_vecCandidates;
+    candidates.clear();
     getBackwardAdjacentLinks(node, candidates);
     for (RCBaseNode* pCandidate : candidates)
     {

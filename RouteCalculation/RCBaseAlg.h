@@ -79,6 +79,8 @@ protected:
     RCCond m_stCond;
     bool m_bInitialized;
     RCBaseNode* m_pCurNode;
+    // The successors of the step being taken (kept for its memory).
+    std::vector<RCBaseNode*> m_vecCandidates;
 
 private:
     RCBaseAlg(const RCBaseAlg&) = delete;

@@ -64,8 +64,27 @@ public:
     bool GetRCDir() const { return m_bRCDir; }
     void SetRCDir(bool b) { m_bRCDir = b; }
     // Where the search continues from (degrees).
-    CMPoint GetPosition() const { return m_ptPosition; }
-    void SetPosition(const CMPoint& point) { m_ptPosition = point; }
+    CMPoint GetPosition() const
+    {
+        return m_b3D ? CMPoint(m_dX, m_dY, m_dZ) : CMPoint(m_dX, m_dY);
+    }
+    void SetPosition(const CMPoint& point)
+    {
+        m_dX = point.getX();
+        m_dY = point.getY();
+        m_dZ = point.getZ();
+        m_b3D = point.Is3D() != 0;
+    }
+    void SetPosition(double dX, double dY, double dZ, bool b3D)
+    {
+        m_dX = dX;
+        m_dY = dY;
+        m_dZ = dZ;
+        m_b3D = b3D;
+    }
+    // The position's coordinates without making a point.
+    double GetPositionX() const { return m_dX; }
+    double GetPositionY() const { return m_dY; }
 
     // The open-table slot the node sits in (0: none); kept by RCHeap only.
     unsigned int GetHeapIndex() const { return m_uiHeapIndex; }
@@ -84,6 +103,10 @@ private:
     double m_dPartOptimalCost = 0;
     double m_dAllEstimateCost = 0;
     bool m_bRCDir = true;
-    CMPoint m_ptPosition;
+    // The position, kept as plain numbers: a search makes many nodes.
+    double m_dX = 0;
+    double m_dY = 0;
+    double m_dZ = 0;
+    bool m_b3D = false;
     unsigned int m_uiHeapIndex = 0;
 };

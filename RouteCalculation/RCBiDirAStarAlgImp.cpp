@@ -53,6 +53,7 @@ bool RCBiDirAStarAlgImp::Init(const std::vector<RCPlace>& places, const RCCond& 
     m_vecPlace = places;
     m_stCond = cond;
     m_stBest = Meeting();
+    ShareGraph();
     if (m_pForward != nullptr)
         m_pForward->Init(places, cond, bFlag);
     if (m_pBackward != nullptr)
@@ -68,10 +69,21 @@ bool RCBiDirAStarAlgImp::Init(RCBiDirAStarAlgImp* pLower)
     m_stBest = Meeting();
     if (m_pForward == nullptr)
         return false;
+    ShareGraph();
     bool bResult = m_pForward->Init(pLower->m_pForward);
     if (bResult && m_pBackward != nullptr)
         bResult = m_pBackward->Init(pLower->m_pBackward);
     return bResult;
+}
+
+void RCBiDirAStarAlgImp::ShareGraph()
+{
+    // The sides look up each other's nodes by link number.
+    if (m_pBackward == nullptr || m_pForward == nullptr)
+        return;
+    const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(m_ucLevel);
+    m_pForward->SetRouteGraph(pGraph);
+    m_pBackward->SetRouteGraph(pGraph);
 }
 
 unsigned char RCBiDirAStarAlgImp::RCSearch(RCBaseNode*& rForward, RCBaseNode*& rBackward)

@@ -91,6 +91,8 @@ private:
     // One step of one side of a two-sided plan; a meeting or an arrival of
     // it is weighed against the route held.
     unsigned char StepSide(bool bForward, RCBaseNode*& rForward, RCBaseNode*& rBackward);
+    // Hands both sides the level's current road graph.
+    void ShareGraph();
     // Keeps the route when it is cheaper than the one held.
     void Offer(RCBaseNode* pForward, RCBaseNode* pBackward, double dCost);
     // Whether no route through an open node of either side can be cheaper

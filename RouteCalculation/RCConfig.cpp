@@ -15,6 +15,7 @@ int RCConfig::LoadConfig(const std::string& strPath)
         config.ReadInto(m_iSearchDis, "SearchDis");
         config.ReadInto(m_iSearchTime, "SearchTime");
         config.ReadInto(m_iDistance, "Distance");
+        config.ReadInto(m_iRouteCacheLinks, "RouteCacheLinks");
     }
     catch (const CMConfig::File_not_found& e)
     {

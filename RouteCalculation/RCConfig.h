@@ -30,6 +30,9 @@ public:
     // Straight-line metres between start and destination above which
     // climbing is allowed.
     int GetRCDistance() const { return m_iDistance; }
+    // Links the road graph kept for the link searches across plans may hold
+    // (with the tiles they lie in) before it is started anew.
+    int GetRouteCacheLinks() const { return m_iRouteCacheLinks; }
 
 private:
     int m_iRCAlgType = 1;
@@ -39,4 +42,5 @@ private:
     int m_iSearchDis = -1;
     int m_iSearchTime = -1;
     int m_iDistance = 20000;
+    int m_iRouteCacheLinks = 300000;
 };

@@ -9,6 +9,7 @@
 class MELink;
 class MENode;
 class RCZEVRADataAccess;
+struct RCGraphLink;
 
 // The node of a link-level search: one road link travelled in one
 // direction, identified by its RC_LINK_KEY. It points into the map model
@@ -30,6 +31,12 @@ public:
     // Also takes the link's route-link attribute; a null link leaves the
     // flag as it was.
     void SetCurLink(MELink* pLink);
+    // The same with the link's route-link attribute known already.
+    void SetCurLink(MELink* pLink, bool bRouteLink)
+    {
+        m_pCurLink = pLink;
+        m_bRouteLink = bRouteLink;
+    }
     // Link key and direction of travel: the node's identity in a search.
     RC_LINK_KEY GetCurLinkKey() const { return m_stCurLinkKey; }
     void SetCurLinkID(const RC_LINK_KEY& key) { m_stCurLinkKey = key; }
@@ -40,6 +47,10 @@ public:
     std::vector<RULEComplex>& GetRuleComplexVec() { return m_vecRuleComplex; }
     const std::vector<RULEComplex>& GetRuleComplexVec() const { return m_vecRuleComplex; }
     bool IsRouteLink() const { return m_bRouteLink; }
+    // The link's record in the search's road graph (or a record of the
+    // link made for a search without one); null until the search sets it.
+    const RCGraphLink* GetGraphLink() const { return m_pGraphLink; }
+    void SetGraphLink(const RCGraphLink* pLink) { m_pGraphLink = pLink; }
     // A seed of a two-way place link the other way, behind the place's own
     // seed: the drive turns on the link at the place.
     bool IsOppositeSeed() const { return m_bOppositeSeed; }
@@ -52,6 +63,7 @@ private:
     RC_LINK_KEY m_stCurLinkKey;
     std::vector<RC_LINK_KEY> m_vecDownLinks;
     std::vector<RULEComplex> m_vecRuleComplex;
+    const RCGraphLink* m_pGraphLink = nullptr;
     bool m_bRouteLink = false;
     bool m_bOppositeSeed = false;
 };

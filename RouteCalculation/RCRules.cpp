@@ -27,19 +27,19 @@ constexpr unsigned char VEHICLE_INCLUSIVE = 0x80;
 // Bits of a transition mask.
 constexpr unsigned int MASK_BITS = 64;
 
-bool IsNeverRoutable(const MELink& link)
-{
-    return link.GetLinkType() == LINK_TYPE_PEDESTRIAN_ZONE || link.GetLinkType() == LINK_TYPE_PEDESTRIAN ||
-           link.GetPriorityRoadClass() == PRIORITY_ROAD_CLASS_NOT_ROUTABLE ||
-           link.GetTravelDirection() == TRAVEL_NONE;
-}
-
 bool SameLink(const GeoLineKey& a, int iTileId, unsigned short usIndex)
 {
     return a.m_iTileId == iTileId && a.m_usIndex == usIndex;
 }
 
 }  // namespace
+
+bool RCRules::IsNeverRoutable(const MELink& link)
+{
+    return link.GetLinkType() == LINK_TYPE_PEDESTRIAN_ZONE || link.GetLinkType() == LINK_TYPE_PEDESTRIAN ||
+           link.GetPriorityRoadClass() == PRIORITY_ROAD_CLASS_NOT_ROUTABLE ||
+           link.GetTravelDirection() == TRAVEL_NONE;
+}
 
 RCRules::RCRules() : m_clock(&RCRules::SystemMinuteOfDay) {}
 

@@ -71,6 +71,12 @@ public:
     bool IsComplexTurnRestriction(const RCCrossNode* pCandidate, const RCCrossNode* pCurrent, RCSearchDir eDir) const;
     bool IsComplexTurnRestricted(const RCCrossNode* pCandidate, const RCCrossNode* pCurrent, RCSearchDir eDir) const;
 
+    // Pedestrian links, class 10 links and links closed both ways: refused
+    // whatever the turn.
+    static bool IsNeverRoutable(const MELink& link);
+    // Whether the map's turn rules apply (the settings' RestrictionEnable).
+    bool AreTurnRulesOn() const { return IsRestrictionEnabled(); }
+
     // The motorized-vehicle flag and the inclusive flag are both set.
     static bool IsMotorVehicleRestricted(const RULETerms& terms);
     // The rule's time range holds now: false when it is not inclusive;

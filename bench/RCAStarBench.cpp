@@ -4,8 +4,9 @@
 // planned FORWARD and BIDIRECTIONAL by the route search (distance criterion,
 // no heading), and side by side in the same run by the Boost Graph Library's
 // astar_search on the same junction graph with the same link lengths and the
-// same straight-line estimate. Reports p50/p99 query time and nodes settled
-// per query. The map is written once into a temporary directory, and its
+// same straight-line estimate, and on the graph the route search walks (a
+// vertex per link and direction of travel). Reports p50/p99 query time,
+// nodes settled per query and the time per node settled. The map is written once into a temporary directory, and its
 // generation time and size are reported on standard error.
 
 #include <benchmark/benchmark.h>
@@ -30,6 +31,7 @@
 #include "MapEngine/DMDataManager.h"
 #include "MapEngine/DMInterface.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
+#include "RouteCalculation/RCRouteGraph.h"
 #include "tools/ndsgen/MapPlan.h"
 #include "tools/ndsgen/MapWriter.h"
 #include "tools/ndsgen/RoadNetwork.h"
@@ -57,6 +59,8 @@ struct Query
     RCPlace dest;
     Vertex source = 0;  // the junction the start link leads to
     Vertex target = 0;  // the junction the destination link leaves
+    Vertex sourceLink = 0;  // the start link in its direction (directed-link graph)
+    Vertex targetLink = 0;  // the destination link in its direction
 };
 
 // The city map on disk, its junction graph and the random queries.
@@ -120,11 +124,13 @@ public:
                 boost::add_edge(l.to, l.from, dLength, m_graph);
             links.push_back(l);
         }
+        BuildDirectedLinkGraph(links);
 
         // Random pairs of links, each driven in a direction it is open in,
         // the places at the links' middles.
         std::mt19937 random(26);
         std::uniform_int_distribution<std::size_t> pick(0, links.size() - 1);
+        const auto pickedFrom = [&links](const Link& l) { return static_cast<std::size_t>(&l - links.data()); };
         const int iPairs = EnvInt("TAVRIN_BENCH_PAIRS", 1000);
         while (static_cast<int>(m_vecQueries.size()) < iPairs)
         {
@@ -147,9 +153,14 @@ public:
             q.dest = place(t, RC_PLACE_DEST);
             q.source = s.bAlong ? s.to : s.from;
             q.target = t.bAlong ? t.from : t.to;
+            q.sourceLink = DirectedLink(pickedFrom(s), s.bAlong);
+            q.targetLink = DirectedLink(pickedFrom(t), t.bAlong);
             m_vecQueries.push_back(q);
         }
 
+        // The searches keep the whole city's road graph from query to query,
+        // as RouteCacheLinks = 1000000 keeps a million-link map.
+        RCRouteGraph::SetLinkBound(network.vecLinks.size() + network.vecLinks.size() / 10);
         DM_Destroy();
         SetExePath(m_strDir.c_str());
         if (GetSingleton4DataManager()->Initialize() != 0)
@@ -164,12 +175,64 @@ public:
     }
 
     const Graph& GetGraph() const { return m_graph; }
+    // The graph the route search walks: a vertex per link and direction of
+    // travel, an edge to every link and direction the drive can take at the
+    // link's far end (turning back onto its own link only at a dead end),
+    // weighted by the length of the link taken; each vertex placed at the
+    // link's far end.
+    const Graph& GetLinkGraph() const { return m_linkGraph; }
+    const std::vector<CMPoint>& GetLinkPoints() const { return m_vecLinkPoints; }
     const std::vector<CMPoint>& GetPoints() const { return m_vecPoints; }
     const std::vector<Query>& GetQueries() const { return m_vecQueries; }
 
 private:
+    template <class Link>
+    void BuildDirectedLinkGraph(const std::vector<Link>& links)
+    {
+        // Directed links leaving each junction.
+        std::vector<std::vector<Vertex>> leaving(m_vecPoints.size());
+        std::vector<double> lengths(links.size() * 2, 0.0);
+        std::vector<Vertex> farEnd(links.size() * 2, 0);
+        m_vecLinkPoints.assign(links.size() * 2, CMPoint());
+        for (std::size_t i = 0; i < links.size(); ++i)
+        {
+            const Link& l = links[i];
+            const double dLength = m_vecPoints[l.from].Distance(m_vecPoints[l.to]);
+            lengths[2 * i] = lengths[2 * i + 1] = dLength;
+            farEnd[2 * i] = l.to;
+            farEnd[2 * i + 1] = l.from;
+            m_vecLinkPoints[2 * i] = m_vecPoints[l.to];
+            m_vecLinkPoints[2 * i + 1] = m_vecPoints[l.from];
+            if (l.bAlong)
+                leaving[l.from].push_back(2 * i);
+            if (l.bAgainst)
+                leaving[l.to].push_back(2 * i + 1);
+        }
+        m_linkGraph = Graph(links.size() * 2);
+        for (std::size_t d = 0; d < links.size() * 2; ++d)
+        {
+            const Link& l = links[d / 2];
+            if (!((d % 2 == 0) ? l.bAlong : l.bAgainst))
+                continue;
+            bool bOther = false;
+            for (Vertex e : leaving[farEnd[d]])
+            {
+                if (e / 2 == d / 2)
+                    continue;
+                boost::add_edge(d, e, lengths[e], m_linkGraph);
+                bOther = true;
+            }
+            const Vertex back = d ^ 1u;
+            if (!bOther && ((back % 2 == 0) ? l.bAlong : l.bAgainst))
+                boost::add_edge(d, back, lengths[back], m_linkGraph);
+        }
+    }
+    static Vertex DirectedLink(std::size_t uiLink, bool bAlong) { return 2 * uiLink + (bAlong ? 0 : 1); }
+
     std::string m_strDir;
     Graph m_graph;
+    Graph m_linkGraph;
+    std::vector<CMPoint> m_vecLinkPoints;
     std::vector<CMPoint> m_vecPoints;
     std::vector<Query> m_vecQueries;
 };
@@ -183,10 +246,19 @@ CityWorld& World()
 
 void Report(benchmark::State& state, std::vector<double>& vecMs, std::vector<double>& vecSettled, std::size_t nFound)
 {
-    std::sort(vecMs.begin(), vecMs.end());
-    std::sort(vecSettled.begin(), vecSettled.end());
     if (vecMs.empty())
         return;
+    double dMs = 0.0;
+    double dSettled = 0.0;
+    for (std::size_t i = 0; i < vecMs.size(); ++i)
+    {
+        dMs += vecMs[i];
+        dSettled += vecSettled[i];
+    }
+    // Time per node settled over every query.
+    state.counters["us_per_settled"] = dSettled > 0.0 ? 1000.0 * dMs / dSettled : 0.0;
+    std::sort(vecMs.begin(), vecMs.end());
+    std::sort(vecSettled.begin(), vecSettled.end());
     state.counters["p50_ms"] = vecMs[vecMs.size() / 2];
     state.counters["p99_ms"] = vecMs[vecMs.size() * 99 / 100];
     state.counters["settled_p50"] = vecSettled[vecSettled.size() / 2];
@@ -294,5 +366,46 @@ void BoostAStar(benchmark::State& state)
     Report(state, vecMs, vecSettled, nFound);
 }
 BENCHMARK(BoostAStar)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The library's A* on the graph the route search walks (GetLinkGraph), the
+// same pairs: from the start link to the destination link.
+void BoostAStarDirectedLinks(benchmark::State& state)
+{
+    const CityWorld& world = World();
+    const Graph& graph = world.GetLinkGraph();
+    const std::size_t nVertices = boost::num_vertices(graph);
+    std::vector<Vertex> predecessors(nVertices);
+    std::vector<double> distances(nVertices);
+    std::vector<double> costs(nVertices);
+    std::vector<double> vecMs;
+    std::vector<double> vecSettled;
+    std::size_t nFound = 0;
+    for (auto _ : state)
+    {
+        for (const Query& q : world.GetQueries())
+        {
+            const auto begin = std::chrono::steady_clock::now();
+            std::size_t nSettled = 0;
+            bool bFound = false;
+            try
+            {
+                boost::astar_search(graph, q.sourceLink, StraightLine(world.GetLinkPoints(), q.targetLink),
+                                    boost::predecessor_map(predecessors.data())
+                                        .distance_map(distances.data())
+                                        .rank_map(costs.data())
+                                        .visitor(GoalVisitor(q.targetLink, nSettled)));
+            }
+            catch (const GoalReached&)
+            {
+                bFound = true;
+            }
+            vecMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+            vecSettled.push_back(static_cast<double>(nSettled));
+            nFound += bFound ? 1 : 0;
+        }
+    }
+    Report(state, vecMs, vecSettled, nFound);
+}
+BENCHMARK(BoostAStarDirectedLinks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

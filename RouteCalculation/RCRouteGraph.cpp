@@ -1,0 +1,353 @@
+#include "RouteCalculation/RCRouteGraph.h"
+
+#include <algorithm>
+#include <set>
+
+#include "Common/CMTile.h"
+#include "MapEngine/DMInterface.h"
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
+#include "NDSReader/NDSDownLinkRef.h"
+#include "RouteCalculation/RCConfig.h"
+#include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCRules.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
+
+namespace {
+
+std::atomic<std::size_t> g_nLinkBound{0};
+
+// The graphs handed out, by level.
+struct Registry
+{
+    std::mutex mtx;
+    std::map<unsigned char, std::shared_ptr<RCRouteGraph>> graphs;
+    bool bHooked = false;
+};
+
+// Never destroyed: the map's change hook may run from another static's
+// destructor at exit.
+Registry& TheRegistry()
+{
+    static Registry* pRegistry = new Registry();
+    return *pRegistry;
+}
+
+// Runs on a map update and before the map closes, while the data manager
+// still holds the tiles the graphs' scenes share.
+void DropOnMapChange()
+{
+    RCRouteGraph::DropAll();
+}
+
+std::vector<MELink*> InKeyOrder(const std::set<MELink*>& links)
+{
+    std::vector<MELink*> ordered;
+    ordered.reserve(links.size());
+    for (MELink* pLink : links)
+    {
+        if (pLink != nullptr)
+            ordered.push_back(pLink);
+    }
+    std::sort(ordered.begin(), ordered.end(),
+              [](const MELink* a, const MELink* b) { return a->GetKey() < b->GetKey(); });
+    return ordered;
+}
+
+RCGraphPoint PointOf(const MENode* pNode)
+{
+    RCGraphPoint point;
+    if (pNode == nullptr || pNode->GetPosition() == nullptr)
+        return point;
+    const CMPoint& position = *pNode->GetPosition();
+    point.dX = position.getX();
+    point.dY = position.getY();
+    point.dZ = position.getZ();
+    point.b3D = position.Is3D() != 0;
+    return point;
+}
+
+void CopyLink(const RCGraphLink& from, RCGraphLink& to)
+{
+    to.pLink = from.pLink;
+    to.pStart = from.pStart;
+    to.pEnd = from.pEnd;
+    to.pAccess = from.pAccess;
+    to.stKey = from.stKey;
+    to.uiNumber = from.uiNumber;
+    to.fLength = from.fLength;
+    to.dSpeed = from.dSpeed;
+    to.fStartAngle = from.fStartAngle;
+    to.fEndAngle = from.fEndAngle;
+    to.aEnds[0] = from.aEnds[0];
+    to.aEnds[1] = from.aEnds[1];
+    to.ucTravel = from.ucTravel;
+    to.bRouteLink = from.bRouteLink;
+    to.bDownLinks = from.bDownLinks;
+    to.bNeverRoutable = from.bNeverRoutable;
+}
+
+}  // namespace
+
+RCRouteGraph::RCRouteGraph(unsigned char ucLevel) : m_ucLevel(ucLevel) {}
+
+RCRouteGraph::~RCRouteGraph()
+{
+    for (auto& entry : m_mapScenes)
+        delete entry.second;
+}
+
+std::shared_ptr<RCRouteGraph> RCRouteGraph::Acquire(unsigned char ucLevel)
+{
+    Registry& registry = TheRegistry();
+    std::shared_ptr<RCRouteGraph> pOutgrown;  // freed after the lock
+    std::lock_guard<std::mutex> guard(registry.mtx);
+    if (!registry.bHooked)
+    {
+        DM_AddMapChangeHook(&DropOnMapChange);
+        registry.bHooked = true;
+    }
+    std::shared_ptr<RCRouteGraph>& pGraph = registry.graphs[ucLevel];
+    if (pGraph != nullptr && pGraph->GetLinkCount() > GetLinkBound())
+        pOutgrown.swap(pGraph);
+    if (pGraph == nullptr)
+        pGraph = std::make_shared<RCRouteGraph>(ucLevel);
+    return pGraph;
+}
+
+void RCRouteGraph::DropAll()
+{
+    Registry& registry = TheRegistry();
+    std::map<unsigned char, std::shared_ptr<RCRouteGraph>> gone;  // freed after the lock
+    std::lock_guard<std::mutex> guard(registry.mtx);
+    gone.swap(registry.graphs);
+}
+
+void RCRouteGraph::SetLinkBound(std::size_t nLinks)
+{
+    g_nLinkBound = nLinks;
+}
+
+std::size_t RCRouteGraph::GetLinkBound()
+{
+    const std::size_t nBound = g_nLinkBound;
+    if (nBound != 0)
+        return nBound;
+    const int iSetting = GetRCConfig()->GetRouteCacheLinks();
+    return iSetting > 0 ? static_cast<std::size_t>(iSetting) : 0;
+}
+
+RCZEVRADataAccess* RCRouteGraph::Access(int iTileId)
+{
+    {
+        std::shared_lock<std::shared_mutex> guard(m_mtx);
+        const auto it = m_mapScenes.find(iTileId);
+        if (it != m_mapScenes.end())
+            return it->second;
+    }
+    // Made outside the lock (the scene takes the map's locks); a scene that
+    // another search made meanwhile is kept instead.
+    RCZEVRADataAccess* pAccess = new RCZEVRADataAccess(m_ucLevel);
+    pAccess->LoadMapByTile(CMTile(iTileId));
+    std::unique_lock<std::shared_mutex> guard(m_mtx);
+    const auto inserted = m_mapScenes.emplace(iTileId, pAccess);
+    if (!inserted.second)
+    {
+        RCZEVRADataAccess* pKept = inserted.first->second;
+        guard.unlock();
+        delete pAccess;
+        return pKept;
+    }
+    return pAccess;
+}
+
+void RCRouteGraph::Describe(MELink* pLink, RCZEVRADataAccess* pAccess, RCGraphLink& out)
+{
+    out.pLink = pLink;
+    out.pAccess = pAccess;
+    out.uiNumber = kNoLink;
+    if (pLink == nullptr)
+        return;
+    out.pStart = nullptr;
+    out.pEnd = nullptr;
+    if (pAccess != nullptr)
+        pAccess->GetConnectNodesOfLink(pLink, out.pStart, out.pEnd);
+    out.stKey = pLink->GetKey();
+    out.fLength = pLink->GetLength4RC();
+    double dSpeed = pLink->GetAverageSpeed();
+    if (dSpeed < 0.1)
+        dSpeed = RCZEVRADataAccess::CalAvgSpeedOfLink(pLink);
+    out.dSpeed = dSpeed;
+    out.fStartAngle = pLink->GetStartAngle();
+    out.fEndAngle = pLink->GetEndAngle();
+    out.aEnds[0] = PointOf(out.pStart);
+    out.aEnds[1] = PointOf(out.pEnd);
+    out.ucTravel = static_cast<unsigned char>(pLink->GetTravelDirection());
+    out.bRouteLink = pLink->IsRoutLink();
+    const NDSDownLinkRef* pRef = pLink->GetDownLinkReference();
+    out.bDownLinks = pRef != nullptr && !pRef->GetDownLinks().empty();
+    out.bNeverRoutable = RCRules::IsNeverRoutable(*pLink);
+}
+
+const RCGraphLink* RCRouteGraph::AddLink(const RCGraphLink& described)
+{
+    const auto it = m_mapLinks.find(described.pLink);
+    if (it != m_mapLinks.end())
+        return it->second;
+    m_deqLinks.emplace_back();
+    RCGraphLink& link = m_deqLinks.back();
+    CopyLink(described, link);
+    link.uiNumber = static_cast<std::uint32_t>(m_deqLinks.size() - 1);
+    m_mapLinks.emplace(link.pLink, &link);
+    return &link;
+}
+
+const RCGraphLink* RCRouteGraph::Number(MELink* pLink, RCZEVRADataAccess* pAccess)
+{
+    if (pLink == nullptr)
+        return nullptr;
+    {
+        std::shared_lock<std::shared_mutex> guard(m_mtx);
+        const auto it = m_mapLinks.find(pLink);
+        if (it != m_mapLinks.end())
+            return it->second;
+    }
+    if (pAccess == nullptr)
+        pAccess = Access(pLink->GetKey().m_iTileId);
+    RCGraphLink described;
+    Describe(pLink, pAccess, described);
+    std::unique_lock<std::shared_mutex> guard(m_mtx);
+    return AddLink(described);
+}
+
+void RCRouteGraph::ReadWays(RCZEVRADataAccess* pAccess, const MENode* pNode, std::deque<RCGraphLink>& links,
+                            std::vector<RCGraphWay>& ways)
+{
+    ways.clear();
+    if (pAccess == nullptr || pNode == nullptr)
+        return;
+    std::set<MELink*> ending;
+    std::set<MELink*> starting;
+    pAccess->GetConnectLinksOfNode(pNode, ending, starting);
+    for (const auto& group : {std::make_pair(&starting, true), std::make_pair(&ending, false)})
+    {
+        for (MELink* pLink : InKeyOrder(*group.first))
+        {
+            links.emplace_back();
+            Describe(pLink, pAccess, links.back());
+            RCGraphWay way;
+            way.pLink = &links.back();
+            way.pModelLink = pLink;
+            way.ucTravel = links.back().ucTravel;
+            way.bStarting = group.second;
+            ways.push_back(way);
+        }
+    }
+}
+
+RCGraphWay* RCRouteGraph::Reserve(std::size_t n)
+{
+    constexpr std::size_t kPageWays = 4096;
+    if (n > m_nPageRoom)
+    {
+        const std::size_t nPage = std::max(n, kPageWays);
+        m_vecPages.emplace_back(new RCGraphWay[nPage]);
+        m_pPageFree = m_vecPages.back().get();
+        m_nPageRoom = nPage;
+    }
+    RCGraphWay* pWays = m_pPageFree;
+    m_pPageFree += n;
+    m_nPageRoom -= n;
+    return pWays;
+}
+
+const RCGraphJunction* RCRouteGraph::JunctionAt(const RCGraphLink& link, bool bEnd, MENode* pNode,
+                                                RCZEVRADataAccess* pAccess)
+{
+    if (pNode == nullptr)
+        return nullptr;
+    const int iSide = bEnd ? 1 : 0;
+    const bool bOwnEnd = (bEnd ? link.pEnd : link.pStart) == pNode && link.uiNumber != kNoLink;
+    if (bOwnEnd)
+    {
+        const RCGraphJunction* pJunction = link.apJunction[iSide].load(std::memory_order_acquire);
+        if (pJunction != nullptr)
+            return pJunction;
+    }
+    const RCGraphJunction* pKnown = nullptr;
+    {
+        std::shared_lock<std::shared_mutex> guard(m_mtx);
+        const auto it = m_mapJunctions.find(pNode);
+        if (it != m_mapJunctions.end())
+            pKnown = it->second;
+    }
+
+    // First visit: the scene of the node's own tile answers (a scene knows
+    // only the junctions of the tiles it holds), outside the lock; each link
+    // met is described by the scene of its own tile, which finds its ends.
+    std::deque<RCGraphLink> links;
+    std::vector<RCGraphWay> ways;
+    if (pKnown == nullptr)
+    {
+        RCZEVRADataAccess* pOwn = Access(pNode->GetKey().m_iTileId);
+        ReadWays(pOwn != nullptr ? pOwn : pAccess, pNode, links, ways);
+        for (RCGraphLink& found : links)
+        {
+            RCZEVRADataAccess* pLinkScene = Access(found.stKey.m_iTileId);
+            if (pLinkScene == nullptr || pLinkScene == found.pAccess)
+                continue;
+            RCGraphLink again;
+            Describe(found.pLink, pLinkScene, again);
+            if ((again.pStart != nullptr && again.pEnd != nullptr) || found.pStart == nullptr ||
+                found.pEnd == nullptr)
+                CopyLink(again, found);
+        }
+    }
+
+    std::unique_lock<std::shared_mutex> guard(m_mtx);
+    const auto it = m_mapJunctions.find(pNode);
+    if (it != m_mapJunctions.end())
+    {
+        pKnown = it->second;
+    }
+    else
+    {
+        RCGraphWay* pWays = Reserve(ways.size());
+        for (std::size_t i = 0; i < ways.size(); ++i)
+        {
+            pWays[i].pLink = AddLink(*ways[i].pLink);
+            pWays[i].pModelLink = pWays[i].pLink->pLink;
+            pWays[i].ucTravel = pWays[i].pLink->ucTravel;
+            pWays[i].bStarting = ways[i].bStarting;
+        }
+        m_deqJunctions.emplace_back();
+        RCGraphJunction& junction = m_deqJunctions.back();
+        junction.pNode = pNode;
+        junction.pFirst = pWays;
+        junction.uiCount = static_cast<std::uint32_t>(ways.size());
+        junction.bTransitions = pNode->GetTransitionAttr() != nullptr;
+        m_mapJunctions.emplace(pNode, &junction);
+        pKnown = &junction;
+    }
+    if (bOwnEnd)
+        link.apJunction[iSide].store(pKnown, std::memory_order_release);
+    return pKnown;
+}
+
+std::size_t RCRouteGraph::GetLinkCount() const
+{
+    std::shared_lock<std::shared_mutex> guard(m_mtx);
+    return m_deqLinks.size();
+}
+
+std::size_t RCRouteGraph::GetJunctionCount() const
+{
+    std::shared_lock<std::shared_mutex> guard(m_mtx);
+    return m_deqJunctions.size();
+}
+
+std::size_t RCRouteGraph::GetSceneCount() const
+{
+    std::shared_lock<std::shared_mutex> guard(m_mtx);
+    return m_mapScenes.size();
+}
