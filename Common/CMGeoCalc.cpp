@@ -400,6 +400,85 @@ int WGS2UTM(OGRGeometry* g)
     return 0;
 }
 
+bool CalcEndAngles(const OGRLineString& line, double dSpan, double& dStart, double& dEnd)
+{
+    const int n = line.getNumPoints();
+    if (n < 2)
+        return false;
+    int zone = 0;
+    GetUTMZone(line.getX(0), zone);
+    const auto project = [&](int i) {
+        OGRPoint point;
+        double x, y;
+        ToUTM(line.getX(i), line.getY(i), zone, x, y);
+        point.setX(x);
+        point.setY(y);
+        return point;
+    };
+    // The point at the ratio of the way from a to b, as OGRSimpleCurve::Value
+    // interpolates it.
+    const auto along = [](const OGRPoint& a, const OGRPoint& b, double dRatio) {
+        return OGRPoint(a.getX() * (1 - dRatio) + b.getX() * dRatio, a.getY() * (1 - dRatio) + b.getY() * dRatio);
+    };
+
+    // Forwards until the line is longer than the span: the point at the
+    // span lies on the first segment that reaches it.
+    const OGRPoint s = project(0);
+    OGRPoint previous = s;
+    OGRPoint a;
+    bool bFoundA = false;
+    double dLength = 0.0;
+    int i = 1;
+    for (; i < n && !(dLength > dSpan); ++i)
+    {
+        const OGRPoint next = project(i);
+        const double dx = next.getX() - previous.getX();
+        const double dy = next.getY() - previous.getY();
+        const double dSegment = std::sqrt(dx * dx + dy * dy);
+        if (dSegment > 0)
+        {
+            if (!bFoundA && dLength <= dSpan && dLength + dSegment >= dSpan)
+            {
+                a = along(previous, next, (dSpan - dLength) / dSegment);
+                bFoundA = true;
+            }
+            dLength += dSegment;
+        }
+        previous = next;
+    }
+    if (!(dLength > dSpan))
+    {
+        // The whole line is dSpan metres or shorter: its chord.
+        const OGRPoint& e = previous;
+        dStart = ToNDSAngle(CalcAngle(s, e));
+        dEnd = ToNDSAngle(CalcAngle(s, e));
+        return true;
+    }
+
+    // Backwards from the end to the point the span before it.
+    const OGRPoint e = project(n - 1);
+    OGRPoint b = e;
+    OGRPoint later = e;
+    double dBack = 0.0;
+    for (int k = n - 2; k >= 0; --k)
+    {
+        const OGRPoint earlier = k == 0 ? s : project(k);
+        const double dx = later.getX() - earlier.getX();
+        const double dy = later.getY() - earlier.getY();
+        const double dSegment = std::sqrt(dx * dx + dy * dy);
+        if (dSegment > 0 && dBack + dSegment >= dSpan)
+        {
+            b = along(later, earlier, (dSpan - dBack) / dSegment);
+            break;
+        }
+        dBack += dSegment;
+        later = earlier;
+    }
+    dStart = ToNDSAngle(CalcAngle(s, a));
+    dEnd = ToNDSAngle(CalcAngle(b, e));
+    return true;
+}
+
 namespace {
 void SetWgs84(OGRSpatialReference& srs)
 {

@@ -127,5 +127,15 @@ long long GetZoneNum(const OGRPoint& p);
 // are left unchanged. 0, or -1 for a null geometry.
 int WGS2UTM(OGRGeometry* g);
 
+// Start and end heading of a line in degrees (ToNDSAngle of CalcAngle:
+// degrees clockwise from north) as its UTM projection, in the zone of its
+// first vertex, gives them: from the first vertex to the point dSpan metres
+// along the line, and from the point dSpan metres before its end (length L
+// minus dSpan from the start) to the last vertex; a line of dSpan metres or
+// less gives the heading of its chord, first to last vertex, for both. Only
+// the vertices within dSpan metres of either end are projected. False, the
+// outputs untouched, for fewer than two vertices.
+bool CalcEndAngles(const OGRLineString& line, double dSpan, double& dStart, double& dEnd);
+
 // Sets g_rctScope4CN, g_oSourceSRS and g_oTargetSRS; 0.
 int InitCoordTrans();

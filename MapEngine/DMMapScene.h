@@ -2,6 +2,8 @@
 
 #include <map>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "Common/CMMutex.h"
 #include "Common/CMPoint.h"
@@ -24,9 +26,9 @@ struct RC_ROUT_CALCULATION_RESULT;
 // that cover a viewport (degrees) around the point the client moves to. The
 // scene holds one stub per window tile, one per external tile that a
 // cross-tile query had to load, and tables of the links, nodes and lane
-// objects of its window tiles, rebuilt after every move. The tables point
-// into the shared tiles and are valid until the next move that changes the
-// window, or Free.
+// objects of its window tiles, brought up to date after every move. The
+// tables point into the shared tiles and are valid until the next move that
+// changes the window, or Free.
 //
 // Locking: every move, release, box query, connectivity query and diff-id
 // computation of any scene runs under the one recursive scene mutex
@@ -84,9 +86,13 @@ public:
     // the level's tile grid. A box equal to the current one changes nothing.
     // Otherwise prints the move on standard output, returns the external
     // stubs, takes a stub for every tile of the new window that has data,
-    // then returns the old window stubs (a tile in both windows stays loaded)
-    // and rebuilds the tables. 0; -1, nothing changed, when the level is
-    // outside 0 .. 15.
+    // updates the tables by the tiles that left and entered (the entries of
+    // a leaving tile are erased while its old stub still holds it; a tile in
+    // both windows is not walked again unless another application's
+    // transform has added contents to it since), makes this scene every new
+    // stub's scene and then returns the old window stubs (a tile in both
+    // windows stays loaded). The tables come out as RestatisticsTiles would
+    // build them. 0; -1, nothing changed, when the level is outside 0 .. 15.
     int MoveTo(const CMPoint& point);
     // Does nothing. 0.
     int LoadTiles(std::set<int>& ids);
@@ -177,7 +183,9 @@ public:
     int CalcLinkDiffId(RCResult* pResult, int, int);
 
     // Rebuilds the tables from the window stubs (tile-id order; the first
-    // object under a key stays) and makes this scene the stubs' scene.
+    // object under a key stays, so a key that several window tiles hold
+    // shows the object of the smallest tile id) and makes this scene the
+    // stubs' scene.
     void RestatisticsTiles();
 
 private:
@@ -195,6 +203,27 @@ private:
     int AskStubOf(const Object* pObject, Ask ask);
     // Returns every stub of the store to the tile source and empties it.
     void ReturnStubs(DMStore<int, METileStub>& stubs);
+    // The table update of a move: the entries of the tabled tiles that the
+    // window no longer shows (or whose contents grew) go, those of the
+    // window tiles not tabled yet come in, in tile-id order. Needs the old
+    // window's stubs still held (the leaving tiles alive).
+    void UpdateTables(const TileStubMap& window);
+    // Empties the eight tables and what they know of their tiles.
+    void ClearTables();
+
+    // A tile whose entries the tables hold, and its transformed-contents
+    // word at the time they came in: a tile whose word has grown since holds
+    // objects the tables lack.
+    struct TabledTile
+    {
+        const METile* pTile;
+        unsigned int uiContents;
+    };
+    // Keys that more than one tabled tile holds, with every holder (tile id,
+    // object), so that the table can hand a key to the next holder in tile-id
+    // order when its holder leaves. Keys held by one tile have no record.
+    template <class K, class V>
+    using HolderMap = std::map<K, std::vector<std::pair<int, V*>>>;
 
     signed char m_cLevel;
     CMSize m_szExtention;
@@ -212,6 +241,16 @@ private:
     DMStore<ME_LANE_LINK_KEY, MELaneBoundary> m_stLaneBoundaries;
     DMStore<ME_GRID_LINK_KEY, MEGridLink> m_stGridLinks;
     DMStore<ME_GRID_LINK_KEY, MEGridBoundary> m_stGridBoundaries;
+    // The tiles whose entries the tables hold, by tile id.
+    std::map<int, TabledTile> m_mapTabled;
+    HolderMap<GeoLineKey, MELink> m_mapLinkHolders;
+    HolderMap<ME_NODE_KEY, MENode> m_mapNodeHolders;
+    HolderMap<ME_LANE_SECTION_KEY, MELaneSection> m_mapLaneSectionHolders;
+    HolderMap<ME_LANE_LINK_KEY, MELaneLink> m_mapLaneLinkHolders;
+    HolderMap<unsigned int, MELaneNode> m_mapLaneNodeHolders;
+    HolderMap<ME_LANE_LINK_KEY, MELaneBoundary> m_mapLaneBoundaryHolders;
+    HolderMap<ME_GRID_LINK_KEY, MEGridLink> m_mapGridLinkHolders;
+    HolderMap<ME_GRID_LINK_KEY, MEGridBoundary> m_mapGridBoundaryHolders;
     // The level the current window's tiles were taken at.
     signed char m_cBoxLevel;
 };

@@ -163,7 +163,10 @@ int MERoutingGeoLayer::TransformShape()
     ShapePoints points;
     // Geo lines and the tile's links share the key order: one walk along the
     // links finds each line's link. The walk holds a position, not an
-    // iterator: a piece made on the way moves the links after it.
+    // iterator: within the tile's transform the pieces made on the way join
+    // the links at the end of the step, but called on its own the layer
+    // files each piece at once, before the walk's position or at it, and
+    // the walk then steps over it.
     const DMFlatMap<GeoLineKey, MELink*>& links = m_pTile->GetLinks();
     std::size_t uiWalk = 0;
     for (const auto& entry : pImpl->GetGeoLines())
@@ -194,11 +197,7 @@ int MERoutingGeoLayer::TransformShape()
                 ++withoutLink;
                 continue;
             }
-            // The piece lands at its key: before the walk's position, or at it.
-            const bool bBeforeWalk = uiWalk < links.size() && lineKey < links.begin()[uiWalk].first;
             pLink = MakePiece(*pLine);
-            if (bBeforeWalk && pLink != nullptr)
-                ++uiWalk;
         }
         ShapePoints& shape = points;
         shape.clear();

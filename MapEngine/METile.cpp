@@ -3,6 +3,7 @@
 #include "MapEngine/DMDataManager.h"
 #include "MapEngine/DMInterface.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <utility>
@@ -56,31 +57,19 @@ ME_NODE_KEY MakeNodeKey(int iTile, unsigned short usIndex, unsigned short usOrdi
 
 // Start and end angle of a link from its shape in degrees: headings of the
 // first and the last 15 m in UTM metres, or of the chord for a shape of 15 m
-// or less. Shapes of fewer than two points, or not in degrees, keep their
-// angles. utm is scratch space, reused from link to link.
-void CalcShapeAngles(MELink& link, CMLine& utm)
+// or less (CalcEndAngles projects only the vertices near the ends). Shapes
+// of fewer than two points, or not in degrees, keep their angles.
+void CalcShapeAngles(MELink& link)
 {
     const CMLine& shape = *link.GetShapePoints();
     if (shape.getNumPoints() < 2 || !shape.IsWgsSrs())
         return;
-    utm = shape;
-    WGS2UTM(&utm);
-    OGRPoint s, e, a, b;
-    utm.StartPoint(&s);
-    utm.EndPoint(&e);
-    const double length = utm.get_Length();
-    if (length > ANGLE_SPAN)
-    {
-        utm.Value(ANGLE_SPAN, &a);
-        utm.Value(length - ANGLE_SPAN, &b);
-    }
-    else
-    {
-        a = e;
-        b = s;
-    }
-    link.SetStartAngle(static_cast<float>(ToNDSAngle(CalcAngle(s, a))));
-    link.SetEndAngle(static_cast<float>(ToNDSAngle(CalcAngle(b, e))));
+    double dStart = 0.0;
+    double dEnd = 0.0;
+    if (!CalcEndAngles(shape, ANGLE_SPAN, dStart, dEnd))
+        return;
+    link.SetStartAngle(static_cast<float>(dStart));
+    link.SetEndAngle(static_cast<float>(dEnd));
 }
 
 // Converts every vertex of the line that still reads as NDS units to
@@ -164,7 +153,10 @@ int METile::InsertLink(std::unique_ptr<MELink> pLink)
     // unless the view holds an entry under the key already (Insert keeps it).
     MELink* pKept = pLink->IsVirtual() ? m_pRoutingGeoLayer->KeepLink(std::move(pLink))
                                        : m_pRoutingLayer->KeepLink(std::move(pLink));
-    m_stLinks.Insert(key, pKept);
+    if (m_bBatch)
+        m_vecBatchLinks.emplace_back(key, pKept);
+    else
+        m_stLinks.Insert(key, pKept);
     return 0;
 }
 
@@ -175,8 +167,52 @@ int METile::InsertNode(std::unique_ptr<MENode> pNode)
     const ME_NODE_KEY key = pNode->GetKey();
     MENode* pKept = pNode->IsVirtual() ? m_pRoutingGeoLayer->KeepNode(std::move(pNode))
                                        : m_pRoutingLayer->KeepNode(std::move(pNode));
-    m_stNodes.Insert(key, pKept);
+    if (m_bBatch)
+        m_vecBatchNodes.emplace_back(key, pKept);
+    else
+        m_stNodes.Insert(key, pKept);
     return 0;
+}
+
+namespace {
+
+// Merges the waiting entries into the view: sorted once (stably, the first
+// of a key in front), an entry of the view keeping its key.
+template <class Map, class Pending>
+void MergeBatch(Map& view, Pending& pending)
+{
+    if (pending.empty())
+        return;
+    view.insert(pending.begin(), pending.end());
+    Pending().swap(pending);
+}
+
+}  // namespace
+
+void METile::BeginBatch()
+{
+    m_bBatch = true;
+}
+
+void METile::EndBatch()
+{
+    m_bBatch = false;
+    MergeBatch(m_stLinks.GetData(), m_vecBatchLinks);
+    MergeBatch(m_stNodes.GetData(), m_vecBatchNodes);
+}
+
+MELink* METile::FindKeptLink(const GeoLineKey& key) const
+{
+    if (MELink* pLink = m_pRoutingGeoLayer->FindLink(key))
+        return pLink;
+    return m_pRoutingLayer->FindLink(key);
+}
+
+MENode* METile::FindKeptNode(const ME_NODE_KEY& key) const
+{
+    if (MENode* pNode = m_pRoutingGeoLayer->FindNode(key))
+        return pNode;
+    return m_pRoutingLayer->FindNode(key);
 }
 
 const DMFlatMap<RuleTurnAttrKey, MERule*>& METile::GetRules() const
@@ -422,19 +458,27 @@ int METile::Transform(MAP_APPLICATION app)
         BuildTopology4BaseLink();
         ran(3);
     }
+    // The steps that make objects register them in batches: the views take
+    // each step's objects at its end, sorted once.
     if (bGeoLine)
     {
+        BeginBatch();
         m_pRoutingGeoLayer->TransformShape();
+        EndBatch();
         ran(4);
     }
     if (bBmd)
     {
+        BeginBatch();
         m_pBmdLayer->Transform(app);
+        EndBatch();
         ran(5);
     }
     if (bGeoLine || bBmd)
     {
+        BeginBatch();
         BuildTopology4RouteLink();
+        EndBatch();
         ran(6);
     }
     if (bFixed)
@@ -606,7 +650,6 @@ int METile::NDS2WGS(MAP_APPLICATION app)
     }
     else if (bBmd)
     {
-        CMLine utm;
         // A display pass on a tile whose shapes are in degrees already: bring
         // what it added in NDS units (the points of route links that had no
         // shape, its own map-line links) into degrees, and give its links
@@ -620,7 +663,7 @@ int METile::NDS2WGS(MAP_APPLICATION app)
                 pLink->SetLength(static_cast<float>(pLink->GetShapePoints()->GetLength()));
             if (pLink->IsInternalLink() && pLink->GetNDSLink() != nullptr)
                 continue;
-            CalcShapeAngles(*pLink, utm);
+            CalcShapeAngles(*pLink);
             pLink->SetAverageSpeed(AverageSpeedOf(pLink->GetPriorityRoadClass(), pLink->GetLinkType()));
         }
     }
@@ -638,7 +681,6 @@ int METile::NDS2WGS(MAP_APPLICATION app)
 
 int METile::CalcLinkStartEndAngle()
 {
-    CMLine utm;
     for (const auto& entry : m_stLinks.GetData())
     {
         MELink* pLink = entry.second;
@@ -651,7 +693,7 @@ int METile::CalcLinkStartEndAngle()
             pLink->SetEndAngle(static_cast<float>(pNdsLink->GetEndAngle()) * NDS_ANGLE_UNIT);
             continue;
         }
-        CalcShapeAngles(*pLink, utm);
+        CalcShapeAngles(*pLink);
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Common/CMTile.h"
@@ -59,7 +60,11 @@ public:
     // a virtual one to the geo-line layer, which keeps it under its key (the
     // first object under a key stays, a later one is deleted there) and owns
     // it from then on; the tile's view takes the kept object unless it holds
-    // one under the key already. 0.
+    // one under the key already. 0. Inside a step of Transform that makes
+    // objects (pieces, map-line links, virtual nodes) the views take them
+    // at the end of the step, sorted once, instead of one sorted insertion
+    // each; FindLink and FindNode find them meanwhile, GetLinks and GetNodes
+    // do not.
     int InsertLink(std::unique_ptr<MELink> pLink);
     int InsertNode(std::unique_ptr<MENode> pNode);
 
@@ -70,8 +75,16 @@ public:
     const DMFlatMap<RuleTurnAttrKey, MERule*>& GetRules() const;
     // The object with that key, or null (looked for at the position of its
     // index first: a tile without pieces holds link or node i there).
-    MELink* FindLink(const GeoLineKey& key) const { return m_stLinks.FindAt(key, key.m_usIndex); }
-    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.FindAt(key, key.m_usIndex); }
+    MELink* FindLink(const GeoLineKey& key) const
+    {
+        MELink* pLink = m_stLinks.FindAt(key, key.m_usIndex);
+        return pLink != nullptr || !m_bBatch ? pLink : FindKeptLink(key);
+    }
+    MENode* FindNode(const ME_NODE_KEY& key) const
+    {
+        MENode* pNode = m_stNodes.FindAt(key, key.m_usIndex);
+        return pNode != nullptr || !m_bBatch ? pNode : FindKeptNode(key);
+    }
     MERule* FindRule(const RuleTurnAttrKey& key) const;
     // The routing-layer node whose NDS node lists the link (key tile, key
     // index) as incoming; null when none does.
@@ -181,12 +194,26 @@ private:
     // Files the links and nodes it makes in its own blocks straight in the views.
     friend class MERoutingLayer;
 
+    // A batch of registrations: from BeginBatch on, the objects the layers
+    // keep wait beside the views; EndBatch sorts them by key (stably: the
+    // first registered under a key stays first) and merges them into the
+    // views in one pass, an entry held before keeping its key.
+    void BeginBatch();
+    void EndBatch();
+    // During a batch, a link or node registered but not yet in the view: the
+    // object a layer keeps under the key.
+    MELink* FindKeptLink(const GeoLineKey& key) const;
+    MENode* FindKeptNode(const ME_NODE_KEY& key) const;
+
     // Destruction order is set in the destructor: layers, holder, stores.
     DMFlatStore<GeoLineKey, MELink> m_stLinks;
     DMFlatStore<ME_NODE_KEY, MENode> m_stNodes;
     unsigned int m_uiTransformedContents;
     unsigned int m_uiTransformedApps;
     unsigned int m_uiLastSteps;
+    bool m_bBatch = false;
+    std::vector<std::pair<GeoLineKey, MELink*>> m_vecBatchLinks;
+    std::vector<std::pair<ME_NODE_KEY, MENode*>> m_vecBatchNodes;
     CMReferencedPointer<NDSTileImpl> m_refTileImpl;
     std::unique_ptr<MERoutingLayer> m_pRoutingLayer;
     std::unique_ptr<MERoutingGeoLayer> m_pRoutingGeoLayer;

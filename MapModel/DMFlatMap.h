@@ -139,7 +139,9 @@ public:
     }
 
     // Inserts every pair of the range whose key is not present yet (the
-    // first pair under a key wins), like std::map's range insert.
+    // first pair under a key wins), like std::map's range insert. The range
+    // is appended, sorted on its own when it is not in order already and
+    // merged with the entries held before in one pass.
     template <class InputIt>
     void insert(InputIt first, InputIt last)
     {
@@ -147,16 +149,23 @@ public:
         bool bSorted = true;
         for (; first != last; ++first)
         {
-            if (!m_vecData.empty() && !(m_vecData.back().first < first->first))
+            if (m_vecData.size() > before && !(m_vecData.back().first < first->first))
                 bSorted = false;
             m_vecData.emplace_back(first->first, first->second);
         }
-        if (bSorted || m_vecData.size() == before)
+        if (m_vecData.size() == before)
             return;
-        // Entries held before come first, then the range in its order: a
-        // stable sort keeps the first pair of each key in front.
-        std::stable_sort(m_vecData.begin(), m_vecData.end(),
-                         [](const value_type& a, const value_type& b) { return a.first < b.first; });
+        const auto byKey = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+        const auto middle = m_vecData.begin() + static_cast<std::ptrdiff_t>(before);
+        // Stable: the first pair of each key stays in front of the others.
+        if (!bSorted)
+            std::stable_sort(middle, m_vecData.end(), byKey);
+        const bool bAppended = before == 0 || m_vecData[before - 1].first < middle->first;
+        if (bAppended && bSorted)
+            return;
+        // The entries held before come first among equal keys.
+        if (!bAppended)
+            std::inplace_merge(m_vecData.begin(), middle, m_vecData.end(), byKey);
         m_vecData.erase(std::unique(m_vecData.begin(), m_vecData.end(),
                                     [](const value_type& a, const value_type& b) {
                                         return !(a.first < b.first) && !(b.first < a.first);

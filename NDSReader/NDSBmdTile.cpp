@@ -78,7 +78,17 @@ int NDSBmdTile::Free()
     m_stMaplines.Free();
     m_pRawExtRefs.reset();
     m_pRawTile.reset();
+    m_bRawReleased = false;
     return 0;
+}
+
+void NDSBmdTile::ReleaseRaw()
+{
+    if (!m_pRawTile && !m_pRawExtRefs)
+        return;
+    m_pRawExtRefs.reset();
+    m_pRawTile.reset();
+    m_bRawReleased = true;
 }
 
 int NDSBmdTile::SetRawData4BmdTile(nds::bmd::main::BmdTile tile)
@@ -95,7 +105,7 @@ int NDSBmdTile::SetRawData4BmdExtRoutingTileReferences(nds::bmd::main::ExtRoutin
 
 bool NDSBmdTile::IsLoadBmdTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawTile.get(), app, MAP_CONTENT_BMD);
+    return IsLoad(m_pRawTile.get(), app, MAP_CONTENT_BMD, m_bRawReleased);
 }
 
 int NDSBmdTile::Parse(MAP_APPLICATION /*app*/)

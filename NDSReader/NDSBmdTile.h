@@ -25,8 +25,13 @@ public:
     // Free, then the members.
     virtual ~NDSBmdTile();
 
-    // Deletes every attribute set, map line and raw object. 0.
+    // Deletes every attribute set, map line and raw object; the load gate
+    // opens again. 0.
     int Free();
+    // Drops the raw objects once the tile's BMD content is converted (the
+    // tile container converts it once per tile): the load gate stays closed,
+    // the converted records stay. Nothing when no raw object is held.
+    void ReleaseRaw();
 
     // Keep a copy of the raw object (replacing one held before). 0.
     int SetRawData4BmdTile(nds::bmd::main::BmdTile tile);
@@ -38,7 +43,8 @@ public:
         return m_pRawExtRefs.get();
     }
 
-    // True while no BMD tile is held and the application wants BMD content.
+    // True while no BMD tile is held, nor was released once converted, and
+    // the application wants BMD content.
     bool IsLoadBmdTile(MAP_APPLICATION app) const;
     // Converts the held BMD tile: the external routing-tile table (when it is
     // still empty), the line attribute sets and the map lines; a key already
@@ -68,4 +74,5 @@ private:
     DMFlatOwnedStore<LinkKey, NDSMapline> m_stMaplines;
     std::unique_ptr<nds::bmd::main::ExtRoutingTileReferences> m_pRawExtRefs;
     std::unique_ptr<nds::bmd::main::BmdTile> m_pRawTile;
+    bool m_bRawReleased = false;
 };

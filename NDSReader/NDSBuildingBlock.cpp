@@ -12,7 +12,7 @@ CMTile TileOf(const NDSTileImpl* pTile)
 
 NDSBuildingBlock::NDSBuildingBlock(NDSTileImpl* pTile) : CMTile(TileOf(pTile)), m_pTile(pTile) {}
 
-bool NDSBuildingBlock::IsLoad(const void* pRaw, MAP_APPLICATION app, unsigned int uiBit) const
+bool NDSBuildingBlock::IsLoad(const void* pRaw, MAP_APPLICATION app, unsigned int uiBit, bool bReleased) const
 {
-    return pRaw == nullptr && uiBit < 32 && GetBit<unsigned int>(GetMapContentFlags(app), static_cast<unsigned char>(uiBit));
+    return pRaw == nullptr && !bReleased && uiBit < 32 && GetBit<unsigned int>(GetMapContentFlags(app), static_cast<unsigned char>(uiBit));
 }

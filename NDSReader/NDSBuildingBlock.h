@@ -16,9 +16,10 @@ public:
 
     NDSTileImpl* GetTile() const { return m_pTile; }
 
-    // Load gate: true when pRaw is null (the raw record is still missing)
-    // and GetMapContentFlags(app) holds content bit uiBit.
-    bool IsLoad(const void* pRaw, MAP_APPLICATION app, unsigned int uiBit) const;
+    // Load gate: true when pRaw is null (the raw record is still missing),
+    // the record was not released once read (bReleased) and
+    // GetMapContentFlags(app) holds content bit uiBit.
+    bool IsLoad(const void* pRaw, MAP_APPLICATION app, unsigned int uiBit, bool bReleased = false) const;
 
 protected:
     NDSTileImpl* m_pTile;

@@ -184,7 +184,20 @@ int NDSLandmarkTile::Free()
     m_pRawTrafficLight.reset();
     m_pRawPole.reset();
     m_pRawWall.reset();
+    m_bRawReleased = false;
     return 0;
+}
+
+void NDSLandmarkTile::ReleaseRaw()
+{
+    if (!m_pRawSign && !m_pRawMarking && !m_pRawTrafficLight && !m_pRawPole && !m_pRawWall)
+        return;
+    m_pRawSign.reset();
+    m_pRawMarking.reset();
+    m_pRawTrafficLight.reset();
+    m_pRawPole.reset();
+    m_pRawWall.reset();
+    m_bRawReleased = true;
 }
 
 int NDSLandmarkTile::SetRawData4LandmarkSignTile(LandmarkTile tile)
@@ -219,27 +232,27 @@ int NDSLandmarkTile::SetRawData4LandmarkWallTile(LandmarkTile tile)
 
 bool NDSLandmarkTile::IsLoadSignTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawSign.get(), app, MAP_CONTENT_LANDMARK);
+    return IsLoad(m_pRawSign.get(), app, MAP_CONTENT_LANDMARK, m_bRawReleased);
 }
 
 bool NDSLandmarkTile::IsLoadMarkingTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawMarking.get(), app, MAP_CONTENT_LANDMARK);
+    return IsLoad(m_pRawMarking.get(), app, MAP_CONTENT_LANDMARK, m_bRawReleased);
 }
 
 bool NDSLandmarkTile::IsLoadLandmarkTrafficLightTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawTrafficLight.get(), app, MAP_CONTENT_LANDMARK);
+    return IsLoad(m_pRawTrafficLight.get(), app, MAP_CONTENT_LANDMARK, m_bRawReleased);
 }
 
 bool NDSLandmarkTile::IsLoadLandmarkPoleTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawPole.get(), app, MAP_CONTENT_LANDMARK);
+    return IsLoad(m_pRawPole.get(), app, MAP_CONTENT_LANDMARK, m_bRawReleased);
 }
 
 bool NDSLandmarkTile::IsLoadLandmarkWallTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawWall.get(), app, MAP_CONTENT_LANDMARK);
+    return IsLoad(m_pRawWall.get(), app, MAP_CONTENT_LANDMARK, m_bRawReleased);
 }
 
 bool NDSLandmarkTile::IsLoadLandmark(MAP_APPLICATION app) const

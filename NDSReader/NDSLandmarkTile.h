@@ -31,8 +31,13 @@ public:
     // Free, then the members.
     virtual ~NDSLandmarkTile();
 
-    // Deletes every record of the five stores and drops the raw tiles. 0.
+    // Deletes every record of the five stores and drops the raw tiles; the
+    // load gates open again. 0.
     int Free();
+    // Drops the raw tiles once the tile's landmarks are converted (the tile
+    // container converts them once per tile): the five load gates stay
+    // closed, the converted records stay. Nothing when no raw tile is held.
+    void ReleaseRaw();
 
     // Keep a copy of the kind's raw tile (replacing one held before). 0.
     int SetRawData4LandmarkSignTile(nds::landmark::main::LandmarkTile tile);
@@ -47,8 +52,8 @@ public:
     nds::landmark::main::LandmarkTile* GetRawData4LandmarkPoleTile() { return m_pRawPole.get(); }
     nds::landmark::main::LandmarkTile* GetRawData4LandmarkWallTile() { return m_pRawWall.get(); }
 
-    // True while the kind's raw tile is absent and the application wants
-    // landmarks.
+    // True while the kind's raw tile is absent, the raw tiles were not
+    // released once converted, and the application wants landmarks.
     bool IsLoadSignTile(MAP_APPLICATION app) const;
     bool IsLoadMarkingTile(MAP_APPLICATION app) const;
     bool IsLoadLandmarkTrafficLightTile(MAP_APPLICATION app) const;
@@ -106,4 +111,5 @@ private:
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawTrafficLight;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawPole;
     std::unique_ptr<nds::landmark::main::LandmarkTile> m_pRawWall;
+    bool m_bRawReleased = false;
 };

@@ -210,6 +210,9 @@ int NDSRoutingGeoTile::Free()
     m_pRawGeoTile.reset();
     m_pRawAdasLayer.reset();
     m_pRawGuideLayer.reset();
+    m_bGeoTileReleased = false;
+    m_bAdasLayerReleased = false;
+    m_bGuideLayerReleased = false;
     return 0;
 }
 
@@ -233,17 +236,17 @@ int NDSRoutingGeoTile::SetRawData4GuideAttributeLayer(nds::common::flexattr::att
 
 bool NDSRoutingGeoTile::IsLoadRoutingAuxTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawGeoTile.get(), app, MAP_CONTENT_LINK);
+    return IsLoad(m_pRawGeoTile.get(), app, MAP_CONTENT_LINK, m_bGeoTileReleased);
 }
 
 bool NDSRoutingGeoTile::IsLoadADAS(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawAdasLayer.get(), app, MAP_CONTENT_LINK);
+    return IsLoad(m_pRawAdasLayer.get(), app, MAP_CONTENT_LINK, m_bAdasLayerReleased);
 }
 
 bool NDSRoutingGeoTile::IsLoadGuidance(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawGuideLayer.get(), app, MAP_CONTENT_LINK);
+    return IsLoad(m_pRawGuideLayer.get(), app, MAP_CONTENT_LINK, m_bGuideLayerReleased);
 }
 
 bool NDSRoutingGeoTile::IsParse(MAP_APPLICATION app, MAP_CONTENT content) const
@@ -266,6 +269,25 @@ int NDSRoutingGeoTile::Parse(MAP_APPLICATION app)
         ParseGuidanceLayer();
     m_uiParsedContents |= GetMapContentFlags(app);
     SetFlag(m_uiParsedApps, app);
+
+    // Release what nothing can be converted from any more.
+    const auto read = [this](MAP_CONTENT content) {
+        return GetBit<unsigned int>(m_uiParsedContents, static_cast<unsigned char>(content));
+    };
+    const auto release = [](auto& pRaw, bool& bReleased) {
+        if (pRaw)
+        {
+            pRaw.reset();
+            bReleased = true;
+        }
+    };
+    if (m_pRawGeoTile && read(MAP_CONTENT_GEO_LINE) &&
+        (!m_pRawGeoTile->routeLinkMapLineReferenceList || read(MAP_CONTENT_BMD)))
+        release(m_pRawGeoTile, m_bGeoTileReleased);
+    if (read(MAP_CONTENT_ADAS_ATTR))
+        release(m_pRawAdasLayer, m_bAdasLayerReleased);
+    if (read(MAP_CONTENT_GUIDANCE_ATTR))
+        release(m_pRawGuideLayer, m_bGuideLayerReleased);
     return 0;
 }
 

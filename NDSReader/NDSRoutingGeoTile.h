@@ -41,7 +41,7 @@ public:
     virtual ~NDSRoutingGeoTile();
 
     // Deletes every record, attribute vector (with the records in it) and
-    // raw object. 0.
+    // raw object; the load gates open again. 0.
     int Free();
 
     // Keep a copy of the raw object (replacing one held before). 0.
@@ -53,7 +53,8 @@ public:
     nds::common::flexattr::attrmaps::AttributeLayer* GetRawData4AdasAttr() { return m_pRawAdasLayer.get(); }
     nds::common::flexattr::attrmaps::AttributeLayer* GetRawData4GuideAttr() { return m_pRawGuideLayer.get(); }
 
-    // True while the object is not held and the application wants links.
+    // True while the object is not held, nor was released once read, and
+    // the application wants links.
     bool IsLoadRoutingAuxTile(MAP_APPLICATION app) const;
     bool IsLoadADAS(MAP_APPLICATION app) const;
     bool IsLoadGuidance(MAP_APPLICATION app) const;
@@ -65,6 +66,12 @@ public:
     // (MAP_CONTENT_ADAS_ATTR) and the guidance layer
     // (MAP_CONTENT_GUIDANCE_ATTR), each when no earlier application had it
     // converted and its raw object is held. 0.
+    //
+    // Each raw object is released as soon as nothing can be converted from
+    // it any more: the geo tile once geo lines and, when it has the list,
+    // map-line references are converted; the ADAS layer once ADAS attributes
+    // are; the guidance layer once guidance attributes are. Its load gate
+    // stays closed then; the records converted from it stay.
     int Parse(MAP_APPLICATION app);
     // The single conversions (Parse calls them). -1 when the raw object they
     // read is not held (map-line references: also when the tile has no
@@ -132,4 +139,8 @@ private:
     std::unique_ptr<nds::routing::main::RoutingGeoTile> m_pRawGeoTile;
     std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawAdasLayer;
     std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawGuideLayer;
+    // Raw objects released once read: their load gates stay closed.
+    bool m_bGeoTileReleased = false;
+    bool m_bAdasLayerReleased = false;
+    bool m_bGuideLayerReleased = false;
 };

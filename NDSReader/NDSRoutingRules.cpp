@@ -324,6 +324,7 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
         const std::vector<AttributeValue>& values = entry.m_values;
         if (code == CODE_INTERMEDIATE_DOWNLINKS)
         {
+            m_bMapsHoldIntermediate = true;
             const attrdefs::RouteIntermediateDownLinkElement* pElement =
                 SlotAs(values, SLOT_RULE, &AttributeValue::intermediateDownLinks);
             if (pElement == nullptr)
@@ -441,6 +442,9 @@ int NDSRoutingTile::ParseRuleTurnAttrs()
 
 int NDSRoutingTile::ParseIntermediateDownLinkAttrs()
 {
+    // A record released once read had nothing left for this reading.
+    if (!m_pRawTile && m_bRawReleased)
+        return m_bReleasedWithMaps ? 0 : -1;
     if (!m_pRawTile || !m_pRawTile->attributeMaps)
         return -1;
     MapFaults faults;
@@ -471,5 +475,7 @@ int NDSRoutingTile::ParseIntermediateDownLinkAttrs()
                             "routing tile %d: %zu intermediate down-link entries without a down-link value and %zu "
                             "down links outside the external tile-id list skipped",
                             GetKey(), faults.downValues, faults.downLinks);
+    m_bIntermediateRead = true;
+    ReleaseRawWhenRead();
     return 0;
 }

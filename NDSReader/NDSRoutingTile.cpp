@@ -73,7 +73,7 @@ int NDSRoutingTile::SetRawData4RoutingTile(RoutingTile tile)
 
 bool NDSRoutingTile::IsLoadRoutingTile(MAP_APPLICATION app) const
 {
-    return IsLoad(m_pRawTile.get(), app, MAP_CONTENT_LINK);
+    return IsLoad(m_pRawTile.get(), app, MAP_CONTENT_LINK, m_bRawReleased);
 }
 
 bool NDSRoutingTile::IsParse(MAP_APPLICATION app, MAP_CONTENT content) const
@@ -109,7 +109,27 @@ int NDSRoutingTile::Parse(MAP_APPLICATION app)
         ParseRuleTurnAttrs();
     m_uiParsedContents |= GetMapContentFlags(app);
     SetFlag(m_uiParsedApps, app);
+    ReleaseRawWhenRead();
     return 0;
+}
+
+void NDSRoutingTile::ReleaseRawWhenRead()
+{
+    if (!m_pRawTile)
+        return;
+    const RoutingTile& raw = *m_pRawTile;
+    const auto read = [this](MAP_CONTENT content) {
+        return GetBit<unsigned int>(m_uiParsedContents, static_cast<unsigned char>(content));
+    };
+    if (!read(MAP_CONTENT_LINK) || (raw.simpleIntersection && !read(MAP_CONTENT_NODE)) ||
+        (raw.fixedRoadAttributeSetList && !read(MAP_CONTENT_FIXED_ROAD_ATTR)) ||
+        (raw.attributeMaps && !read(MAP_CONTENT_RULE_ATTR)))
+        return;
+    if (raw.attributeMaps && m_bMapsHoldIntermediate && !m_bIntermediateRead)
+        return;
+    m_bReleasedWithMaps = raw.attributeMaps.has_value();
+    m_pRawTile.reset();
+    m_bRawReleased = true;
 }
 
 int NDSRoutingTile::ParseExternalTileIdList()
@@ -342,5 +362,6 @@ int NDSRoutingTile::Free()
     m_stRules.Free();
     m_pRawTile.reset();
     m_pRawAttributeLayer.reset();
+    m_bRawReleased = false;
     return 0;
 }

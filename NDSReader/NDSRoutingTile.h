@@ -41,12 +41,24 @@ public:
     int SetRawData4RoutingTile(nds::routing::main::RoutingTile tile);
     // The raw record, null when none is held.
     nds::routing::main::RoutingTile* GetRawData4RoutingTile() { return m_pRawTile.get(); }
+    // A raw record is held, or was held and released once read.
+    bool HasRawData() const { return m_pRawTile != nullptr || m_bRawReleased; }
 
     // Reads the contents the application wants that no application has had
     // read yet; hands links and nodes to the container. Always 0.
+    //
+    // The raw record is released as soon as nothing can be read from it any
+    // more: every content it carries (links always; nodes, fixed road
+    // attribute sets and turn rules when it has their lists) has been read,
+    // for whichever applications, and, when its attribute maps hold
+    // intermediate down links, ParseIntermediateDownLinkAttrs has read them.
+    // The load gate stays closed then (the tile is not read again for a
+    // later application, which finds every content read already), and the
+    // records read from it stay.
     int Parse(MAP_APPLICATION app);
 
-    // True while no raw record is held and the application wants links.
+    // True while no raw record is held nor was released once read, and the
+    // application wants links.
     bool IsLoadRoutingTile(MAP_APPLICATION app) const;
     // True when the content is not yet read and the application wants it.
     bool IsParse(MAP_APPLICATION app, MAP_CONTENT content) const;
@@ -87,14 +99,17 @@ public:
     int GetEndTileId(const LinkKey& key, int& iTile) const;
 
     // Deletes every record of every store, empties the stores and releases
-    // the raw records. 0. The parsed words stay: nothing is read again.
+    // the raw records; the load gate opens again. 0. The parsed words stay:
+    // nothing is read again.
     int Free();
 
     // Turns the intermediate down links (code 1040) of the attribute maps
     // into records of their own (FindIntermediateDownLinkAttr), one per link,
     // the links of several entries appended in reading order. Parse does not
     // call it: the rule pass merges the same links into the down-link
-    // references instead. -1 without attribute maps, else 0.
+    // references instead. -1 without attribute maps, else 0 (also once the
+    // raw record, which had attribute maps, was released: they held no
+    // intermediate down links, or this reading had run).
     int ParseIntermediateDownLinkAttrs();
 
     unsigned int GetParsedContents() const { return m_uiParsedContents; }
@@ -127,6 +142,8 @@ private:
     // The packed tile id of an external tile index; false when the index is
     // not in the external tile-id list.
     bool MapExternalTile(unsigned short usIndex, int& iTile) const;
+    // Releases the raw record when nothing can be read from it any more (see Parse).
+    void ReleaseRawWhenRead();
 
     unsigned int m_uiParsedContents;
     unsigned int m_uiParsedApps;
@@ -140,6 +157,14 @@ private:
     DMFlatOwnedStore<RuleTurnAttrKey, NDSRuleTurnAttr> m_stRules;
     DMFlatOwnedStore<LinkKey, NDSAttrIntermediateDownLink> m_stIntermediateDownLinks;
     std::unique_ptr<nds::routing::main::RoutingTile> m_pRawTile;
+    // The raw record was released once read: the load gate stays closed.
+    bool m_bRawReleased = false;
+    // The released record had attribute maps.
+    bool m_bReleasedWithMaps = false;
+    // The rule pass met intermediate down links in the attribute maps, and
+    // ParseIntermediateDownLinkAttrs has read them.
+    bool m_bMapsHoldIntermediate = false;
+    bool m_bIntermediateRead = false;
     // A raw attribute layer slot; nothing fills it.
     std::unique_ptr<nds::common::flexattr::attrmaps::AttributeLayer> m_pRawAttributeLayer;
 };

@@ -189,13 +189,23 @@ int NDSTileImpl::Parse(MAP_APPLICATION app)
 {
     if (GetFlag(m_uiParsedApps, app))
         return 0;
-    if (m_pRoutingTile->GetRawData4RoutingTile() != nullptr)
+    if (m_pRoutingTile->HasRawData())
         m_pRoutingTile->Parse(app);
     m_pRoutingGeoTile->Parse(app);
+    // The landmark and BMD blocks are converted once per tile: their raw
+    // records go right after (the routing and routing-geometry blocks
+    // release theirs themselves once every content they carry is read; the
+    // lane block's goes once the lane layer has built its model).
     if (IsParse(app, MAP_CONTENT_LANDMARK))
+    {
         m_pLandmarkTile->Parse(app);
+        m_pLandmarkTile->ReleaseRaw();
+    }
     if (IsParse(app, MAP_CONTENT_BMD))
+    {
         m_pBmdTile->Parse(app);
+        m_pBmdTile->ReleaseRaw();
+    }
     if (IsParse(app, MAP_CONTENT_LANE))
         m_pLaneTile->Parse(app);
     m_uiParsedContents |= GetMapContentFlags(app);

@@ -77,9 +77,10 @@ public:
     int SetRawData4LandmarkWallTile(nds::landmark::main::LandmarkTile tile);
     int SetRawData4LaneTile(nds::lane::main::LaneTile tile);
 
-    // Load gates: true while the block's raw record is absent and the
-    // application's content mask holds the content bit of the gate. The
-    // routing, routing-geometry, ADAS and guidance gates all ask for links.
+    // Load gates: true while the block's raw record is absent (and was not
+    // released once parsed) and the application's content mask holds the
+    // content bit of the gate. The routing, routing-geometry, ADAS and
+    // guidance gates all ask for links.
     bool IsLoadRoutingTile(MAP_APPLICATION app) const;
     bool IsLoadRoutingAuxTile(MAP_APPLICATION app) const;
     bool IsLoadADAS(MAP_APPLICATION app) const;
@@ -110,6 +111,15 @@ public:
 
     // Parses, once per application, the contents it wants that no
     // application had parsed. 0.
+    //
+    // Raw records are released as soon as nothing can be parsed from them
+    // any more (every content a record carries has been parsed, for
+    // whichever applications); their load gates then stay closed, so a later
+    // application neither reads the rows again nor finds anything left to
+    // parse in them, and gets the records parsed before. The model points
+    // into those records, never into raw ones. The lane record is the
+    // exception that the lane layer releases itself (FreeLaneTile), its
+    // gate opening again.
     int Parse(MAP_APPLICATION app);
 
     // Releases the parsed and raw records of all five blocks and empties the

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -308,3 +311,93 @@ TEST(CMGeoCalcTest, InitCoordTransSetsTheReferences)
 }
 
 }  // namespace
+
+namespace {
+
+// The end headings as a whole-shape projection gives them: the line copied,
+// every vertex to UTM, the points at 15 m and at L - 15 m along the copy.
+void WholeShapeEndAngles(const CMLine& line, double& dStart, double& dEnd)
+{
+    CMLine utm(line);
+    WGS2UTM(&utm);
+    OGRPoint s, e, a, b;
+    utm.StartPoint(&s);
+    utm.EndPoint(&e);
+    const double length = utm.get_Length();
+    if (length > 15.0)
+    {
+        utm.Value(15.0, &a);
+        utm.Value(length - 15.0, &b);
+    }
+    else
+    {
+        a = e;
+        b = s;
+    }
+    dStart = ToNDSAngle(CalcAngle(s, a));
+    dEnd = ToNDSAngle(CalcAngle(b, e));
+}
+
+// Headings compared on the circle (359.999 and 0.001 are close).
+double HeadingGap(double a, double b)
+{
+    const double d = std::fmod(std::fabs(a - b), 360.0);
+    return std::min(d, 360.0 - d);
+}
+
+}  // namespace
+
+TEST(CMGeoCalcTest, EndAnglesProjectOnlyTheEndsAndMatchTheWholeShape)
+{
+    // Offsets in metres east and north of 116.3 E, 39.9 N.
+    struct Case
+    {
+        const char* szName;
+        std::vector<std::pair<double, double>> points;
+    };
+    std::vector<std::pair<double, double>> winding;
+    for (int i = 0; i <= 60; ++i)
+        winding.emplace_back(i * 7.0, 25.0 * std::sin(i * 0.4) + (i % 3 == 0 ? 1.5 : 0.0));
+    std::vector<std::pair<double, double>> dense;
+    for (int i = 0; i <= 400; ++i)
+        dense.emplace_back(i * 0.5, 0.02 * i * i / 10.0);
+    const Case cases[] = {
+        {"two points, long", {{0, 0}, {120, 80}}},
+        {"two points, 10 m", {{0, 0}, {6, -8}}},
+        {"two points, 15.001 m", {{0, 0}, {0, 15.001}}},
+        {"two points, the same", {{0, 0}, {0, 0}}},
+        {"three points, 14 m", {{0, 0}, {5, 5}, {9, 1}}},
+        {"many points, winding", winding},
+        {"many points, dense", dense},
+        {"span ends on a vertex", {{0, 0}, {15, 0}, {15, 20}, {0, 20}}},
+        {"repeated vertices", {{0, 0}, {0, 0}, {3, 4}, {3, 4}, {40, 4}, {40, 4}, {40, 50}}},
+        {"turning back", {{0, 0}, {30, 0}, {2, 1}, {31, 2}}},
+        {"across a zone border", {{-20, 0}, {330000, 30000}, {330010, 30020}}},
+    };
+    const double dMetresPerDegreeLat = 111000.0;
+    const double dMetresPerDegreeLon = 111000.0 * std::cos(39.9 / 180.0 * M_PI);
+    for (const Case& c : cases)
+    {
+        CMLine line;
+        for (const auto& p : c.points)
+            line.addPoint(116.3 + p.first / dMetresPerDegreeLon, 39.9 + p.second / dMetresPerDegreeLat);
+        double dStart = -1.0;
+        double dEnd = -1.0;
+        ASSERT_TRUE(CalcEndAngles(line, 15.0, dStart, dEnd)) << c.szName;
+        double dWantStart = 0.0;
+        double dWantEnd = 0.0;
+        WholeShapeEndAngles(line, dWantStart, dWantEnd);
+        EXPECT_LT(HeadingGap(dStart, dWantStart), 0.01) << c.szName << ": " << dStart << " against " << dWantStart;
+        EXPECT_LT(HeadingGap(dEnd, dWantEnd), 0.01) << c.szName << ": " << dEnd << " against " << dWantEnd;
+    }
+
+    // Too few points: nothing is written.
+    CMLine one;
+    one.addPoint(116.3, 39.9);
+    double dStart = 7.0;
+    double dEnd = 8.0;
+    EXPECT_FALSE(CalcEndAngles(one, 15.0, dStart, dEnd));
+    EXPECT_FALSE(CalcEndAngles(CMLine(), 15.0, dStart, dEnd));
+    EXPECT_EQ(dStart, 7.0);
+    EXPECT_EQ(dEnd, 8.0);
+}

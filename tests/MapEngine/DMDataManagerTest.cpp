@@ -149,18 +149,23 @@ TEST_F(DMDataManagerTest, ApplicationsShareOneTileAndAddTheirContents)
     ASSERT_EQ(mm.size(), 1u);
     METile* pTile = mm.at(kTile)->GetMeTile();
     NDSTileImpl& impl = *pTile->GetTileImpl();
-    EXPECT_EQ(RawSet(impl), "rgau");
-    const auto* pRouting = impl.GetRoutingTile()->GetRawData4RoutingTile();
+    // Read and parsed: the routing record is gone; the geometry record waits
+    // for an application that parses map-line references, the ADAS and
+    // guidance layers for one that parses them.
+    EXPECT_EQ(RawSet(impl), "gau");
+    ASSERT_FALSE(impl.GetLinks().empty());
+    const NDSLink* pRouting = impl.GetLinks().begin()->second;
 
     StubMap display = Load(MAP_APP_DISPLAY, {kTile});
     ASSERT_EQ(display.size(), 1u);
     EXPECT_EQ(display.at(kTile)->GetMeTile(), pTile);
     EXPECT_EQ(display.at(kTile)->GetMapAppication(), MAP_APP_DISPLAY);
     EXPECT_EQ(mm.at(kTile)->GetMapAppication(), MAP_APP_MM);
-    // The display adds BMD and landmarks; the routing records stay the ones
-    // map matching read.
-    EXPECT_EQ(RawSet(impl), "rgaubesmtpw");
-    EXPECT_EQ(impl.GetRoutingTile()->GetRawData4RoutingTile(), pRouting);
+    // The display adds BMD and landmarks, parsed and released at once with
+    // the geometry record; the routing records stay the ones map matching
+    // read (the routing rows are not read again).
+    EXPECT_EQ(RawSet(impl), "au");
+    EXPECT_EQ(impl.GetLinks().begin()->second, pRouting);
     const unsigned int apps = (1u << MAP_APP_MM) | (1u << MAP_APP_DISPLAY);
     EXPECT_EQ(impl.GetLoadedApplications(), apps);
     EXPECT_EQ(impl.GetParsedApplications(), apps);
@@ -184,7 +189,7 @@ TEST_F(DMDataManagerTest, TileOutsideTheMapIsNotCachedAndAskedForAgain)
     ExecSql(Routing(), CopyRoutingRowsSql(kTile, iEmpty));
     StubMap again = Load(MAP_APP_MM, {iEmpty});
     ASSERT_EQ(again.size(), 1u);
-    EXPECT_EQ(RawSet(*again.at(iEmpty)->GetNdsTile()), "rgau");
+    EXPECT_EQ(RawSet(*again.at(iEmpty)->GetNdsTile()), "gau");
     Unload(out);
     Unload(again);
 }
@@ -228,7 +233,7 @@ TEST_F(DMDataManagerTest, AdditionalDataLoadsParsesForAnotherApplication)
     METile* pTile = out.at(kTile)->GetMeTile();
     std::map<int, METile*> tiles{{kTile, pTile}, {EmptyTile(), nullptr}};
     EXPECT_EQ(m_pDm->LoadAdditionalData(MAP_APP_HP, tiles), 0);
-    EXPECT_EQ(RawSet(*pTile->GetTileImpl()), "rgausmtpw");
+    EXPECT_EQ(RawSet(*pTile->GetTileImpl()), "g");
     EXPECT_TRUE(pTile->GetTileImpl()->HasLoad(MAP_APP_HP));
     EXPECT_EQ(pTile->GetTileImpl()->GetParsedApplications(), (1u << MAP_APP_MM) | (1u << MAP_APP_HP));
     Unload(out);
@@ -309,7 +314,7 @@ TEST_F(DMDataManagerTest, DestroyingTheManagerLeavesTilesToTheirStubs)
     METileStub* pStub = out.at(kTile);
     DM_Destroy();
     EXPECT_EQ(pStub->GetKey(), kTile);
-    EXPECT_EQ(RawSet(*pStub->GetNdsTile()), "rgau");
+    EXPECT_EQ(RawSet(*pStub->GetNdsTile()), "gau");
     delete pStub;  // the last stub deletes the tile
 }
 
@@ -343,7 +348,7 @@ TEST_F(DMDataManagerTest, PartialAndIncrementalUpdatesApplyTheBuildingBlockUpdat
         StubMap after = Load(MAP_APP_MM, {kTile, EmptyTile()});
         ASSERT_EQ(after.size(), 2u) << nKind;
         EXPECT_EQ(after.at(kTile)->GetMeTile(), before.at(kTile)->GetMeTile());
-        EXPECT_EQ(RawSet(*after.at(EmptyTile())->GetNdsTile()), "rgau");
+        EXPECT_EQ(RawSet(*after.at(EmptyTile())->GetNdsTile()), "gau");
         Unload(before);
         Unload(after);
         DM_Destroy();

@@ -68,7 +68,7 @@ TEST_F(DMInterfaceTest, LoadAndUnloadGoThroughTheDataManager)
     ASSERT_EQ(out.size(), 1u);
     // The lane row was read and, once the lane model was built from it,
     // released by the lane layer.
-    EXPECT_EQ(RawSet(*out.at(MapTile())->GetNdsTile()), "rgau");
+    EXPECT_EQ(RawSet(*out.at(MapTile())->GetNdsTile()), "gau");
     EXPECT_NE(out.at(MapTile())->GetLaneSections(), nullptr);
     EXPECT_EQ(GetSingleton4DataManager()->GetTileStubCount(MapTile()), 1u);
     EXPECT_EQ(DM_UnloadTiles(MAP_APP_MM, out), 0);
@@ -150,7 +150,7 @@ TEST_F(DMInterfaceTest, MapUpdateReachesNewTilesAndTheClient)
     StubMap after;
     DM_LoadTiles(MAP_APP_MM, {EmptyTile()}, after);
     ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(RawSet(*after.at(EmptyTile())->GetNdsTile()), "rgau");
+    EXPECT_EQ(RawSet(*after.at(EmptyTile())->GetNdsTile()), "gau");
     DM_UnloadTiles(MAP_APP_MM, after);
 
     // The same update again: RBU's state says it is done; nothing changes.

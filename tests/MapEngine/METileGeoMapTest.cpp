@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "NDSReader/NDSTileImpl.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/NdsTestMap.h"
+#include "tests/support/NdsTileFixtures.h"
 #include "tests/support/RoadMapBuilder.h"
 #include "tools/ndsgen/RoadScenarios.h"
 
@@ -388,10 +390,79 @@ TEST(METileGeoMapTest, HostileGeometryIsSkippedWithLogLines)
     NDSTileImpl& impl = *tile->GetTileImpl();
     const NDSGeoLine* pFirst = impl.FindGeoLine(static_cast<unsigned short>(0));
     ASSERT_NE(nullptr, pFirst);
-    const std::size_t n = impl.GetRoutingGeoTile()->GetRawData4GeoTile()->roadGeoLine.roadGeoLine.size();
+    // The tile's raw record is gone once read: the row's count from the map.
+    const std::size_t n = testsupport::ReadRoutingGeoTile(loaded.map, id)->roadGeoLine.roadGeoLine.size();
     ASSERT_GE(n, 3u);
     EXPECT_EQ(nullptr, impl.FindGeoLine(static_cast<unsigned short>(n - 2)));
     EXPECT_EQ(pFirst, impl.FindGeoLine(static_cast<unsigned short>(n - 1)));
+}
+
+// What a tile's model and parsed records hold, in words: every link with
+// its shape size, angles and attribute count, every node, and the sizes of
+// the record stores.
+std::string ModelSummary(const METile& tile)
+{
+    std::string out;
+    for (const auto& entry : tile.GetLinks())
+    {
+        const MELink& link = *entry.second;
+        out += "L" + std::to_string(entry.first.m_iTileId) + "/" + std::to_string(entry.first.m_usIndex) + "/" +
+               std::to_string(entry.first.m_usOrdinal) + ":" +
+               std::to_string(link.GetShapePoints()->getNumPoints()) + "," +
+               std::to_string(link.GetStartAngle()) + "," + std::to_string(link.GetEndAngle()) + "," +
+               std::to_string(link.GetAttributes().size()) + " ";
+    }
+    out += "nodes " + std::to_string(tile.GetNodes().size());
+    const NDSTileImpl& impl = *tile.GetTileImpl();
+    out += " rules " + std::to_string(impl.GetRuleTurnAttr().size());
+    out += " guidance " + std::to_string(impl.GetGuideAttr().size()) + "/" + std::to_string(impl.GetGuideAttrFts().size());
+    out += " map lines " + std::to_string(impl.GetMaplines().size());
+    out += " signs " + std::to_string(impl.GetSigns().size());
+    out += " geo lines " + std::to_string(impl.GetGeoLines().size());
+    return out;
+}
+
+// Raw records go once nothing can be parsed from them, and their gates stay
+// closed; an application that loads the tile after them gets the model it
+// gets on a tile loaded for it alone (its contents take in map matching's).
+TEST(METileGeoMapTest, RawRecordsGoOnceReadAndALaterApplicationGetsTheSameModel)
+{
+    LoadedMap loaded("full");
+    for (const char* szNode : {"N11", "N22", "N23"})
+    {
+        const int id = TileOf(szNode);
+        for (MAP_APPLICATION later : {MAP_APP_HP, MAP_APP_RC, MAP_APP_DISPLAY})
+        {
+            std::unique_ptr<METile> alone = loaded.Tile(id, later);
+            std::unique_ptr<METile> tile = loaded.Tile(id, MAP_APP_MM);
+            loaded.loader.LoadTile(tile.get(), later);
+            tile->GetTileImpl()->Parse(later);
+            tile->Transform(later);
+            EXPECT_EQ(ModelSummary(*alone), ModelSummary(*tile)) << szNode << " after map matching, then " << later;
+            EXPECT_FALSE(tile->GetTileImpl()->IsLoadRoutingTile(later));
+            // A routing row with attribute maps carries turn rules: its
+            // record stays until route calculation has parsed them.
+            const bool bRules = testsupport::ReadRoutingTile(loaded.map, id)->attributeMaps.has_value();
+            const bool bRoutingLeft = testsupport::RawSet(*tile->GetTileImpl()).find('r') != std::string::npos;
+            EXPECT_EQ(bRoutingLeft, bRules && later != MAP_APP_RC) << szNode << " then " << later;
+        }
+
+        // Every application: nothing raw is left.
+        std::unique_ptr<METile> tile(new METile(id));
+        for (MAP_APPLICATION app : {MAP_APP_MM, MAP_APP_RC, MAP_APP_HP, MAP_APP_DISPLAY, MAP_APP_LINK_DIFF})
+        {
+            loaded.loader.LoadTile(tile.get(), app);
+            tile->GetTileImpl()->Parse(app);
+            tile->Transform(app);
+        }
+        // The lane record waits for the lane layer, which releases it itself
+        // on a map the data manager knows to have lane data.
+        std::string raw = testsupport::RawSet(*tile->GetTileImpl());
+        raw.erase(std::remove(raw.begin(), raw.end(), 'l'), raw.end());
+        EXPECT_EQ(raw, "") << szNode;
+        EXPECT_FALSE(tile->GetTileImpl()->IsLoadRoutingAuxTile(MAP_APP_HP));
+        EXPECT_FALSE(tile->GetTileImpl()->IsLoadBmdTile(MAP_APP_DISPLAY));
+    }
 }
 
 }  // namespace

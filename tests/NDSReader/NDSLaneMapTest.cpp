@@ -364,7 +364,7 @@ TEST(NDSLaneMapTest, HostileLaneTilesAreReadWithTheirFaultsSkipped)
     const int n11 = m.ids.mapNodes.at("N11").iTileId;
     const int n31 = m.ids.mapNodes.at("N31").iTileId;
     // N31's lane BLOB is cut: its row is logged and gives nothing.
-    EXPECT_EQ(testsupport::RawSet(*m.tiles.at(n31)->GetTileImpl()), "rgau");
+    EXPECT_EQ(testsupport::RawSet(*m.tiles.at(n31)->GetTileImpl()), "au");
     std::size_t nCut = 0;
     for (const std::string& line : log.Messages())
         nCut += line.find("laneTileTable") != std::string::npos && line.find(std::to_string(n31)) != std::string::npos;

@@ -203,11 +203,11 @@ TEST_F(NDSTileLoadTest, ReleasedLaneBlockIsReadAgainButNotParsedAgain)
     EXPECT_EQ(RawSet(impl), "rgaul");
     impl.Parse(MAP_APP_MM);
     impl.FreeLaneTile();
-    EXPECT_EQ(RawSet(impl), "rgau");
+    EXPECT_EQ(RawSet(impl), "gau");
     EXPECT_TRUE(impl.IsLoadLaneTile(MAP_APP_HP));
 
     EXPECT_TRUE(m_loader->LoadTile(&tile, MAP_APP_HP));
-    EXPECT_EQ(RawSet(impl), "rgausmtpwl");
+    EXPECT_EQ(RawSet(impl), "gausmtpwl");
     EXPECT_FALSE(impl.IsParse(MAP_APP_HP, MAP_CONTENT_LANE));
 }
 
