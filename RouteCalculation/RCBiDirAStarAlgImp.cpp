@@ -197,9 +197,9 @@ RCResult* RCBiDirAStarAlgImp::BuildHalf(RCAStarBaseAlg* pSearch, RCBaseNode* pNo
         return nullptr;
     RCResult* pHalf = new RCResult();
     pSearch->getResult(static_cast<RCCrossNode*>(pNode), *pHalf);
-    RCZEVRADataAccess access(13);
-    access.CalcLinkDiffId(pHalf, 0, -1);
-    access.CalHeadTailCoordOfLink(pHalf);
+    // Diff ids and missing ends from the level-13 graph's scenes, which keep
+    // the tiles for later plans.
+    RCRouteGraph::Acquire(13)->CompleteLeg(pHalf);
     return pHalf;
 }
 

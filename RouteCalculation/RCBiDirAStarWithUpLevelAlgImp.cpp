@@ -12,6 +12,7 @@
 #include "RouteCalculation/RCConfig.h"
 #include "RouteCalculation/RCCrossNode.h"
 #include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCRouteGraph.h"
 #include "RouteCalculation/RCUpwardLevel.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 
@@ -37,35 +38,6 @@ RC_LINK_KEY BaseKey(const RC_LINK_KEY& key)
     RC_LINK_KEY base = key;
     base.m_stKey.m_usOrdinal = 0;
     return base;
-}
-
-// Length (metres), route-link flag and head and tail points (along the
-// direction of travel) of a route link from the map, through a level-13
-// access that loads the link's tile when it lacks it. A link not found keeps
-// length 0 and no points, logged.
-void FillFromMap(RCZEVRADataAccess& access, RCResultLink& link)
-{
-    MELink* pLink = access.GetLinkByKey(link.m_stKey);
-    if (pLink == nullptr)
-    {
-        access.LoadMapByTile(CMTile(link.m_stKey.m_stKey.m_iTileId));
-        pLink = access.GetLinkByKey(link.m_stKey);
-    }
-    if (pLink == nullptr)
-    {
-        LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
-                           link.m_stKey.m_stKey.m_iTileId, static_cast<unsigned int>(link.m_stKey.m_stKey.m_usIndex));
-        return;
-    }
-    link.m_fLength = static_cast<float>(pLink->GetLength4RC());
-    link.m_bRouteLink = pLink->IsRoutLink();
-    MENode* pStart = nullptr;
-    MENode* pEnd = nullptr;
-    if (access.GetConnectNodesOfLink(pLink, pStart, pEnd))
-    {
-        link.m_stHead = *(link.m_bDir ? pStart : pEnd)->GetPosition();
-        link.m_stTail = *(link.m_bDir ? pEnd : pStart)->GetPosition();
-    }
 }
 
 }  // namespace
@@ -181,8 +153,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
         CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CombineRCResult");
         RCResult forward;
         RCResult backward;
-        std::unique_ptr<RCZEVRADataAccess> pAccess;
-        if (!BuildHalf(forward, RC_SEARCH_FORWARD, pAccess) || !BuildHalf(backward, RC_SEARCH_BACKWARD, pAccess))
+        if (!BuildHalf(forward, RC_SEARCH_FORWARD) || !BuildHalf(backward, RC_SEARCH_BACKWARD))
             return false;
         RCBiDirAStarAlgImp::CombineRCResult(&forward, &backward, pLeg);
     }
@@ -205,12 +176,10 @@ bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
 
 bool RCBiDirAStarWithUpLevelAlgImp::getResult(RCResult& half, RCSearchDir eDir) const
 {
-    std::unique_ptr<RCZEVRADataAccess> pAccess;
-    return BuildHalf(half, eDir, pAccess);
+    return BuildHalf(half, eDir);
 }
 
-bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
-                                              std::unique_ptr<RCZEVRADataAccess>& pAccess) const
+bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) const
 {
     if (g_mapRCBiDirAStarImp.empty() || m_vecPlace.empty())
         return true;
@@ -279,8 +248,10 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
                                 static_cast<int>(GetLevelViaTileId(key.m_stKey.m_iTileId)));
             return false;
         }
-        if (pAccess == nullptr)
-            pAccess.reset(new RCZEVRADataAccess(13));
+        // The level-13 links from the map, through the level-13 graph's
+        // scenes (kept for later plans). A link not found keeps length 0
+        // and no points, logged.
+        const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
         for (RCResultLink* pLink : links)
         {
             if (!covered.insert(pLink->m_stKey).second)
@@ -288,7 +259,10 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir,
                 delete pLink;
                 continue;
             }
-            FillFromMap(*pAccess, *pLink);
+            if (!pGraph->FillLink(*pLink))
+                LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
+                                   pLink->m_stKey.m_stKey.m_iTileId,
+                                   static_cast<unsigned int>(pLink->m_stKey.m_stKey.m_usIndex));
             place(pLink);
         }
     }

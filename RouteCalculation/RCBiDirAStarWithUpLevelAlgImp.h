@@ -79,9 +79,9 @@ private:
     RCBiDirAStarWithUpLevelAlgImp(const RCBiDirAStarWithUpLevelAlgImp&) = delete;
     RCBiDirAStarWithUpLevelAlgImp& operator=(const RCBiDirAStarWithUpLevelAlgImp&) = delete;
 
-    // getResult with the level-13 map access that looks up the links of
-    // upper links, made on first use and shared by both halves.
-    bool BuildHalf(RCResult& half, RCSearchDir eDir, std::unique_ptr<RCZEVRADataAccess>& pAccess) const;
+    // getResult: the level-13 links of upper links looked up through the
+    // level-13 road graph's scenes.
+    bool BuildHalf(RCResult& half, RCSearchDir eDir) const;
 
     // The coarsest level climbing may reach.
     static constexpr unsigned char kTopLevel = 6;

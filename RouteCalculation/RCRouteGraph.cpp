@@ -5,11 +5,13 @@
 
 #include "Common/CMTile.h"
 #include "MapEngine/DMInterface.h"
+#include "MapEngine/DMMapScene.h"
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
 #include "NDSReader/NDSDownLinkRef.h"
 #include "RouteCalculation/RCConfig.h"
 #include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCResult.h"
 #include "RouteCalculation/RCRules.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 
@@ -332,6 +334,60 @@ const RCGraphJunction* RCRouteGraph::JunctionAt(const RCGraphLink& link, bool bE
     if (bOwnEnd)
         link.apJunction[iSide].store(pKnown, std::memory_order_release);
     return pKnown;
+}
+
+void RCRouteGraph::CompleteLeg(RCResult* pLeg)
+{
+    if (pLeg == nullptr)
+        return;
+    // Head points at or beyond this longitude count as set (degrees).
+    constexpr double kHeadSetX = 0.1;
+    for (RCResultLink* pResultLink : pLeg->m_vecLink)
+    {
+        if (pResultLink == nullptr)
+            continue;
+        const bool bDiff = pResultLink->m_ucDiffId == RC_DIFF_ID_UNKNOWN;
+        const bool bEnds = pResultLink->m_stHead.getX() < kHeadSetX;
+        if (!bDiff && !bEnds)
+            continue;
+        // The scene of the link's own tile holds it (a scene whose window
+        // lacks the link would move, and the graph's scenes stay put).
+        RCZEVRADataAccess* pAccess = Access(pResultLink->m_stKey.m_stKey.m_iTileId);
+        MELink* pLink = pAccess != nullptr ? pAccess->GetLinkByKey(pResultLink->m_stKey) : nullptr;
+        if (pLink == nullptr)
+            continue;
+        if (bDiff)
+        {
+            const int iDiffId = pAccess->GetMapScene()->GetLinkDiffId(pLink);
+            if (iDiffId >= 0)
+                pResultLink->m_ucDiffId = static_cast<unsigned char>(iDiffId & 0xFF);
+        }
+        MENode* pStart = nullptr;
+        MENode* pEnd = nullptr;
+        if (bEnds && pAccess->GetConnectNodesOfLink(pLink, pStart, pEnd))
+        {
+            pResultLink->m_stHead = *(pResultLink->m_bDir ? pStart : pEnd)->GetPosition();
+            pResultLink->m_stTail = *(pResultLink->m_bDir ? pEnd : pStart)->GetPosition();
+        }
+    }
+}
+
+bool RCRouteGraph::FillLink(RCResultLink& link)
+{
+    RCZEVRADataAccess* pAccess = Access(link.m_stKey.m_stKey.m_iTileId);
+    MELink* pLink = pAccess != nullptr ? pAccess->GetLinkByKey(link.m_stKey) : nullptr;
+    if (pLink == nullptr)
+        return false;
+    link.m_fLength = static_cast<float>(pLink->GetLength4RC());
+    link.m_bRouteLink = pLink->IsRoutLink();
+    MENode* pStart = nullptr;
+    MENode* pEnd = nullptr;
+    if (pAccess->GetConnectNodesOfLink(pLink, pStart, pEnd))
+    {
+        link.m_stHead = *(link.m_bDir ? pStart : pEnd)->GetPosition();
+        link.m_stTail = *(link.m_bDir ? pEnd : pStart)->GetPosition();
+    }
+    return true;
 }
 
 std::size_t RCRouteGraph::GetLinkCount() const

@@ -14,6 +14,8 @@
 #include "MapModel/MEMapKey.h"
 
 class MELink;
+class RCResult;
+struct RCResultLink;
 class MENode;
 class RCZEVRADataAccess;
 struct RCGraphJunction;
@@ -118,6 +120,15 @@ public:
     // only when that scene cannot be made). Null for a null node.
     const RCGraphJunction* JunctionAt(const RCGraphLink& link, bool bEnd, MENode* pNode,
                                       RCZEVRADataAccess* pAccess);
+    // Completes a leg through the scenes of its links' tiles: the diff id of
+    // every link still unknown, and the head and tail points (degrees) of
+    // every link without (head x below 0.1): its start and end node along
+    // its direction of travel. A link not found keeps what it has.
+    void CompleteLeg(RCResult* pLeg);
+    // Length, route-link flag, head and tail of the link from the map; false,
+    // the link unchanged, when it is not found.
+    bool FillLink(RCResultLink& link);
+
     // A record of the link as the access gives it, not in any graph (for a
     // search without one): number kNoLink.
     static void Describe(MELink* pLink, RCZEVRADataAccess* pAccess, RCGraphLink& out);

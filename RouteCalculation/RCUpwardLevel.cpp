@@ -11,6 +11,7 @@
 #include "RouteCalculation/RCConfig.h"
 #include "RouteCalculation/RCCrossNode.h"
 #include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCRouteGraph.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 
 RCLevelRegistry g_mapRCBiDirAStarImp;
@@ -296,14 +297,14 @@ unsigned char RCUpwardLevel::GetLevelByTileID(int iTileId)
 
 void RCUpwardLevel::CalcLinkDiffId(RCResult* pLeg, bool)
 {
-    RCZEVRADataAccess access(13);
-    access.CalcLinkDiffId(pLeg, 0, -1);
+    // Through the level-13 graph's scenes, which keep the tiles for later
+    // plans; a link with its head and tail set keeps them.
+    RCRouteGraph::Acquire(13)->CompleteLeg(pLeg);
 }
 
 void RCUpwardLevel::CalHeadTailCoordOfLink(RCResult* pLeg, bool)
 {
-    RCZEVRADataAccess access(13);
-    access.CalHeadTailCoordOfLink(pLeg);
+    RCRouteGraph::Acquire(13)->CompleteLeg(pLeg);
 }
 
 void RCUpwardLevel::UnLoadMap()

@@ -100,7 +100,7 @@ TEST_F(RCRouteGraphTest, PlansShareOneGraphUntilTheMapCloses)
     double dFirst = 0.0;
     double dSecond = 0.0;
     const std::vector<RC_LINK_KEY> first = Plan(RC_ALG_FORWARD, start, dest, dFirst);
-    const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
+    std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
     EXPECT_GT(pGraph->GetLinkCount(), 0u);
     EXPECT_GT(pGraph->GetSceneCount(), 0u);
     // Both searches of a second plan read the graph the first one built,
@@ -109,10 +109,14 @@ TEST_F(RCRouteGraphTest, PlansShareOneGraphUntilTheMapCloses)
     EXPECT_EQ(RCRouteGraph::Acquire(13), pGraph);
     EXPECT_EQ(first, second);
     EXPECT_NEAR(dFirst, dSecond, 0.01);
-    // Closing the map lets go of it (its scenes go before the map's tiles).
+    // Closing the map lets go of it (its scenes go before the map's tiles):
+    // the next plan starts on an empty graph.
+    const std::weak_ptr<RCRouteGraph> pOld = pGraph;
+    pGraph.reset();
     DM_Destroy();
+    EXPECT_TRUE(pOld.expired());
     ASSERT_EQ(DM_Initialize(), 0);
-    EXPECT_NE(RCRouteGraph::Acquire(13), pGraph);
+    EXPECT_EQ(RCRouteGraph::Acquire(13)->GetLinkCount(), 0u);
 }
 
 TEST_F(RCRouteGraphTest, AGraphBeyondItsBoundIsStartedAnew)
@@ -180,7 +184,9 @@ TEST_F(RCRouteGraphTest, ARoutePlannedRightAfterAMapUpdateSeesTheChangedLink)
         for (const RC_LINK_KEY& key : after)
         {
             if (key.m_stKey.m_iTileId == bc.m_stKey.m_iTileId && key.m_stKey.m_usIndex == bc.m_stKey.m_usIndex)
+            {
                 EXPECT_NE(key.m_bDir, bc.m_bDir) << "B-C driven from B after the update";
+            }
         }
         RCRouteGraph::DropAll();
         double dFresh = 0.0;

@@ -50,6 +50,21 @@ TileMap RoutingTiles(const NdsTestMap& map)
     return tiles;
 }
 
+// The routing tiles' rows as read, by tile id (a parsed tile lets go of
+// them).
+std::map<int, nds::all::RoutingTileTableRow> RawRoutingRows(const NdsTestMap& map)
+{
+    nds::all::RoutingDatabase db;
+    db.open(map.BuildingBlockPath("ROUTING.NDS"), datascript::DB_ACCESS_READONLY);
+    nds::all::NdsParameterListener listener;
+    std::vector<nds::all::RoutingTileTableRow> rows;
+    db.getRoutingTileTable().read(listener, rows);
+    std::map<int, nds::all::RoutingTileTableRow> byId;
+    for (auto& row : rows)
+        byId.emplace(static_cast<int>(row.id), std::move(row));
+    return byId;
+}
+
 std::vector<nds::all::BmdTileTableRow> BmdRows(const NdsTestMap& map)
 {
     nds::all::BmdDatabase db;
@@ -112,6 +127,7 @@ TEST_P(BmdWriterTest, EveryLinkIsDrawnByTheMapLineOfItsId)
 {
     const NdsTestMap map(GetParam());
     const TileMap tiles = RoutingTiles(map);
+    const std::map<int, nds::all::RoutingTileTableRow> rawRouting = RawRoutingRows(map);
     const std::vector<nds::all::BmdTileTableRow> rows = BmdRows(map);
     ASSERT_FALSE(rows.empty());
     std::size_t explicitLines = 0;
@@ -161,7 +177,7 @@ TEST_P(BmdWriterTest, EveryLinkIsDrawnByTheMapLineOfItsId)
             // The display part of the link's routing set, or no set for a
             // link with explicit attributes.
             const auto& rawLine = raw.lineFeatureClassLists[0].lines[key.m_usIndex];
-            const auto& rawLink = impl.GetRoutingTile()->GetRawData4RoutingTile()->links.link[key.m_usIndex];
+            const auto& rawLink = rawRouting.at(row.id).ndsData.links.link[key.m_usIndex];
             EXPECT_EQ(rawLink.attrSource, rawLine.attrSource());
             if (rawLine.attrSource() == nds::common::AttrSource::EXPLICIT)
             {
