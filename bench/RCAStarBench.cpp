@@ -328,10 +328,11 @@ private:
     CMPoint m_goal;
 };
 
-void BoostAStar(benchmark::State& state)
+// The library's A* from the source to the target of every query, on the
+// graph with its vertices' points.
+void LibraryAStar(benchmark::State& state, const Graph& graph, const std::vector<CMPoint>& points,
+                  Vertex Query::*source, Vertex Query::*target)
 {
-    const CityWorld& world = World();
-    const Graph& graph = world.GetGraph();
     const std::size_t nVertices = boost::num_vertices(graph);
     std::vector<Vertex> predecessors(nVertices);
     std::vector<double> distances(nVertices);
@@ -341,18 +342,18 @@ void BoostAStar(benchmark::State& state)
     std::size_t nFound = 0;
     for (auto _ : state)
     {
-        for (const Query& q : world.GetQueries())
+        for (const Query& q : World().GetQueries())
         {
             const auto begin = std::chrono::steady_clock::now();
             std::size_t nSettled = 0;
             bool bFound = false;
             try
             {
-                boost::astar_search(graph, q.source, StraightLine(world.GetPoints(), q.target),
+                boost::astar_search(graph, q.*source, StraightLine(points, q.*target),
                                     boost::predecessor_map(predecessors.data())
                                         .distance_map(distances.data())
                                         .rank_map(costs.data())
-                                        .visitor(GoalVisitor(q.target, nSettled)));
+                                        .visitor(GoalVisitor(q.*target, nSettled)));
             }
             catch (const GoalReached&)
             {
@@ -365,46 +366,20 @@ void BoostAStar(benchmark::State& state)
     }
     Report(state, vecMs, vecSettled, nFound);
 }
+
+// The junction graph: from the junction the start link leads to, to the one
+// the destination link leaves.
+void BoostAStar(benchmark::State& state)
+{
+    LibraryAStar(state, World().GetGraph(), World().GetPoints(), &Query::source, &Query::target);
+}
 BENCHMARK(BoostAStar)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The library's A* on the graph the route search walks (GetLinkGraph), the
-// same pairs: from the start link to the destination link.
+// The graph the route search walks (GetLinkGraph): from the start link to
+// the destination link.
 void BoostAStarDirectedLinks(benchmark::State& state)
 {
-    const CityWorld& world = World();
-    const Graph& graph = world.GetLinkGraph();
-    const std::size_t nVertices = boost::num_vertices(graph);
-    std::vector<Vertex> predecessors(nVertices);
-    std::vector<double> distances(nVertices);
-    std::vector<double> costs(nVertices);
-    std::vector<double> vecMs;
-    std::vector<double> vecSettled;
-    std::size_t nFound = 0;
-    for (auto _ : state)
-    {
-        for (const Query& q : world.GetQueries())
-        {
-            const auto begin = std::chrono::steady_clock::now();
-            std::size_t nSettled = 0;
-            bool bFound = false;
-            try
-            {
-                boost::astar_search(graph, q.sourceLink, StraightLine(world.GetLinkPoints(), q.targetLink),
-                                    boost::predecessor_map(predecessors.data())
-                                        .distance_map(distances.data())
-                                        .rank_map(costs.data())
-                                        .visitor(GoalVisitor(q.targetLink, nSettled)));
-            }
-            catch (const GoalReached&)
-            {
-                bFound = true;
-            }
-            vecMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-            vecSettled.push_back(static_cast<double>(nSettled));
-            nFound += bFound ? 1 : 0;
-        }
-    }
-    Report(state, vecMs, vecSettled, nFound);
+    LibraryAStar(state, World().GetLinkGraph(), World().GetLinkPoints(), &Query::sourceLink, &Query::targetLink);
 }
 BENCHMARK(BoostAStarDirectedLinks)->Iterations(1)->Unit(benchmark::kMillisecond);
 
