@@ -406,14 +406,35 @@ public:
         json.Key("heading").Num(pResult->m_fHeading).Key("link_angle").Num(pResult->m_fLinkAngle);
         json.Close();
         m_capture.Add(json);
-        if (pResult->m_bValid)
-            ++m_nValid;
+        if (!pResult->m_bValid)
+            return;
+        ++m_nValid;
+        // The matcher's first answer at a place can lack the lane it gives
+        // a cycle later: an answer holds once the next one repeats it.
+        std::lock_guard<std::mutex> guard(m_mtx);
+        const bool bSame = m_nSame > 0 && pResult->m_stLinkKey == m_stLink && pResult->m_bDir == m_bDir &&
+                           pResult->m_stLaneLinkKey == m_stLane;
+        m_nSame = bSame ? m_nSame + 1 : 1;
+        m_stLink = pResult->m_stLinkKey;
+        m_bDir = pResult->m_bDir;
+        m_stLane = pResult->m_stLaneLinkKey;
     }
     unsigned int Valid() const { return m_nValid.load(); }
+    // Valid answers in a row naming the same link, direction and lane.
+    unsigned int Same() const
+    {
+        std::lock_guard<std::mutex> guard(m_mtx);
+        return m_nSame;
+    }
 
 private:
     Capture& m_capture;
     std::atomic<unsigned int> m_nValid{0};
+    mutable std::mutex m_mtx;
+    unsigned int m_nSame = 0;
+    GeoLineKey m_stLink;
+    bool m_bDir = false;
+    ME_LANE_LINK_KEY m_stLane;
 };
 
 void Usage()
@@ -662,11 +683,13 @@ int RunRoute(const Options& options)
         iStatus = PlanRounds(options, routes, capture);
     else
     {
-        // At the start, as if arriving there, until the matcher has it.
+        // At the start, as if arriving there, until the matcher has it and
+        // gives the same answer twice (link, direction and lane): the rounds
+        // then plan from one start.
         const Place& first = options.vecPlaces.front();
         const GeoPoint at{first.dLon, first.dLat};
         auto next = std::chrono::steady_clock::now();
-        for (int i = 0; i < 50 && matches.Valid() == 0; ++i)
+        for (int i = 0; i < 50 && matches.Same() < 2; ++i)
         {
             Feed(capture, at, -1, first.dHeading <= 360 ? first.dHeading : 0, options.dSpeed);
             next += tick;
