@@ -338,9 +338,11 @@ void KeepLaneOfMatchedWay(RCPlace& place)
         if (pLane->GetKey() == place.m_stLaneLinkKey)
             return;
     }
+    // A lane of another link (the matcher keeps the lanes behind the vehicle
+    // on a link without lanes) is dropped: the vehicle has left it, and the
+    // lanes start where the route first meets some.
     const MELaneLink* pBest = NearestLaneOfWay(*pLink, place.m_stLinkKey.m_bDir, place.m_stPoint);
-    if (pBest != nullptr)
-        place.m_stLaneLinkKey = pBest->GetKey();
+    place.m_stLaneLinkKey = pBest != nullptr ? pBest->GetKey() : ME_LANE_LINK_KEY();
 }
 
 bool EnterFirstLanes(const RCResult& leg, RCPlace& place)

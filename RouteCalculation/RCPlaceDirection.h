@@ -13,8 +13,9 @@
 // A place matched on a map with lanes onto a link that has lanes the way the
 // match drives it, but without one of them (the piece of a link kept in the
 // neighbouring tile carries no lanes of its own), takes the lane of that way
-// whose centre line passes nearest to its point. Any other place stays as
-// matched.
+// whose centre line passes nearest to its point. A place on a link without
+// lanes that way loses a lane it carries (the matcher keeps the lanes behind
+// the vehicle there). A place on a link not found stays as matched.
 void KeepLaneOfMatchedWay(RCPlace& place);
 
 // A leg whose start has no lane (its link has none the way it is driven)

@@ -38,6 +38,7 @@
 #include "MapMatching/MMInterface.h"
 #include "MapMatching/MMMapMatching.h"
 #include "RouteCalculation/RCInterface.h"
+#include "RouteCalculation/RCPlaceDirection.h"
 #include "RouteCalculation/RCRouteCalculation.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 #include "tests/RouteCalculation/RCServiceTestSupport.h"
@@ -614,6 +615,44 @@ TEST_F(RCDemoLaneRouteTest, OnLinksWithoutLanesTheMatcherKeepsTheLanesBehindTheV
         EXPECT_EQ(result.m_iLaneIndex, step.iLane);
         EXPECT_NEAR(result.m_stLanePoint.getZ(), step.dHeight, 30.0);
     }
+}
+
+// The vehicle on a link without lanes carries the lane behind it (the
+// matcher keeps it for the horizon); a route from there starts like one
+// from a vehicle matched there without a lane, on the lanes it meets first.
+TEST_F(RCDemoLaneRouteTest, AVehicleCarryingTheLaneBehindItOnALinkWithoutLanesStartsWithoutIt)
+{
+    MMMapMatching matcher;
+    ASSERT_EQ(matcher.Initialize(false), 0);
+    const auto placeOf = [&matcher](const CMPoint& point) {
+        const _MM_MAP_MATCHING_RESULT& result = matcher.GetCurResult();
+        RCPlace place;
+        place.m_uiType = RC_PLACE_START;
+        place.m_stPoint = point;
+        place.m_fHeading = 90.0f;
+        place.m_stLinkKey = RC_LINK_KEY(result.m_stLinkKey, result.m_bDir);
+        place.m_stLaneLinkKey = result.m_stLaneLinkKey;
+        place.m_iSegment = result.m_iSegment;
+        place.m_stMatchedPoint = result.m_stMatchedPoint;
+        return place;
+    };
+    // On Q2Q3, which has lanes: the place keeps the lane of its way.
+    ASSERT_TRUE(Cycle(matcher, Middle("Q2", "Q3"), 90.0f));
+    RCPlace onLanes = placeOf(Middle("Q2", "Q3"));
+    ASSERT_TRUE(onLanes.m_stLaneLinkKey.IsInit());
+    const ME_LANE_LINK_KEY kept = onLanes.m_stLaneLinkKey;
+    KeepLaneOfMatchedWay(onLanes);
+    EXPECT_TRUE(onLanes.m_stLaneLinkKey == kept);
+
+    // On to Q3Q4, which has none: matched there with the lane of Q2Q3
+    // behind it (as the vehicle's match carries it), which the start lets go
+    // of.
+    ASSERT_TRUE(Cycle(matcher, Towards("Q3", "Q4", 10), 90.0f));
+    ASSERT_TRUE(SameLink(matcher.GetCurResult().m_stLinkKey, KeyOf("Q3Q4")));
+    RCPlace carried = placeOf(Towards("Q3", "Q4", 10));
+    carried.m_stLaneLinkKey = kept;
+    KeepLaneOfMatchedWay(carried);
+    EXPECT_FALSE(carried.m_stLaneLinkKey.IsInit());
 }
 
 TEST_F(RCDemoLaneRouteTest, StartsDriveTheWayTheirHeadingPoints)
