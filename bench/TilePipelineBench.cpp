@@ -217,7 +217,7 @@ int PlainDensity()
 
 // The maps: a named scenario, or the plain lattice of that size and
 // density.
-struct MapSpec
+struct MapChoice
 {
     std::string strScenario;
     int iPlainTiles = 0;
@@ -229,9 +229,9 @@ struct MapSpec
     }
 };
 
-MapSpec Plain(int iTiles)
+MapChoice Plain(int iTiles)
 {
-    return MapSpec{"plain", iTiles, PlainDensity()};
+    return MapChoice{"plain", iTiles, PlainDensity()};
 }
 
 // A generated map in a temporary executable directory, with the ids of the
@@ -239,20 +239,20 @@ MapSpec Plain(int iTiles)
 class BenchMap
 {
 public:
-    explicit BenchMap(const MapSpec& spec)
+    explicit BenchMap(const MapChoice& choice)
     {
         ndsgen::MapPlan plan;
         std::string strError;
-        if (spec.iPlainTiles > 0 && !ndsgen::CheckPlainScenario(spec.iPlainTiles, spec.iDensity, strError))
+        if (choice.iPlainTiles > 0 && !ndsgen::CheckPlainScenario(choice.iPlainTiles, choice.iDensity, strError))
             throw std::runtime_error("plain map: " + strError);
-        const int made = spec.iPlainTiles > 0 ? ndsgen::MakePlainScenario(spec.iPlainTiles, plan, spec.iDensity)
-                                              : ndsgen::MakeScenario(spec.strScenario, plan);
+        const int made = choice.iPlainTiles > 0 ? ndsgen::MakePlainScenario(choice.iPlainTiles, plan, choice.iDensity)
+                                              : ndsgen::MakeScenario(choice.strScenario, plan);
         char szTemplate[] = "/tmp/tavrin-bench.XXXXXX";
         if (mkdtemp(szTemplate) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         m_strDir = szTemplate;
         if (made != 0 || ndsgen::WriteMap(plan, m_strDir + "/map", strError) != 0)
-            throw std::runtime_error("cannot write map " + spec.Key() + ": " + strError);
+            throw std::runtime_error("cannot write map " + choice.Key() + ": " + strError);
         for (const auto& entry : plan.mapRoutingTiles)
             m_nLinks += entry.second.links.link.size();
         for (const auto& entry : fs::directory_iterator(m_strDir + "/map/PRODUCT/TAVRIN"))
@@ -359,20 +359,20 @@ int TraceConnection(sqlite3* pDb, const char** /*pzError*/, const void* /*pApi*/
 
 // The map the data manager has open; maps are written once per run.
 // Throws std::runtime_error when the map cannot be written.
-BenchMap& UseMap(const MapSpec& spec)
+BenchMap& UseMap(const MapChoice& choice)
 {
     static std::map<std::string, std::unique_ptr<BenchMap>> s_maps;
     static std::string s_strOpen;
     sqlite3_auto_extension(reinterpret_cast<void (*)()>(&TraceConnection));
-    std::unique_ptr<BenchMap>& pMap = s_maps[spec.Key()];
+    std::unique_ptr<BenchMap>& pMap = s_maps[choice.Key()];
     if (!pMap)
-        pMap = std::make_unique<BenchMap>(spec);
-    if (s_strOpen != spec.Key())
+        pMap = std::make_unique<BenchMap>(choice);
+    if (s_strOpen != choice.Key())
     {
         DM_Destroy();
         SetExePath(pMap->Dir().c_str());
         GetSingleton4DataManager()->Initialize();
-        s_strOpen = spec.Key();
+        s_strOpen = choice.Key();
     }
     return *pMap;
 }
@@ -546,12 +546,12 @@ StepBytes MeasureSteps(const BenchMap& map, MAP_APPLICATION app)
 
 // Every tile of the map through the data manager for the application,
 // interleaved with the raw read of the same rows.
-void RunPipeline(benchmark::State& state, const MapSpec& spec, MAP_APPLICATION app)
+void RunPipeline(benchmark::State& state, const MapChoice& choice, MAP_APPLICATION app)
 {
     BenchMap* pMap = nullptr;
     try
     {
-        pMap = &UseMap(spec);
+        pMap = &UseMap(choice);
     }
     catch (const std::exception& e)
     {
@@ -571,7 +571,7 @@ void RunPipeline(benchmark::State& state, const MapSpec& spec, MAP_APPLICATION a
         g_pTrace = nullptr;
         pDm->UnloadTiles(app, stubs);
     }
-    ReportTables(spec.Key(), app, trace);
+    ReportTables(choice.Key(), app, trace);
     RawReader raw(trace.vecReads);
     const std::size_t nBlobBytes = raw.ReadAll();
 
@@ -639,7 +639,7 @@ void RunPipeline(benchmark::State& state, const MapSpec& spec, MAP_APPLICATION a
 
 void BM_Pipeline_Full(benchmark::State& state)
 {
-    RunPipeline(state, MapSpec{"full", 0, 0}, static_cast<MAP_APPLICATION>(state.range(0)));
+    RunPipeline(state, MapChoice{"full", 0, 0}, static_cast<MAP_APPLICATION>(state.range(0)));
 }
 void BM_Pipeline_Plain(benchmark::State& state)
 {
@@ -670,7 +670,7 @@ CMPoint TileCentreDeg(int col, int row)
 // A move inside the tile the window already centres on: nothing to load.
 void BM_SceneMoveTo_SameTile(benchmark::State& state)
 {
-    UseMap(MapSpec{"grid", 0, 0});
+    UseMap(MapChoice{"grid", 0, 0});
     DMMapScene* pScene = DM_AllocMapScene(MAP_APP_MM, 13, CMSize(2 * kTileDeg, 2 * kTileDeg));
     const CMPoint centre = TileCentreDeg(2, 2);
     {
