@@ -1,8 +1,11 @@
 #include "RouteCalculation/RCBiDirAStarWithUpLevelAlgImp.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <iostream>
 #include <memory>
-#include <set>
+#include <unordered_set>
 
 #include "Common/CMTile.h"
 #include "Common/log/CMLog.h"
@@ -38,6 +41,97 @@ RC_LINK_KEY BaseKey(const RC_LINK_KEY& key)
     RC_LINK_KEY base = key;
     base.m_stKey.m_usOrdinal = 0;
     return base;
+}
+
+struct LinkKeyHash
+{
+    std::size_t operator()(const RC_LINK_KEY& key) const
+    {
+        const std::uint64_t code = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.m_stKey.m_iTileId)) << 33) ^
+                                   (static_cast<std::uint64_t>(key.m_stKey.m_usIndex) << 17) ^
+                                   (static_cast<std::uint64_t>(key.m_stKey.m_usOrdinal) << 1) ^
+                                   static_cast<std::uint64_t>(key.m_bDir ? 1 : 0);
+        return std::hash<std::uint64_t>()(code);
+    }
+};
+
+// A base link (not a route link) has diff id 0; a route link's is left to
+// the scenes.
+void BaseDiffId(const RCGraphLink& record, RCResultLink& link)
+{
+    if (!record.bRouteLink)
+        link.m_ucDiffId = 0;
+}
+
+void SetPoint(const RCGraphPoint& from, CMPoint& to)
+{
+    // As a node position is assigned: three-dimensional.
+    to.setX(from.dX);
+    to.setY(from.dY);
+    to.setZ(from.dZ);
+}
+
+// Length, route-link flag, diff id of a base link and, when both ends are
+// known, head and tail of the link from its record.
+void FillFromRecord(const RCGraphLink& record, RCResultLink& link)
+{
+    link.m_fLength = record.fLength;
+    link.m_bRouteLink = record.bRouteLink;
+    BaseDiffId(record, link);
+    if (record.pStart != nullptr && record.pEnd != nullptr)
+    {
+        SetPoint(record.aEnds[link.m_bDir ? 0 : 1], link.m_stHead);
+        SetPoint(record.aEnds[link.m_bDir ? 1 : 0], link.m_stTail);
+    }
+}
+
+// RCBiDirAStarAlgImp::CombineRCResult with the halves' links handed over
+// instead of copied: the leg takes the forward half's criterion, length and
+// places and its links, then the backward half's links after the longest
+// overlap between the leg's end and the backward half's start, each at the
+// offset where the previous link ends; the leg's length is the sum of its
+// links'. The halves keep only what the leg did not take.
+void JoinHalves(RCResult& forward, RCResult& backward, RCResult& leg)
+{
+    if (!forward.m_vecLink.empty())
+    {
+        leg.m_stCond = forward.m_stCond;
+        leg.m_dLength = forward.m_dLength;
+        leg.m_stStart = forward.m_stStart;
+        leg.m_stDest = forward.m_stDest;
+        leg.m_vecLink.reserve(leg.m_vecLink.size() + forward.m_vecLink.size() + backward.m_vecLink.size());
+        for (RCResultLink*& pLink : forward.m_vecLink)
+        {
+            if (pLink != nullptr)
+                leg.m_vecLink.push_back(pLink);
+            pLink = nullptr;
+        }
+        forward.m_vecLink.clear();
+    }
+    if (!backward.m_vecLink.empty())
+    {
+        const std::vector<RCResultLink*>& held = leg.m_vecLink;
+        std::vector<RCResultLink*>& more = backward.m_vecLink;
+        std::size_t nOverlap = std::min(held.size(), more.size());
+        for (; nOverlap > 0; --nOverlap)
+        {
+            bool bSame = true;
+            for (std::size_t i = 0; i < nOverlap && bSame; ++i)
+                bSame = held[held.size() - nOverlap + i]->m_stKey == more[i]->m_stKey;
+            if (bSame)
+                break;
+        }
+        for (std::size_t i = nOverlap; i < more.size(); ++i)
+        {
+            more[i]->m_fOffset = held.empty() ? 0.0f : held.back()->m_fOffset + held.back()->m_fLength;
+            leg.m_vecLink.push_back(more[i]);
+        }
+        more.resize(nOverlap);
+    }
+    double dLength = 0.0;
+    for (const RCResultLink* pLink : leg.m_vecLink)
+        dLength += pLink->m_fLength;
+    leg.m_dLength = dLength;
 }
 
 }  // namespace
@@ -155,15 +249,13 @@ bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
         RCResult backward;
         if (!BuildHalf(forward, RC_SEARCH_FORWARD) || !BuildHalf(backward, RC_SEARCH_BACKWARD))
             return false;
-        RCBiDirAStarAlgImp::CombineRCResult(&forward, &backward, pLeg);
+        JoinHalves(forward, backward, *pLeg);
     }
     {
+        // One pass completes diff ids and points: the halves carry the diff
+        // id of every base link and the points of every link found.
         CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CalcLinkDiffId");
         RCUpwardLevel::CalcLinkDiffId(pLeg, true);
-    }
-    {
-        CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CalHeadTailCoordOfLink");
-        RCUpwardLevel::CalHeadTailCoordOfLink(pLeg, true);
     }
     pLeg->m_stCond = m_stCond;
     if (!m_vecPlace.empty())
@@ -202,7 +294,8 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
     // Level-13 links that an upper link of the half stands for already: a
     // backward upper node seeded from a finer one leads back onto links of
     // its own stretch.
-    std::set<RC_LINK_KEY> covered;
+    std::unordered_set<RC_LINK_KEY, LinkKeyHash> covered;
+    covered.reserve(path.size() * 8);
     float fOffset = 0.0f;
     double dLength = 0.0;
     auto place = [&](RCResultLink* pLink) {
@@ -215,6 +308,10 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
         fOffset += pLink->m_fLength;
         dLength += pLink->m_fLength;
     };
+    // The level-13 links from the level-13 graph's records (kept for later
+    // plans; a link met the first time is read from the scene of its tile).
+    const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
+    std::vector<RCResultLink*> links;
     for (const RCCrossNode* pNode : path)
     {
         const RC_LINK_KEY key = BaseKey(pNode->GetCurLinkKey());
@@ -233,14 +330,20 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
                 (own == origin.m_stLinkKey || pForward == nullptr) ? origin.m_stPoint : pForward->GetPosition();
             pLink->m_stTail = pNode->GetPosition();
             pLink->m_fLength = static_cast<float>(pNode->GetLength());
+            if (const RCGraphLink* pRecord = pGraph->RecordOf(own.m_stKey))
+                BaseDiffId(*pRecord, *pLink);
             place(pLink);
             continue;
         }
-        std::vector<RC_LINK_KEY> keys = pNode->GetDownLinksOfLowestLevel();
-        if (keys.empty())
-            RCUpwardLevel::DownwardLink(pNode->GetCurLink(), pNode->GetRCDir(), keys, true, 13);
-        std::vector<RCResultLink*> links;
-        if (!RCUpwardLevel::GetWholeLinkListOfDownwardLevel(keys, links, 13))
+        std::vector<RC_LINK_KEY> computed;
+        const std::vector<RC_LINK_KEY>* pKeys = &pNode->GetDownLinksOfLowestLevel();
+        if (pKeys->empty())
+        {
+            RCUpwardLevel::DownwardLink(pNode->GetCurLink(), pNode->GetRCDir(), computed, true, 13);
+            pKeys = &computed;
+        }
+        links.clear();
+        if (!RCUpwardLevel::GetWholeLinkListOfDownwardLevel(*pKeys, links, 13))
         {
             LOG4CPLUS_ERROR_FMT(GetSubLogger("RC"),
                                 "level climbing: upper link %d-%u (level %d) has no level-13 links; route dropped",
@@ -248,10 +351,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
                                 static_cast<int>(GetLevelViaTileId(key.m_stKey.m_iTileId)));
             return false;
         }
-        // The level-13 links from the map, through the level-13 graph's
-        // scenes (kept for later plans). A link not found keeps length 0
-        // and no points, logged.
-        const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
+        // A link not found keeps length 0 and no points, logged.
         for (RCResultLink* pLink : links)
         {
             if (!covered.insert(pLink->m_stKey).second)
@@ -259,7 +359,10 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
                 delete pLink;
                 continue;
             }
-            if (!pGraph->FillLink(*pLink))
+            const RCGraphLink* pRecord = pGraph->RecordOf(pLink->m_stKey.m_stKey);
+            if (pRecord != nullptr)
+                FillFromRecord(*pRecord, *pLink);
+            else
                 LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
                                    pLink->m_stKey.m_stKey.m_iTileId,
                                    static_cast<unsigned int>(pLink->m_stKey.m_stKey.m_usIndex));

@@ -89,6 +89,11 @@ void CopyLink(const RCGraphLink& from, RCGraphLink& to)
     to.bNeverRoutable = from.bNeverRoutable;
 }
 
+std::uint64_t KeyCode(int iTileId, unsigned short usIndex)
+{
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(iTileId)) << 16) | usIndex;
+}
+
 }  // namespace
 
 RCRouteGraph::RCRouteGraph(unsigned char ucLevel) : m_ucLevel(ucLevel) {}
@@ -201,6 +206,8 @@ const RCGraphLink* RCRouteGraph::AddLink(const RCGraphLink& described)
     CopyLink(described, link);
     link.uiNumber = static_cast<std::uint32_t>(m_deqLinks.size() - 1);
     m_mapLinks.emplace(link.pLink, &link);
+    if (link.stKey.m_usOrdinal == 0)
+        m_mapKeys.emplace(KeyCode(link.stKey.m_iTileId, link.stKey.m_usIndex), &link);
     return &link;
 }
 
@@ -388,6 +395,19 @@ bool RCRouteGraph::FillLink(RCResultLink& link)
         link.m_stTail = *(link.m_bDir ? pEnd : pStart)->GetPosition();
     }
     return true;
+}
+
+const RCGraphLink* RCRouteGraph::RecordOf(const GeoLineKey& key)
+{
+    {
+        std::shared_lock<std::shared_mutex> guard(m_mtx);
+        const auto it = m_mapKeys.find(KeyCode(key.m_iTileId, key.m_usIndex));
+        if (it != m_mapKeys.end())
+            return it->second;
+    }
+    RCZEVRADataAccess* pAccess = Access(key.m_iTileId);
+    MELink* pLink = pAccess != nullptr ? pAccess->GetLinkByKey(RC_LINK_KEY(key, true)) : nullptr;
+    return pLink != nullptr ? Number(pLink, pAccess) : nullptr;
 }
 
 std::size_t RCRouteGraph::GetLinkCount() const

@@ -128,6 +128,10 @@ public:
     // Length, route-link flag, head and tail of the link from the map; false,
     // the link unchanged, when it is not found.
     bool FillLink(RCResultLink& link);
+    // The record of the whole link (ordinal 0) with the key's tile and index,
+    // looked up by key; the first time made as Number makes it, from the link
+    // the scene of its tile holds. Null when the scene has no such link.
+    const RCGraphLink* RecordOf(const GeoLineKey& key);
 
     // A record of the link as the access gives it, not in any graph (for a
     // search without one): number kNoLink.
@@ -159,6 +163,8 @@ private:
     std::map<int, RCZEVRADataAccess*> m_mapScenes;
     std::deque<RCGraphLink> m_deqLinks;
     std::unordered_map<const MELink*, const RCGraphLink*> m_mapLinks;
+    // The records of whole links (ordinal 0) by tile and index.
+    std::unordered_map<std::uint64_t, const RCGraphLink*> m_mapKeys;
     std::deque<RCGraphJunction> m_deqJunctions;
     std::unordered_map<const MENode*, const RCGraphJunction*> m_mapJunctions;
     // The junctions' ways, in pages that never move.
