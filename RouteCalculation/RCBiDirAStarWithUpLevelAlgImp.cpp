@@ -55,12 +55,18 @@ struct LinkKeyHash
     }
 };
 
-// A base link (not a route link) has diff id 0; a route link's is left to
-// the scenes.
-void BaseDiffId(const RCGraphLink& record, RCResultLink& link)
+// A base link (not a route link) has diff id 0; a route link's is the
+// graph's (found by the scenes once).
+void SetDiffId(RCRouteGraph& graph, const RCGraphLink& record, RCResultLink& link)
 {
     if (!record.bRouteLink)
+    {
         link.m_ucDiffId = 0;
+        return;
+    }
+    const int iDiffId = graph.DiffIdOf(link.m_stKey.m_stKey);
+    if (iDiffId >= 0)
+        link.m_ucDiffId = static_cast<unsigned char>(iDiffId & 0xFF);
 }
 
 void SetPoint(const RCGraphPoint& from, CMPoint& to)
@@ -71,13 +77,13 @@ void SetPoint(const RCGraphPoint& from, CMPoint& to)
     to.setZ(from.dZ);
 }
 
-// Length, route-link flag, diff id of a base link and, when both ends are
-// known, head and tail of the link from its record.
-void FillFromRecord(const RCGraphLink& record, RCResultLink& link)
+// Length, route-link flag, diff id and, when both ends are known, head and
+// tail of the link from its record.
+void FillFromRecord(RCRouteGraph& graph, const RCGraphLink& record, RCResultLink& link)
 {
     link.m_fLength = record.fLength;
     link.m_bRouteLink = record.bRouteLink;
-    BaseDiffId(record, link);
+    SetDiffId(graph, record, link);
     if (record.pStart != nullptr && record.pEnd != nullptr)
     {
         SetPoint(record.aEnds[link.m_bDir ? 0 : 1], link.m_stHead);
@@ -222,7 +228,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::RoutePlan(RCResult* pResult)
             const GeoLineKey where =
                 pWhere != nullptr ? static_cast<const RCCrossNode*>(pWhere)->GetCurLinkKey().m_stKey : GeoLineKey();
             std::cout << "UpLevel:" << static_cast<int>(pUpper->GetLevel()) << "LinkKey:" << where.m_iTileId << "-"
-                      << where.m_usIndex << std::endl;
+                      << where.m_usIndex << '\n';
         }
     }
     for (const auto& entry : g_mapRCBiDirAStarImp)
@@ -252,8 +258,8 @@ bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
         JoinHalves(forward, backward, *pLeg);
     }
     {
-        // One pass completes diff ids and points: the halves carry the diff
-        // id of every base link and the points of every link found.
+        // One pass completes what the halves lack: they carry the diff id
+        // and the points of every link found in the level-13 graph.
         CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CalcLinkDiffId");
         RCUpwardLevel::CalcLinkDiffId(pLeg, true);
     }
@@ -331,7 +337,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
             pLink->m_stTail = pNode->GetPosition();
             pLink->m_fLength = static_cast<float>(pNode->GetLength());
             if (const RCGraphLink* pRecord = pGraph->RecordOf(own.m_stKey))
-                BaseDiffId(*pRecord, *pLink);
+                SetDiffId(*pGraph, *pRecord, *pLink);
             place(pLink);
             continue;
         }
@@ -361,7 +367,7 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
             }
             const RCGraphLink* pRecord = pGraph->RecordOf(pLink->m_stKey.m_stKey);
             if (pRecord != nullptr)
-                FillFromRecord(*pRecord, *pLink);
+                FillFromRecord(*pGraph, *pRecord, *pLink);
             else
                 LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
                                    pLink->m_stKey.m_stKey.m_iTileId,

@@ -79,8 +79,9 @@ private:
     RCBiDirAStarWithUpLevelAlgImp(const RCBiDirAStarWithUpLevelAlgImp&) = delete;
     RCBiDirAStarWithUpLevelAlgImp& operator=(const RCBiDirAStarWithUpLevelAlgImp&) = delete;
 
-    // getResult: the level-13 links of upper links looked up through the
-    // level-13 road graph's scenes.
+    // getResult: the level-13 links of upper links, and the diff ids of the
+    // level-13 links, from the level-13 road graph's records (made the first
+    // time through the scenes and kept for later plans).
     bool BuildHalf(RCResult& half, RCSearchDir eDir) const;
 
     // The coarsest level climbing may reach.

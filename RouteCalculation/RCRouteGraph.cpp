@@ -410,6 +410,29 @@ const RCGraphLink* RCRouteGraph::RecordOf(const GeoLineKey& key)
     return pLink != nullptr ? Number(pLink, pAccess) : nullptr;
 }
 
+int RCRouteGraph::DiffIdOf(const GeoLineKey& key)
+{
+    const std::uint64_t uiCode = KeyCode(key.m_iTileId, key.m_usIndex);
+    {
+        std::shared_lock<std::shared_mutex> guard(m_mtx);
+        const auto it = m_mapDiffIds.find(uiCode);
+        if (it != m_mapDiffIds.end())
+            return it->second;
+    }
+    // Found outside the lock (the scene takes the map's locks).
+    RCZEVRADataAccess* pAccess = Access(key.m_iTileId);
+    MELink* pLink = pAccess != nullptr ? pAccess->GetLinkByKey(RC_LINK_KEY(key, true)) : nullptr;
+    if (pLink == nullptr)
+        return -1;
+    const int iDiffId = pAccess->GetMapScene()->GetLinkDiffId(pLink);
+    if (iDiffId >= 0)
+    {
+        std::unique_lock<std::shared_mutex> guard(m_mtx);
+        m_mapDiffIds.emplace(uiCode, iDiffId);
+    }
+    return iDiffId;
+}
+
 std::size_t RCRouteGraph::GetLinkCount() const
 {
     std::shared_lock<std::shared_mutex> guard(m_mtx);

@@ -132,6 +132,9 @@ public:
     // looked up by key; the first time made as Number makes it, from the link
     // the scene of its tile holds. Null when the scene has no such link.
     const RCGraphLink* RecordOf(const GeoLineKey& key);
+    // The diff id of the whole link with the key's tile and index as
+    // CompleteLeg finds it, kept once found; negative when it is not found.
+    int DiffIdOf(const GeoLineKey& key);
 
     // A record of the link as the access gives it, not in any graph (for a
     // search without one): number kNoLink.
@@ -165,6 +168,8 @@ private:
     std::unordered_map<const MELink*, const RCGraphLink*> m_mapLinks;
     // The records of whole links (ordinal 0) by tile and index.
     std::unordered_map<std::uint64_t, const RCGraphLink*> m_mapKeys;
+    // Diff ids found, by tile and index.
+    std::unordered_map<std::uint64_t, int> m_mapDiffIds;
     std::deque<RCGraphJunction> m_deqJunctions;
     std::unordered_map<const MENode*, const RCGraphJunction*> m_mapJunctions;
     // The junctions' ways, in pages that never move.

@@ -257,6 +257,7 @@ bool RCUpwardLevel::DownwardLink(const MELink* pLink, bool bDir, std::vector<RC_
     const std::size_t first = FirstLowestIndex(downLinks, &DownLinkTile, ucTargetLevel);
     if (first >= downLinks.size())
         return !keys.empty();
+    keys.reserve(keys.size() + (downLinks.size() - first));
     auto keyOf = [bDir](const DownLink& down) {
         // Against the upper link's digitisation each down link is driven
         // the other way round.
@@ -292,7 +293,8 @@ bool RCUpwardLevel::GetWholeLinkListOfDownwardLevel(const std::vector<RC_LINK_KE
 
 unsigned char RCUpwardLevel::GetLevelByTileID(int iTileId)
 {
-    return static_cast<unsigned char>(CMTile(iTileId).GetLevel());
+    // The level bits alone: a tile object also works out its box.
+    return static_cast<unsigned char>(GetLevelViaTileId(iTileId));
 }
 
 void RCUpwardLevel::CalcLinkDiffId(RCResult* pLeg, bool)
