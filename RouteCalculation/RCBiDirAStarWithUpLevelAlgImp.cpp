@@ -55,17 +55,13 @@ struct LinkKeyHash
     }
 };
 
-// A base link (not a route link) has diff id 0; a route link's is the
-// graph's (found by the scenes once).
-void SetDiffId(RCRouteGraph& graph, const RCGraphLink& record, RCResultLink& link)
+// A base link (not a route link) has diff id 0; a route link's is the one
+// the graph found (unknown while negative).
+void SetDiffId(const RCGraphLink& record, int iDiffId, RCResultLink& link)
 {
     if (!record.bRouteLink)
-    {
         link.m_ucDiffId = 0;
-        return;
-    }
-    const int iDiffId = graph.DiffIdOf(link.m_stKey.m_stKey);
-    if (iDiffId >= 0)
+    else if (iDiffId >= 0)
         link.m_ucDiffId = static_cast<unsigned char>(iDiffId & 0xFF);
 }
 
@@ -77,13 +73,12 @@ void SetPoint(const RCGraphPoint& from, CMPoint& to)
     to.setZ(from.dZ);
 }
 
-// Length, route-link flag, diff id and, when both ends are known, head and
-// tail of the link from its record.
-void FillFromRecord(RCRouteGraph& graph, const RCGraphLink& record, RCResultLink& link)
+// Length, route-link flag and, when both ends are known, head and tail of
+// the link from its record.
+void FillFromRecord(const RCGraphLink& record, RCResultLink& link)
 {
     link.m_fLength = record.fLength;
     link.m_bRouteLink = record.bRouteLink;
-    SetDiffId(graph, record, link);
     if (record.pStart != nullptr && record.pEnd != nullptr)
     {
         SetPoint(record.aEnds[link.m_bDir ? 0 : 1], link.m_stHead);
@@ -302,22 +297,14 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
     // its own stretch.
     std::unordered_set<RC_LINK_KEY, LinkKeyHash> covered;
     covered.reserve(path.size() * 8);
-    float fOffset = 0.0f;
-    double dLength = 0.0;
-    auto place = [&](RCResultLink* pLink) {
-        if (SameLink(pLink->m_stKey.m_stKey, s.m_stLinkKey.m_stKey) && fOffset < 1e-6f)
-            pLink->m_iPlaceRole = s.m_stLinkKey == t.m_stLinkKey ? RC_LINK_ROLE_BOTH : RC_LINK_ROLE_START;
-        else if (SameLink(pLink->m_stKey.m_stKey, t.m_stLinkKey.m_stKey))
-            pLink->m_iPlaceRole = RC_LINK_ROLE_DEST;
-        pLink->m_fOffset = fOffset;
-        half.m_vecLink.push_back(pLink);
-        fOffset += pLink->m_fLength;
-        dLength += pLink->m_fLength;
-    };
-    // The level-13 links from the level-13 graph's records (kept for later
-    // plans; a link met the first time is read from the scene of its tile).
-    const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
+    // The half's links in driving order; those of upper links are completed
+    // from the level-13 graph's records afterwards (see below).
+    std::vector<RCResultLink*> order;
+    std::vector<bool> fromRecord;
+    order.reserve(path.size() * 2);
+    fromRecord.reserve(path.size() * 2);
     std::vector<RCResultLink*> links;
+    std::vector<RC_LINK_KEY> computed;
     for (const RCCrossNode* pNode : path)
     {
         const RC_LINK_KEY key = BaseKey(pNode->GetCurLinkKey());
@@ -336,15 +323,14 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
                 (own == origin.m_stLinkKey || pForward == nullptr) ? origin.m_stPoint : pForward->GetPosition();
             pLink->m_stTail = pNode->GetPosition();
             pLink->m_fLength = static_cast<float>(pNode->GetLength());
-            if (const RCGraphLink* pRecord = pGraph->RecordOf(own.m_stKey))
-                SetDiffId(*pGraph, *pRecord, *pLink);
-            place(pLink);
+            order.push_back(pLink);
+            fromRecord.push_back(false);
             continue;
         }
-        std::vector<RC_LINK_KEY> computed;
         const std::vector<RC_LINK_KEY>* pKeys = &pNode->GetDownLinksOfLowestLevel();
         if (pKeys->empty())
         {
+            computed.clear();
             RCUpwardLevel::DownwardLink(pNode->GetCurLink(), pNode->GetRCDir(), computed, true, 13);
             pKeys = &computed;
         }
@@ -355,9 +341,10 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
                                 "level climbing: upper link %d-%u (level %d) has no level-13 links; route dropped",
                                 key.m_stKey.m_iTileId, static_cast<unsigned int>(key.m_stKey.m_usIndex),
                                 static_cast<int>(GetLevelViaTileId(key.m_stKey.m_iTileId)));
+            for (RCResultLink* pLink : order)
+                delete pLink;
             return false;
         }
-        // A link not found keeps length 0 and no points, logged.
         for (RCResultLink* pLink : links)
         {
             if (!covered.insert(pLink->m_stKey).second)
@@ -365,15 +352,49 @@ bool RCBiDirAStarWithUpLevelAlgImp::BuildHalf(RCResult& half, RCSearchDir eDir) 
                 delete pLink;
                 continue;
             }
-            const RCGraphLink* pRecord = pGraph->RecordOf(pLink->m_stKey.m_stKey);
-            if (pRecord != nullptr)
-                FillFromRecord(*pGraph, *pRecord, *pLink);
-            else
-                LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
-                                   pLink->m_stKey.m_stKey.m_iTileId,
-                                   static_cast<unsigned int>(pLink->m_stKey.m_stKey.m_usIndex));
-            place(pLink);
+            order.push_back(pLink);
+            fromRecord.push_back(true);
         }
+    }
+
+    // The level-13 graph's records (kept for later plans; a link met the
+    // first time is read from the scene of its tile): length, route-link
+    // flag, head and tail of the links of upper links, and the diff id of
+    // every link. A link of an upper link not found keeps length 0 and no
+    // points, logged.
+    std::vector<GeoLineKey> keys;
+    keys.reserve(order.size());
+    for (const RCResultLink* pLink : order)
+        keys.push_back(pLink->m_stKey.m_stKey);
+    std::vector<const RCGraphLink*> records;
+    std::vector<int> diffIds;
+    RCRouteGraph::Acquire(13)->RecordsOf(keys, records, diffIds);
+    float fOffset = 0.0f;
+    double dLength = 0.0;
+    half.m_vecLink.reserve(half.m_vecLink.size() + order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+    {
+        RCResultLink* pLink = order[i];
+        if (records[i] != nullptr)
+        {
+            if (fromRecord[i])
+                FillFromRecord(*records[i], *pLink);
+            SetDiffId(*records[i], diffIds[i], *pLink);
+        }
+        else if (fromRecord[i])
+        {
+            LOG4CPLUS_WARN_FMT(GetSubLogger("RC"), "level climbing: down link %d-%u not found; length 0 on the route",
+                               pLink->m_stKey.m_stKey.m_iTileId,
+                               static_cast<unsigned int>(pLink->m_stKey.m_stKey.m_usIndex));
+        }
+        if (SameLink(pLink->m_stKey.m_stKey, s.m_stLinkKey.m_stKey) && fOffset < 1e-6f)
+            pLink->m_iPlaceRole = s.m_stLinkKey == t.m_stLinkKey ? RC_LINK_ROLE_BOTH : RC_LINK_ROLE_START;
+        else if (SameLink(pLink->m_stKey.m_stKey, t.m_stLinkKey.m_stKey))
+            pLink->m_iPlaceRole = RC_LINK_ROLE_DEST;
+        pLink->m_fOffset = fOffset;
+        half.m_vecLink.push_back(pLink);
+        fOffset += pLink->m_fLength;
+        dLength += pLink->m_fLength;
     }
     half.m_dLength = dLength;
     return true;

@@ -433,6 +433,40 @@ int RCRouteGraph::DiffIdOf(const GeoLineKey& key)
     return iDiffId;
 }
 
+void RCRouteGraph::RecordsOf(const std::vector<GeoLineKey>& keys, std::vector<const RCGraphLink*>& records,
+                             std::vector<int>& diffIds)
+{
+    constexpr int kUnread = -2;
+    records.assign(keys.size(), nullptr);
+    diffIds.assign(keys.size(), -1);
+    {
+        std::shared_lock<std::shared_mutex> guard(m_mtx);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+        {
+            const std::uint64_t uiCode = KeyCode(keys[i].m_iTileId, keys[i].m_usIndex);
+            const auto it = m_mapKeys.find(uiCode);
+            if (it == m_mapKeys.end())
+                continue;
+            records[i] = it->second;
+            if (!it->second->bRouteLink)
+                continue;
+            const auto diff = m_mapDiffIds.find(uiCode);
+            diffIds[i] = diff != m_mapDiffIds.end() ? diff->second : kUnread;
+        }
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+    {
+        if (records[i] == nullptr)
+        {
+            records[i] = RecordOf(keys[i]);
+            if (records[i] != nullptr && records[i]->bRouteLink)
+                diffIds[i] = kUnread;
+        }
+        if (diffIds[i] == kUnread)
+            diffIds[i] = DiffIdOf(keys[i]);
+    }
+}
+
 std::size_t RCRouteGraph::GetLinkCount() const
 {
     std::shared_lock<std::shared_mutex> guard(m_mtx);

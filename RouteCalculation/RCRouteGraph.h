@@ -135,6 +135,11 @@ public:
     // The diff id of the whole link with the key's tile and index as
     // CompleteLeg finds it, kept once found; negative when it is not found.
     int DiffIdOf(const GeoLineKey& key);
+    // RecordOf of every key, and DiffIdOf of those whose record is a route
+    // link (else -1), with one lock for all those kept already. records and
+    // diffIds are resized to the keys.
+    void RecordsOf(const std::vector<GeoLineKey>& keys, std::vector<const RCGraphLink*>& records,
+                   std::vector<int>& diffIds);
 
     // A record of the link as the access gives it, not in any graph (for a
     // search without one): number kNoLink.
