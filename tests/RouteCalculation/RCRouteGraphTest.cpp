@@ -10,9 +10,13 @@
 #include "Common/CMPath.h"
 #include "MapEngine/DMDataManager.h"
 #include "MapEngine/DMInterface.h"
+#include "MapEngine/DMMapScene.h"
+#include "MapEngine/MELink.h"
+#include "MapEngine/MENode.h"
 #include "MapSync/MSInterface.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
 #include "RouteCalculation/RCRouteGraph.h"
+#include "RouteCalculation/RCZEVRADataAccess.h"
 #include "tests/support/OutputCapture.h"
 #include "tests/support/RoadMapBuilder.h"
 #include "tests/support/SqliteFixture.h"
@@ -193,6 +197,64 @@ TEST_F(RCRouteGraphTest, ARoutePlannedRightAfterAMapUpdateSeesTheChangedLink)
         EXPECT_EQ(Plan(eAlg, start, dest, dFresh), after);
         EXPECT_NEAR(dFresh, dAfter, 0.01);
     }
+}
+
+TEST_F(RCRouteGraphTest, RecordsLookedUpByKeyAreThoseOfTheMapsLinks)
+{
+    RCRouteGraph::DropAll();
+    const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
+    const std::vector<std::string> names = {"AB", "BC", "AD", "DE", "EF", "FC"};
+    std::vector<GeoLineKey> keys;
+    for (const std::string& strName : names)
+    {
+        const testsupport::DirectedLink directed = m_open.DirectedLinkOf(strName);
+        keys.emplace_back(directed.key.m_iTileId, directed.key.m_usIndex, 0);
+    }
+    // A key no tile holds.
+    keys.emplace_back(keys.front().m_iTileId, static_cast<unsigned short>(0xFFF0), 0);
+
+    std::vector<const RCGraphLink*> records;
+    std::vector<int> diffIds;
+    pGraph->RecordsOf(keys, records, diffIds);
+    ASSERT_EQ(records.size(), keys.size());
+    ASSERT_EQ(diffIds.size(), keys.size());
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i)
+    {
+        SCOPED_TRACE(names[i]);
+        RCZEVRADataAccess* pAccess = pGraph->Access(keys[i].m_iTileId);
+        ASSERT_NE(pAccess, nullptr);
+        MELink* pLink = pAccess->GetLinkByKey(RC_LINK_KEY(keys[i], true));
+        ASSERT_NE(pLink, nullptr);
+        const RCGraphLink* pRecord = pGraph->RecordOf(keys[i]);
+        ASSERT_NE(pRecord, nullptr);
+        // One record per link, whichever way it is looked up.
+        EXPECT_EQ(records[i], pRecord);
+        EXPECT_EQ(pGraph->Number(pLink, pAccess), pRecord);
+        EXPECT_EQ(pRecord->stKey, keys[i]);
+        EXPECT_EQ(pRecord->fLength, pLink->GetLength4RC());
+        EXPECT_EQ(pRecord->bRouteLink, pLink->IsRoutLink());
+        MENode* pStart = nullptr;
+        MENode* pEnd = nullptr;
+        ASSERT_TRUE(pAccess->GetConnectNodesOfLink(pLink, pStart, pEnd));
+        EXPECT_EQ(pRecord->pStart, pStart);
+        EXPECT_EQ(pRecord->pEnd, pEnd);
+        EXPECT_EQ(pRecord->aEnds[0].dX, pStart->GetPosition()->getX());
+        EXPECT_EQ(pRecord->aEnds[1].dY, pEnd->GetPosition()->getY());
+        // The diff id the scene finds, for route links only in the batch.
+        const int iScene = pAccess->GetMapScene()->GetLinkDiffId(pLink);
+        EXPECT_EQ(pGraph->DiffIdOf(keys[i]), iScene);
+        EXPECT_EQ(diffIds[i], pRecord->bRouteLink ? iScene : -1);
+    }
+    EXPECT_EQ(records.back(), nullptr);
+    EXPECT_EQ(diffIds.back(), -1);
+    EXPECT_EQ(pGraph->RecordOf(keys.back()), nullptr);
+    EXPECT_LT(pGraph->DiffIdOf(keys.back()), 0);
+    // Found again, now from what the graph keeps.
+    const std::size_t nLinks = pGraph->GetLinkCount();
+    std::vector<const RCGraphLink*> again;
+    pGraph->RecordsOf(keys, again, diffIds);
+    EXPECT_EQ(again, records);
+    EXPECT_EQ(pGraph->GetLinkCount(), nLinks);
 }
 
 }  // namespace
