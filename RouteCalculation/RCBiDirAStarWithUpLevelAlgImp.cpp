@@ -252,11 +252,15 @@ bool RCBiDirAStarWithUpLevelAlgImp::CombineRCResult(RCResult* pLeg)
             return false;
         JoinHalves(forward, backward, *pLeg);
     }
+    // The halves carry the diff id and the points of every link found in the
+    // level-13 graph: the passes below only look at the links without.
     {
-        // One pass completes what the halves lack: they carry the diff id
-        // and the points of every link found in the level-13 graph.
         CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CalcLinkDiffId");
         RCUpwardLevel::CalcLinkDiffId(pLeg, true);
+    }
+    {
+        CMTracer tracer("RCBiDirAStarWithUpLevelAlgImp::CalHeadTailCoordOfLink");
+        RCUpwardLevel::CalHeadTailCoordOfLink(pLeg, true);
     }
     pLeg->m_stCond = m_stCond;
     if (!m_vecPlace.empty())
