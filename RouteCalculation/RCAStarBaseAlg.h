@@ -131,9 +131,10 @@ public:
     // other) a node's key is not its cost plus the estimate to the search's
     // goal but its cost plus a potential both sides share: half the estimate
     // to the leg's destination less half the estimate from the leg's start,
-    // both taken where the drive leaves the node's link, scaled down a
-    // little; the backward side counts its cost from where the drive leaves
-    // the link (its own link's travel left out) and the potential negated.
+    // both taken where the node's forward cost ends (where the drive leaves
+    // its link, or the destination place on the destination link), scaled
+    // down a little; the backward side counts its cost from there (its own
+    // link's travel left out) and the potential negated.
     // Either side's keys then grow along every path it extends, and a route
     // through any node open on both sides costs at least the sum of the two
     // cheapest keys. Off after construction; kept by ClearUsedData.

@@ -138,13 +138,13 @@ unsigned char RCBiDirAStarAlgImp::StepSide(bool bForward, RCBaseNode*& rForward,
     }
     if (ucResult == RC_STEP_CONTINUE && pSide->HasBalancedKeys())
     {
-        // Every node the step opened or made cheaper that the other side
-        // holds too is a meeting already: a route known early lets the
-        // plan end early.
+        // Every node the step opened or made cheaper (it now follows the
+        // node just closed) that the other side holds too is a meeting
+        // already: a route known early lets the plan end early.
         for (RCBaseNode* pCandidate : pSide->GetLastCandidates())
         {
             RCBaseNode* pHeld = pSide->checkOpenAndClose(pCandidate);
-            if (pHeld == nullptr)
+            if (pHeld == nullptr || pHeld->GetForwardRCNode() != rOwn)
                 continue;
             RCBaseNode* pForward = bForward ? pHeld : nullptr;
             RCBaseNode* pBackward = bForward ? nullptr : pHeld;
