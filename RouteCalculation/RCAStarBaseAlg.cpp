@@ -24,6 +24,12 @@ namespace {
 
 constexpr double kEstimateSpeedKmh = 120.0;
 constexpr float kStartHeadingPenalty = 50.0f;
+// Balanced keys: the estimates scaled down by a hundredth, which absorbs the
+// fast distance's small departures from the map's link lengths (a scaled
+// potential that grows no faster than the costs still does not); a backward
+// seed without known link ends gets this potential.
+constexpr double kBalancedScale = 0.99;
+constexpr double kUnknownExitPotential = -1e9;
 
 // Blocks of node memory that searches hand back when they end, for the next
 // search (level climbing makes new searches for every plan): up to a bound,
@@ -765,9 +771,80 @@ float RCAStarBaseAlg::CalcPartOptCost(RCBaseNode* pBase)
     return fG;
 }
 
+double RCAStarBaseAlg::BalancedPotential(const RCCrossNode* pNode) const
+{
+    // Taken where the forward cost of the node ends: at the destination
+    // place on its link, elsewhere where the drive leaves the link (the end
+    // the link's record knows, else the forward node's own position, else
+    // the junction the backward search came from). Both sides of a plan
+    // compute the same value for a link and direction (the record is
+    // shared), which the stopping rule relies on.
+    const bool bForward = m_eSearchDir == RC_SEARCH_FORWARD;
+    const RCPlace& legStart = bForward ? m_stStartPlace : m_stDestPlace;
+    const RCPlace& legDest = bForward ? m_stDestPlace : m_stStartPlace;
+    const bool bOnDest = SameLink(pNode->GetCurLinkKey().m_stKey, legDest.m_stLinkKey.m_stKey);
+    double dX = 0.0;
+    double dY = 0.0;
+    const RCGraphLink* pRecord = pNode->GetGraphLink();
+    const RCBaseNode* pNext = pNode->GetForwardRCNode();
+    if (bOnDest)
+    {
+        dX = legDest.m_stPoint.getX();
+        dY = legDest.m_stPoint.getY();
+    }
+    else if (pRecord != nullptr && pRecord->pStart != nullptr && pRecord->pEnd != nullptr)
+    {
+        const RCGraphPoint& exit = pRecord->aEnds[pNode->GetRCDir() ? 1 : 0];
+        dX = exit.dX;
+        dY = exit.dY;
+    }
+    else if (m_eSearchDir == RC_SEARCH_FORWARD)
+    {
+        dX = pNode->GetPositionX();
+        dY = pNode->GetPositionY();
+    }
+    else if (pNext != nullptr)
+    {
+        dX = pNext->GetPositionX();
+        dY = pNext->GetPositionY();
+    }
+    else
+    {
+        // A backward seed whose link's ends are unknown: far below any
+        // other node's potential, which keeps the backward keys growing
+        // and the two sides' potentials summing to no more than nothing.
+        return kUnknownExitPotential;
+    }
+    // Neither estimate exceeds what it stands for: the rest of the drive
+    // from there, and a forward node's cost (its link's travel included).
+    // (CalManhattanDisFast from the node's point, its cosine taken once.)
+    constexpr double kMetresPerDegree = 3600 * 30.8;
+    constexpr double kPiSingle = 3.1415927410125732;
+    const double dCos = std::cos(kPiSingle * dY / 180);
+    const auto fastDistance = [dX, dY, dCos](const CMPoint& to) {
+        const double dNorth = std::fabs((dY - to.getY()) * kMetresPerDegree);
+        const double dEast = std::fabs((dX - to.getX()) * kMetresPerDegree) * dCos;
+        return std::sqrt(dEast * dEast + dNorth * dNorth);
+    };
+    const double dToDest = bOnDest ? 0.0 : fastDistance(legDest.m_stPoint);
+    const double dFromStart = fastDistance(legStart.m_stPoint);
+    double dPotential = kBalancedScale * 0.5 * (dToDest - dFromStart);
+    if (IsTimeCond(m_stCond))
+        dPotential /= kEstimateSpeedKmh / 3.6;
+    return dPotential;
+}
+
 float RCAStarBaseAlg::CalcPartEstCost(RCBaseNode* pBase)
 {
     RCCrossNode* pNode = Cross(pBase);
+    if (m_bBalancedKeys)
+    {
+        const double dPotential = BalancedPotential(pNode);
+        const double dOwn = m_eSearchDir == RC_SEARCH_FORWARD || dPotential <= kUnknownExitPotential ? dPotential
+                                                                                                   : -dPotential;
+        pNode->SetPartEstmateCost(dOwn);
+        return static_cast<float>(dOwn);
+    }
     double dH = 0.0;
     if (!(BaseKey(pNode).m_stKey == m_stDestPlace.m_stLinkKey.m_stKey))
     {
@@ -786,6 +863,15 @@ float RCAStarBaseAlg::CalcAllEstCost(RCBaseNode* pBase)
     const MELink* pLink = pNode->GetCurLink();
     if (pLink == nullptr)
         return static_cast<float>(pNode->GetAllEstimateCost());
+    if (m_bBalancedKeys)
+    {
+        // The backward side's cost from where the drive leaves the link.
+        double dF = pNode->GetPartOptimalCost() + pNode->GetPartEstmateCost();
+        if (m_eSearchDir == RC_SEARCH_BACKWARD)
+            dF -= TransferCostByRCCond(pNode, pNode->GetLength());
+        pNode->SetAllEstimateCost(dF);
+        return static_cast<float>(dF);
+    }
     float fF = 0.0f;
     const RC_LINK_KEY& start = m_stStartPlace.m_stLinkKey;
     if (BaseKey(pNode) == start && start == m_stDestPlace.m_stLinkKey && pLink->GetTravelDirection() == TRAVEL_BOTH)

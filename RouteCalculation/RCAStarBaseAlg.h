@@ -127,6 +127,22 @@ public:
     // being expanded out of the open table. Off after construction; kept by
     // ClearUsedData.
     void SetArriveOnExpansion(bool bOn) { m_bArriveOnExpansion = bOn; }
+    // With the flag set (the two sides of a plan searching towards each
+    // other) a node's key is not its cost plus the estimate to the search's
+    // goal but its cost plus a potential both sides share: half the estimate
+    // to the leg's destination less half the estimate from the leg's start,
+    // both taken where the node's forward cost ends (where the drive leaves
+    // its link, or the destination place on the destination link), scaled
+    // down a little; the backward side counts its cost from there (its own
+    // link's travel left out) and the potential negated.
+    // Either side's keys then grow along every path it extends, and a route
+    // through any node open on both sides costs at least the sum of the two
+    // cheapest keys. Off after construction; kept by ClearUsedData.
+    void SetBalancedKeys(bool bOn) { m_bBalancedKeys = bOn; }
+    bool HasBalancedKeys() const { return m_bBalancedKeys; }
+    // The successors made by the last step, kept or not (valid until the
+    // next step).
+    const std::vector<RCBaseNode*>& GetLastCandidates() const { return m_vecCandidates; }
     unsigned char GetLevel() const { return m_ucLevel; }
     const RCPlace& GetStartPlace() const { return m_stStartPlace; }
     const RCPlace& GetDestPlace() const { return m_stDestPlace; }
@@ -145,6 +161,10 @@ protected:
 
     bool m_bDestRightAhead;
     bool m_bArriveOnExpansion = false;
+    bool m_bBalancedKeys = false;
+    // The shared potential of the node (the forward side's sign); see
+    // SetBalancedKeys.
+    double BalancedPotential(const RCCrossNode* pNode) const;
     unsigned char m_ucLevel;
     // The road graph of the search's level: the one handed over with
     // SetRouteGraph, else the level's current graph from Init on.

@@ -54,6 +54,12 @@ bool RCBiDirAStarAlgImp::Init(const std::vector<RCPlace>& places, const RCCond& 
     m_stCond = cond;
     m_stBest = Meeting();
     ShareGraph();
+    const bool bBalanced = m_pForward != nullptr && m_pBackward != nullptr;
+    if (bBalanced)
+    {
+        m_pForward->SetBalancedKeys(true);
+        m_pBackward->SetBalancedKeys(true);
+    }
     if (m_pForward != nullptr)
         m_pForward->Init(places, cond, bFlag);
     if (m_pBackward != nullptr)
@@ -70,6 +76,12 @@ bool RCBiDirAStarAlgImp::Init(RCBiDirAStarAlgImp* pLower)
     if (m_pForward == nullptr)
         return false;
     ShareGraph();
+    // A coarser level's seeds carry the finer level's keys as they are:
+    // the level keeps each side's own estimate and the stopping rule of
+    // either side alone.
+    m_pForward->SetBalancedKeys(false);
+    if (m_pBackward != nullptr)
+        m_pBackward->SetBalancedKeys(false);
     bool bResult = m_pForward->Init(pLower->m_pForward);
     if (bResult && m_pBackward != nullptr)
         bResult = m_pBackward->Init(pLower->m_pBackward);
@@ -117,21 +129,38 @@ unsigned char RCBiDirAStarAlgImp::StepSide(bool bForward, RCBaseNode*& rForward,
     RCBaseNode* pOther = nullptr;
     const bool bMeet = bForward ? IsMeet(rOwn, pOther) : IsMeet(pOther, rOwn);
     if (bMeet)
-    {
-        RCBaseNode* pForward = bForward ? rOwn : pOther;
-        RCBaseNode* pBackward = bForward ? pOther : rOwn;
-        // The meeting link's travel is in both halves; its turn penalties
-        // (into it going forwards, out of it going backwards) stay.
-        const double dTravel = m_pBackward->TransferCostByRCCond(pBackward, pBackward->GetLength());
-        Offer(pForward, pBackward, pForward->GetPartOptimalCost() + pBackward->GetPartOptimalCost() - dTravel);
-    }
+        OfferMeeting(bForward ? rOwn : pOther, bForward ? pOther : rOwn);
     else if (ucResult == RC_STEP_ARRIVED)
     {
         // A goal link the other side did not start from (a candidate link
         // of a place in a complex intersection): this side's half alone.
         Offer(bForward ? rOwn : nullptr, bForward ? nullptr : rOwn, rOwn->GetPartOptimalCost());
     }
+    if (ucResult == RC_STEP_CONTINUE && pSide->HasBalancedKeys())
+    {
+        // Every node the step opened or made cheaper (it now follows the
+        // node just closed) that the other side holds too is a meeting
+        // already: a route known early lets the plan end early.
+        for (RCBaseNode* pCandidate : pSide->GetLastCandidates())
+        {
+            RCBaseNode* pHeld = pSide->checkOpenAndClose(pCandidate);
+            if (pHeld == nullptr || pHeld->GetForwardRCNode() != rOwn)
+                continue;
+            RCBaseNode* pForward = bForward ? pHeld : nullptr;
+            RCBaseNode* pBackward = bForward ? nullptr : pHeld;
+            if (IsMeet(pForward, pBackward))
+                OfferMeeting(pForward, pBackward);
+        }
+    }
     return ucResult;
+}
+
+void RCBiDirAStarAlgImp::OfferMeeting(RCBaseNode* pForward, RCBaseNode* pBackward)
+{
+    // The meeting link's travel is in both halves; its turn penalties (into
+    // it going forwards, out of it going backwards) stay.
+    const double dTravel = m_pBackward->TransferCostByRCCond(pBackward, pBackward->GetLength());
+    Offer(pForward, pBackward, pForward->GetPartOptimalCost() + pBackward->GetPartOptimalCost() - dTravel);
 }
 
 void RCBiDirAStarAlgImp::Offer(RCBaseNode* pForward, RCBaseNode* pBackward, double dCost)
@@ -150,8 +179,21 @@ bool RCBiDirAStarAlgImp::IsBestProven() const
     // on that side with its cost from the side's origin, and its key (that
     // cost and an estimate that does not overrate the rest) stays below the
     // route's cost.
-    return m_stBest.bHeld &&
-           (CheapestOpen(m_pForward) >= m_stBest.dCost || CheapestOpen(m_pBackward) >= m_stBest.dCost);
+    if (!m_stBest.bHeld)
+        return false;
+    if (m_pForward->HasBalancedKeys())
+    {
+        // Balanced keys: along a cheaper route take the first node the
+        // forward side has not closed and the last the backward side has
+        // not closed; both are open with their costs from the sides'
+        // origins (a route whose nodes are all closed on one side and
+        // partly on the other has been met already). Where the first lies
+        // before the last, the forward potential falls by at most the cost
+        // between them; where they are one node, the potentials cancel. So
+        // the two keys sum to no more than the route's cost.
+        return CheapestOpen(m_pForward) + CheapestOpen(m_pBackward) >= m_stBest.dCost;
+    }
+    return CheapestOpen(m_pForward) >= m_stBest.dCost || CheapestOpen(m_pBackward) >= m_stBest.dCost;
 }
 
 unsigned char RCBiDirAStarAlgImp::Finish(RCBaseNode*& rForward, RCBaseNode*& rBackward)

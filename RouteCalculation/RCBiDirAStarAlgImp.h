@@ -15,15 +15,19 @@ enum RCAlg
 
 // Plans one leg on one NDS level with a forward search from the start and,
 // when built bidirectional, a backward search from the destination. The two
-// take one step each in turn. Every node a side closes that the other side
-// holds too, open or closed, is a meeting: a route through that link whose
-// cost is the two halves' costs with the link's own travel counted once; a
-// side that takes a node of its goal link from its open table has a route
-// of its own (or meets the other side's seed there). The cheapest route met
-// is kept, and the plan ends once either side's cheapest open node costs at
-// least as much (no route through it can be cheaper), or when a side runs
-// out of open nodes. A forward search alone ends when it reaches its goal.
-// The halves are then joined into the caller's leg. One thread at a time.
+// take one step each in turn. Every node a side closes, opens or makes
+// cheaper that the other side holds too, open or closed, is a meeting: a
+// route through that link whose cost is the two halves' costs with the
+// link's own travel counted once; a side that takes a node of its goal link
+// from its open table has a route of its own (or meets the other side's
+// seed there). The cheapest route met is kept. The two sides of a plan from
+// places order their nodes by balanced keys (RCAStarBaseAlg::
+// SetBalancedKeys), and the plan ends once the two cheapest open keys sum
+// to at least the route's cost; seeded from a finer level, once either
+// side's cheapest open node costs at least as much. It also ends when a side
+// runs out of open nodes. A forward search alone ends when it reaches its
+// goal. The halves are then joined into the caller's leg. One thread at a
+// time.
 class RCBiDirAStarAlgImp : public IRCAlgImp
 {
 public:
@@ -58,6 +62,8 @@ public:
     // Whether the plan holds a route met so far (a meeting or a side's
     // own arrival) that is not yet known to be the cheapest.
     bool HasMeeting() const { return m_stBest.bHeld; }
+    // The cost of that route in the criterion's unit (0 without one).
+    double GetMeetingCost() const { return m_stBest.bHeld ? m_stBest.dCost : 0.0; }
     // Copy of the forward half, then the backward half without its leading
     // links that end the forward half already (the meeting link, or the
     // links of an upper-level meeting link); either may be null. The leg's
@@ -93,6 +99,8 @@ private:
     unsigned char StepSide(bool bForward, RCBaseNode*& rForward, RCBaseNode*& rBackward);
     // Hands both sides the level's current road graph.
     void ShareGraph();
+    // Offers the route through a node both sides hold.
+    void OfferMeeting(RCBaseNode* pForward, RCBaseNode* pBackward);
     // Keeps the route when it is cheaper than the one held.
     void Offer(RCBaseNode* pForward, RCBaseNode* pBackward, double dCost);
     // Whether no route through an open node of either side can be cheaper

@@ -6,7 +6,11 @@
 // astar_search on the same junction graph with the same link lengths and the
 // same straight-line estimate, and on the graph the route search walks (a
 // vertex per link and direction of travel). Reports p50/p99 query time,
-// nodes settled per query and the time per node settled. The map is written once into a temporary directory, and its
+// nodes settled per query and the time per node settled. RouteSearch plans
+// the pairs as they come, its road graph built lazily by the queries
+// themselves (cold in the first repetition); RouteSearchWarm plans them again
+// once the graph they need is built (the steady state of a program that keeps
+// its graph). The map is written once into a temporary directory, and its
 // generation time and size are reported on standard error.
 
 #include <benchmark/benchmark.h>
@@ -266,33 +270,65 @@ void Report(benchmark::State& state, std::vector<double>& vecMs, std::vector<dou
     state.counters["found_pct"] = 100.0 * static_cast<double>(nFound) / static_cast<double>(vecMs.size());
 }
 
+// Plans every query with the algorithm, adding each one's time and settled
+// nodes to the lists.
+std::size_t PlanAll(RCAlg eAlg, std::vector<double>& vecMs, std::vector<double>& vecSettled)
+{
+    const benchdemo::QuietStdout quiet;
+    std::size_t nFound = 0;
+    for (const Query& q : World().GetQueries())
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        RCBiDirAStarAlgImp alg(eAlg, 13);
+        RCCond cond;
+        RCResult leg;
+        alg.Init({q.start, q.dest}, cond, false);
+        const bool bFound = alg.RoutePlan(&leg);
+        alg.UnLoadMap();
+        vecMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        vecSettled.push_back(static_cast<double>(alg.GetLastSettledCount()));
+        nFound += bFound ? 1 : 0;
+    }
+    return nFound;
+}
+
+// As the queries come: the road graph is built by the searches as they
+// first reach its junctions (the first run of the program; later
+// repetitions find it built).
 void RouteSearch(benchmark::State& state)
 {
     const RCAlg eAlg = static_cast<RCAlg>(state.range(0));
-    const std::vector<Query>& queries = World().GetQueries();
     std::vector<double> vecMs;
     std::vector<double> vecSettled;
     std::size_t nFound = 0;
     for (auto _ : state)
-    {
-        const benchdemo::QuietStdout quiet;
-        for (const Query& q : queries)
-        {
-            const auto begin = std::chrono::steady_clock::now();
-            RCBiDirAStarAlgImp alg(eAlg, 13);
-            RCCond cond;
-            RCResult leg;
-            alg.Init({q.start, q.dest}, cond, false);
-            const bool bFound = alg.RoutePlan(&leg);
-            alg.UnLoadMap();
-            vecMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
-            vecSettled.push_back(static_cast<double>(alg.GetLastSettledCount()));
-            nFound += bFound ? 1 : 0;
-        }
-    }
+        nFound += PlanAll(eAlg, vecMs, vecSettled);
     Report(state, vecMs, vecSettled, nFound);
 }
 BENCHMARK(RouteSearch)->Arg(RC_ALG_FORWARD)->Arg(RC_ALG_BIDIRECTIONAL)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Warm: the same queries once more after an untimed pass has built the road
+// graph they need, as in a program that keeps its graph from plan to plan.
+void RouteSearchWarm(benchmark::State& state)
+{
+    const RCAlg eAlg = static_cast<RCAlg>(state.range(0));
+    std::vector<double> vecMs;
+    std::vector<double> vecSettled;
+    std::size_t nFound = 0;
+    {
+        std::vector<double> vecUnused;
+        std::vector<double> vecAlsoUnused;
+        PlanAll(eAlg, vecUnused, vecAlsoUnused);
+    }
+    for (auto _ : state)
+        nFound += PlanAll(eAlg, vecMs, vecSettled);
+    Report(state, vecMs, vecSettled, nFound);
+}
+BENCHMARK(RouteSearchWarm)
+    ->Arg(RC_ALG_FORWARD)
+    ->Arg(RC_ALG_BIDIRECTIONAL)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 struct GoalReached
 {

@@ -542,6 +542,147 @@ TEST_F(RCAStarMapTest, TheJoinedLegHoldsTheMeetingLinkOnce)
     EXPECT_NEAR(both.m_dLength, forward.m_dLength, 0.01);
 }
 
+TEST_F(RCAStarMapTest, EveryTwoSidedLegIsAsShortAsTheForwardOne)
+{
+    // Every pair of places 30 m into the town's links, each way a link is
+    // open, planned both ways and under both criteria.
+    const char* const ways[] = {"AB", "BA", "BC", "CB", "CG", "GC", "GH", "AD", "DA",
+                                "EB", "CF", "FC", "DE", "ED", "EF", "FE"};
+    for (const unsigned int uiCond : {RC_COND_DISTANCE, RC_COND_TIME})
+    {
+        for (const std::string strStart : ways)
+        {
+            for (const std::string strDest : ways)
+            {
+                // Legs within one link have tests of their own.
+                if (strStart == strDest || (strStart[0] == strDest[1] && strStart[1] == strDest[0]))
+                    continue;
+                const std::string strWhat = strStart + " to " + strDest + " criterion " + std::to_string(uiCond);
+                const RCPlace start = Place(strStart, 30.0, RC_PLACE_START);
+                const RCPlace dest = Place(strDest, 30.0, RC_PLACE_DEST);
+                RCResult forward;
+                RCResult both;
+                const bool bForward = Plan(RC_ALG_FORWARD, start, dest, forward, uiCond);
+                ASSERT_EQ(Plan(RC_ALG_BIDIRECTIONAL, start, dest, both, uiCond), bForward) << strWhat;
+                if (!bForward)
+                    continue;
+                ExpectWellFormed(both, "bidirectional " + strWhat);
+                EXPECT_NEAR(both.m_dLength, forward.m_dLength, 0.01) << strWhat;
+            }
+        }
+    }
+}
+
+// A slow street from A straight to E and a fast bypass round by F and G:
+// the bypass is longer and quicker. The two sides first meet on the street
+// (the link both open at their first step), and that route must give way
+// to the bypass met later.
+class RCBypassTest : public testsupport::BuiltMapSuite<RCBypassTest>
+{
+public:
+    static void Build(RoadMapBuilder& b)
+    {
+        b.Sketch(R"(
+            X--A------------E--Y
+               |            |
+               F------------G
+        )",
+                 20.0, testsupport::GridLonLat(0, 0, 0.3, 0.6));
+        // 40 km/h on the street, 120 on the bypass (the speeds of their
+        // road classes).
+        b.RoadClass("AE", 8).RoadClass("AF", 1).RoadClass("FG", 1).RoadClass("GE", 1);
+    }
+
+protected:
+    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
+    void TearDown() override { DM_Destroy(); }
+
+    static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        RCPlace place;
+        place.m_uiType = uiType;
+        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
+        place.m_stPoint = CMPoint(point.dLon, point.dLat);
+        place.m_stMatchedPoint = place.m_stPoint;
+        place.m_fHeading = 361.0f;
+        return place;
+    }
+    static RC_LINK_KEY KeyOf(const std::string& strLink)
+    {
+        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
+        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+    }
+};
+
+TEST_F(RCBypassTest, AFirstMeetingOnTheSlowStreetGivesWayToTheQuickerBypass)
+{
+    struct Case
+    {
+        const char* szStart;
+        const char* szDest;
+        std::vector<const char*> links;
+    };
+    const Case cases[] = {
+        {"XA", "EY", {"XA", "AF", "FG", "GE", "EY"}},
+        {"YE", "AX", {"YE", "EG", "GF", "FA", "AX"}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string strWhat = std::string(c.szStart) + " to " + c.szDest;
+        const RCPlace start = Place(c.szStart, 30.0, RC_PLACE_START);
+        const RCPlace dest = Place(c.szDest, 30.0, RC_PLACE_DEST);
+        std::vector<RC_LINK_KEY> expected;
+        for (const char* szLink : c.links)
+            expected.push_back(KeyOf(szLink));
+        RCCond cond;
+        cond.m_uiCond = RC_COND_TIME;
+
+        // Step by step: the first route held is the street, the last the
+        // bypass, which is quicker by more than ten seconds.
+        double dFirst = -1.0;
+        double dLast = -1.0;
+        {
+            OutputCapture quiet;
+            RCBiDirAStarAlgImp alg(RC_ALG_BIDIRECTIONAL, 13);
+            ASSERT_TRUE(alg.Init({start, dest}, cond, false)) << strWhat;
+            RCBaseNode* pForward = nullptr;
+            RCBaseNode* pBackward = nullptr;
+            unsigned char ucResult = RC_STEP_CONTINUE;
+            while (ucResult == RC_STEP_CONTINUE)
+            {
+                ucResult = alg.RCSearch(pForward, pBackward);
+                if (dFirst < 0.0 && alg.HasMeeting())
+                    dFirst = alg.GetMeetingCost();
+            }
+            ASSERT_EQ(ucResult, RC_STEP_ARRIVED) << strWhat;
+            dLast = alg.GetMeetingCost();
+            alg.ClearUsedData();
+        }
+        EXPECT_GT(dFirst, dLast + 10.0) << strWhat;
+
+        for (const RCAlg eAlg : kBothAlgs)
+        {
+            RCResult leg;
+            {
+                OutputCapture quiet;
+                RCBiDirAStarAlgImp alg(eAlg, 13);
+                leg.m_stCond = cond;
+                ASSERT_TRUE(alg.Init({start, dest}, cond, false)) << strWhat;
+                ASSERT_TRUE(alg.RoutePlan(&leg)) << AlgName(eAlg) << " " << strWhat;
+                alg.UnLoadMap();
+            }
+            std::vector<RC_LINK_KEY> keys;
+            for (const RCResultLink* pLink : leg.m_vecLink)
+                keys.push_back(pLink->m_stKey);
+            EXPECT_EQ(keys, expected) << AlgName(eAlg) << " " << strWhat;
+            // 30 m to A, the bypass, then 30 m from E.
+            EXPECT_NEAR(leg.m_dLength, 30 + 40 + 260 + 40 + 30, 1.0) << AlgName(eAlg) << " " << strWhat;
+        }
+    }
+}
+
 // The one-way street AB into B, where the turn on to C is banned; the
 // two-way spur BD ends at D.
 class RCDeadEndTest : public testsupport::BuiltMapSuite<RCDeadEndTest>
