@@ -100,8 +100,8 @@ public:
 
     // One-shot match of a point at the NDS level (heading not folded; above
     // 360 a kept window of the second scenes is used, else the worker's
-    // scene, whose level then stays changed). select enters or leaves select-point mode. The result
-    // is valid when a link was found.
+    // scene, whose level then stays changed). select enters or leaves
+    // select-point mode. The result is valid when a link was found.
     _MM_MAP_MATCHING_RESULT SeekMMRoadInfo(const CMPoint& point, float fHeading, int iLevel, bool bSelect);
     // The same with a 50 m box on a second scene; changes no stored state.
     _MM_MAP_MATCHING_RESULT SeekMMRoadInfoTest(const CMPoint& point, float fHeading, int iLevel);

@@ -6,9 +6,11 @@
 // matched after a map update sees the updated map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -17,7 +19,6 @@
 
 #include "Common/CMPath.h"
 #include "Common/CMPoint.h"
-#include "MapEngine/DMDataManager.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
 #include "MapMatching/MMMapMatching.h"
