@@ -253,22 +253,16 @@ int DMMapScene::SetViewport(unsigned int width, unsigned int height)
     return 0;
 }
 
-int DMMapScene::MoveTo(const CMPoint& point)
+CMRect DMMapScene::WindowAt(const CMPoint& point, const CMSize& viewport, signed char level)
 {
-    if (m_cLevel < 0 || m_cLevel > 15)
-    {
-        LOG4CPLUS_ERROR_FMT(Logger(), "map scene of application %d: level %d is no NDS level; not moved",
-                            static_cast<int>(m_eApplication), static_cast<int>(m_cLevel));
-        return -1;
-    }
-
-    CMAutoMutex guard(ms_mtxAccessMapData);
-    const double dWidth = m_szExtention.Width() * SCENE_NDS_PER_DEGREE;
-    const double dHeight = m_szExtention.Height() * SCENE_NDS_PER_DEGREE;
+    if (level < 0 || level > 15)
+        return CMRect();
+    const double dWidth = viewport.Width() * SCENE_NDS_PER_DEGREE;
+    const double dHeight = viewport.Height() * SCENE_NDS_PER_DEGREE;
     CMPoint centre(point);
     centre.WGS2NDS();
-    const double dTileWidth = static_cast<double>(TruncToInt32(GetTileWidthNDS(m_cLevel)));
-    const double dTileHeight = static_cast<double>(TruncToInt32(GetTileHeightNDS(m_cLevel)));
+    const double dTileWidth = static_cast<double>(TruncToInt32(GetTileWidthNDS(level)));
+    const double dTileHeight = static_cast<double>(TruncToInt32(GetTileHeightNDS(level)));
 
     // Snap the viewport outwards to whole tiles.
     const double dMinX = TruncToInt32(dTileWidth * std::floor((centre.getX() - dWidth / 2) / dTileWidth));
@@ -284,7 +278,24 @@ int DMMapScene::MoveTo(const CMPoint& point)
     envelope.MaxX = dMaxX;
     envelope.MinY = dMinY;
     envelope.MaxY = dMaxY;
-    const CMRect box(envelope);
+    return CMRect(envelope);
+}
+
+int DMMapScene::MoveTo(const CMPoint& point)
+{
+    if (m_cLevel < 0 || m_cLevel > 15)
+    {
+        LOG4CPLUS_ERROR_FMT(Logger(), "map scene of application %d: level %d is no NDS level; not moved",
+                            static_cast<int>(m_eApplication), static_cast<int>(m_cLevel));
+        return -1;
+    }
+
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    const CMRect box = WindowAt(point, m_szExtention, m_cLevel);
+    const double dTileWidth = static_cast<double>(TruncToInt32(GetTileWidthNDS(m_cLevel)));
+    const double dTileHeight = static_cast<double>(TruncToInt32(GetTileHeightNDS(m_cLevel)));
+    const double dMinX = box.Left();
+    const double dMinY = box.Buttom();
     // A level change reloads even when the snapped box happens to be equal.
     if (box == m_rctBox && m_cBoxLevel == m_cLevel)
         return 0;
@@ -423,6 +434,20 @@ void DMMapScene::UpdateTables(const TileStubMap& window)
         gridBoundaries.Enter(entry.first, *pTile, m_mapTabled);
         m_mapTabled.emplace(entry.first, TabledTile{pTile, pTile->GetTransformedContents()});
     }
+}
+
+bool DMMapScene::UpdateGrownTiles()
+{
+    CMAutoMutex guard(ms_mtxAccessMapData);
+    for (const auto& entry : m_mapTabled)
+    {
+        if (entry.second.pTile->GetTransformedContents() != entry.second.uiContents)
+        {
+            UpdateTables(m_stTiles.GetData());
+            return true;
+        }
+    }
+    return false;
 }
 
 void DMMapScene::RestatisticsTiles()

@@ -94,6 +94,16 @@ public:
     // windows stays loaded). The tables come out as RestatisticsTiles would
     // build them. 0; -1, nothing changed, when the level is outside 0 .. 15.
     int MoveTo(const CMPoint& point);
+    // The window (NDS units) that MoveTo(point) takes for a scene of that
+    // viewport (degrees) at that level; an empty box for a level outside
+    // 0 .. 15. No lock, nothing loaded.
+    static CMRect WindowAt(const CMPoint& point, const CMSize& viewport, signed char level);
+    // Brings the tables up to date with the window tiles to which a
+    // transform for another application has added contents since their
+    // entries came in (as the next move would; a MoveTo to the same window
+    // does not look). The window itself stays. True when a tile was tabled
+    // again.
+    bool UpdateGrownTiles();
     // Does nothing. 0.
     int LoadTiles(std::set<int>& ids);
 

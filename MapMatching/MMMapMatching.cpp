@@ -1,5 +1,7 @@
 #include "MapMatching/MMMapMatching.h"
 
+#include <algorithm>
+#include <mutex>
 #include <string>
 
 #include "Common/CMPath.h"
@@ -24,6 +26,32 @@ const unsigned int kCyclePauseMS = 100;
 const double kCycleRadius = 20.0;
 const double kTestRadius = 50.0;
 
+// The initialised matchers, for the map-change hook. Lock order: this
+// registry, then a matcher's m_mtxMatching.
+struct LiveMatchers
+{
+    std::mutex mtx;
+    std::vector<MMMapMatching*> matchers;
+    bool bHooked = false;
+};
+
+LiveMatchers& TheLiveMatchers()
+{
+    // Never destroyed: the hook may run while the process ends.
+    static LiveMatchers* pLive = new LiveMatchers();
+    return *pLive;
+}
+
+// The map changed (an update moved into place, or the map closes): no
+// second scene may keep a tile of the map as it was.
+void DropSecondScenesOnMapChange()
+{
+    LiveMatchers& live = TheLiveMatchers();
+    std::lock_guard<std::mutex> guard(live.mtx);
+    for (MMMapMatching* pMatcher : live.matchers)
+        pMatcher->DropSecondScenes();
+}
+
 }  // namespace
 
 MMMapMatching* GetSingleton4MapMatching()
@@ -46,8 +74,16 @@ MMMapMatching::~MMMapMatching()
     // on a dead object.
     MMStopWorker(m_pThread, m_bWorkerRunning);
 
+    {
+        LiveMatchers& live = TheLiveMatchers();
+        std::lock_guard<std::mutex> guard(live.mtx);
+        live.matchers.erase(std::remove(live.matchers.begin(), live.matchers.end(), this), live.matchers.end());
+    }
+
     DM_FreeMapScene(m_pMapScene);
-    DM_FreeMapScene(m_pMapScene2);
+    for (SecondScene& kept : m_aSecondScenes)
+        DM_FreeMapScene(kept.pScene);
+    m_pMapScene2 = nullptr;
     m_stTopoLinks.clear();
 
     m_shdRouteResult.LockW();
@@ -67,8 +103,20 @@ int MMMapMatching::Initialize(bool bStartWorker)
         m_stConfig.LoadConfig(strExeDir + "/config/mmconfig.ini");
         m_stViewport = CMSize(2 * GetTileWidth(kSceneLevel), 2 * GetTileHeight(kSceneLevel));
         m_pMapScene = DM_AllocMapScene(MAP_APP_MM, kSceneLevel, m_stViewport);
-        m_pMapScene2 = DM_AllocMapScene(MAP_APP_MM, kSceneLevel, m_stViewport);
+        for (SecondScene& kept : m_aSecondScenes)
+            kept.pScene = DM_AllocMapScene(MAP_APP_MM, kSceneLevel, m_stViewport);
+        m_pMapScene2 = m_aSecondScenes[0].pScene;
         m_bInitialized = true;
+    }
+    {
+        LiveMatchers& live = TheLiveMatchers();
+        std::lock_guard<std::mutex> guard(live.mtx);
+        if (!live.bHooked)
+        {
+            DM_AddMapChangeHook(&DropSecondScenesOnMapChange);
+            live.bHooked = true;
+        }
+        live.matchers.push_back(this);
     }
     if (!bStartWorker)
         return 0;
@@ -233,11 +281,15 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfo(const CMPoint& point, floa
     // outside 0 .. 15 would be left on the worker's scene: neither is used.
     if (pScene != nullptr && IsValidCoord(point) && iLevel >= 0 && iLevel <= 15)
     {
-        pScene->SetLevel(static_cast<signed char>(iLevel));
         if (bHeading)
+        {
+            pScene->SetLevel(static_cast<signed char>(iLevel));
             MoveWorkerScene(point);
+        }
         else
-            MoveSecondScene(point);
+        {
+            MoveSecondScene(point, static_cast<signed char>(iLevel));
+        }
         bFound = SeekInBox(position, kCycleRadius, true, result);
     }
 
@@ -267,21 +319,66 @@ _MM_MAP_MATCHING_RESULT MMMapMatching::SeekMMRoadInfoTest(const CMPoint& point, 
     _MM_MAP_MATCHING_RESULT result;
     if (m_pMapScene2 == nullptr || !IsValidCoord(point) || iLevel < 0 || iLevel > 15)
         return result;
-    m_pMapScene2->SetLevel(static_cast<signed char>(iLevel));
-    MoveSecondScene(point);
+    MoveSecondScene(point, static_cast<signed char>(iLevel));
     // The link panel shows whatever line is drawn under the point.
     result.m_bValid = SeekInBox(position, kTestRadius, false, result);
     return result;
 }
 
-void MMMapMatching::MoveSecondScene(const CMPoint& point)
+void MMMapMatching::MoveSecondScene(const CMPoint& point, signed char cLevel)
 {
-    const CMRect before = m_pMapScene2->GetBox();
-    m_pMapScene2->MoveTo(point);
-    // The lane sections kept for lane matching may lie in released tiles.
-    if (!(m_pMapScene2->GetBox() == before) || m_pMapScene2->GetLevel() != m_cSecondSceneLevel)
+    const CMRect window = DMMapScene::WindowAt(point, m_stViewport, cLevel);
+    SecondScene* pChosen = nullptr;
+    for (SecondScene& kept : m_aSecondScenes)
+    {
+        if (kept.pScene != nullptr && kept.cLevel == cLevel && kept.pScene->GetBox().IsInit() &&
+            kept.pScene->GetBox() == window)
+        {
+            pChosen = &kept;
+            break;
+        }
+    }
+    bool bMoved = false;
+    if (pChosen != nullptr)
+    {
+        // Another application's transform may have added to a shared tile
+        // since: a scene moved here now would table that too.
+        pChosen->pScene->UpdateGrownTiles();
+    }
+    else
+    {
+        for (SecondScene& kept : m_aSecondScenes)
+        {
+            if (kept.pScene != nullptr && (pChosen == nullptr || kept.ullLastUse < pChosen->ullLastUse))
+                pChosen = &kept;
+        }
+        if (pChosen == nullptr)
+            return;
+        pChosen->pScene->SetLevel(cLevel);
+        pChosen->pScene->MoveTo(point);
+        pChosen->cLevel = cLevel;
+        bMoved = true;
+    }
+    pChosen->ullLastUse = ++m_ullSecondSceneUses;
+    // The lane sections kept for lane matching may lie in released tiles,
+    // or belong to another window.
+    if (bMoved || pChosen->pScene != m_pMapScene2)
         m_vecLaneSections.clear();
-    m_cSecondSceneLevel = m_pMapScene2->GetLevel();
+    m_pMapScene2 = pChosen->pScene;
+}
+
+void MMMapMatching::DropSecondScenes()
+{
+    CMAutoMutex guard(m_mtxMatching);
+    for (SecondScene& kept : m_aSecondScenes)
+    {
+        if (kept.pScene != nullptr)
+            kept.pScene->Free();
+        kept.cLevel = -1;
+        kept.ullLastUse = 0;
+    }
+    // They may point into the tiles just returned.
+    m_vecLaneSections.clear();
 }
 
 bool MMMapMatching::SeekInBox(const _MM_VEHICLE_POSITION& position, double dRadius, bool bRoads,

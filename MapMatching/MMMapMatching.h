@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <set>
 #include <vector>
@@ -37,16 +38,22 @@ class MELink;
 // and the getters; it is taken before the position and route locks, and the
 // route lock before the map model's scene mutex. Observers are called after
 // m_mtxMatching is released, so they may start one-shot matches.
+//
+// The one-shot matches without a heading (the route service's places) keep
+// the windows of the last few places they saw: a place whose window is kept
+// is matched in it without loading a tile, another takes the window used
+// longest ago. A map change (DM_AddMapChangeHook) empties them all, so that
+// no kept window holds a tile of the map as it was.
 class MMMapMatching : public CMObservable, public CMObserver, public CMWork
 {
 public:
     MMMapMatching();
     // Stops the worker while it runs (after the pool's shut-down it has
-    // ended already), frees both scenes and the held routes.
+    // ended already), frees the scenes and the held routes.
     ~MMMapMatching() override;
 
     // Reads <exe dir>/config/mmconfig.ini (a missing file: one error line,
-    // defaults), allocates the two level-13 scenes (two tiles each way) and,
+    // defaults), allocates the level-13 scenes (two tiles each way) and,
     // when bStartWorker, starts "MapMatching" on the common pool and then the
     // position input (EPosition::Initialize). 0; -1 when called twice or the
     // worker cannot be started.
@@ -92,11 +99,11 @@ public:
     const MMConfig* GetConfig() const { return &m_stConfig; }
 
     // One-shot match of a point at the NDS level (heading not folded; above
-    // 360 the second scene is used, else the worker's, whose level then
-    // stays changed). select enters or leaves select-point mode. The result
-    // is valid when a link was found.
+    // 360 a kept window of the second scenes is used, else the worker's
+    // scene, whose level then stays changed). select enters or leaves
+    // select-point mode. The result is valid when a link was found.
     _MM_MAP_MATCHING_RESULT SeekMMRoadInfo(const CMPoint& point, float fHeading, int iLevel, bool bSelect);
-    // The same with a 50 m box on the second scene; changes no stored state.
+    // The same with a 50 m box on a second scene; changes no stored state.
     _MM_MAP_MATCHING_RESULT SeekMMRoadInfoTest(const CMPoint& point, float fHeading, int iLevel);
 
     // Link matching (MMLinkMatching.cpp). All run under m_mtxMatching.
@@ -173,7 +180,13 @@ public:
     int GetModel() const { return m_iModel; }
     const _MM_MAP_MATCHING_RESULT& GetCurResult() const { return m_stCurResult; }
     DMMapScene* GetMapScene() const { return m_pMapScene; }
+    // The second scene of the last one-shot match without a heading (before
+    // the first: one of them).
     DMMapScene* GetMapScene2() const { return m_pMapScene2; }
+    // Empties every second scene (their tiles go back to the data manager)
+    // and the kept lane sections; the next one-shot match loads afresh. The
+    // map-change hook calls it on every initialised matcher.
+    void DropSecondScenes();
 
 private:
     // The log of refused positions (a matched position ends a run of them).
@@ -190,9 +203,11 @@ private:
     // last matched link, or dropped with a fall back to the search model
     // when that link is gone. The MoveTo result.
     int MoveWorkerScene(const CMPoint& point);
-    // Moves the second scene to the point; a new window or level empties
-    // the kept lane sections.
-    void MoveSecondScene(const CMPoint& point);
+    // Makes m_pMapScene2 the second scene whose window MoveTo(point) at the
+    // level would give: one that shows it already (its tables brought up to
+    // date with grown tiles), else the one used longest ago, moved there. A
+    // moved or other scene than the last empties the kept lane sections.
+    void MoveSecondScene(const CMPoint& point, signed char cLevel);
     // The box search of the one-shot matches: chooses a link among the
     // links in the box (roads only when bRoads: no display line) and takes
     // it into result. True when one was taken.
@@ -234,10 +249,21 @@ private:
     // followed; emptied when a scene's window changes (their tiles may go).
     std::vector<MELaneSection*> m_vecLaneSections;
     DMMapScene* m_pMapScene = nullptr;   // worker's scene; one-shot with a heading
-    DMMapScene* m_pMapScene2 = nullptr;  // one-shot and test matching without a heading
+    // The scenes of one-shot and test matching without a heading, each with
+    // the level of its window and when it was last used (a count of uses).
+    struct SecondScene
+    {
+        DMMapScene* pScene = nullptr;
+        signed char cLevel = -1;
+        unsigned long long ullLastUse = 0;
+    };
+    // A route request matches a start, its waypoints and a destination.
+    static constexpr std::size_t kSecondSceneCount = 4;
+    std::array<SecondScene, kSecondSceneCount> m_aSecondScenes;
+    unsigned long long m_ullSecondSceneUses = 0;
+    DMMapScene* m_pMapScene2 = nullptr;  // the second scene last used
     CMSize m_stViewport;
     signed char m_cWorkerSceneLevel = -1;  // level of the worker scene's window
-    signed char m_cSecondSceneLevel = -1;  // level of the second scene's window
     GeoLineKey m_stRouteLinkKey;  // last route link, for the off-course test
     MMConfig m_stConfig;
     bool m_bInitialized = false;

@@ -1,6 +1,7 @@
 // A scene's tables after moves, held against tables built from scratch from
 // the scene's window tiles: random moves over generated maps, two scenes of
-// different applications sharing the tiles.
+// different applications sharing the tiles; the scene that stays brought up
+// to date with what the other one's transforms added.
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ TEST_P(DMMapSceneShiftTest, TablesAfterEveryMoveAreThoseARebuildMakes)
     std::mt19937 random(c.uiSeed);
     std::size_t nonEmpty = 0;
     std::size_t shared = 0;
+    std::size_t grown = 0;
     for (int move = 0; move < 120; ++move)
     {
         const int s = static_cast<int>(random() % 2);
@@ -166,6 +168,15 @@ TEST_P(DMMapSceneShiftTest, TablesAfterEveryMoveAreThoseARebuildMakes)
             testsupport::OutputCapture quiet;
             ASSERT_EQ(scenes[s]->MoveTo(at[s]), 0);
         }
+        // The other scene, where it stays, takes what the transforms of this
+        // move added to the tiles they share, as a rebuild would.
+        DMMapScene& other = *scenes[1 - s];
+        if (other.UpdateGrownTiles())
+        {
+            ++grown;
+            EXPECT_FALSE(other.UpdateGrownTiles()) << "up to date";
+        }
+        ASSERT_TRUE(TablesAsRebuilt(other)) << c.szMap << " move " << move << ", scene " << 1 - s << " stayed";
         // Only a scene whose window changed: tables, like a rebuild's, wait
         // for their scene's next move to take what the other scene's
         // transforms added to the tiles they share.
@@ -188,6 +199,7 @@ TEST_P(DMMapSceneShiftTest, TablesAfterEveryMoveAreThoseARebuildMakes)
     // of their tiles hold (nodes where links cross borders, lane connectors).
     EXPECT_GT(nonEmpty, 40u);
     EXPECT_GT(shared, 0u);
+    EXPECT_GT(grown, 0u) << "a transform added to a tile the other scene showed";
 
     // A rebuild on demand gives the same tables, and the next move goes on
     // from them.
