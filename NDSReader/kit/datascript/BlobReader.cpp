@@ -7,7 +7,6 @@ namespace datascript {
 BlobReader::BlobReader(const std::uint8_t* pData, std::size_t nSize)
     : m_pData(pData), m_nSize(pData == nullptr ? 0 : nSize), m_nPosition(0)
 {
-    m_fieldPath.reserve(16);
 }
 
 void BlobReader::failUnsigned(std::size_t nBytes) const
@@ -55,8 +54,9 @@ const std::uint8_t* BlobReader::readBytes(std::size_t nSize)
 void BlobReader::fail(const std::string& strWhat) const
 {
     std::string path;
-    for (const char* szName : m_fieldPath)
+    for (std::size_t i = 0; i < m_nDepth && i < MAX_FIELD_DEPTH; ++i)
     {
+        const char* szName = m_fieldPath[i];
         if (!path.empty())
             path += '.';
         path += szName;

@@ -37,9 +37,15 @@ public:
     std::size_t remaining() const { return m_nSize - m_nPosition; }
 
     // Field names for error texts: the codec pushes the name of the field it
-    // decodes and pops it afterwards.
-    void pushField(const char* szName) { m_fieldPath.push_back(szName); }
-    void popField() { m_fieldPath.pop_back(); }
+    // decodes and pops it afterwards. The records nest far less deeply than
+    // the path holds; names beyond it are left out of the texts.
+    void pushField(const char* szName)
+    {
+        if (m_nDepth < MAX_FIELD_DEPTH)
+            m_fieldPath[m_nDepth] = szName;
+        ++m_nDepth;
+    }
+    void popField() { --m_nDepth; }
 
     // Raises CorruptDataException with strWhat, the field path and offset.
     [[noreturn]] void fail(const std::string& strWhat) const;
@@ -50,7 +56,9 @@ private:
     const std::uint8_t* m_pData;
     std::size_t m_nSize;
     std::size_t m_nPosition;
-    std::vector<const char*> m_fieldPath;
+    static constexpr std::size_t MAX_FIELD_DEPTH = 32;
+    const char* m_fieldPath[MAX_FIELD_DEPTH];
+    std::size_t m_nDepth = 0;
 };
 
 }  // namespace datascript
