@@ -586,6 +586,18 @@ int METile::BuildTopology4RouteLink()
         if (pLast != nullptr)
             ends.push_back(RouteEnd{iTile, usIndex, pLast});
     }
+    // The tile's own links with an end, by index: most incoming links are
+    // base links of the tile and need no search.
+    const int iOwnTile = GetKey();
+    std::vector<bool> ownEnds;
+    for (const RouteEnd& end : ends)
+    {
+        if (end.iTile != iOwnTile)
+            continue;
+        if (ownEnds.size() <= end.usIndex)
+            ownEnds.resize(end.usIndex + std::size_t(1), false);
+        ownEnds[end.usIndex] = true;
+    }
     const auto endBefore = [](const RouteEnd& end, const LinkKey& lk) {
         return end.iTile < lk.m_iTileId || (end.iTile == lk.m_iTileId && end.usIndex < lk.m_usIndex);
     };
@@ -599,6 +611,8 @@ int METile::BuildTopology4RouteLink()
             continue;
         for (const LinkKey& lk : pNdsNode->GetIncomingLinks())
         {
+            if (lk.m_iTileId == iOwnTile && (lk.m_usIndex >= ownEnds.size() || !ownEnds[lk.m_usIndex]))
+                continue;
             const auto it = std::lower_bound(ends.begin(), ends.end(), lk, endBefore);
             if (it != ends.end() && it->iTile == lk.m_iTileId && it->usIndex == lk.m_usIndex)
                 it->pLast->SetEndNode(pNode);

@@ -53,18 +53,36 @@ const std::uint8_t* BlobReader::readBytes(std::size_t nSize)
 
 void BlobReader::fail(const std::string& strWhat) const
 {
+    // The reader keeps the failure for failedIn; a const reader fails too.
+    BlobReader& self = const_cast<BlobReader&>(*this);
+    self.m_bFailed = true;
+    self.m_strFailure = strWhat;
+    self.m_nFailPosition = m_nPosition;
+    self.m_failedFields.clear();
+    raiseFailure();
+}
+
+void BlobReader::failedIn(const char* szName)
+{
+    if (!m_bFailed)
+        throw;
+    m_failedFields.push_back(szName);
+    raiseFailure();
+}
+
+void BlobReader::raiseFailure() const
+{
     std::string path;
-    for (std::size_t i = 0; i < m_nDepth && i < MAX_FIELD_DEPTH; ++i)
+    for (auto it = m_failedFields.rbegin(); it != m_failedFields.rend(); ++it)
     {
-        const char* szName = m_fieldPath[i];
         if (!path.empty())
             path += '.';
-        path += szName;
+        path += *it;
     }
-    std::string text = "corrupt BLOB: " + strWhat;
+    std::string text = "corrupt BLOB: " + m_strFailure;
     if (!path.empty())
         text += " in field " + path;
-    text += " at byte " + std::to_string(m_nPosition);
+    text += " at byte " + std::to_string(m_nFailPosition);
     throw CorruptDataException(text);
 }
 
