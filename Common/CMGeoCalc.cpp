@@ -455,8 +455,9 @@ bool CalcEndAngles(const OGRLineString& line, double dSpan, double& dStart, doub
         return true;
     }
 
-    // Backwards from the end to the point the span before it.
-    const OGRPoint e = project(n - 1);
+    // Backwards from the end to the point the span before it (the forward
+    // walk has projected the end already when it went that far).
+    const OGRPoint e = i == n ? previous : project(n - 1);
     OGRPoint b = e;
     OGRPoint later = e;
     double dBack = 0.0;

@@ -13,7 +13,7 @@
 
 namespace melandmark {
 
-typedef DMFlatStore<AttributeTypeCode, DMAttribute> AttributeStore;
+typedef DMInlineStore<AttributeTypeCode, DMAttribute> AttributeStore;
 typedef DMFlatOwnedStore<AttributeTypeCode, DMAttribute> OwnedLists;
 
 enum AppendResult

@@ -35,7 +35,7 @@ class NDSSlope;
 class MELaneLink
 {
 public:
-    typedef DMFlatStore<AttributeTypeCode, DMAttribute> AttributeStore;
+    typedef DMInlineStore<AttributeTypeCode, DMAttribute> AttributeStore;
 
     explicit MELaneLink(const ME_LANE_LINK_KEY& key = ME_LANE_LINK_KEY());
     // Deletes the landmark lists it made, nothing else.

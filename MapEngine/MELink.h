@@ -54,7 +54,7 @@ enum MELinkTravel : int
 class MELink
 {
 public:
-    typedef DMFlatStore<AttributeTypeCode, DMAttribute> AttributeStore;
+    typedef DMInlineStore<AttributeTypeCode, DMAttribute> AttributeStore;
 
     MELink();
     // Deletes the landmark lists the link made and releases its own data.

@@ -71,13 +71,22 @@ int MERoutingLayer::TransformLink()
     NDSTileImpl* pImpl = GetTileImpl();
     if (pImpl == nullptr)
         return 0;
-    m_stLinks.Reserve(pImpl->GetLinks().size());
-    for (const auto& entry : pImpl->GetLinks())
+    const DMFlatMap<LinkKey, NDSLink*>& ndsLinks = pImpl->GetLinks();
+    m_stLinks.Reserve(ndsLinks.size());
+    m_pTile->m_stLinks.GetData().reserve(m_pTile->m_stLinks.GetData().size() + ndsLinks.size());
+    // The route links (those with a crossed-tiles record) share the links'
+    // key order: one walk along them answers IsRouteLink for every link.
+    const DMFlatMap<LinkKey, NDSLinkToTile*>& routeLinks = pImpl->GetLinkToTiles();
+    auto route = routeLinks.begin();
+    for (const auto& entry : ndsLinks)
     {
         NDSLink* pNdsLink = entry.second;
         if (pNdsLink == nullptr)
             continue;
         const LinkKey& lk = entry.first;
+        while (route != routeLinks.end() && route->first < lk)
+            ++route;
+        const bool bRoute = route != routeLinks.end() && !(lk < route->first) && route->second != nullptr;
         const GeoLineKey key(lk.m_iTileId, lk.m_usIndex, 0);
         // A key the tile holds already keeps its first link; none is made.
         if (m_pTile->FindLink(key) != nullptr)
@@ -91,7 +100,7 @@ int MERoutingLayer::TransformLink()
         pLink->SetTile(m_pTile);
         pLink->SetNDSLink(pNdsLink);
         pLink->SetKey(key);
-        pLink->SetRoutLink(pImpl->IsRouteLink(lk));
+        pLink->SetRoutLink(bRoute);
         pLink->SetInternalLink(lk.m_iTileId == m_pTile->GetKey());
         pLink->SetLength(static_cast<float>(pNdsLink->GetLength()) / 100.0f);
         m_pTile->m_stLinks.Insert(key, pLink);
@@ -105,6 +114,7 @@ int MERoutingLayer::TransformNode()
     if (pImpl == nullptr)
         return 0;
     m_stNodes.Reserve(pImpl->GetNodes().size());
+    m_pTile->m_stNodes.GetData().reserve(m_pTile->m_stNodes.GetData().size() + pImpl->GetNodes().size());
     for (const auto& entry : pImpl->GetNodes())
     {
         NDSNode* pNdsNode = entry.second;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "Common/CMBits.h"
 #include "Common/CMGeoCalc.h"
@@ -560,30 +561,61 @@ int METile::BuildTopology4RouteLink()
         return 0;
 
     // Route links end at the last piece this tile holds of them (the last
-    // entry CollectGeoLine4RouteLink would give).
+    // entry CollectGeoLine4RouteLink would give). One walk along the links
+    // finds that piece for every (tile, index) that has one; a link whose
+    // entry (tile, index, 0) is a base link has none.
+    struct RouteEnd
+    {
+        int iTile;
+        unsigned short usIndex;
+        MELink* pLast;
+    };
+    std::vector<RouteEnd> ends;
     const DMFlatMap<GeoLineKey, MELink*>& links = m_stLinks.GetData();
+    for (auto it = links.begin(); it != links.end();)
+    {
+        const int iTile = it->first.m_iTileId;
+        const unsigned short usIndex = it->first.m_usIndex;
+        const bool bBase = it->first.m_usOrdinal == 0 && it->second != nullptr && it->second->IsBaseLink();
+        MELink* pLast = nullptr;
+        for (; it != links.end() && it->first.m_iTileId == iTile && it->first.m_usIndex == usIndex; ++it)
+        {
+            if (!bBase && it->second != nullptr && it->second->IsRoutLink())
+                pLast = it->second;
+        }
+        if (pLast != nullptr)
+            ends.push_back(RouteEnd{iTile, usIndex, pLast});
+    }
+    // The tile's own links with an end, by index: most incoming links are
+    // base links of the tile and need no search.
+    const int iOwnTile = GetKey();
+    std::vector<bool> ownEnds;
+    for (const RouteEnd& end : ends)
+    {
+        if (end.iTile != iOwnTile)
+            continue;
+        if (ownEnds.size() <= end.usIndex)
+            ownEnds.resize(end.usIndex + std::size_t(1), false);
+        ownEnds[end.usIndex] = true;
+    }
+    const auto endBefore = [](const RouteEnd& end, const LinkKey& lk) {
+        return end.iTile < lk.m_iTileId || (end.iTile == lk.m_iTileId && end.usIndex < lk.m_usIndex);
+    };
     for (const auto& entry : m_stNodes.GetData())
     {
+        if (ends.empty())
+            break;
         MENode* pNode = entry.second;
         const NDSNode* pNdsNode = pNode == nullptr ? nullptr : pNode->GetNDSNode();
         if (pNdsNode == nullptr)
             continue;
         for (const LinkKey& lk : pNdsNode->GetIncomingLinks())
         {
-            // Link i of the tile lies at position i or after it (pieces before it).
-            const GeoLineKey key(lk.m_iTileId, lk.m_usIndex, 0);
-            auto it = links.lower_bound_from(key, lk.m_usIndex);
-            if (it != links.end() && !(key < it->first) && it->second != nullptr && it->second->IsBaseLink())
+            if (lk.m_iTileId == iOwnTile && (lk.m_usIndex >= ownEnds.size() || !ownEnds[lk.m_usIndex]))
                 continue;
-            MELink* pLast = nullptr;
-            for (; it != links.end() && it->first.m_iTileId == key.m_iTileId && it->first.m_usIndex == key.m_usIndex;
-                 ++it)
-            {
-                if (it->second != nullptr && it->second->IsRoutLink())
-                    pLast = it->second;
-            }
-            if (pLast != nullptr)
-                pLast->SetEndNode(pNode);
+            const auto it = std::lower_bound(ends.begin(), ends.end(), lk, endBefore);
+            if (it != ends.end() && it->iTile == lk.m_iTileId && it->usIndex == lk.m_usIndex)
+                it->pLast->SetEndNode(pNode);
         }
     }
 

@@ -15,8 +15,10 @@
 // instead of one heap node each. Unlike std::map, an insertion or erasure
 // moves the entries after it: iterators and references into the map do not
 // survive a change of the map (the values, pointers in the model, do). The
-// key type needs operator<. No lock of its own.
-template <class K, class V>
+// key type needs operator<. The entries lie in a std::vector, or in the
+// Storage given (DMInlineVector for the small tables of the model's
+// objects). No lock of its own.
+template <class K, class V, class Storage = std::vector<std::pair<K, V>>>
 class DMFlatMap
 {
 public:
@@ -24,10 +26,10 @@ public:
     typedef V mapped_type;
     typedef std::pair<K, V> value_type;
     typedef std::size_t size_type;
-    typedef typename std::vector<value_type>::const_iterator const_iterator;
+    typedef typename Storage::const_iterator const_iterator;
     // Entries are read-only through the map: a changed key would break the order.
     typedef const_iterator iterator;
-    typedef typename std::vector<value_type>::const_reverse_iterator const_reverse_iterator;
+    typedef typename Storage::const_reverse_iterator const_reverse_iterator;
     typedef const_reverse_iterator reverse_iterator;
 
     DMFlatMap() = default;
@@ -194,7 +196,7 @@ public:
     bool operator!=(const DMFlatMap& other) const { return m_vecData != other.m_vecData; }
 
 private:
-    std::vector<value_type> m_vecData;
+    Storage m_vecData;
 };
 
 // The same entries as an ordered map (a scene's table against a tile's view).

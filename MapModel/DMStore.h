@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <map>
+#include <utility>
 
 #include "MapModel/DMFlatMap.h"
+#include "MapModel/DMInlineVector.h"
 #include "MapModel/DMStoreLookup.h"
 
 // The keyed container of the map model: an ordered map from K (by its
@@ -58,3 +60,9 @@ public:
 // order and then read (see DMFlatMap for what does not survive an insertion).
 template <class K, class V>
 using DMFlatStore = DMStore<K, V, DMFlatMap<K, V*>>;
+
+// The store over a flat map whose first N entries lie inside the store: for
+// the small attribute tables of the model's objects, which most objects fill
+// with one or two records.
+template <class K, class V, std::size_t N = 1>
+using DMInlineStore = DMStore<K, V, DMFlatMap<K, V*, DMInlineVector<std::pair<K, V*>, N>>>;

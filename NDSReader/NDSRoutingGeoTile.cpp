@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "Common/CMBits.h"
 #include "Common/CMSize.h"
@@ -298,93 +299,57 @@ int NDSRoutingGeoTile::ParseGeoLines()
     const int iTile = GetKey();
     const nds::routing::main::RoutingGeoTile& raw = *m_pRawGeoTile;
     TileSteps step(iTile);
-    // One geo line per base-link shape and per road geo line.
-    std::size_t nLines = raw.roadGeoLine.roadGeoLine.size();
-    if (raw.roadShapes)
-    {
-        for (const nds::routing::main::ShapePointInfo& info : raw.roadShapes->shapePointInfo)
-        {
-            const auto ucType = static_cast<unsigned char>(info.shapePointType);
-            nLines += ucType == BASE_LINK_NO_GEOMETRY || ucType == BASE_LINK_WITH_GEOMETRY ? 1 : 0;
-        }
-    }
-    m_stGeoLines.Reserve(nLines);
-    m_stRoadGeoLines.GetData().reserve(raw.roadGeoLine.roadGeoLine.size());
-
-    // Base-link shapes: entry i belongs to link i of the routing tile.
-    if (raw.roadShapes)
-    {
-        const std::vector<nds::routing::main::ShapePointInfo>& infos = raw.roadShapes->shapePointInfo;
-        const std::size_t n = Addressable(infos.size(), iTile, "roadShapes");
-        std::size_t missingLinks = 0;
-        std::size_t missingPoints = 0;
-        std::size_t unknownTypes = 0;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const nds::routing::main::ShapePointInfo& info = infos[i];
-            const auto ucType = static_cast<unsigned char>(info.shapePointType);
-            const auto usIndex = static_cast<unsigned short>(i);
-            NDSLink* pLink = FindLink(LinkKey(iTile, usIndex));
-            if (ucType == ROUTE_LINK)
-            {
-                if (pLink != nullptr)
-                    pLink->SetRoutLink(true);
-                else
-                    ++missingLinks;
-                continue;
-            }
-            if (ucType != BASE_LINK_NO_GEOMETRY && ucType != BASE_LINK_WITH_GEOMETRY)
-            {
-                ++unknownTypes;
-                continue;
-            }
-            // Entry i is the only one for link i: its key is free.
-            NDSGeoLine* pLine = m_stGeoLines.Make(GeoLineKey(iTile, usIndex, 0));
-            if (pLine == nullptr)
-                continue;
-            pLine->SetKey(GeoLineKey(iTile, usIndex, 0));
-            pLine->m_ucShapePointType = ucType;
-            if (ucType == BASE_LINK_WITH_GEOMETRY)
-            {
-                if (info.shapePoints)
-                {
-                    const nds::common::CoordXYDiff& coord = info.shapePoints->coord;
-                    pLine->m_vecSteps.reserve(coord.offsets.size());
-                    for (const nds::common::CoordXYOffset& offset : coord.offsets)
-                        pLine->m_vecSteps.push_back(step(coord.numBits, offset.dx, offset.dy));
-                }
-                else
-                {
-                    ++missingPoints;
-                }
-            }
-            if (pLink != nullptr)
-            {
-                pLine->SetFixedRoadAttrIndex(pLink->GetFixedRoadAttrIndex());
-                pLine->SetLength(static_cast<int>(pLink->GetLength()));
-            }
-            else
-            {
-                ++missingLinks;
-            }
-        }
-        LogSkipped(unknownTypes, iTile, "shape entries of an unknown shape point type");
-        if (missingPoints > 0)
-            NDS_REPAIR_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries with geometry hold no points",
-                                iTile, missingPoints);
-        if (missingLinks > 0)
-            NDS_REPAIR_WARN_FMT(Logger(),
-                                "routing-geometry tile %d: %zu shape entries name no link of the routing tile", iTile,
-                                missingLinks);
-    }
-
-    // Road geo lines: the pieces of route links, by position.
+    const std::vector<nds::routing::main::ShapePointInfo>* pInfos =
+        raw.roadShapes ? &raw.roadShapes->shapePointInfo : nullptr;
+    const std::size_t nShapes = pInfos == nullptr ? 0 : Addressable(pInfos->size(), iTile, "roadShapes");
     const std::vector<nds::routing::main::RoadGeoLine>& lines = raw.roadGeoLine.roadGeoLine;
-    const std::size_t n = Addressable(lines.size(), iTile, "roadGeoLine");
+    const std::size_t nRoadLines = Addressable(lines.size(), iTile, "roadGeoLine");
+
+    // The keys first, each with where its line comes from (shape entry i is
+    // source i, road geo line j source nShapes + j); the lines are then made
+    // in key order, so that the store only ever appends. Among equal keys
+    // the earliest source keeps the key: base-link shapes before road geo
+    // lines, road geo lines by position.
+    struct Source
+    {
+        GeoLineKey key;
+        std::size_t source;
+        bool operator<(const Source& other) const
+        {
+            return key < other.key || (!(other.key < key) && source < other.source);
+        }
+    };
+    std::vector<Source> sources;
+    sources.reserve(nShapes + nRoadLines);
+    std::size_t missingLinks = 0;
+    std::size_t missingPoints = 0;
+    std::size_t unknownTypes = 0;
+    // Base-link shapes: entry i belongs to link i of the routing tile.
+    for (std::size_t i = 0; i < nShapes; ++i)
+    {
+        const auto ucType = static_cast<unsigned char>((*pInfos)[i].shapePointType);
+        const auto usIndex = static_cast<unsigned short>(i);
+        if (ucType == ROUTE_LINK)
+        {
+            NDSLink* pLink = FindLink(LinkKey(iTile, usIndex));
+            if (pLink != nullptr)
+                pLink->SetRoutLink(true);
+            else
+                ++missingLinks;
+            continue;
+        }
+        if (ucType != BASE_LINK_NO_GEOMETRY && ucType != BASE_LINK_WITH_GEOMETRY)
+        {
+            ++unknownTypes;
+            continue;
+        }
+        sources.push_back(Source{GeoLineKey(iTile, usIndex, 0), i});
+    }
+    const std::size_t nShapeSources = sources.size();
+    // Road geo lines: the pieces of route links, by position.
     const std::map<unsigned short, int>& externalTiles = GetExternalTiles();
     std::size_t unknownTiles = 0;
-    std::size_t repeatedKeys = 0;
-    for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t j = 0; j < nRoadLines; ++j)
     {
         const nds::routing::main::RoadGeoLine& line = lines[j];
         GeoLineKey key(0, 0, line.ordinalNumber);
@@ -407,16 +372,78 @@ int NDSRoutingGeoTile::ParseGeoLines()
             key.m_iTileId = iTile;
             key.m_usIndex = *pInternal;
         }
-        // A repeated key keeps its first line; the position then names the
-        // line kept.
-        NDSGeoLine* pLine = m_stGeoLines.Make(key);
+        sources.push_back(Source{key, nShapes + j});
+    }
+    // The shapes come in key order; the road geo lines, a few per tile, are
+    // sorted on their own and merged in.
+    const auto roadSources = sources.begin() + static_cast<std::ptrdiff_t>(nShapeSources);
+    if (!std::is_sorted(roadSources, sources.end()))
+        std::sort(roadSources, sources.end());
+    if (roadSources != sources.begin() && roadSources != sources.end() && *roadSources < *(roadSources - 1))
+        std::inplace_merge(sources.begin(), roadSources, sources.end());
+
+    m_stGeoLines.Reserve(sources.size());
+    // The line each road geo line position names (null: none).
+    std::vector<NDSGeoLine*> roadLines(nRoadLines, nullptr);
+    std::size_t repeatedKeys = 0;
+    NDSGeoLine* pKept = nullptr;
+    for (std::size_t s = 0; s < sources.size(); ++s)
+    {
+        const GeoLineKey& key = sources[s].key;
+        const std::size_t source = sources[s].source;
+        const bool bFirst = s == 0 || sources[s - 1].key < key;
+        NDSGeoLine* pLine = nullptr;
+        if (bFirst)
+        {
+            // Null when the store held the key before this parse.
+            pLine = m_stGeoLines.Make(key);
+            pKept = pLine != nullptr ? pLine : m_stGeoLines.Find(key);
+        }
         if (pLine == nullptr)
         {
-            ++repeatedKeys;
-            m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), m_stGeoLines.Find(key));
+            // A repeated key keeps its first line; the position then names
+            // the line kept.
+            if (source >= nShapes)
+            {
+                ++repeatedKeys;
+                roadLines[source - nShapes] = pKept;
+            }
             continue;
         }
         pLine->SetKey(key);
+        if (source < nShapes)
+        {
+            const nds::routing::main::ShapePointInfo& info = (*pInfos)[source];
+            const auto ucType = static_cast<unsigned char>(info.shapePointType);
+            pLine->m_ucShapePointType = ucType;
+            if (ucType == BASE_LINK_WITH_GEOMETRY)
+            {
+                if (info.shapePoints)
+                {
+                    const nds::common::CoordXYDiff& coord = info.shapePoints->coord;
+                    pLine->m_vecSteps.reserve(coord.offsets.size());
+                    for (const nds::common::CoordXYOffset& offset : coord.offsets)
+                        pLine->m_vecSteps.push_back(step(coord.numBits, offset.dx, offset.dy));
+                }
+                else
+                {
+                    ++missingPoints;
+                }
+            }
+            const NDSLink* pLink = FindLink(LinkKey(iTile, key.m_usIndex));
+            if (pLink != nullptr)
+            {
+                pLine->SetFixedRoadAttrIndex(pLink->GetFixedRoadAttrIndex());
+                pLine->SetLength(static_cast<int>(pLink->GetLength()));
+            }
+            else
+            {
+                ++missingLinks;
+            }
+            continue;
+        }
+        const std::size_t j = source - nShapes;
+        const nds::routing::main::RoadGeoLine& line = lines[j];
         pLine->m_ucShapePointType = ROUTE_LINK;
         const nds::common::CoordXYDiffWithStart& shapes = line.shapes;
         pLine->m_vecSteps.reserve(shapes.offsets.size() + 1);
@@ -426,7 +453,25 @@ int NDSRoutingGeoTile::ParseGeoLines()
         if (const std::uint16_t* pIndex = line.attrInfo.fixedRoadAttributeSetListIndex())
             pLine->SetFixedRoadAttrIndex(*pIndex);
         pLine->SetLength(line.length);
-        m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), pLine);
+        roadLines[j] = pLine;
+    }
+    m_stRoadGeoLines.GetData().reserve(m_stRoadGeoLines.GetData().size() + nRoadLines);
+    for (std::size_t j = 0; j < nRoadLines; ++j)
+    {
+        if (roadLines[j] != nullptr)
+            m_stRoadGeoLines.Insert(static_cast<unsigned short>(j), roadLines[j]);
+    }
+
+    if (pInfos != nullptr)
+    {
+        LogSkipped(unknownTypes, iTile, "shape entries of an unknown shape point type");
+        if (missingPoints > 0)
+            NDS_REPAIR_WARN_FMT(Logger(), "routing-geometry tile %d: %zu shape entries with geometry hold no points",
+                                iTile, missingPoints);
+        if (missingLinks > 0)
+            NDS_REPAIR_WARN_FMT(Logger(),
+                                "routing-geometry tile %d: %zu shape entries name no link of the routing tile", iTile,
+                                missingLinks);
     }
     LogSkipped(repeatedKeys, iTile, "road geo lines repeat the key of an earlier geo line");
     LogSkipped(unknownTiles, iTile, "road geo lines name an external tile index outside the external tile-id list");
@@ -448,10 +493,13 @@ int NDSRoutingGeoTile::ParseMapLineReferences()
     for (std::size_t i = 0; i < n; ++i)
     {
         const nds::routing::main::MapLineReferenceCollection& collection = list.routeLinkMapLineReference[i];
-        const std::string what = "map-line references of route link " + std::to_string(i);
-        const std::size_t m = Addressable(
-            BoundedCount(collection.numMapLineReferences, collection.mapLineReference.size(), Where(iTile), what),
-            iTile, what.c_str());
+        // The texts of the log lines are made only when one is written.
+        std::size_t m = collection.mapLineReference.size();
+        if (static_cast<std::size_t>(collection.numMapLineReferences) != m || m > MAX_LIST_POSITIONS)
+        {
+            const std::string what = "map-line references of route link " + std::to_string(i);
+            m = Addressable(BoundedCount(collection.numMapLineReferences, m, Where(iTile), what), iTile, what.c_str());
+        }
         const LinkKey key(iTile, static_cast<unsigned short>(i));
         std::unique_ptr<NDSLinktoMapLineRef> pRecord(new NDSLinktoMapLineRef(key));
         for (std::size_t k = 0; k < m; ++k)

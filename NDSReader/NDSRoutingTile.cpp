@@ -189,8 +189,11 @@ int NDSRoutingTile::ParseLink2TileList()
         const nds::routing::main::Link2TileRef& ref = list.tileRef[i];
         const LinkKey key(GetKey(), ref.linkId);
         std::unique_ptr<NDSLinkToTile> pRecord(new NDSLinkToTile(key));
-        const std::size_t tiles =
-            BoundedCount(ref.numExtTileIds, ref.extTileColl.size(), Where(GetKey()), "a link2TileList entry");
+        // The tile's name is formatted only for a mismatch to log.
+        const std::size_t tiles = static_cast<std::size_t>(ref.numExtTileIds) == ref.extTileColl.size()
+                                      ? ref.extTileColl.size()
+                                      : BoundedCount(ref.numExtTileIds, ref.extTileColl.size(), Where(GetKey()),
+                                                     "a link2TileList entry");
         for (std::size_t k = 0; k < tiles; ++k)
         {
             int iTile = 0;
@@ -246,8 +249,10 @@ int NDSRoutingTile::ParseDownLinks()
         const nds::routing::main::RouteDownLinkElement& element = list.routeDownLinkElement[i];
         const LinkKey key(GetKey(), static_cast<unsigned short>(i));
         std::unique_ptr<NDSDownLinkRef> pRecord(new NDSDownLinkRef(key));
-        const std::size_t refs =
-            BoundedCount(element.numRefs, element.toLink.size(), Where(GetKey()), "a routeDownLinks element");
+        const std::size_t refs = static_cast<std::size_t>(element.numRefs) == element.toLink.size()
+                                     ? element.toLink.size()
+                                     : BoundedCount(element.numRefs, element.toLink.size(), Where(GetKey()),
+                                                    "a routeDownLinks element");
         for (std::size_t j = 0; j < refs; ++j)
         {
             const nds::common::ExternalLinkReference& to = element.toLink[j];

@@ -336,6 +336,11 @@ bool NDSTileImpl::IsRouteLink(const LinkKey& key) const
     return m_pRoutingTile && m_pRoutingTile->IsRouteLink(key);
 }
 
+const DMFlatMap<LinkKey, NDSLinkToTile*>& NDSTileImpl::GetLinkToTiles() const
+{
+    return m_pRoutingTile ? m_pRoutingTile->GetLinkToTiles() : EmptyMap<DMFlatMap<LinkKey, NDSLinkToTile*>>();
+}
+
 int NDSTileImpl::GetEndTileId(const LinkKey& key, int& iTileId) const
 {
     return m_pRoutingTile ? m_pRoutingTile->GetEndTileId(key, iTileId) : -1;

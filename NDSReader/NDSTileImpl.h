@@ -162,6 +162,9 @@ public:
     NDSLinkToTile* FindLinkToTile(const LinkKey& key) const;
     // Whether the link has a crossed-tiles record.
     bool IsRouteLink(const LinkKey& key) const;
+    // The crossed-tiles records by link (empty without a routing block): the
+    // route links, for a walk in key order.
+    const DMFlatMap<LinkKey, NDSLinkToTile*>& GetLinkToTiles() const;
     // The last crossed tile of a route link into iTileId and 0; -1, iTileId
     // untouched, when the link is not a route link.
     int GetEndTileId(const LinkKey& key, int& iTileId) const;

@@ -2,6 +2,7 @@
 #include "MapModel/DMAttribute.h"
 #include "MapModel/DMAttributeLists.h"
 #include "MapModel/DMFlatMap.h"
+#include "MapModel/DMInlineVector.h"
 #include "MapModel/DMOwnedStore.h"
 #include "MapModel/DMPooledStore.h"
 #include "MapModel/DMStore.h"
@@ -276,10 +277,11 @@ TEST_F(DMStoreTest, AttributeListsOwnTheirRecordsAndCanOutliveTheirLists)
     EXPECT_EQ(0, Curvature::live);
 }
 
-// The sorted vector answers as std::map does, for keys in ascending order
-// (the readers' case), descending, and mixed with repeats; the first value
-// under a key stays.
-TEST_F(DMStoreTest, FlatMapAnswersAsAnOrderedMap)
+// The sorted vector (of the storage FlatMap uses) answers as std::map does,
+// for keys in ascending order (the readers' case), descending, and mixed
+// with repeats; the first value under a key stays.
+template <class FlatMap>
+void ExpectFlatMapAnswersAsAnOrderedMap()
 {
     typedef std::vector<std::pair<GeoLineKey, int>> Pairs;
     const std::vector<Pairs> cases = {
@@ -293,7 +295,7 @@ TEST_F(DMStoreTest, FlatMapAnswersAsAnOrderedMap)
     for (std::size_t c = 0; c < cases.size(); ++c)
     {
         SCOPED_TRACE(c);
-        DMFlatMap<GeoLineKey, int> flat;
+        FlatMap flat;
         std::map<GeoLineKey, int> oracle;
         for (const auto& pair : cases[c])
         {
@@ -322,7 +324,7 @@ TEST_F(DMStoreTest, FlatMapAnswersAsAnOrderedMap)
             }
         }
         // A range inserted later keeps what the map holds.
-        DMFlatMap<GeoLineKey, int> merged = {{GeoLineKey(7, 1, 0), 100}};
+        FlatMap merged = {{GeoLineKey(7, 1, 0), 100}};
         std::map<GeoLineKey, int> mergedOracle = {{GeoLineKey(7, 1, 0), 100}};
         merged.insert(flat.begin(), flat.end());
         mergedOracle.insert(oracle.begin(), oracle.end());
@@ -330,11 +332,85 @@ TEST_F(DMStoreTest, FlatMapAnswersAsAnOrderedMap)
         for (const auto& entry : mergedOracle)
             EXPECT_EQ(entry.second, merged.at(entry.first));
     }
+}
+
+TEST_F(DMStoreTest, FlatMapAnswersAsAnOrderedMap)
+{
+    ExpectFlatMapAnswersAsAnOrderedMap<DMFlatMap<GeoLineKey, int>>();
+    // The same over entries held inside the map, the first two there.
+    ExpectFlatMapAnswersAsAnOrderedMap<
+        DMFlatMap<GeoLineKey, int, DMInlineVector<std::pair<GeoLineKey, int>, 2>>>();
     DMFlatMap<int, int> flat = {{1, 1}, {2, 2}};
     EXPECT_EQ(1u, flat.erase(1));
     EXPECT_EQ(0u, flat.erase(1));
     EXPECT_THROW(flat.at(1), std::out_of_range);
     EXPECT_EQ(2, flat.at(2));
+}
+
+// The vector that holds its first elements inside itself keeps the same
+// elements as std::vector through insertions and erasures on both sides of
+// its inside room, copies, swaps and shrinking back inside.
+TEST_F(DMStoreTest, InlineVectorKeepsTheElementsOfAStdVector)
+{
+    typedef std::pair<int, int*> Entry;
+    typedef DMInlineVector<Entry, 2> Inline;
+    int targets[8] = {};
+    const auto entry = [&targets](int i) { return Entry(i, &targets[i % 8]); };
+    const auto same = [](const Inline& v, const std::vector<Entry>& oracle) {
+        return v.size() == oracle.size() && std::equal(oracle.begin(), oracle.end(), v.begin());
+    };
+    // Each case: insertion positions (from the front; past the end appends),
+    // then erasures (positions) while more than the case's floor remain.
+    struct Case
+    {
+        std::vector<std::size_t> inserts;
+        std::vector<std::size_t> erases;
+    };
+    const std::vector<Case> cases = {
+        {{0}, {0}},
+        {{0, 9}, {1, 0}},
+        {{9, 9, 9, 9, 9}, {0, 3, 1}},
+        {{0, 0, 0, 1, 2, 9, 3}, {6, 0, 2, 0, 0}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c)
+    {
+        SCOPED_TRACE(c);
+        Inline v;
+        std::vector<Entry> oracle;
+        int next = 0;
+        for (std::size_t pos : cases[c].inserts)
+        {
+            const std::size_t at = std::min(pos, oracle.size());
+            const Entry e = entry(next++);
+            EXPECT_EQ(e, *v.emplace(v.begin() + at, e.first, e.second));
+            oracle.insert(oracle.begin() + static_cast<std::ptrdiff_t>(at), e);
+            ASSERT_TRUE(same(v, oracle));
+        }
+        const Inline copy(v);
+        Inline assigned;
+        assigned.push_back(entry(7));
+        assigned = v;
+        for (std::size_t pos : cases[c].erases)
+        {
+            v.erase(v.begin() + pos);
+            oracle.erase(oracle.begin() + static_cast<std::ptrdiff_t>(pos));
+            ASSERT_TRUE(same(v, oracle));
+            v.shrink_to_fit();
+            ASSERT_TRUE(same(v, oracle));
+        }
+        // The copies kept what the vector held before the erasures.
+        EXPECT_TRUE(copy == assigned);
+        EXPECT_EQ(cases[c].inserts.size(), copy.size());
+        Inline other(copy);
+        other.swap(v);
+        EXPECT_TRUE(same(other, oracle));
+        EXPECT_TRUE(v == copy);
+        v.emplace_back(v.back());
+        EXPECT_EQ(copy.size() + 1, v.size());
+        EXPECT_EQ(copy.back(), v.back());
+        v.clear();
+        EXPECT_TRUE(v.empty());
+    }
 }
 
 // A record a pooled store holds, default-constructible as the pool needs.

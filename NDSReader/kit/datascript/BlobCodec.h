@@ -70,9 +70,15 @@ struct FieldReader
     template <class T>
     void operator()(const char* szName, T& value)
     {
-        reader.pushField(szName);
-        readField(reader, value);
-        reader.popField();
+        // The field's name goes into the error text only when it fails.
+        try
+        {
+            readField(reader, value);
+        }
+        catch (const CorruptDataException&)
+        {
+            reader.failedIn(szName);
+        }
     }
 };
 
@@ -156,7 +162,7 @@ void readField(BlobReader& reader, T& value)
 {
     if constexpr (std::is_same_v<T, bool>)
     {
-        const std::uint64_t raw = reader.readUnsigned(1);
+        const std::uint64_t raw = reader.readUnsigned<1>();
         if (raw > 1)
             reader.fail("bool value " + std::to_string(raw));
         value = raw == 1;
@@ -169,16 +175,16 @@ void readField(BlobReader& reader, T& value)
     }
     else if constexpr (std::is_integral_v<T>)
     {
-        value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(reader.readUnsigned(sizeof(T))));
+        value = static_cast<T>(static_cast<std::make_unsigned_t<T>>(reader.readUnsigned<sizeof(T)>()));
     }
     else if constexpr (std::is_same_v<T, float>)
     {
-        const auto bits = static_cast<std::uint32_t>(reader.readUnsigned(4));
+        const auto bits = static_cast<std::uint32_t>(reader.readUnsigned<4>());
         std::memcpy(&value, &bits, sizeof(bits));
     }
     else if constexpr (std::is_same_v<T, double>)
     {
-        const std::uint64_t bits = reader.readUnsigned(8);
+        const std::uint64_t bits = reader.readUnsigned<8>();
         std::memcpy(&value, &bits, sizeof(bits));
     }
     else if constexpr (std::is_same_v<T, std::string>)
@@ -204,7 +210,7 @@ void readField(BlobReader& reader, T& value)
     }
     else if constexpr (IsOptional<T>::value)
     {
-        const std::uint64_t present = reader.readUnsigned(1);
+        const std::uint64_t present = reader.readUnsigned<1>();
         if (present > 1)
             reader.fail("presence flag " + std::to_string(present));
         if (present == 1)
@@ -214,7 +220,7 @@ void readField(BlobReader& reader, T& value)
     }
     else if constexpr (IsVariant<T>::value)
     {
-        const std::uint64_t index = reader.readUnsigned(1);
+        const std::uint64_t index = reader.readUnsigned<1>();
         if (index >= std::variant_size_v<T>)
             reader.fail("choice " + std::to_string(index) + " of " + std::to_string(std::variant_size_v<T>));
         readVariantAlternative(reader, value, static_cast<std::size_t>(index),

@@ -7,7 +7,6 @@ namespace datascript {
 BlobReader::BlobReader(const std::uint8_t* pData, std::size_t nSize)
     : m_pData(pData), m_nSize(pData == nullptr ? 0 : nSize), m_nPosition(0)
 {
-    m_fieldPath.reserve(16);
 }
 
 void BlobReader::failUnsigned(std::size_t nBytes) const
@@ -54,17 +53,36 @@ const std::uint8_t* BlobReader::readBytes(std::size_t nSize)
 
 void BlobReader::fail(const std::string& strWhat) const
 {
+    // The reader keeps the failure for failedIn; a const reader fails too.
+    BlobReader& self = const_cast<BlobReader&>(*this);
+    self.m_bFailed = true;
+    self.m_strFailure = strWhat;
+    self.m_nFailPosition = m_nPosition;
+    self.m_failedFields.clear();
+    raiseFailure();
+}
+
+void BlobReader::failedIn(const char* szName)
+{
+    if (!m_bFailed)
+        throw;
+    m_failedFields.push_back(szName);
+    raiseFailure();
+}
+
+void BlobReader::raiseFailure() const
+{
     std::string path;
-    for (const char* szName : m_fieldPath)
+    for (auto it = m_failedFields.rbegin(); it != m_failedFields.rend(); ++it)
     {
         if (!path.empty())
             path += '.';
-        path += szName;
+        path += *it;
     }
-    std::string text = "corrupt BLOB: " + strWhat;
+    std::string text = "corrupt BLOB: " + m_strFailure;
     if (!path.empty())
         text += " in field " + path;
-    text += " at byte " + std::to_string(m_nPosition);
+    text += " at byte " + std::to_string(m_nFailPosition);
     throw CorruptDataException(text);
 }
 

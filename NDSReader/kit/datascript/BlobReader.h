@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,25 @@ public:
         m_nPosition += nBytes;
         return value;
     }
+    // N (1..8) little-endian bytes as an unsigned number: readUnsigned(N)
+    // with the width known when compiled.
+    template <std::size_t N>
+    std::uint64_t readUnsigned()
+    {
+        static_assert(N >= 1 && N <= 8, "1 to 8 bytes");
+        if (remaining() < N)
+            failUnsigned(N);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::uint64_t value = 0;
+        std::memcpy(&value, m_pData + m_nPosition, N);
+#else
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < N; ++i)
+            value |= static_cast<std::uint64_t>(m_pData[m_nPosition + i]) << (8 * i);
+#endif
+        m_nPosition += N;
+        return value;
+    }
     // An unsigned LEB128 value; overlong (not shortest) forms and values
     // above 64 bits are corrupt.
     std::uint64_t readVarSize();
@@ -36,21 +56,29 @@ public:
     std::size_t position() const { return m_nPosition; }
     std::size_t remaining() const { return m_nSize - m_nPosition; }
 
-    // Field names for error texts: the codec pushes the name of the field it
-    // decodes and pops it afterwards.
-    void pushField(const char* szName) { m_fieldPath.push_back(szName); }
-    void popField() { m_fieldPath.pop_back(); }
+    // Field names for error texts, gathered only when a read fails: the
+    // codec calls failedIn with the name of each field the failure passes
+    // through on its way out, innermost first. Each call raises the
+    // exception again with the longer path; an exception that fail did not
+    // raise is raised again unchanged.
+    [[noreturn]] void failedIn(const char* szName);
 
     // Raises CorruptDataException with strWhat, the field path and offset.
     [[noreturn]] void fail(const std::string& strWhat) const;
 
 private:
     [[noreturn]] void failUnsigned(std::size_t nBytes) const;
+    [[noreturn]] void raiseFailure() const;
 
     const std::uint8_t* m_pData;
     std::size_t m_nSize;
     std::size_t m_nPosition;
-    std::vector<const char*> m_fieldPath;
+    // The failure fail raised: its text, the offset and the fields it
+    // passed through so far (innermost first).
+    bool m_bFailed = false;
+    std::string m_strFailure;
+    std::size_t m_nFailPosition = 0;
+    std::vector<const char*> m_failedFields;
 };
 
 }  // namespace datascript
