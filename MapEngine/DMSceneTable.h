@@ -258,6 +258,7 @@ public:
         return SameEntries(table, map);
     }
     friend bool operator==(const DMSceneTable& a, const DMSceneTable& b) { return SameEntries(a, b); }
+    friend bool operator!=(const DMSceneTable& a, const DMSceneTable& b) { return !SameEntries(a, b); }
     template <class Map>
     friend bool operator!=(const DMSceneTable& table, const Map& map)
     {
@@ -276,21 +277,37 @@ public:
     {
         Invalidate();
         Tabled& tabled = m_mapTiles[iTile];
-        if (pMap == nullptr)
+        if (pMap == nullptr || pMap->empty())
             return;
-        tabled.own.reserve(pMap->size());
-        for (const auto& entry : *pMap)
+        // The keys naming the tile make one run of the map (keys order by
+        // their tile first); the entries before and after it name others.
+        const auto first = pMap->begin();
+        const auto last = pMap->end();
+        auto lo = last;
+        auto hi = last;
+        int iKeyTile = 0;
+        if (KeyTileOf(first->first, iKeyTile))
         {
-            int iKeyTile = 0;
-            if (KeyTileOf(entry.first, iKeyTile) && iKeyTile == iTile)
-            {
-                tabled.own.emplace_back(entry.first, entry.second);
-                continue;
-            }
-            tabled.foreign.push_back(entry.first);
-            AddForeign(iTile, entry.first, entry.second);
+            lo = std::partition_point(first, last, [iTile](const typename Map::value_type& entry) {
+                int iOf = 0;
+                KeyTileOf(entry.first, iOf);
+                return iOf < iTile;
+            });
+            hi = std::partition_point(lo, last, [iTile](const typename Map::value_type& entry) {
+                int iOf = 0;
+                KeyTileOf(entry.first, iOf);
+                return iOf == iTile;
+            });
         }
+        tabled.own.assign(lo, hi);
         m_nOwn += tabled.own.size();
+        // The foreign keys come in key order: each is looked for onwards
+        // from the place of the one before.
+        Cursor cursor(m_mapForeign);
+        for (auto it = first; it != lo; ++it)
+            AddForeign(cursor, tabled, iTile, it->first, it->second);
+        for (auto it = hi; it != last; ++it)
+            AddForeign(cursor, tabled, iTile, it->first, it->second);
         // Keys held in the foreign map that this block holds now no
         // longer count apart.
         ForEachForeignIn(tabled.own, [this](const K&) { --m_nForeignOnly; });
@@ -312,8 +329,9 @@ public:
         std::vector<K> foreign;
         foreign.swap(tabled.foreign);
         m_mapTiles.erase(it);
+        Cursor cursor(m_mapForeign);
         for (const K& key : foreign)
-            RemoveForeign(iTile, key);
+            RemoveForeign(cursor, iTile, key);
     }
 
     // Empties the table.
@@ -322,6 +340,7 @@ public:
         Invalidate();
         m_mapTiles.clear();
         m_mapForeign.clear();
+        m_vecSpare.clear();
         m_nOwn = 0;
         m_nForeignOnly = 0;
     }
@@ -377,16 +396,59 @@ private:
         }
     }
 
-    void AddForeign(int iTile, const K& key, V* pObject)
+    // A place in the foreign map for keys that come in ascending order:
+    // each is looked for a few steps onwards from the last one, else from
+    // the top.
+    struct Cursor
     {
-        const auto inserted = m_mapForeign.emplace(key, Foreign{Entry(key, pObject), iTile, {}});
-        if (inserted.second)
+        explicit Cursor(ForeignMap& map) : m_map(map), m_it(map.end()) {}
+        // The first entry whose key is not below the key.
+        typename ForeignMap::iterator Seek(const K& key)
         {
+            if (m_bPlaced)
+            {
+                for (int i = 0; i < 8; ++i, ++m_it)
+                {
+                    if (m_it == m_map.end() || !(m_it->first < key))
+                        return m_it;
+                }
+            }
+            m_bPlaced = true;
+            m_it = m_map.lower_bound(key);
+            return m_it;
+        }
+        ForeignMap& m_map;
+        typename ForeignMap::iterator m_it;
+        bool m_bPlaced = false;
+    };
+
+    void AddForeign(Cursor& cursor, Tabled& tabled, int iTile, const K& key, V* pObject)
+    {
+        tabled.foreign.push_back(key);
+        const typename ForeignMap::iterator it = cursor.Seek(key);
+        if (it == m_mapForeign.end() || key < it->first)
+        {
+            // A new key: an erased entry's node is reused when there is one.
+            if (!m_vecSpare.empty())
+            {
+                typename ForeignMap::node_type node = std::move(m_vecSpare.back());
+                m_vecSpare.pop_back();
+                node.key() = key;
+                Foreign& foreign = node.mapped();
+                foreign.shown = Entry(key, pObject);
+                foreign.iShownTile = iTile;
+                foreign.others.clear();
+                cursor.m_it = m_mapForeign.insert(it, std::move(node));
+            }
+            else
+            {
+                cursor.m_it = m_mapForeign.emplace_hint(it, key, Foreign{Entry(key, pObject), iTile, {}});
+            }
             if (FindOwn(key) == nullptr)
                 ++m_nForeignOnly;
             return;
         }
-        Foreign& foreign = inserted.first->second;
+        Foreign& foreign = it->second;
         if (iTile < foreign.iShownTile)
         {
             foreign.others.emplace_back(foreign.iShownTile, foreign.shown.second);
@@ -399,10 +461,10 @@ private:
         }
     }
 
-    void RemoveForeign(int iTile, const K& key)
+    void RemoveForeign(Cursor& cursor, int iTile, const K& key)
     {
-        const typename ForeignMap::iterator it = m_mapForeign.find(key);
-        if (it == m_mapForeign.end())
+        const typename ForeignMap::iterator it = cursor.Seek(key);
+        if (it == m_mapForeign.end() || key < it->first)
             return;
         Foreign& foreign = it->second;
         if (foreign.iShownTile != iTile)
@@ -421,7 +483,8 @@ private:
         {
             if (FindOwn(key) == nullptr)
                 --m_nForeignOnly;
-            m_mapForeign.erase(it);
+            cursor.m_it = std::next(it);
+            m_vecSpare.push_back(m_mapForeign.extract(it));
             return;
         }
         auto next = std::min_element(foreign.others.begin(), foreign.others.end());
@@ -438,6 +501,8 @@ private:
 
     TileMap m_mapTiles;
     ForeignMap m_mapForeign;
+    // Nodes of erased foreign entries, for the next ones to come in.
+    std::vector<typename ForeignMap::node_type> m_vecSpare;
     // Entries in the blocks; keys of the foreign map that no block holds.
     size_type m_nOwn = 0;
     size_type m_nForeignOnly = 0;
