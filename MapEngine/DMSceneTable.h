@@ -304,10 +304,11 @@ public:
         // The foreign keys come in key order: each is looked for onwards
         // from the place of the one before.
         Cursor cursor(m_mapForeign);
+        OwnCursor own;
         for (auto it = first; it != lo; ++it)
-            AddForeign(cursor, tabled, iTile, it->first, it->second);
+            AddForeign(cursor, own, tabled, iTile, it->first, it->second);
         for (auto it = hi; it != last; ++it)
-            AddForeign(cursor, tabled, iTile, it->first, it->second);
+            AddForeign(cursor, own, tabled, iTile, it->first, it->second);
         // Keys held in the foreign map that this block holds now no
         // longer count apart.
         ForEachForeignIn(tabled.own, [this](const K&) { --m_nForeignOnly; });
@@ -330,8 +331,9 @@ public:
         foreign.swap(tabled.foreign);
         m_mapTiles.erase(it);
         Cursor cursor(m_mapForeign);
+        OwnCursor own;
         for (const K& key : foreign)
-            RemoveForeign(cursor, iTile, key);
+            RemoveForeign(cursor, own, iTile, key);
     }
 
     // Empties the table.
@@ -381,17 +383,72 @@ private:
         return it != own.end() && !(key < it->first) ? &*it : nullptr;
     }
 
+    // Whether the block holds the key, searched onwards from pos (the
+    // place of the key looked for before, for keys that come in ascending
+    // order; from the start when the key lies before it); pos becomes the
+    // key's place.
+    static bool HoldsFrom(const Block& block, std::size_t& pos, const K& key)
+    {
+        const std::size_t n = block.size();
+        std::size_t lo = pos < n ? pos : n;
+        if (lo > 0 && !(block[lo - 1].first < key))
+            lo = 0;
+        // Every entry before lo orders before the key; the one at hi (or
+        // the end) does not.
+        std::size_t hi = lo;
+        std::size_t step = 1;
+        while (hi < n && block[hi].first < key)
+        {
+            lo = hi + 1;
+            hi += step;
+            step *= 2;
+        }
+        if (hi > n)
+            hi = n;
+        const typename Block::const_iterator it =
+            std::lower_bound(block.begin() + lo, block.begin() + hi, key,
+                             [](const Entry& entry, const K& k) { return entry.first < k; });
+        pos = static_cast<std::size_t>(it - block.begin());
+        return it != block.end() && !(key < it->first);
+    }
+
+    // The blocks looked into for keys that come in ascending order: the
+    // block of the last key's tile and the place found in it.
+    struct OwnCursor
+    {
+        bool bSet = false;
+        int iTile = 0;
+        const Block* pBlock = nullptr;
+        std::size_t pos = 0;
+    };
+    // Whether the block of the tile the key names holds the key.
+    bool OwnHolds(OwnCursor& cursor, const K& key) const
+    {
+        int iTile = 0;
+        if (!KeyTileOf(key, iTile))
+            return false;
+        if (!cursor.bSet || cursor.iTile != iTile)
+        {
+            const typename TileMap::const_iterator tile = m_mapTiles.find(iTile);
+            cursor.bSet = true;
+            cursor.iTile = iTile;
+            cursor.pBlock = tile == m_mapTiles.end() ? nullptr : &tile->second.own;
+            cursor.pos = 0;
+        }
+        return cursor.pBlock != nullptr && HoldsFrom(*cursor.pBlock, cursor.pos, key);
+    }
+
     // f(key) for every key of the foreign map that the block holds.
     template <class F>
     void ForEachForeignIn(const Block& block, F f) const
     {
         if (block.empty() || m_mapForeign.empty())
             return;
+        std::size_t pos = 0;
         for (auto it = m_mapForeign.lower_bound(block.front().first);
              it != m_mapForeign.end() && !(block.back().first < it->first); ++it)
         {
-            const typename Block::const_iterator found = LowerBound(block, it->first);
-            if (found != block.end() && !(it->first < found->first))
+            if (HoldsFrom(block, pos, it->first))
                 f(it->first);
         }
     }
@@ -422,7 +479,7 @@ private:
         bool m_bPlaced = false;
     };
 
-    void AddForeign(Cursor& cursor, Tabled& tabled, int iTile, const K& key, V* pObject)
+    void AddForeign(Cursor& cursor, OwnCursor& own, Tabled& tabled, int iTile, const K& key, V* pObject)
     {
         tabled.foreign.push_back(key);
         const typename ForeignMap::iterator it = cursor.Seek(key);
@@ -444,7 +501,7 @@ private:
             {
                 cursor.m_it = m_mapForeign.emplace_hint(it, key, Foreign{Entry(key, pObject), iTile, {}});
             }
-            if (FindOwn(key) == nullptr)
+            if (!OwnHolds(own, key))
                 ++m_nForeignOnly;
             return;
         }
@@ -461,7 +518,7 @@ private:
         }
     }
 
-    void RemoveForeign(Cursor& cursor, int iTile, const K& key)
+    void RemoveForeign(Cursor& cursor, OwnCursor& own, int iTile, const K& key)
     {
         const typename ForeignMap::iterator it = cursor.Seek(key);
         if (it == m_mapForeign.end() || key < it->first)
@@ -481,7 +538,7 @@ private:
         }
         if (foreign.others.empty())
         {
-            if (FindOwn(key) == nullptr)
+            if (!OwnHolds(own, key))
                 --m_nForeignOnly;
             cursor.m_it = std::next(it);
             m_vecSpare.push_back(m_mapForeign.extract(it));
