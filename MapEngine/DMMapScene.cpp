@@ -43,160 +43,6 @@ std::int32_t TruncToInt32(double value)
     return static_cast<std::int32_t>(value);
 }
 
-// One scene table kept up to date tile by tile, with the same contents as a
-// rebuild that enters the window tiles in tile-id order and keeps the first
-// object under a key: a key that several tabled tiles hold shows the object
-// of the smallest tile id. Such keys are rare (virtual nodes where a route
-// link crosses a border, a lane connector two tiles share); their holders
-// are recorded, all of them, so that a leaving holder hands the key on
-// without a search. MapOf gives a tile's map of the table's objects (null
-// when the tile has none). The nodes of erased entries are reused by the
-// entries that come in.
-template <class K, class V, class MapOf>
-class TableUpdate
-{
-public:
-    typedef std::map<K, V*> Table;
-    typedef std::map<K, std::vector<std::pair<int, V*>>> Holders;
-
-    TableUpdate(Table& table, Holders& holders, MapOf mapOf) : m_table(table), m_holders(holders), m_mapOf(mapOf) {}
-
-    // Erases the entries of the tile; a key another tabled tile holds as
-    // well passes to the next holder.
-    void Erase(int iTile, const METile& tile)
-    {
-        const auto* pMap = m_mapOf(tile);
-        if (pMap == nullptr)
-            return;
-        for (const auto& entry : *pMap)
-        {
-            typename Table::iterator it = m_table.find(entry.first);
-            if (it == m_table.end())
-                continue;
-            if (!m_holders.empty())
-            {
-                typename Holders::iterator holders = m_holders.find(entry.first);
-                if (holders != m_holders.end())
-                {
-                    PassOn(it, holders, iTile);
-                    continue;
-                }
-            }
-            // An object the tile gained after its entries came in is not in
-            // the table.
-            if (it->second == entry.second)
-                m_vecSpare.push_back(m_table.extract(it));
-        }
-    }
-
-    // Enters the entries of the tile; tabled gives the tiles whose entries
-    // the table holds (by tile id, each with its METile in pTile), to find
-    // the holder of a key the table has already.
-    template <class Tabled>
-    void Enter(int iTile, const METile& tile, const Tabled& tabled)
-    {
-        const auto* pMap = m_mapOf(tile);
-        if (pMap == nullptr)
-            return;
-        typename Table::iterator hint = m_table.end();
-        for (const auto& entry : *pMap)
-        {
-            typename Table::iterator it;
-            bool bInserted = false;
-            if (!m_vecSpare.empty())
-            {
-                typename Table::node_type node = std::move(m_vecSpare.back());
-                m_vecSpare.pop_back();
-                node.key() = entry.first;
-                node.mapped() = entry.second;
-                it = m_table.insert(hint, std::move(node));
-                bInserted = node.empty();
-                if (!bInserted)
-                    m_vecSpare.push_back(std::move(node));
-            }
-            else
-            {
-                const std::size_t before = m_table.size();
-                it = m_table.emplace_hint(hint, entry.first, entry.second);
-                bInserted = m_table.size() != before;
-            }
-            hint = std::next(it);
-            if (bInserted || it->second == entry.second)
-                continue;
-            typename Holders::iterator holders = m_holders.find(entry.first);
-            if (holders == m_holders.end())
-            {
-                const int iHolder = HolderOf(entry.first, it->second, tabled);
-                holders = m_holders.emplace(entry.first, typename Holders::mapped_type{{iHolder, it->second}}).first;
-            }
-            if (iTile < WinnerOf(holders->second, it->second))
-                it->second = entry.second;
-            holders->second.emplace_back(iTile, entry.second);
-        }
-    }
-
-private:
-    // The tile id of the holder whose object the table shows.
-    static int WinnerOf(const std::vector<std::pair<int, V*>>& holders, const V* pShown)
-    {
-        for (const auto& holder : holders)
-        {
-            if (holder.second == pShown)
-                return holder.first;
-        }
-        return INT_MAX;
-    }
-
-    // The leaving tile's hold on the key ends; when the table showed its
-    // object, the holder of the smallest tile id left takes the key.
-    void PassOn(typename Table::iterator it, typename Holders::iterator holders, int iTile)
-    {
-        std::vector<std::pair<int, V*>>& list = holders->second;
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [iTile](const std::pair<int, V*>& holder) { return holder.first == iTile; }),
-                   list.end());
-        if (list.empty())
-        {
-            m_vecSpare.push_back(m_table.extract(it));
-            m_holders.erase(holders);
-            return;
-        }
-        if (WinnerOf(list, it->second) == INT_MAX)
-            it->second = std::min_element(list.begin(), list.end())->second;
-        if (list.size() == 1)
-            m_holders.erase(holders);
-    }
-
-    // The tabled tile that holds the object under the key.
-    template <class Tabled>
-    int HolderOf(const K& key, const V* pObject, const Tabled& tabled) const
-    {
-        for (const auto& entry : tabled)
-        {
-            const auto* pMap = m_mapOf(*entry.second.pTile);
-            if (pMap == nullptr)
-                continue;
-            const auto found = pMap->find(key);
-            if (found != pMap->end() && found->second == pObject)
-                return entry.first;
-        }
-        LOG4CPLUS_ERROR(Logger(), "map scene: a table entry belongs to no tile of the window; it counts as the last");
-        return INT_MAX;
-    }
-
-    Table& m_table;
-    Holders& m_holders;
-    MapOf m_mapOf;
-    std::vector<typename Table::node_type> m_vecSpare;
-};
-
-template <class K, class V, class MapOf>
-TableUpdate<K, V, MapOf> MakeTableUpdate(std::map<K, V*>& table, std::map<K, std::vector<std::pair<int, V*>>>& holders,
-                                         MapOf mapOf)
-{
-    return TableUpdate<K, V, MapOf>(table, holders, mapOf);
-}
-
 }  // namespace
 
 DMMapScene::DMMapScene(MAP_APPLICATION app, unsigned char level, const CMSize& viewport, DMTileSource* pSource)
@@ -357,44 +203,19 @@ int DMMapScene::LoadTiles(std::set<int>& /*ids*/)
 
 void DMMapScene::ClearTables()
 {
-    m_stLinks.Clear();
-    m_stNodes.Clear();
-    m_stLaneSections.Clear();
-    m_stLaneLinks.Clear();
-    m_stLaneNodes.Clear();
-    m_stLaneBoundaries.Clear();
-    m_stGridLinks.Clear();
-    m_stGridBoundaries.Clear();
+    m_tblLinks.Clear();
+    m_tblNodes.Clear();
+    m_tblLaneSections.Clear();
+    m_tblLaneLinks.Clear();
+    m_tblLaneNodes.Clear();
+    m_tblLaneBoundaries.Clear();
+    m_tblGridLinks.Clear();
+    m_tblGridBoundaries.Clear();
     m_mapTabled.clear();
-    m_mapLinkHolders.clear();
-    m_mapNodeHolders.clear();
-    m_mapLaneSectionHolders.clear();
-    m_mapLaneLinkHolders.clear();
-    m_mapLaneNodeHolders.clear();
-    m_mapLaneBoundaryHolders.clear();
-    m_mapGridLinkHolders.clear();
-    m_mapGridBoundaryHolders.clear();
 }
 
 void DMMapScene::UpdateTables(const TileStubMap& window)
 {
-    auto links = MakeTableUpdate(m_stLinks.GetData(), m_mapLinkHolders,
-                                 [](const METile& tile) { return &tile.GetLinks(); });
-    auto nodes = MakeTableUpdate(m_stNodes.GetData(), m_mapNodeHolders,
-                                 [](const METile& tile) { return &tile.GetNodes(); });
-    auto sections = MakeTableUpdate(m_stLaneSections.GetData(), m_mapLaneSectionHolders,
-                                    [](const METile& tile) { return tile.GetLaneSections(); });
-    auto laneLinks = MakeTableUpdate(m_stLaneLinks.GetData(), m_mapLaneLinkHolders,
-                                     [](const METile& tile) { return tile.GetLaneLinks(); });
-    auto laneNodes = MakeTableUpdate(m_stLaneNodes.GetData(), m_mapLaneNodeHolders,
-                                     [](const METile& tile) { return tile.GetLaneNodes(); });
-    auto boundaries = MakeTableUpdate(m_stLaneBoundaries.GetData(), m_mapLaneBoundaryHolders,
-                                      [](const METile& tile) { return tile.GetLaneBoundaries(); });
-    auto gridLinks = MakeTableUpdate(m_stGridLinks.GetData(), m_mapGridLinkHolders,
-                                     [](const METile& tile) { return tile.GetGridLinks(); });
-    auto gridBoundaries = MakeTableUpdate(m_stGridBoundaries.GetData(), m_mapGridBoundaryHolders,
-                                          [](const METile& tile) { return tile.GetGridBoundaries(); });
-
     // A tabled tile stays when the window shows the same tile object and no
     // transform for another application has added to it since its entries
     // came in; the others go before anything comes in.
@@ -407,15 +228,14 @@ void DMMapScene::UpdateTables(const TileStubMap& window)
             ++it;
             continue;
         }
-        const METile& tile = *it->second.pTile;
-        links.Erase(it->first, tile);
-        nodes.Erase(it->first, tile);
-        sections.Erase(it->first, tile);
-        laneLinks.Erase(it->first, tile);
-        laneNodes.Erase(it->first, tile);
-        boundaries.Erase(it->first, tile);
-        gridLinks.Erase(it->first, tile);
-        gridBoundaries.Erase(it->first, tile);
+        m_tblLinks.Erase(it->first);
+        m_tblNodes.Erase(it->first);
+        m_tblLaneSections.Erase(it->first);
+        m_tblLaneLinks.Erase(it->first);
+        m_tblLaneNodes.Erase(it->first);
+        m_tblLaneBoundaries.Erase(it->first);
+        m_tblGridLinks.Erase(it->first);
+        m_tblGridBoundaries.Erase(it->first);
         it = m_mapTabled.erase(it);
     }
 
@@ -424,14 +244,14 @@ void DMMapScene::UpdateTables(const TileStubMap& window)
         const METile* pTile = entry.second == nullptr ? nullptr : entry.second->GetMeTile();
         if (pTile == nullptr || m_mapTabled.count(entry.first) != 0)
             continue;
-        links.Enter(entry.first, *pTile, m_mapTabled);
-        nodes.Enter(entry.first, *pTile, m_mapTabled);
-        sections.Enter(entry.first, *pTile, m_mapTabled);
-        laneLinks.Enter(entry.first, *pTile, m_mapTabled);
-        laneNodes.Enter(entry.first, *pTile, m_mapTabled);
-        boundaries.Enter(entry.first, *pTile, m_mapTabled);
-        gridLinks.Enter(entry.first, *pTile, m_mapTabled);
-        gridBoundaries.Enter(entry.first, *pTile, m_mapTabled);
+        m_tblLinks.Enter(entry.first, &pTile->GetLinks());
+        m_tblNodes.Enter(entry.first, &pTile->GetNodes());
+        m_tblLaneSections.Enter(entry.first, pTile->GetLaneSections());
+        m_tblLaneLinks.Enter(entry.first, pTile->GetLaneLinks());
+        m_tblLaneNodes.Enter(entry.first, pTile->GetLaneNodes());
+        m_tblLaneBoundaries.Enter(entry.first, pTile->GetLaneBoundaries());
+        m_tblGridLinks.Enter(entry.first, pTile->GetGridLinks());
+        m_tblGridBoundaries.Enter(entry.first, pTile->GetGridBoundaries());
         m_mapTabled.emplace(entry.first, TabledTile{pTile, pTile->GetTransformedContents()});
     }
 }
@@ -495,14 +315,14 @@ int DMMapScene::InsertExternalTile(METileStub* pStub)
 
 MELink* DMMapScene::FindLink(const GeoLineKey& key)
 {
-    MELink* pLink = m_stLinks.Find(key);
+    MELink* pLink = m_tblLinks.Find(key);
     if (pLink == nullptr || !pLink->IsVirtual() || m_eApplication != MAP_APP_RC)
         return pLink;
 
     // A piece stands for its whole route link, which may lie outside the
     // window: the key carries the route link's tile.
     const GeoLineKey base(key.m_iTileId, key.m_usIndex, 0);
-    if (MELink* pBase = m_stLinks.Find(base))
+    if (MELink* pBase = m_tblLinks.Find(base))
         return pBase;
     CMAutoMutex guard(ms_mtxAccessMapData);
     auto searchExternal = [&]() -> MELink* {

@@ -9,6 +9,7 @@
 #include "Common/CMPoint.h"
 #include "Common/CMRect.h"
 #include "Common/CMSize.h"
+#include "MapEngine/DMSceneTable.h"
 #include "MapEngine/MELaneLayer.h"
 #include "MapModel/DMStore.h"
 #include "MapModel/MEMapContent.h"
@@ -46,6 +47,14 @@ public:
     typedef std::map<int, METileStub*> TileStubMap;
     typedef std::map<GeoLineKey, MELink*> LinkMap;
     typedef std::map<ME_NODE_KEY, MENode*> NodeMap;
+    typedef DMSceneTable<GeoLineKey, MELink> LinkTable;
+    typedef DMSceneTable<ME_NODE_KEY, MENode> NodeTable;
+    typedef DMSceneTable<ME_LANE_SECTION_KEY, MELaneSection> LaneSectionTable;
+    typedef DMSceneTable<ME_LANE_LINK_KEY, MELaneLink> LaneLinkTable;
+    typedef DMSceneTable<unsigned int, MELaneNode> LaneNodeTable;
+    typedef DMSceneTable<ME_LANE_LINK_KEY, MELaneBoundary> LaneBoundaryTable;
+    typedef DMSceneTable<ME_GRID_LINK_KEY, MEGridLink> GridLinkTable;
+    typedef DMSceneTable<ME_GRID_LINK_KEY, MEGridBoundary> GridBoundaryTable;
 
     // The object's tile is not one of the scene's tiles.
     static constexpr int ERR_NOT_IN_SCENE = -3;
@@ -113,24 +122,26 @@ public:
     const TileStubMap& GetTiles() const { return m_stTiles.GetData(); }
     const TileStubMap& GetExternalTiles() const { return m_stExternalTiles.GetData(); }
 
-    // The tables of the window tiles.
-    const LinkMap& GetLinks() const { return m_stLinks.GetData(); }
-    const NodeMap& GetNodes() const { return m_stNodes.GetData(); }
-    const MELaneLayer::LaneSectionMap& GetLaneSections() const { return m_stLaneSections.GetData(); }
-    const MELaneLayer::LaneLinkMap& GetLaneLinks() const { return m_stLaneLinks.GetData(); }
-    const MELaneLayer::LaneNodeMap& GetLaneNodes() const { return m_stLaneNodes.GetData(); }
-    const MELaneLayer::LaneBoundaryMap& GetLaneBoundaries() const { return m_stLaneBoundaries.GetData(); }
-    const MELaneLayer::GridLinkMap& GetGridLinks() const { return m_stGridLinks.GetData(); }
-    const MELaneLayer::GridBoundaryMap& GetGridBoundaries() const { return m_stGridBoundaries.GetData(); }
+    // The tables of the window tiles, read like const std::maps (see
+    // DMSceneTable; each converts to its std::map type for callers that need
+    // one).
+    const LinkTable& GetLinks() const { return m_tblLinks; }
+    const NodeTable& GetNodes() const { return m_tblNodes; }
+    const LaneSectionTable& GetLaneSections() const { return m_tblLaneSections; }
+    const LaneLinkTable& GetLaneLinks() const { return m_tblLaneLinks; }
+    const LaneNodeTable& GetLaneNodes() const { return m_tblLaneNodes; }
+    const LaneBoundaryTable& GetLaneBoundaries() const { return m_tblLaneBoundaries; }
+    const GridLinkTable& GetGridLinks() const { return m_tblGridLinks; }
+    const GridBoundaryTable& GetGridBoundaries() const { return m_tblGridBoundaries; }
 
     // Table lookups (no lock): the object, or null.
-    MENode* FindNode(const ME_NODE_KEY& key) const { return m_stNodes.Find(key); }
-    MELaneSection* FindLaneSection(const ME_LANE_SECTION_KEY& key) const { return m_stLaneSections.Find(key); }
-    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key) const { return m_stLaneLinks.Find(key); }
-    MELaneNode* FindLaneNode(unsigned int connector) const { return m_stLaneNodes.Find(connector); }
-    MELaneBoundary* FindLaneBoundary(const ME_LANE_LINK_KEY& key) const { return m_stLaneBoundaries.Find(key); }
-    MEGridLink* FindGridLink(const ME_GRID_LINK_KEY& key) const { return m_stGridLinks.Find(key); }
-    MEGridBoundary* FindGridBoundary(const ME_GRID_LINK_KEY& key) const { return m_stGridBoundaries.Find(key); }
+    MENode* FindNode(const ME_NODE_KEY& key) const { return m_tblNodes.Find(key); }
+    MELaneSection* FindLaneSection(const ME_LANE_SECTION_KEY& key) const { return m_tblLaneSections.Find(key); }
+    MELaneLink* FindLaneLink(const ME_LANE_LINK_KEY& key) const { return m_tblLaneLinks.Find(key); }
+    MELaneNode* FindLaneNode(unsigned int connector) const { return m_tblLaneNodes.Find(connector); }
+    MELaneBoundary* FindLaneBoundary(const ME_LANE_LINK_KEY& key) const { return m_tblLaneBoundaries.Find(key); }
+    MEGridLink* FindGridLink(const ME_GRID_LINK_KEY& key) const { return m_tblGridLinks.Find(key); }
+    MEGridBoundary* FindGridBoundary(const ME_GRID_LINK_KEY& key) const { return m_tblGridBoundaries.Find(key); }
 
     // The window stub of the tile, else its external stub, else null.
     METileStub* FindTile(int id) const;
@@ -215,8 +226,8 @@ private:
     void ReturnStubs(DMStore<int, METileStub>& stubs);
     // The table update of a move: the entries of the tabled tiles that the
     // window no longer shows (or whose contents grew) go, those of the
-    // window tiles not tabled yet come in, in tile-id order. Needs the old
-    // window's stubs still held (the leaving tiles alive).
+    // window tiles not tabled yet come in. Needs the old window's stubs
+    // still held (the leaving tiles alive).
     void UpdateTables(const TileStubMap& window);
     // Empties the eight tables and what they know of their tiles.
     void ClearTables();
@@ -229,11 +240,6 @@ private:
         const METile* pTile;
         unsigned int uiContents;
     };
-    // Keys that more than one tabled tile holds, with every holder (tile id,
-    // object), so that the table can hand a key to the next holder in tile-id
-    // order when its holder leaves. Keys held by one tile have no record.
-    template <class K, class V>
-    using HolderMap = std::map<K, std::vector<std::pair<int, V*>>>;
 
     signed char m_cLevel;
     CMSize m_szExtention;
@@ -243,24 +249,16 @@ private:
     DMTileSource* m_pTileSource;
     DMStore<int, METileStub> m_stTiles;
     DMStore<int, METileStub> m_stExternalTiles;
-    DMStore<GeoLineKey, MELink> m_stLinks;
-    DMStore<ME_NODE_KEY, MENode> m_stNodes;
-    DMStore<ME_LANE_SECTION_KEY, MELaneSection> m_stLaneSections;
-    DMStore<ME_LANE_LINK_KEY, MELaneLink> m_stLaneLinks;
-    DMStore<unsigned int, MELaneNode> m_stLaneNodes;
-    DMStore<ME_LANE_LINK_KEY, MELaneBoundary> m_stLaneBoundaries;
-    DMStore<ME_GRID_LINK_KEY, MEGridLink> m_stGridLinks;
-    DMStore<ME_GRID_LINK_KEY, MEGridBoundary> m_stGridBoundaries;
+    LinkTable m_tblLinks;
+    NodeTable m_tblNodes;
+    LaneSectionTable m_tblLaneSections;
+    LaneLinkTable m_tblLaneLinks;
+    LaneNodeTable m_tblLaneNodes;
+    LaneBoundaryTable m_tblLaneBoundaries;
+    GridLinkTable m_tblGridLinks;
+    GridBoundaryTable m_tblGridBoundaries;
     // The tiles whose entries the tables hold, by tile id.
     std::map<int, TabledTile> m_mapTabled;
-    HolderMap<GeoLineKey, MELink> m_mapLinkHolders;
-    HolderMap<ME_NODE_KEY, MENode> m_mapNodeHolders;
-    HolderMap<ME_LANE_SECTION_KEY, MELaneSection> m_mapLaneSectionHolders;
-    HolderMap<ME_LANE_LINK_KEY, MELaneLink> m_mapLaneLinkHolders;
-    HolderMap<unsigned int, MELaneNode> m_mapLaneNodeHolders;
-    HolderMap<ME_LANE_LINK_KEY, MELaneBoundary> m_mapLaneBoundaryHolders;
-    HolderMap<ME_GRID_LINK_KEY, MEGridLink> m_mapGridLinkHolders;
-    HolderMap<ME_GRID_LINK_KEY, MEGridBoundary> m_mapGridBoundaryHolders;
     // The level the current window's tiles were taken at.
     signed char m_cBoxLevel;
 };

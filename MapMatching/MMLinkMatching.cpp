@@ -81,7 +81,7 @@ void MeasureSegment(const CMPoint& point, const CMLine& shape, int i, SegmentMea
 std::vector<MELink*> PiecesOf(const DMMapScene& scene, const GeoLineKey& key)
 {
     std::vector<MELink*> pieces;
-    const DMMapScene::LinkMap& links = scene.GetLinks();
+    const DMMapScene::LinkTable& links = scene.GetLinks();
     for (auto it = links.lower_bound(GeoLineKey(key.m_iTileId, key.m_usIndex, 0));
          it != links.end() && it->first.m_iTileId == key.m_iTileId && it->first.m_usIndex == key.m_usIndex; ++it)
     {

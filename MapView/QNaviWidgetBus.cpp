@@ -132,7 +132,7 @@ void QNaviWidget::HandleShowLinkInfo(QString sLinkKey, QString sLinkDiffID)
         return;
 
     const auto find = [this]() -> MELink* {
-        const DMMapScene::LinkMap& links = m_pScene->GetLinks();
+        const DMMapScene::LinkTable& links = m_pScene->GetLinks();
         const auto it = links.find(m_keyRouteLink);
         return it == links.end() ? nullptr : it->second;
     };
@@ -170,7 +170,7 @@ void QNaviWidget::HandleShowLinkDetailed(int iTileID, short iLinkID, short iNum,
     {
         CMPoint centre = TileCentreDegrees(iTileID);
         MD_MoveTo(centre);
-        const DMMapScene::LinkMap& links = m_pScene->GetLinks();
+        const DMMapScene::LinkTable& links = m_pScene->GetLinks();
         const auto it = links.find(m_keyShowLink);
         if (it != links.end() && it->second != nullptr && it->second->GetShapePoints()->getNumPoints() > 0)
         {

@@ -334,7 +334,7 @@ void QNaviWidget::DrawRoadMatch(double z)
     if (!m_bShowMatchResult || !m_stFocusLinkKey.IsInit())
         return;
     glLineWidth(8);
-    const DMMapScene::LinkMap& links = m_pScene->GetLinks();
+    const DMMapScene::LinkTable& links = m_pScene->GetLinks();
     const int n = m_stFocusLinkKey.m_usOrdinal;
     for (int i = 0; i <= n; ++i)
     {
@@ -414,7 +414,7 @@ void QNaviWidget::DrawShowRouteLink(double z)
         return;
     glColor3ub(160, 5, 160);
     glLineWidth(10);
-    const DMMapScene::LinkMap& links = m_pScene->GetLinks();
+    const DMMapScene::LinkTable& links = m_pScene->GetLinks();
     for (int i = 0; i <= m_iRouteLinkDiffID; ++i)
     {
         m_keyRouteLink.m_usOrdinal = static_cast<unsigned short>(i);
@@ -633,7 +633,7 @@ void QNaviWidget::DrawChangeLaneNum(double z)
         return;
     const QFont font("Times", 14, 75);
     glDisable(GL_DEPTH_TEST);
-    const DMMapScene::LinkMap& links = m_pScene->GetLinks();
+    const DMMapScene::LinkTable& links = m_pScene->GetLinks();
     ForEachRouteLink(m_stRouteResult, [&](const RCResult&, const RCResultLink& routeLink, bool, bool) {
         if (!routeLink.m_stKey.m_stKey.IsInit())
             return;

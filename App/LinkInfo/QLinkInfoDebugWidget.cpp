@@ -230,7 +230,7 @@ void QLinkInfoDebugWidget::LoadLinkInfo(_MM_MAP_MATCHING_RESULT& result)
         {
             SetSceneLevel(m_ucLevel);
             MoveScenes(result.m_stPoint);
-            const DMMapScene::LinkMap& links = m_pMapScene->GetLinks();
+            const DMMapScene::LinkTable& links = m_pMapScene->GetLinks();
             const auto it = links.find(key);
             if (it != links.end())
                 pLink = it->second;

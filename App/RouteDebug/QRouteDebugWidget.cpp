@@ -279,7 +279,7 @@ void QRouteDebugWidget::WriteRCResultLink(const RCResultLink* link, QtProperty* 
     // its tile (each application transforms the shared tile's links): read
     // them with the scenes held still.
     CMAutoMutex scenes(DMMapScene::ms_mtxAccessMapData);
-    const DMMapScene::LinkMap& links = m_pMapScene->GetLinks();
+    const DMMapScene::LinkTable& links = m_pMapScene->GetLinks();
     const auto it = links.find(key);
     if (it == links.end() || it->second == nullptr)
         return;
