@@ -288,15 +288,7 @@ void RCBiDirAStarAlgImp::CombineRCResult(const RCResult* pForward, const RCResul
         // longest such overlap is left out, also where it is the start link.
         const std::vector<RCResultLink*>& held = pLeg->m_vecLink;
         const std::vector<RCResultLink*>& more = pBackward->m_vecLink;
-        std::size_t nOverlap = std::min(held.size(), more.size());
-        for (; nOverlap > 0; --nOverlap)
-        {
-            bool bSame = true;
-            for (std::size_t i = 0; i < nOverlap && bSame; ++i)
-                bSame = held[held.size() - nOverlap + i]->m_stKey == more[i]->m_stKey;
-            if (bSame)
-                break;
-        }
+        const std::size_t nOverlap = HalvesOverlap(held, more);
         for (std::size_t i = nOverlap; i < more.size(); ++i)
         {
             RCResultLink* pCopy = new RCResultLink(*more[i]);
@@ -304,10 +296,30 @@ void RCBiDirAStarAlgImp::CombineRCResult(const RCResult* pForward, const RCResul
             pLeg->m_vecLink.push_back(pCopy);
         }
     }
+    SumLegLength(*pLeg);
+}
+
+std::size_t RCBiDirAStarAlgImp::HalvesOverlap(const std::vector<RCResultLink*>& held,
+                                              const std::vector<RCResultLink*>& more)
+{
+    std::size_t nOverlap = std::min(held.size(), more.size());
+    for (; nOverlap > 0; --nOverlap)
+    {
+        bool bSame = true;
+        for (std::size_t i = 0; i < nOverlap && bSame; ++i)
+            bSame = held[held.size() - nOverlap + i]->m_stKey == more[i]->m_stKey;
+        if (bSame)
+            break;
+    }
+    return nOverlap;
+}
+
+void RCBiDirAStarAlgImp::SumLegLength(RCResult& leg)
+{
     double dLength = 0.0;
-    for (const RCResultLink* pLink : pLeg->m_vecLink)
+    for (const RCResultLink* pLink : leg.m_vecLink)
         dLength += pLink->m_fLength;
-    pLeg->m_dLength = dLength;
+    leg.m_dLength = dLength;
 }
 
 void RCBiDirAStarAlgImp::UnLoadMap()

@@ -69,6 +69,12 @@ public:
     // links of an upper-level meeting link); either may be null. The leg's
     // length becomes the sum of its links' lengths (metres).
     static void CombineRCResult(const RCResult* pForward, const RCResult* pBackward, RCResult* pLeg);
+    // How many leading links of the backward half end the forward half
+    // already (the longest run that is both the end of held and the start of
+    // more, compared by key).
+    static std::size_t HalvesOverlap(const std::vector<RCResultLink*>& held, const std::vector<RCResultLink*>& more);
+    // Sets the leg's length to the sum of its links' lengths (metres).
+    static void SumLegLength(RCResult& leg);
 
     unsigned char GetLevel() const { return m_ucLevel; }
     RCAStarBaseAlg* GetForwardAStar() const { return m_pForward; }

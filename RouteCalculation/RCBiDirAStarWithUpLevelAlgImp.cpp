@@ -113,15 +113,7 @@ void JoinHalves(RCResult& forward, RCResult& backward, RCResult& leg)
     {
         const std::vector<RCResultLink*>& held = leg.m_vecLink;
         std::vector<RCResultLink*>& more = backward.m_vecLink;
-        std::size_t nOverlap = std::min(held.size(), more.size());
-        for (; nOverlap > 0; --nOverlap)
-        {
-            bool bSame = true;
-            for (std::size_t i = 0; i < nOverlap && bSame; ++i)
-                bSame = held[held.size() - nOverlap + i]->m_stKey == more[i]->m_stKey;
-            if (bSame)
-                break;
-        }
+        const std::size_t nOverlap = RCBiDirAStarAlgImp::HalvesOverlap(held, more);
         for (std::size_t i = nOverlap; i < more.size(); ++i)
         {
             more[i]->m_fOffset = held.empty() ? 0.0f : held.back()->m_fOffset + held.back()->m_fLength;
@@ -129,10 +121,7 @@ void JoinHalves(RCResult& forward, RCResult& backward, RCResult& leg)
         }
         more.resize(nOverlap);
     }
-    double dLength = 0.0;
-    for (const RCResultLink* pLink : leg.m_vecLink)
-        dLength += pLink->m_fLength;
-    leg.m_dLength = dLength;
+    RCBiDirAStarAlgImp::SumLegLength(leg);
 }
 
 }  // namespace

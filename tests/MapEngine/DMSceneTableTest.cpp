@@ -82,6 +82,23 @@ class DMSceneTableTest : public ::testing::TestWithParam<TableCase>
 
 // Link keys: tile ids -3 .. 4 (negative ones sort first, as level-15 tiles
 // do), a few indexes and ordinals, so that tiles share keys often.
+// The tile leaves the table when it holds it, else enters with its map;
+// held follows.
+template <typename Table, typename Held, typename Maps>
+void Toggle(Table& table, Held& held, Maps& maps, int iTile)
+{
+    if (held.count(iTile) != 0)
+    {
+        table.Erase(iTile);
+        held.erase(iTile);
+    }
+    else
+    {
+        table.Enter(iTile, &maps[iTile]);
+        held.emplace(iTile, &maps[iTile]);
+    }
+}
+
 TEST_P(DMSceneTableTest, TiledKeysReadAsARebuildInTileIdOrder)
 {
     const TableCase c = GetParam();
@@ -112,16 +129,7 @@ TEST_P(DMSceneTableTest, TiledKeysReadAsARebuildInTileIdOrder)
     for (int step = 0; step < 200; ++step)
     {
         const int iTile = kTiles[random() % 7];
-        if (held.count(iTile) != 0)
-        {
-            table.Erase(iTile);
-            held.erase(iTile);
-        }
-        else
-        {
-            table.Enter(iTile, &maps[iTile]);
-            held.emplace(iTile, &maps[iTile]);
-        }
+        Toggle(table, held, maps, iTile);
         ASSERT_TRUE(SameAs(table, Rebuilt(held), probes)) << "after step " << step;
         if (step % 50 == 49)
         {
@@ -159,16 +167,7 @@ TEST_P(DMSceneTableTest, KeysWithoutTileReadAsARebuildInTileIdOrder)
     for (int step = 0; step < 100; ++step)
     {
         const int iTile = 1 + static_cast<int>(random() % 5);
-        if (held.count(iTile) != 0)
-        {
-            table.Erase(iTile);
-            held.erase(iTile);
-        }
-        else
-        {
-            table.Enter(iTile, &maps[iTile]);
-            held.emplace(iTile, &maps[iTile]);
-        }
+        Toggle(table, held, maps, iTile);
         ASSERT_TRUE(SameAs(table, Rebuilt(held), probes)) << "after step " << step;
     }
 }

@@ -24,6 +24,26 @@ using testsupport::RoadMapBuilder;
 
 namespace {
 
+// The directed key of the named link (its direction as named).
+RC_LINK_KEY DirectedKeyOf(const testsupport::RoadMapBuilder& builder, const std::string& strLink)
+{
+    const testsupport::DirectedLink directed = builder.DirectedLinkOf(strLink);
+    return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+}
+
+// A place dOffset metres along the named link, without a heading.
+RCPlace PlaceAlong(const testsupport::RoadMapBuilder& builder, const std::string& strLink, double dOffset, unsigned int uiType)
+{
+    RCPlace place;
+    place.m_uiType = uiType;
+    place.m_stLinkKey = DirectedKeyOf(builder, strLink);
+    const testsupport::LonLat point = builder.PointAlong(strLink, dOffset);
+    place.m_stPoint = CMPoint(point.dLon, point.dLat);
+    place.m_stMatchedPoint = place.m_stPoint;
+    place.m_fHeading = 361.0f;
+    return place;
+}
+
 // The search with its places set directly, for the cost rules alone.
 class CostProbe : public RCAStarBaseAlg
 {
@@ -159,20 +179,11 @@ protected:
     // A place dOffset metres along the named link (its direction as named).
     static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
     {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
-        RCPlace place;
-        place.m_uiType = uiType;
-        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
-        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
-        place.m_stPoint = CMPoint(point.dLon, point.dLat);
-        place.m_stMatchedPoint = place.m_stPoint;
-        place.m_fHeading = 361.0f;
-        return place;
+        return PlaceAlong(*s_builder, strLink, dOffset, uiType);
     }
     static RC_LINK_KEY KeyOf(const std::string& strLink)
     {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
-        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+        return DirectedKeyOf(*s_builder, strLink);
     }
     // Plans one leg; false without route.
     static bool Plan(RCAlg eAlg, const RCPlace& start, const RCPlace& dest, RCResult& leg,
@@ -599,20 +610,11 @@ protected:
 
     static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
     {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
-        RCPlace place;
-        place.m_uiType = uiType;
-        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
-        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
-        place.m_stPoint = CMPoint(point.dLon, point.dLat);
-        place.m_stMatchedPoint = place.m_stPoint;
-        place.m_fHeading = 361.0f;
-        return place;
+        return PlaceAlong(*s_builder, strLink, dOffset, uiType);
     }
     static RC_LINK_KEY KeyOf(const std::string& strLink)
     {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
-        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+        return DirectedKeyOf(*s_builder, strLink);
     }
 };
 
@@ -707,20 +709,11 @@ protected:
 
     static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
     {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
-        RCPlace place;
-        place.m_uiType = uiType;
-        place.m_stLinkKey = RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
-        const testsupport::LonLat point = s_builder->PointAlong(strLink, dOffset);
-        place.m_stPoint = CMPoint(point.dLon, point.dLat);
-        place.m_stMatchedPoint = place.m_stPoint;
-        place.m_fHeading = 361.0f;
-        return place;
+        return PlaceAlong(*s_builder, strLink, dOffset, uiType);
     }
     static RC_LINK_KEY KeyOf(const std::string& strLink)
     {
-        const testsupport::DirectedLink directed = s_builder->DirectedLinkOf(strLink);
-        return RC_LINK_KEY(GeoLineKey(directed.key.m_iTileId, directed.key.m_usIndex, 0), directed.bPositive);
+        return DirectedKeyOf(*s_builder, strLink);
     }
 };
 
