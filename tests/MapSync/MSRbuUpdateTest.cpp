@@ -252,6 +252,11 @@ TEST_F(MSRbuUpdateTest, UpdatesBesideAReaderNeverJamTheBuildingBlock)
             ++nReads;
         }
     });
+    // The updates start once the reader reads (on a loaded machine the
+    // thread can start late, and the updates would all run before it).
+    const auto tStarted = std::chrono::steady_clock::now();
+    while (nReads == 0 && std::chrono::steady_clock::now() - tStarted < std::chrono::seconds(10))
+        std::this_thread::yield();
     int nDone = 0;
     const int kUpdates = 40;
     for (int i = 0; i < kUpdates; ++i)
