@@ -44,6 +44,26 @@ RCPlace PlaceAlong(const testsupport::RoadMapBuilder& builder, const std::string
     return place;
 }
 
+// A built map with the data manager up for each test, and places and keys
+// named by link.
+template <class Fixture>
+class PlacedMapSuite : public testsupport::BuiltMapSuite<Fixture>
+{
+protected:
+    using Base = testsupport::BuiltMapSuite<Fixture>;
+    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
+    void TearDown() override { DM_Destroy(); }
+
+    static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
+    {
+        return PlaceAlong(*Base::s_builder, strLink, dOffset, uiType);
+    }
+    static RC_LINK_KEY KeyOf(const std::string& strLink)
+    {
+        return DirectedKeyOf(*Base::s_builder, strLink);
+    }
+};
+
 // The search with its places set directly, for the cost rules alone.
 class CostProbe : public RCAStarBaseAlg
 {
@@ -588,7 +608,7 @@ TEST_F(RCAStarMapTest, EveryTwoSidedLegIsAsShortAsTheForwardOne)
 // the bypass is longer and quicker. The two sides first meet on the street
 // (the link both open at their first step), and that route must give way
 // to the bypass met later.
-class RCBypassTest : public testsupport::BuiltMapSuite<RCBypassTest>
+class RCBypassTest : public PlacedMapSuite<RCBypassTest>
 {
 public:
     static void Build(RoadMapBuilder& b)
@@ -602,19 +622,6 @@ public:
         // 40 km/h on the street, 120 on the bypass (the speeds of their
         // road classes).
         b.RoadClass("AE", 8).RoadClass("AF", 1).RoadClass("FG", 1).RoadClass("GE", 1);
-    }
-
-protected:
-    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
-    void TearDown() override { DM_Destroy(); }
-
-    static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
-    {
-        return PlaceAlong(*s_builder, strLink, dOffset, uiType);
-    }
-    static RC_LINK_KEY KeyOf(const std::string& strLink)
-    {
-        return DirectedKeyOf(*s_builder, strLink);
     }
 };
 
@@ -687,7 +694,7 @@ TEST_F(RCBypassTest, AFirstMeetingOnTheSlowStreetGivesWayToTheQuickerBypass)
 
 // The one-way street AB into B, where the turn on to C is banned; the
 // two-way spur BD ends at D.
-class RCDeadEndTest : public testsupport::BuiltMapSuite<RCDeadEndTest>
+class RCDeadEndTest : public PlacedMapSuite<RCDeadEndTest>
 {
 public:
     static void Build(RoadMapBuilder& b)
@@ -701,19 +708,6 @@ public:
                  20.0, testsupport::GridLonLat(0, 0, 0.3, 0.6));
         b.OneWay("AB");
         b.NoTurn("A-B-C");
-    }
-
-protected:
-    void SetUp() override { ASSERT_EQ(GetSingleton4DataManager()->Initialize(), 0); }
-    void TearDown() override { DM_Destroy(); }
-
-    static RCPlace Place(const std::string& strLink, double dOffset, unsigned int uiType)
-    {
-        return PlaceAlong(*s_builder, strLink, dOffset, uiType);
-    }
-    static RC_LINK_KEY KeyOf(const std::string& strLink)
-    {
-        return DirectedKeyOf(*s_builder, strLink);
     }
 };
 
