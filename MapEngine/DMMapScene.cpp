@@ -146,22 +146,18 @@ int DMMapScene::MoveTo(const CMPoint& point)
     if (box == m_rctBox && m_cBoxLevel == m_cLevel)
         return 0;
 
-    // The line is made only for a move that loads (a move within the same
-    // tiles prints nothing).
-    std::string line;
-    char buffer[160];
-    std::snprintf(buffer, sizeof(buffer), "DMMapScene::MoveTo(%d): pt(%f,%f) m_szExtention(%f, %f) ",
-                  static_cast<int>(m_eApplication), point.getX(), point.getY(), m_szExtention.Width(),
-                  m_szExtention.Height());
-    line = buffer;
-    std::snprintf(buffer, sizeof(buffer), "m_rctBox(%f, %f, %f, %f) ", box.Left(), box.Right(), box.Buttom(),
-                  box.Top());
-    line += buffer;
+    // The line is written only for a move that loads (a move within the
+    // same tiles prints nothing), piece by piece under the stream's lock so
+    // that scenes of other threads do not cut into it.
     const int iCols = static_cast<int>(box.Width() / dTileWidth);
     const int iRows = static_cast<int>(box.Height() / dTileHeight);
-    std::snprintf(buffer, sizeof(buffer), "uiCol(%d) uiRow(%d) ", iCols, iRows);
-    line += buffer;
     std::set<int> ids;
+    flockfile(stdout);
+    std::fprintf(stdout, "DMMapScene::MoveTo(%d): pt(%f,%f) m_szExtention(%f, %f) ",
+                 static_cast<int>(m_eApplication), point.getX(), point.getY(), m_szExtention.Width(),
+                 m_szExtention.Height());
+    std::fprintf(stdout, "m_rctBox(%f, %f, %f, %f) ", box.Left(), box.Right(), box.Buttom(), box.Top());
+    std::fprintf(stdout, "uiCol(%d) uiRow(%d) ", iCols, iRows);
     for (int i = 0; i < iRows; ++i)
     {
         for (int j = 0; j < iCols; ++j)
@@ -169,13 +165,12 @@ int DMMapScene::MoveTo(const CMPoint& point)
             const CMPoint corner(dMinX + j * dTileWidth, dMinY + i * dTileHeight);
             const int iTileId = corner.GetTileId(m_cLevel);
             ids.insert(iTileId);
-            std::snprintf(buffer, sizeof(buffer), "tid(%d) ", iTileId);
-            line += buffer;
+            std::fprintf(stdout, "tid(%d) ", iTileId);
         }
     }
-    std::fputs(line.c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    funlockfile(stdout);
 
     m_rctBox = box;
     m_cBoxLevel = m_cLevel;

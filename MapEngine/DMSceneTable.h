@@ -76,12 +76,14 @@ class DMSceneTable
     };
     typedef std::map<int, Tabled> TileMap;
     // An entry held under another tile's key: the object shown (of the
-    // smallest holder), its holder, and the other holders.
+    // smallest holder), its holder, the other holders, and whether the
+    // block of the tile the key names holds the key too.
     struct Foreign
     {
         Entry shown;
         int iShownTile;
         std::vector<std::pair<int, V*>> others;
+        bool bOwned;
     };
     typedef std::map<K, Foreign> ForeignMap;
 
@@ -311,7 +313,10 @@ public:
             AddForeign(cursor, own, tabled, iTile, it->first, it->second);
         // Keys held in the foreign map that this block holds now no
         // longer count apart.
-        ForEachForeignIn(tabled.own, [this](const K&) { --m_nForeignOnly; });
+        ForEachForeignIn(tabled.own, [this](Foreign& foreign) {
+            foreign.bOwned = true;
+            --m_nForeignOnly;
+        });
     }
 
     // Erases the entries the tile brought in; a key another tile holds as
@@ -323,7 +328,10 @@ public:
             return;
         Invalidate();
         Tabled& tabled = it->second;
-        ForEachForeignIn(tabled.own, [this](const K&) { ++m_nForeignOnly; });
+        ForEachForeignIn(tabled.own, [this](Foreign& foreign) {
+            foreign.bOwned = false;
+            ++m_nForeignOnly;
+        });
         m_nOwn -= tabled.own.size();
         // The tile's block goes first: a foreign key of the tile is never
         // one of its own, so the counts below look at the other blocks only.
@@ -331,9 +339,8 @@ public:
         foreign.swap(tabled.foreign);
         m_mapTiles.erase(it);
         Cursor cursor(m_mapForeign);
-        OwnCursor own;
         for (const K& key : foreign)
-            RemoveForeign(cursor, own, iTile, key);
+            RemoveForeign(cursor, iTile, key);
     }
 
     // Empties the table.
@@ -438,9 +445,10 @@ private:
         return cursor.pBlock != nullptr && HoldsFrom(*cursor.pBlock, cursor.pos, key);
     }
 
-    // f(key) for every key of the foreign map that the block holds.
+    // f(foreign entry) for every key of the foreign map that the block
+    // holds.
     template <class F>
-    void ForEachForeignIn(const Block& block, F f) const
+    void ForEachForeignIn(const Block& block, F f)
     {
         if (block.empty() || m_mapForeign.empty())
             return;
@@ -449,7 +457,7 @@ private:
              it != m_mapForeign.end() && !(block.back().first < it->first); ++it)
         {
             if (HoldsFrom(block, pos, it->first))
-                f(it->first);
+                f(it->second);
         }
     }
 
@@ -499,9 +507,11 @@ private:
             }
             else
             {
-                cursor.m_it = m_mapForeign.emplace_hint(it, key, Foreign{Entry(key, pObject), iTile, {}});
+                cursor.m_it = m_mapForeign.emplace_hint(it, key, Foreign{Entry(key, pObject), iTile, {}, false});
             }
-            if (!OwnHolds(own, key))
+            Foreign& added = cursor.m_it->second;
+            added.bOwned = OwnHolds(own, key);
+            if (!added.bOwned)
                 ++m_nForeignOnly;
             return;
         }
@@ -518,7 +528,7 @@ private:
         }
     }
 
-    void RemoveForeign(Cursor& cursor, OwnCursor& own, int iTile, const K& key)
+    void RemoveForeign(Cursor& cursor, int iTile, const K& key)
     {
         const typename ForeignMap::iterator it = cursor.Seek(key);
         if (it == m_mapForeign.end() || key < it->first)
@@ -538,7 +548,7 @@ private:
         }
         if (foreign.others.empty())
         {
-            if (!OwnHolds(own, key))
+            if (!foreign.bOwned)
                 --m_nForeignOnly;
             cursor.m_it = std::next(it);
             m_vecSpare.push_back(m_mapForeign.extract(it));
