@@ -202,18 +202,11 @@ void RCAStarBaseAlg::ClearUsedData()
 {
     std::vector<RCBaseNode*> none;
     FreeNodes(none);  // the tables
+    for (std::size_t uiSlot : m_vecIndexed)
+        m_vecIndex[uiSlot] = nullptr;
+    m_vecIndexed.clear();
     for (RCBaseNode* pNode : m_vecNodes)
-    {
-        const RCGraphLink* pRecord = Cross(pNode)->GetGraphLink();
-        if (pRecord != nullptr && pRecord->uiNumber != RCRouteGraph::kNoLink)
-        {
-            const std::size_t uiSlot =
-                static_cast<std::size_t>(pRecord->uiNumber) * 2 + (Cross(pNode)->GetCurLinkKey().m_bDir ? 1 : 0);
-            if (uiSlot < m_vecIndex.size())
-                m_vecIndex[uiSlot] = nullptr;
-        }
         pNode->~RCBaseNode();
-    }
     m_vecNodes.clear();
     m_deqOwnLinks.clear();
     UnLoadMap();
@@ -498,7 +491,10 @@ void RCAStarBaseAlg::insertOpenNode(RCBaseNode* pNode)
     m_stOpenTable.Insert(pNode);
     const std::size_t uiSlot = SlotOf(Cross(pNode));
     if (uiSlot < m_vecIndex.size())
+    {
         m_vecIndex[uiSlot] = pNode;
+        m_vecIndexed.push_back(uiSlot);
+    }
 }
 
 RCBaseNode* RCAStarBaseAlg::checkOpenAndClose(RCBaseNode* pNode)
@@ -543,20 +539,22 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
     std::size_t nWays = 0;
     bool bTransitions = true;
     const RCGraphLink* pOwnRecord = pNode->GetGraphLink();
-    if (m_pGraph != nullptr && pOwnRecord == nullptr && pNode->GetCurLink() != nullptr)
-        pOwnRecord = NumberOf(pNode);
-    if (m_pGraph != nullptr && pOwnRecord != nullptr && pOwnRecord->uiNumber != RCRouteGraph::kNoLink)
+    // A junction found as the node was made spares reading its link's record.
+    const RCGraphJunction* pJunction = m_pGraph != nullptr ? pNode->GetOnwardJunction() : nullptr;
+    if (pJunction == nullptr && m_pGraph != nullptr)
     {
-        const RCGraphJunction* pJunction =
-            m_pGraph->JunctionAt(*pOwnRecord, bForward == pNode->GetRCDir(), pJunctionNode, pAccess);
-        if (pJunction != nullptr)
-        {
-            pWays = pJunction->pFirst;
-            nWays = pJunction->uiCount;
-            bTransitions = pJunction->bTransitions;
-        }
+        if (pOwnRecord == nullptr && pNode->GetCurLink() != nullptr)
+            pOwnRecord = NumberOf(pNode);
+        if (pOwnRecord != nullptr && pOwnRecord->uiNumber != RCRouteGraph::kNoLink)
+            pJunction = m_pGraph->JunctionAt(*pOwnRecord, bForward == pNode->GetRCDir(), pJunctionNode, pAccess);
     }
-    else
+    if (pJunction != nullptr)
+    {
+        pWays = pJunction->pFirst;
+        nWays = pJunction->uiCount;
+        bTransitions = pJunction->bTransitions;
+    }
+    else if (m_pGraph == nullptr || pOwnRecord == nullptr || pOwnRecord->uiNumber == RCRouteGraph::kNoLink)
     {
         RCRouteGraph::ReadWays(pAccess, pJunctionNode, m_deqOwnLinks, m_vecWays);
         pWays = m_vecWays.data();
@@ -617,6 +615,8 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
             const RCGraphPoint& at = link.aEnds[bToEnd ? 1 : 0];
             pCandidate->SetRCNode(pMeNode);
             pCandidate->SetPosition(at.dX, at.dY, at.dZ, at.b3D);
+            if (link.uiNumber != RCRouteGraph::kNoLink)
+                pCandidate->SetOnwardJunction(link.apJunction[bToEnd ? 1 : 0].load(std::memory_order_acquire));
         }
         else
         {

@@ -181,6 +181,8 @@ protected:
     // every candidate. Grown as the graph numbers links; the entries of the
     // search's nodes are cleared with them.
     std::vector<RCBaseNode*> m_vecIndex;
+    // The slots set in the index, cleared with the search's nodes.
+    std::vector<std::size_t> m_vecIndexed;
     // The search's nodes in the order it made them, in memory blocks kept
     // from plan to plan (handed on to later searches when this one goes).
     std::vector<RCBaseNode*> m_vecNodes;

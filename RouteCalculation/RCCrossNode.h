@@ -10,6 +10,7 @@ class MELink;
 class MENode;
 class RCZEVRADataAccess;
 struct RCGraphLink;
+struct RCGraphJunction;
 
 // The node of a link-level search: one road link travelled in one
 // direction, identified by its RC_LINK_KEY. It points into the map model
@@ -51,6 +52,11 @@ public:
     // link made for a search without one); null until the search sets it.
     const RCGraphLink* GetGraphLink() const { return m_pGraphLink; }
     void SetGraphLink(const RCGraphLink* pLink) { m_pGraphLink = pLink; }
+    // The graph's junction where the search goes on from the node (the
+    // node's junction node), when it was built as the node was made; else
+    // null and the search finds it through the link's record.
+    const RCGraphJunction* GetOnwardJunction() const { return m_pOnwardJunction; }
+    void SetOnwardJunction(const RCGraphJunction* pJunction) { m_pOnwardJunction = pJunction; }
     // A seed of a two-way place link the other way, behind the place's own
     // seed: the drive turns on the link at the place.
     bool IsOppositeSeed() const { return m_bOppositeSeed; }
@@ -64,6 +70,7 @@ private:
     std::vector<RC_LINK_KEY> m_vecDownLinks;
     std::vector<RULEComplex> m_vecRuleComplex;
     const RCGraphLink* m_pGraphLink = nullptr;
+    const RCGraphJunction* m_pOnwardJunction = nullptr;
     bool m_bRouteLink = false;
     bool m_bOppositeSeed = false;
 };

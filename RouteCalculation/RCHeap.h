@@ -14,6 +14,9 @@
 // equal key; on the way down the left child wins a tie between the two
 // children, and a child whose key equals the moving node's stays where it is.
 //
+// Each slot keeps the node's key beside its pointer, so the heap's
+// comparisons read no node; a key changes only through Insert and Revise.
+//
 // The table holds plain pointers. With auto-free on (the default) Free
 // deletes the nodes it still holds; a search that owns its nodes elsewhere
 // turns it off.
@@ -24,7 +27,7 @@ public:
     // Room the table starts with and shrinks back to.
     static constexpr unsigned int INITIAL_CAPACITY = 2500;
 
-    RCHeap() : m_vecItems(INITIAL_CAPACITY, nullptr) {}
+    RCHeap() : m_vecItems(INITIAL_CAPACITY) {}
     ~RCHeap() { Free(); }
     RCHeap(const RCHeap&) = delete;
     RCHeap& operator=(const RCHeap&) = delete;
@@ -38,14 +41,14 @@ public:
         if (i == m_uiCapacity)
         {
             m_uiCapacity *= 2;
-            m_vecItems.resize(m_uiCapacity, nullptr);
+            m_vecItems.resize(m_uiCapacity);
         }
-        SiftUp(item, i);
+        SiftUp(Slot{item->GetAllEstimateCost(), item}, i);
     }
 
     // The node of the smallest key, left in the table; null on an empty
     // table.
-    T PeekMin() const { return m_iSize > 0 ? m_vecItems[1] : nullptr; }
+    T PeekMin() const { return m_iSize > 0 ? m_vecItems[1].item : nullptr; }
 
     // Removes and returns the node of the smallest key; null on an empty
     // table.
@@ -53,9 +56,9 @@ public:
     {
         if (m_iSize <= 0)
             return nullptr;
-        T root = m_vecItems[1];
-        T last = m_vecItems[static_cast<std::size_t>(m_iSize)];
-        m_vecItems[static_cast<std::size_t>(m_iSize)] = nullptr;
+        T root = m_vecItems[1].item;
+        const Slot last = m_vecItems[static_cast<std::size_t>(m_iSize)];
+        m_vecItems[static_cast<std::size_t>(m_iSize)] = Slot();
         --m_iSize;
         root->SetHeapIndex(0);
         if (m_iSize > 0)
@@ -68,12 +71,12 @@ public:
     void Revise(T item)
     {
         unsigned int i = item->GetHeapIndex();
-        if (i == 0 || i > static_cast<unsigned int>(m_iSize) || m_vecItems[i] != item)
+        if (i == 0 || i > static_cast<unsigned int>(m_iSize) || m_vecItems[i].item != item)
         {
             i = 0;
             for (unsigned int k = 1; k <= static_cast<unsigned int>(m_iSize); ++k)
             {
-                if (m_vecItems[k] == item)
+                if (m_vecItems[k].item == item)
                 {
                     i = k;
                     break;
@@ -82,7 +85,7 @@ public:
             if (i == 0)
                 return;
         }
-        SiftUp(item, i);
+        SiftUp(Slot{item->GetAllEstimateCost(), item}, i);
     }
 
     int GetSize() const { return m_iSize; }
@@ -97,7 +100,7 @@ public:
     {
         for (int k = 1; k <= m_iSize; ++k)
         {
-            T item = m_vecItems[static_cast<std::size_t>(k)];
+            T item = m_vecItems[static_cast<std::size_t>(k)].item;
             if (item == nullptr)
                 continue;
             if (m_bAutoFree)
@@ -108,58 +111,61 @@ public:
         if (m_uiCapacity > INITIAL_CAPACITY)
         {
             m_uiCapacity = INITIAL_CAPACITY;
-            std::vector<T>(INITIAL_CAPACITY, nullptr).swap(m_vecItems);
+            std::vector<Slot>(INITIAL_CAPACITY).swap(m_vecItems);
         }
         else
         {
-            std::fill(m_vecItems.begin(), m_vecItems.end(), nullptr);
+            std::fill(m_vecItems.begin(), m_vecItems.end(), Slot());
         }
         m_iSize = 0;
     }
 
 private:
+    struct Slot
+    {
+        double key = 0.0;
+        T item = nullptr;
+    };
+
     // Moves the node up from slot i while its parent's key is strictly
     // greater, then stores it.
-    void SiftUp(T item, unsigned int i)
+    void SiftUp(const Slot& slot, unsigned int i)
     {
-        const double key = item->GetAllEstimateCost();
-        while (i != 1 && m_vecItems[i / 2]->GetAllEstimateCost() > key)
+        while (i != 1 && m_vecItems[i / 2].key > slot.key)
         {
             Place(m_vecItems[i / 2], i);
             i /= 2;
         }
-        Place(item, i);
+        Place(slot, i);
     }
 
     // Moves the node down from the root: the smaller child (the left one on
     // a tie) rises while its key is below the node's.
-    void SiftDown(T item)
+    void SiftDown(const Slot& slot)
     {
-        const double key = item->GetAllEstimateCost();
         const unsigned int size = static_cast<unsigned int>(m_iSize);
         unsigned int hole = 1;
         unsigned int child = 2;
         while (child <= size)
         {
-            if (child < size &&
-                m_vecItems[child]->GetAllEstimateCost() > m_vecItems[child + 1]->GetAllEstimateCost())
+            if (child < size && m_vecItems[child].key > m_vecItems[child + 1].key)
                 ++child;
-            if (m_vecItems[child]->GetAllEstimateCost() >= key)
+            if (m_vecItems[child].key >= slot.key)
                 break;
             Place(m_vecItems[child], hole);
             hole = child;
             child *= 2;
         }
-        Place(item, hole);
+        Place(slot, hole);
     }
 
-    void Place(T item, unsigned int i)
+    void Place(const Slot& slot, unsigned int i)
     {
-        m_vecItems[i] = item;
-        item->SetHeapIndex(i);
+        m_vecItems[i] = slot;
+        slot.item->SetHeapIndex(i);
     }
 
-    std::vector<T> m_vecItems;  // slot 0 unused
+    std::vector<Slot> m_vecItems;  // slot 0 unused
     int m_iSize = 0;
     unsigned int m_uiCapacity = INITIAL_CAPACITY;
     bool m_bAutoFree = true;

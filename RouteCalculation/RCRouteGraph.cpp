@@ -1,7 +1,9 @@
 #include "RouteCalculation/RCRouteGraph.h"
 
 #include <algorithm>
+#include <new>
 #include <set>
+#include <type_traits>
 
 #include "Common/CMTile.h"
 #include "MapEngine/DMInterface.h"
@@ -254,20 +256,31 @@ void RCRouteGraph::ReadWays(RCZEVRADataAccess* pAccess, const MENode* pNode, std
     }
 }
 
-RCGraphWay* RCRouteGraph::Reserve(std::size_t n)
+RCGraphJunction* RCRouteGraph::NewJunction(const MENode* pNode, std::size_t n)
 {
-    constexpr std::size_t kPageWays = 4096;
-    if (n > m_nPageRoom)
+    static_assert(sizeof(RCGraphJunction) <= sizeof(Cell) && alignof(RCGraphJunction) <= alignof(Cell), "junction cell");
+    static_assert(sizeof(RCGraphWay) == sizeof(Cell) && alignof(RCGraphWay) <= alignof(Cell), "way cell");
+    static_assert(std::is_trivially_destructible<RCGraphJunction>::value &&
+                      std::is_trivially_destructible<RCGraphWay>::value,
+                  "cells are freed without destructors");
+    constexpr std::size_t kPageCells = 4096;
+    const std::size_t nCells = n + 1;
+    if (nCells > m_nPageRoom)
     {
-        const std::size_t nPage = std::max(n, kPageWays);
-        m_vecPages.emplace_back(new RCGraphWay[nPage]);
+        const std::size_t nPage = std::max(nCells, kPageCells);
+        m_vecPages.emplace_back(new Cell[nPage]);
         m_pPageFree = m_vecPages.back().get();
         m_nPageRoom = nPage;
     }
-    RCGraphWay* pWays = m_pPageFree;
-    m_pPageFree += n;
-    m_nPageRoom -= n;
-    return pWays;
+    Cell* pCells = m_pPageFree;
+    m_pPageFree += nCells;
+    m_nPageRoom -= nCells;
+    RCGraphJunction* pJunction = new (pCells) RCGraphJunction();
+    pJunction->pNode = pNode;
+    pJunction->pFirst = n == 0 ? nullptr : new (pCells + 1) RCGraphWay[n];
+    pJunction->uiCount = static_cast<std::uint32_t>(n);
+    ++m_nJunctions;
+    return pJunction;
 }
 
 const RCGraphJunction* RCRouteGraph::JunctionAt(const RCGraphLink& link, bool bEnd, MENode* pNode,
@@ -321,7 +334,8 @@ const RCGraphJunction* RCRouteGraph::JunctionAt(const RCGraphLink& link, bool bE
     }
     else
     {
-        RCGraphWay* pWays = Reserve(ways.size());
+        RCGraphJunction& junction = *NewJunction(pNode, ways.size());
+        RCGraphWay* pWays = const_cast<RCGraphWay*>(junction.pFirst);
         for (std::size_t i = 0; i < ways.size(); ++i)
         {
             pWays[i].pLink = AddLink(*ways[i].pLink);
@@ -329,11 +343,6 @@ const RCGraphJunction* RCRouteGraph::JunctionAt(const RCGraphLink& link, bool bE
             pWays[i].ucTravel = pWays[i].pLink->ucTravel;
             pWays[i].bStarting = ways[i].bStarting;
         }
-        m_deqJunctions.emplace_back();
-        RCGraphJunction& junction = m_deqJunctions.back();
-        junction.pNode = pNode;
-        junction.pFirst = pWays;
-        junction.uiCount = static_cast<std::uint32_t>(ways.size());
         junction.bTransitions = pNode->GetTransitionAttr() != nullptr;
         m_mapJunctions.emplace(pNode, &junction);
         pKnown = &junction;
@@ -476,7 +485,7 @@ std::size_t RCRouteGraph::GetLinkCount() const
 std::size_t RCRouteGraph::GetJunctionCount() const
 {
     std::shared_lock<std::shared_mutex> guard(m_mtx);
-    return m_deqJunctions.size();
+    return m_nJunctions;
 }
 
 std::size_t RCRouteGraph::GetSceneCount() const

@@ -35,6 +35,8 @@ struct RCGraphPoint
 // junctions are filled in when a search first reaches them.
 struct RCGraphLink
 {
+    // What every search step reads (the successor rules and the way on)
+    // comes first: one cache line.
     MELink* pLink = nullptr;
     MENode* pStart = nullptr;  // null when not found
     MENode* pEnd = nullptr;
@@ -42,17 +44,18 @@ struct RCGraphLink
     RCZEVRADataAccess* pAccess = nullptr;
     GeoLineKey stKey;
     std::uint32_t uiNumber = 0;
-    float fLength = 0;             // metres counted by the searches
-    double dSpeed = 0;             // km/h of the time criteria
-    float fStartAngle = 0;         // degrees clockwise from north
-    float fEndAngle = 0;
-    RCGraphPoint aEnds[2];         // start and end node positions
     unsigned char ucTravel = 0;    // travel direction
     bool bRouteLink = false;
     bool bDownLinks = false;       // stands for finer links
     bool bNeverRoutable = false;   // refused by the routing rules whatever the turn
     // The junctions at the start and at the end; null until built.
     mutable std::atomic<const RCGraphJunction*> apJunction[2] = {{nullptr}, {nullptr}};
+    // What the costs read.
+    float fLength = 0;             // metres counted by the searches
+    float fStartAngle = 0;         // degrees clockwise from north
+    double dSpeed = 0;             // km/h of the time criteria
+    float fEndAngle = 0;
+    RCGraphPoint aEnds[2];         // start and end node positions
 };
 
 // One link at a junction: it starts there (driven along its digitisation
@@ -163,8 +166,10 @@ private:
 
     // The record of a link described already; under the unique lock.
     const RCGraphLink* AddLink(const RCGraphLink& described);
-    // Room for n ways that never moves; under the unique lock.
-    RCGraphWay* Reserve(std::size_t n);
+    // A junction at the node with room for n ways right behind it (a
+    // search reads the junction and its first ways in one go), never
+    // moving; under the unique lock.
+    RCGraphJunction* NewJunction(const MENode* pNode, std::size_t n);
 
     const unsigned char m_ucLevel;
     mutable std::shared_mutex m_mtx;
@@ -175,10 +180,14 @@ private:
     std::unordered_map<std::uint64_t, const RCGraphLink*> m_mapKeys;
     // Diff ids found, by tile and index.
     std::unordered_map<std::uint64_t, int> m_mapDiffIds;
-    std::deque<RCGraphJunction> m_deqJunctions;
     std::unordered_map<const MENode*, const RCGraphJunction*> m_mapJunctions;
-    // The junctions' ways, in pages that never move.
-    std::vector<std::unique_ptr<RCGraphWay[]>> m_vecPages;
+    // The junctions, each followed by its ways, in pages that never move.
+    struct Cell
+    {
+        alignas(8) unsigned char bytes[24];
+    };
+    std::vector<std::unique_ptr<Cell[]>> m_vecPages;
     std::size_t m_nPageRoom = 0;
-    RCGraphWay* m_pPageFree = nullptr;
+    Cell* m_pPageFree = nullptr;
+    std::size_t m_nJunctions = 0;
 };

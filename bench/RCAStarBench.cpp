@@ -19,6 +19,7 @@
 #include <boost/graph/adjacency_list.hpp>
 #include <boost/graph/astar_search.hpp>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -248,8 +249,14 @@ CityWorld& World()
 }
 
 
+// A fingerprint of the routes found (their links and directions in order,
+// summed over the queries of one benchmark, small enough to print whole),
+// so that two builds' runs show whether they found the same routes.
+double g_dRouteFingerprint = 0.0;
+
 void Report(benchmark::State& state, std::vector<double>& vecMs, std::vector<double>& vecSettled, std::size_t nFound)
 {
+    state.counters["routes_fp"] = g_dRouteFingerprint;
     if (vecMs.empty())
         return;
     double dMs = 0.0;
@@ -285,6 +292,16 @@ std::size_t PlanAll(RCAlg eAlg, std::vector<double>& vecMs, std::vector<double>&
         alg.Init({q.start, q.dest}, cond, false);
         const bool bFound = alg.RoutePlan(&leg);
         alg.UnLoadMap();
+        std::uint64_t uiHash = 1469598103934665603ull;
+        for (const RCResultLink* pLink : leg.m_vecLink)
+        {
+            const GeoLineKey& key = pLink->m_stKey.m_stKey;
+            for (std::uint64_t v : {static_cast<std::uint64_t>(static_cast<std::uint32_t>(key.m_iTileId)),
+                                    static_cast<std::uint64_t>(key.m_usIndex), static_cast<std::uint64_t>(key.m_usOrdinal),
+                                    static_cast<std::uint64_t>(pLink->m_stKey.m_bDir)})
+                uiHash = (uiHash ^ v) * 1099511628211ull;
+        }
+        g_dRouteFingerprint += static_cast<double>(uiHash % 499);
         vecMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
         vecSettled.push_back(static_cast<double>(alg.GetLastSettledCount()));
         nFound += bFound ? 1 : 0;
@@ -297,6 +314,7 @@ std::size_t PlanAll(RCAlg eAlg, std::vector<double>& vecMs, std::vector<double>&
 // repetitions find it built).
 void RouteSearch(benchmark::State& state)
 {
+    g_dRouteFingerprint = 0.0;
     const RCAlg eAlg = static_cast<RCAlg>(state.range(0));
     std::vector<double> vecMs;
     std::vector<double> vecSettled;
@@ -311,6 +329,7 @@ BENCHMARK(RouteSearch)->Arg(RC_ALG_FORWARD)->Arg(RC_ALG_BIDIRECTIONAL)->Iteratio
 // graph they need, as in a program that keeps its graph from plan to plan.
 void RouteSearchWarm(benchmark::State& state)
 {
+    g_dRouteFingerprint = 0.0;
     const RCAlg eAlg = static_cast<RCAlg>(state.range(0));
     std::vector<double> vecMs;
     std::vector<double> vecSettled;
