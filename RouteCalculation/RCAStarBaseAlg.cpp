@@ -596,6 +596,16 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         }
         if (link.bNeverRoutable)
             return;
+        // Its slot in the node index is looked at next (and in the other
+        // half's, for a meeting).
+        const std::size_t uiSlot = static_cast<std::size_t>(link.uiNumber) * 2 + (bDir ? 1 : 0);
+        if (link.uiNumber != RCRouteGraph::kNoLink)
+        {
+            if (uiSlot < m_vecIndex.size())
+                __builtin_prefetch(&m_vecIndex[uiSlot]);
+            if (m_pPartner != nullptr && uiSlot < m_pPartner->m_vecIndex.size())
+                __builtin_prefetch(&m_pPartner->m_vecIndex[uiSlot]);
+        }
         // The candidate is read through the scene that found its ends.
         RCZEVRADataAccess* pWayAccess = link.pAccess != nullptr ? link.pAccess : pAccess;
         RCCrossNode* pCandidate = createRCNodeByMemPool();
@@ -627,6 +637,17 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         }
         out.push_back(pCandidate);
     };
+    // The records of the ways to take are asked for all at once, so that
+    // their reads from memory overlap instead of following one another.
+    for (std::size_t i = 0; i < nWays; ++i)
+    {
+        const RCGraphWay& way = pWays[i];
+        if (way.pModelLink != pOwn && IsOpenIn(way.ucTravel, way.bStarting == bForward))
+        {
+            __builtin_prefetch(way.pLink);
+            __builtin_prefetch(reinterpret_cast<const char*>(way.pLink) + 64);
+        }
+    }
     for (std::size_t i = 0; i < nWays; ++i)
     {
         // Ways that cannot be taken are passed over without reading their

@@ -139,6 +139,9 @@ public:
     // through any node open on both sides costs at least the sum of the two
     // cheapest keys. Off after construction; kept by ClearUsedData.
     void SetBalancedKeys(bool bOn) { m_bBalancedKeys = bOn; }
+    // The other half of a two-sided search, whose node index every step
+    // looks into for meetings (null: none).
+    void SetPartner(const RCAStarBaseAlg* pPartner) { m_pPartner = pPartner; }
     bool HasBalancedKeys() const { return m_bBalancedKeys; }
     // The successors made by the last step, kept or not (valid until the
     // next step).
@@ -162,6 +165,7 @@ protected:
     bool m_bDestRightAhead;
     bool m_bArriveOnExpansion = false;
     bool m_bBalancedKeys = false;
+    const RCAStarBaseAlg* m_pPartner = nullptr;
     // The shared potential of the node (the forward side's sign); see
     // SetBalancedKeys.
     double BalancedPotential(const RCCrossNode* pNode) const;

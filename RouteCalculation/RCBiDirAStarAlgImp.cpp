@@ -39,6 +39,8 @@ RCBiDirAStarAlgImp::RCBiDirAStarAlgImp(RCAlg eAlg, unsigned char ucLevel)
         // cuts its frontier short on reaching its goal link.
         m_pForward->SetArriveOnExpansion(true);
         m_pBackward->SetArriveOnExpansion(true);
+        m_pForward->SetPartner(m_pBackward);
+        m_pBackward->SetPartner(m_pForward);
     }
 }
 
