@@ -256,7 +256,6 @@ double g_dRouteFingerprint = 0.0;
 
 void Report(benchmark::State& state, std::vector<double>& vecMs, std::vector<double>& vecSettled, std::size_t nFound)
 {
-    state.counters["routes_fp"] = g_dRouteFingerprint;
     if (vecMs.empty())
         return;
     double dMs = 0.0;
@@ -309,19 +308,33 @@ std::size_t PlanAll(RCAlg eAlg, std::vector<double>& vecMs, std::vector<double>&
     return nFound;
 }
 
-// As the queries come: the road graph is built by the searches as they
-// first reach its junctions (the first run of the program; later
-// repetitions find it built).
-void RouteSearch(benchmark::State& state)
+// Plans every query once per iteration and reports; bWarm plans them all
+// once before, untimed.
+void RunSearches(benchmark::State& state, bool bWarm)
 {
-    g_dRouteFingerprint = 0.0;
     const RCAlg eAlg = static_cast<RCAlg>(state.range(0));
+    if (bWarm)
+    {
+        std::vector<double> vecUnused;
+        std::vector<double> vecAlsoUnused;
+        PlanAll(eAlg, vecUnused, vecAlsoUnused);
+    }
+    g_dRouteFingerprint = 0.0;
     std::vector<double> vecMs;
     std::vector<double> vecSettled;
     std::size_t nFound = 0;
     for (auto _ : state)
         nFound += PlanAll(eAlg, vecMs, vecSettled);
     Report(state, vecMs, vecSettled, nFound);
+    state.counters["routes_fp"] = g_dRouteFingerprint;
+}
+
+// As the queries come: the road graph is built by the searches as they
+// first reach its junctions (the first run of the program; later
+// repetitions find it built).
+void RouteSearch(benchmark::State& state)
+{
+    RunSearches(state, false);
 }
 BENCHMARK(RouteSearch)->Arg(RC_ALG_FORWARD)->Arg(RC_ALG_BIDIRECTIONAL)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -329,19 +342,7 @@ BENCHMARK(RouteSearch)->Arg(RC_ALG_FORWARD)->Arg(RC_ALG_BIDIRECTIONAL)->Iteratio
 // graph they need, as in a program that keeps its graph from plan to plan.
 void RouteSearchWarm(benchmark::State& state)
 {
-    g_dRouteFingerprint = 0.0;
-    const RCAlg eAlg = static_cast<RCAlg>(state.range(0));
-    std::vector<double> vecMs;
-    std::vector<double> vecSettled;
-    std::size_t nFound = 0;
-    {
-        std::vector<double> vecUnused;
-        std::vector<double> vecAlsoUnused;
-        PlanAll(eAlg, vecUnused, vecAlsoUnused);
-    }
-    for (auto _ : state)
-        nFound += PlanAll(eAlg, vecMs, vecSettled);
-    Report(state, vecMs, vecSettled, nFound);
+    RunSearches(state, true);
 }
 BENCHMARK(RouteSearchWarm)
     ->Arg(RC_ALG_FORWARD)
