@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 #include "Common/CMPolygon.h"
 #include "Common/CMTile.h"
