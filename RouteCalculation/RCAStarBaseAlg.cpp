@@ -195,6 +195,14 @@ RCAStarBaseAlg::~RCAStarBaseAlg()
 
 unsigned char RCAStarBaseAlg::RCSearch(RCBaseNode*& node)
 {
+    // The last step's candidates are looked at until this step begins; the
+    // ones it took into no table are free now.
+    for (RCBaseNode* pCandidate : m_vecCandidates)
+    {
+        if (pCandidate->GetInTable() == RC_TABLE_NONE)
+            m_vecSpare.push_back(Cross(pCandidate));
+    }
+    m_vecCandidates.clear();
     return RCBaseAlg::RCSearch(node);
 }
 
@@ -208,6 +216,8 @@ void RCAStarBaseAlg::ClearUsedData()
     for (RCBaseNode* pNode : m_vecNodes)
         pNode->~RCBaseNode();
     m_vecNodes.clear();
+    m_vecSpare.clear();
+    m_vecCandidates.clear();
     m_deqOwnLinks.clear();
     UnLoadMap();
 }
@@ -272,6 +282,13 @@ RCZEVRADataAccess* RCAStarBaseAlg::CreateMapDataAccess(int iTileId)
 
 RCCrossNode* RCAStarBaseAlg::createRCNodeByMemPool()
 {
+    if (!m_vecSpare.empty())
+    {
+        RCCrossNode* pSpare = m_vecSpare.back();
+        m_vecSpare.pop_back();
+        pSpare->~RCCrossNode();
+        return new (pSpare) RCCrossNode();
+    }
     // Nodes are laid out in the order the search makes them, block after
     // block, the blocks kept from plan to plan.
     const std::size_t nUsed = m_vecNodes.size();
@@ -614,7 +631,10 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         pCandidate->SetCurLinkID(RC_LINK_KEY(link.stKey, bDir));
         pCandidate->SetGraphLink(&link);
         if (bAskRules && pRules->IsRestrictedByRules(pCandidate, pNode, m_eSearchDir))
+        {
+            m_vecSpare.push_back(pCandidate);
             return;
+        }
         pCandidate->SetForwardRCNode(pNode);
         pCandidate->SetRCDir(bDir);
         // Where the search goes on from the candidate.

@@ -191,6 +191,10 @@ protected:
     // from plan to plan (handed on to later searches when this one goes).
     std::vector<RCBaseNode*> m_vecNodes;
     std::vector<void*> m_vecBlocks;
+    // Nodes of candidates a step refused (turned away by a rule, or a link
+    // held already): nothing points to them, so the next nodes are made in
+    // their place (still warm in the cache) before new memory is taken.
+    std::vector<RCCrossNode*> m_vecSpare;
     // Link records of a search without a graph (kept until cleared), and
     // the ways of getBackwardAdjacentLinks there.
     std::deque<RCGraphLink> m_deqOwnLinks;

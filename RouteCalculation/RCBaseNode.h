@@ -98,15 +98,16 @@ private:
     double m_dCost = 0;
     double m_dLength = 0;
     double m_dOffsetLength = 0;
-    int m_iInTable = RC_TABLE_NONE;
     double m_dPartEstimateCost = 0;
     double m_dPartOptimalCost = 0;
     double m_dAllEstimateCost = 0;
-    bool m_bRCDir = true;
     // The position, kept as plain numbers: a search makes many nodes.
     double m_dX = 0;
     double m_dY = 0;
     double m_dZ = 0;
-    bool m_b3D = false;
+    // The small fields together (no padding between them).
     unsigned int m_uiHeapIndex = 0;
+    int m_iInTable = RC_TABLE_NONE;
+    bool m_bRCDir = true;
+    bool m_b3D = false;
 };

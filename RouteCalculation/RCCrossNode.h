@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "NDSReader/NDSRuleTurnAttr.h"
@@ -42,11 +43,11 @@ public:
     RC_LINK_KEY GetCurLinkKey() const { return m_stCurLinkKey; }
     void SetCurLinkID(const RC_LINK_KEY& key) { m_stCurLinkKey = key; }
     // The level-13 links a coarser link stands for.
-    void SetDownLinksOfLowestLevel(const std::vector<RC_LINK_KEY>& keys) { m_vecDownLinks = keys; }
-    const std::vector<RC_LINK_KEY>& GetDownLinksOfLowestLevel() const { return m_vecDownLinks; }
+    void SetDownLinksOfLowestLevel(const std::vector<RC_LINK_KEY>& keys);
+    const std::vector<RC_LINK_KEY>& GetDownLinksOfLowestLevel() const;
     // Complex turn rules to test when the search leaves this node.
-    std::vector<RULEComplex>& GetRuleComplexVec() { return m_vecRuleComplex; }
-    const std::vector<RULEComplex>& GetRuleComplexVec() const { return m_vecRuleComplex; }
+    std::vector<RULEComplex>& GetRuleComplexVec();
+    const std::vector<RULEComplex>& GetRuleComplexVec() const;
     bool IsRouteLink() const { return m_bRouteLink; }
     // The link's record in the search's road graph (or a record of the
     // link made for a search without one); null until the search sets it.
@@ -63,14 +64,23 @@ public:
     void SetOppositeSeed(bool bOpposite) { m_bOppositeSeed = bOpposite; }
 
 private:
+    // Down links and complex rules, made when first set: most nodes have
+    // neither, and a search writes one node per candidate.
+    struct Extras
+    {
+        std::vector<RC_LINK_KEY> vecDownLinks;
+        std::vector<RULEComplex> vecRuleComplex;
+    };
+    static const Extras& NoExtras();
+
+    // The key and the flags first: they fill the base's last bytes.
+    RC_LINK_KEY m_stCurLinkKey;
+    bool m_bRouteLink = false;
+    bool m_bOppositeSeed = false;
     RCZEVRADataAccess* m_pDataAccess = nullptr;
     MENode* m_pRCNode = nullptr;
     MELink* m_pCurLink = nullptr;
-    RC_LINK_KEY m_stCurLinkKey;
-    std::vector<RC_LINK_KEY> m_vecDownLinks;
-    std::vector<RULEComplex> m_vecRuleComplex;
+    std::unique_ptr<Extras> m_pExtras;
     const RCGraphLink* m_pGraphLink = nullptr;
     const RCGraphJunction* m_pOnwardJunction = nullptr;
-    bool m_bRouteLink = false;
-    bool m_bOppositeSeed = false;
 };
