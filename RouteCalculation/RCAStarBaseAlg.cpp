@@ -255,18 +255,23 @@ const RCGraphLink* RCAStarBaseAlg::NumberOf(RCCrossNode* pNode)
     if ((pRecord == nullptr || pRecord->uiNumber == RCRouteGraph::kNoLink) && pNode->GetCurLink() != nullptr)
     {
         pRecord = Graph().Number(pNode->GetCurLink(), pNode->GetMapDataAccess());
-        pNode->SetGraphLink(pRecord);
+        pNode->SetGraphLink(pRecord, pRecord != nullptr ? pRecord->uiNumber : RCRouteGraph::kNoLink);
     }
     return pRecord;
 }
 
 std::size_t RCAStarBaseAlg::SlotOf(RCCrossNode* pNode)
 {
-    const RCGraphLink* pRecord = NumberOf(pNode);
-    if (pRecord == nullptr)
-        return static_cast<std::size_t>(-1);
-    const std::size_t uiSlot =
-        static_cast<std::size_t>(pRecord->uiNumber) * 2 + (pNode->GetCurLinkKey().m_bDir ? 1 : 0);
+    static_assert(RCCrossNode::kNoGraphNumber == RCRouteGraph::kNoLink, "one mark for no number");
+    std::uint32_t uiNumber = pNode->GetGraphNumber();
+    if (uiNumber == RCRouteGraph::kNoLink)
+    {
+        const RCGraphLink* pRecord = NumberOf(pNode);
+        if (pRecord == nullptr)
+            return static_cast<std::size_t>(-1);
+        uiNumber = pRecord->uiNumber;
+    }
+    const std::size_t uiSlot = static_cast<std::size_t>(uiNumber) * 2 + (pNode->GetCurLinkKey().m_bDir ? 1 : 0);
     if (uiSlot >= m_vecIndex.size())
         m_vecIndex.resize(std::max<std::size_t>(uiSlot + 1, m_vecIndex.size() * 2), nullptr);
     return uiSlot;
@@ -520,6 +525,41 @@ RCBaseNode* RCAStarBaseAlg::checkOpenAndClose(RCBaseNode* pNode)
     return uiSlot < m_vecIndex.size() ? m_vecIndex[uiSlot] : nullptr;
 }
 
+RCBaseNode* RCAStarBaseAlg::getOpenBestNode()
+{
+    // What the step reads of the node it takes (the junction it goes on
+    // from and, two-sided, its slot in the other half's index) is asked for
+    // before the open table is sorted again, and the node that will most
+    // likely be taken next after that: their reads overlap the work between
+    // instead of stalling it.
+    const RCBaseNode* pTop = m_stOpenTable.PeekMin();
+    if (pTop == nullptr)
+        return nullptr;
+    const RCCrossNode* pCross = Cross(pTop);
+    if (const RCGraphJunction* pJunction = pCross->GetOnwardJunction())
+    {
+        __builtin_prefetch(pJunction);
+        __builtin_prefetch(reinterpret_cast<const char*>(pJunction) + 64);
+    }
+    const std::uint32_t uiNumber = pCross->GetGraphNumber();
+    if (m_pPartner != nullptr && uiNumber != RCRouteGraph::kNoLink)
+    {
+        const std::size_t uiSlot = static_cast<std::size_t>(uiNumber) * 2 + (pCross->GetCurLinkKey().m_bDir ? 1 : 0);
+        if (uiSlot < m_pPartner->m_vecIndex.size())
+            __builtin_prefetch(&m_pPartner->m_vecIndex[uiSlot]);
+    }
+    RCBaseNode* pBest = m_stOpenTable.GetMin();
+    if (const RCBaseNode* pNext = m_stOpenTable.PeekMin())
+    {
+        const char* pBytes = reinterpret_cast<const char*>(pNext);
+        __builtin_prefetch(pBytes);
+        __builtin_prefetch(pBytes + 64);
+        __builtin_prefetch(pBytes + 128);
+        __builtin_prefetch(pBytes + sizeof(RCCrossNode) - 1);
+    }
+    return pBest;
+}
+
 void RCAStarBaseAlg::moveToClosed(RCBaseNode* pNode)
 {
     if (m_ucLevel != 13 && pNode->GetInTable() != RC_TABLE_CLOSE)
@@ -629,7 +669,7 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         pCandidate->SetMapDataAccess(pWayAccess);
         pCandidate->SetCurLink(link.pLink, link.bRouteLink);
         pCandidate->SetCurLinkID(RC_LINK_KEY(link.stKey, bDir));
-        pCandidate->SetGraphLink(&link);
+        pCandidate->SetGraphLink(&link, link.uiNumber);
         if (bAskRules && pRules->IsRestrictedByRules(pCandidate, pNode, m_eSearchDir))
         {
             m_vecSpare.push_back(pCandidate);

@@ -61,6 +61,8 @@ public:
     float CalcAllEstCost(RCBaseNode* pNode) override;
     void adjustNodeCostAndForword(RCBaseNode* pTarget, const RCBaseNode* pSource) override;
     void moveToClosed(RCBaseNode* pNode) override;
+    // The base's, with the memory the step will read asked for ahead.
+    RCBaseNode* getOpenBestNode() override;
 
     // Start nodes from places[0] towards places[1] (swapped in a backward
     // search). False with no place or when the start link is not found; the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,7 +53,15 @@ public:
     // The link's record in the search's road graph (or a record of the
     // link made for a search without one); null until the search sets it.
     const RCGraphLink* GetGraphLink() const { return m_pGraphLink; }
-    void SetGraphLink(const RCGraphLink* pLink) { m_pGraphLink = pLink; }
+    // Also takes the record's number in the graph (kNoGraphNumber: none),
+    // kept in the node so that finding its slot reads no record.
+    void SetGraphLink(const RCGraphLink* pLink, std::uint32_t uiNumber)
+    {
+        m_pGraphLink = pLink;
+        m_uiGraphNumber = uiNumber;
+    }
+    static constexpr std::uint32_t kNoGraphNumber = 0xFFFFFFFFu;
+    std::uint32_t GetGraphNumber() const { return m_uiGraphNumber; }
     // The graph's junction where the search goes on from the node (the
     // node's junction node), when it was built as the node was made; else
     // null and the search finds it through the link's record.
@@ -77,6 +86,7 @@ private:
     RC_LINK_KEY m_stCurLinkKey;
     bool m_bRouteLink = false;
     bool m_bOppositeSeed = false;
+    std::uint32_t m_uiGraphNumber = kNoGraphNumber;
     RCZEVRADataAccess* m_pDataAccess = nullptr;
     MENode* m_pRCNode = nullptr;
     MELink* m_pCurLink = nullptr;
