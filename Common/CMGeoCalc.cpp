@@ -140,8 +140,18 @@ double CalManhattanDisFast(const OGRPoint& a, const OGRPoint& b)
 
 double CalManhattanDisFast(double dAx, double dAy, double dBx, double dBy)
 {
+    return CalManhattanDisFast(dAx, dAy, dBx, dBy, CalManhattanEastScale(dAy));
+}
+
+double CalManhattanEastScale(double dAy)
+{
+    return std::cos(kPiF * dAy / 180);
+}
+
+double CalManhattanDisFast(double dAx, double dAy, double dBx, double dBy, double dEastScale)
+{
     const double dy = std::fabs((dAy - dBy) * 3600) * 30.8;
-    const double dx = std::fabs((dAx - dBx) * 3600) * 30.8 * std::cos(kPiF * dAy / 180);
+    const double dx = std::fabs((dAx - dBx) * 3600) * 30.8 * dEastScale;
     return std::sqrt(dx * dx + dy * dy);
 }
 

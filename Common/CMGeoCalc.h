@@ -86,6 +86,10 @@ double CalcSphericalDistance(const CMPoint& a, const OGRPoint& b);
 double CalManhattanDisFast(const OGRPoint& a, const OGRPoint& b);
 // The same of a (dAx, dAy) and b (dBx, dBy), degrees.
 double CalManhattanDisFast(double dAx, double dAy, double dBx, double dBy);
+// The east-west scale at latitude dAy (degrees), for many distances from
+// points of one latitude; the same distance with it given.
+double CalManhattanEastScale(double dAy);
+double CalManhattanDisFast(double dAx, double dAy, double dBx, double dBy, double dEastScale);
 
 // Fills m's degrees per metre east and north at p; m's first value untouched.
 void CalLonLatParam(const CMPoint& p, MECalDisParm& m);

@@ -866,6 +866,8 @@ double RCAStarBaseAlg::BalancedPotential(const RCCrossNode* pNode) const
     const bool bOnDest = SameLink(pNode->GetCurLinkKey().m_stKey, legDest.m_stLinkKey.m_stKey);
     double dX = 0.0;
     double dY = 0.0;
+    double dCos = 0.0;
+    bool bCos = false;
     const RCGraphLink* pRecord = pNode->GetGraphLink();
     const RCBaseNode* pNext = pNode->GetForwardRCNode();
     if (bOnDest)
@@ -878,6 +880,8 @@ double RCAStarBaseAlg::BalancedPotential(const RCCrossNode* pNode) const
         const RCGraphPoint& exit = pRecord->aEnds[pNode->GetRCDir() ? 1 : 0];
         dX = exit.dX;
         dY = exit.dY;
+        dCos = exit.dEastScale;
+        bCos = true;
     }
     else if (m_eSearchDir == RC_SEARCH_FORWARD)
     {
@@ -898,10 +902,11 @@ double RCAStarBaseAlg::BalancedPotential(const RCCrossNode* pNode) const
     }
     // Neither estimate exceeds what it stands for: the rest of the drive
     // from there, and a forward node's cost (its link's travel included).
-    // (CalManhattanDisFast from the node's point, its cosine taken once.)
+    // (CalManhattanDisFast from the node's point, its cosine taken once:
+    // the record keeps it.)
     constexpr double kMetresPerDegree = 3600 * 30.8;
-    constexpr double kPiSingle = 3.1415927410125732;
-    const double dCos = std::cos(kPiSingle * dY / 180);
+    if (!bCos)
+        dCos = CalManhattanEastScale(dY);
     const auto fastDistance = [dX, dY, dCos](const CMPoint& to) {
         const double dNorth = std::fabs((dY - to.getY()) * kMetresPerDegree);
         const double dEast = std::fabs((dX - to.getX()) * kMetresPerDegree) * dCos;
@@ -929,8 +934,16 @@ float RCAStarBaseAlg::CalcPartEstCost(RCBaseNode* pBase)
     double dH = 0.0;
     if (!(BaseKey(pNode).m_stKey == m_stDestPlace.m_stLinkKey.m_stKey))
     {
-        dH = CalManhattanDisFast(pNode->GetPositionX(), pNode->GetPositionY(), m_stDestPlace.m_stPoint.getX(),
-                                 m_stDestPlace.m_stPoint.getY());
+        // A node at its link's far end takes the scale the record keeps.
+        const double dY = pNode->GetPositionY();
+        const RCGraphLink* pRecord = pNode->GetGraphLink();
+        const RCGraphPoint* pEnd =
+            pRecord != nullptr && pRecord->pStart != nullptr && pRecord->pEnd != nullptr
+                ? &pRecord->aEnds[(m_eSearchDir == RC_SEARCH_FORWARD) == pNode->GetRCDir() ? 1 : 0]
+                : nullptr;
+        const double dScale = pEnd != nullptr && pEnd->dY == dY ? pEnd->dEastScale : CalManhattanEastScale(dY);
+        dH = CalManhattanDisFast(pNode->GetPositionX(), dY, m_stDestPlace.m_stPoint.getX(),
+                                 m_stDestPlace.m_stPoint.getY(), dScale);
         if (IsTimeCond(m_stCond))
             dH /= kEstimateSpeedKmh / 3.6;
     }

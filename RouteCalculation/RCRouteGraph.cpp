@@ -5,6 +5,7 @@
 #include <set>
 #include <type_traits>
 
+#include "Common/CMGeoCalc.h"
 #include "Common/CMTile.h"
 #include "MapEngine/DMInterface.h"
 #include "MapEngine/DMMapScene.h"
@@ -68,6 +69,7 @@ RCGraphPoint PointOf(const MENode* pNode)
     point.dY = position.getY();
     point.dZ = position.getZ();
     point.b3D = position.Is3D() != 0;
+    point.dEastScale = CalManhattanEastScale(point.dY);
     return point;
 }
 

@@ -27,6 +27,9 @@ struct RCGraphPoint
     double dY = 0;
     double dZ = 0;
     bool b3D = false;
+    // The east-west scale of the searches' distance estimate there
+    // (CalManhattanEastScale of dY), taken once.
+    double dEastScale = 1;
 };
 
 // A road link as the link searches read it: what the successor rules and
