@@ -540,6 +540,7 @@ RCBaseNode* RCAStarBaseAlg::getOpenBestNode()
     {
         __builtin_prefetch(pJunction);
         __builtin_prefetch(reinterpret_cast<const char*>(pJunction) + 64);
+        __builtin_prefetch(reinterpret_cast<const char*>(pJunction) + 128);
     }
     const std::uint32_t uiNumber = pCross->GetGraphNumber();
     if (m_pPartner != nullptr && uiNumber != RCRouteGraph::kNoLink)
@@ -728,6 +729,18 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
             pRecord = &m_deqOwnLinks.back();
         }
         consider(*pRecord, false, true);
+    }
+    // The step compares each candidate with the node its link holds
+    // already: those nodes are asked for together too.
+    for (RCBaseNode* pCandidate : out)
+    {
+        const std::uint32_t uiNumber = Cross(pCandidate)->GetGraphNumber();
+        if (uiNumber == RCRouteGraph::kNoLink)
+            continue;
+        const std::size_t uiSlot =
+            static_cast<std::size_t>(uiNumber) * 2 + (Cross(pCandidate)->GetCurLinkKey().m_bDir ? 1 : 0);
+        if (uiSlot < m_vecIndex.size() && m_vecIndex[uiSlot] != nullptr)
+            m_vecIndex[uiSlot]->PrefetchCompared();
     }
 }
 

@@ -86,6 +86,14 @@ public:
     double GetPositionX() const { return m_dX; }
     double GetPositionY() const { return m_dY; }
 
+    // Asks for the fields a step compares (key and table state) to be
+    // brought in from memory ahead of their use.
+    void PrefetchCompared() const
+    {
+        __builtin_prefetch(&m_dAllEstimateCost);
+        __builtin_prefetch(&m_iInTable);
+    }
+
     // The open-table slot the node sits in (0: none); kept by RCHeap only.
     unsigned int GetHeapIndex() const { return m_uiHeapIndex; }
     void SetHeapIndex(unsigned int i) { m_uiHeapIndex = i; }
