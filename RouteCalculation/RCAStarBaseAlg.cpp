@@ -111,6 +111,24 @@ bool IsOpenIn(int iTravel, bool bDir)
 {
     return bDir ? iTravel != TRAVEL_AGAINST : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
 }
+// Asks for a junction and its ways (laid out together) to be brought in.
+void PrefetchJunction(const RCGraphJunction* pJunction)
+{
+    const char* pBytes = reinterpret_cast<const char*>(pJunction);
+    __builtin_prefetch(pBytes);
+    __builtin_prefetch(pBytes + 64);
+    __builtin_prefetch(pBytes + 128);
+}
+
+// Asks for the three cache lines of a link record a step reads.
+void PrefetchRecord(const RCGraphLink* pRecord)
+{
+    const char* pBytes = reinterpret_cast<const char*>(pRecord);
+    __builtin_prefetch(pBytes);
+    __builtin_prefetch(pBytes + 64);
+    __builtin_prefetch(pBytes + 128);
+}
+
 bool IsOpenIn(const MELink* pLink, bool bDir)
 {
     return IsOpenIn(pLink->GetTravelDirection(), bDir);
@@ -203,7 +221,18 @@ unsigned char RCAStarBaseAlg::RCSearch(RCBaseNode*& node)
             m_vecSpare.push_back(Cross(pCandidate));
     }
     m_vecCandidates.clear();
-    return RCBaseAlg::RCSearch(node);
+    const unsigned char ucResult = RCBaseAlg::RCSearch(node);
+    // The node to be taken next is known now (it was asked for as this step
+    // began, or is one of its candidates): its junction is asked for, to be
+    // at hand when the next step begins.
+    if (ucResult == RC_STEP_CONTINUE)
+    {
+        const RCBaseNode* pNext = m_stOpenTable.PeekMin();
+        const RCGraphJunction* pJunction = pNext != nullptr ? Cross(pNext)->GetOnwardJunction() : nullptr;
+        if (pJunction != nullptr)
+            PrefetchJunction(pJunction);
+    }
+    return ucResult;
 }
 
 void RCAStarBaseAlg::ClearUsedData()
@@ -538,9 +567,17 @@ RCBaseNode* RCAStarBaseAlg::getOpenBestNode()
     const RCCrossNode* pCross = Cross(pTop);
     if (const RCGraphJunction* pJunction = pCross->GetOnwardJunction())
     {
-        __builtin_prefetch(pJunction);
-        __builtin_prefetch(reinterpret_cast<const char*>(pJunction) + 64);
-        __builtin_prefetch(reinterpret_cast<const char*>(pJunction) + 128);
+        // The junction was asked for at the end of the last step: the
+        // records of the ways to take can be asked for now.
+        PrefetchJunction(pJunction);
+        const bool bForward = m_eSearchDir == RC_SEARCH_FORWARD;
+        const MELink* pOwn = pCross->GetCurLink();
+        for (std::uint32_t i = 0; i < pJunction->uiCount; ++i)
+        {
+            const RCGraphWay& way = pJunction->pFirst[i];
+            if (way.pModelLink != pOwn && IsOpenIn(way.ucTravel, way.bStarting == bForward))
+                PrefetchRecord(way.pLink);
+        }
     }
     const std::uint32_t uiNumber = pCross->GetGraphNumber();
     if (m_pPartner != nullptr && uiNumber != RCRouteGraph::kNoLink)
