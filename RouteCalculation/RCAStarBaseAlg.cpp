@@ -111,6 +111,13 @@ bool IsOpenIn(int iTravel, bool bDir)
 {
     return bDir ? iTravel != TRAVEL_AGAINST : (iTravel == TRAVEL_BOTH || iTravel == TRAVEL_AGAINST);
 }
+
+// The node index slot of a link number and direction of travel.
+std::size_t IndexSlot(std::uint32_t uiNumber, bool bDir)
+{
+    return static_cast<std::size_t>(uiNumber) * 2 + (bDir ? 1 : 0);
+}
+
 // Asks for a junction and its ways (laid out together) to be brought in.
 void PrefetchJunction(const RCGraphJunction* pJunction)
 {
@@ -300,7 +307,7 @@ std::size_t RCAStarBaseAlg::SlotOf(RCCrossNode* pNode)
             return static_cast<std::size_t>(-1);
         uiNumber = pRecord->uiNumber;
     }
-    const std::size_t uiSlot = static_cast<std::size_t>(uiNumber) * 2 + (pNode->GetCurLinkKey().m_bDir ? 1 : 0);
+    const std::size_t uiSlot = IndexSlot(uiNumber, pNode->GetCurLinkKey().m_bDir);
     if (uiSlot >= m_vecIndex.size())
         m_vecIndex.resize(std::max<std::size_t>(uiSlot + 1, m_vecIndex.size() * 2), nullptr);
     return uiSlot;
@@ -582,7 +589,7 @@ RCBaseNode* RCAStarBaseAlg::getOpenBestNode()
     const std::uint32_t uiNumber = pCross->GetGraphNumber();
     if (m_pPartner != nullptr && uiNumber != RCRouteGraph::kNoLink)
     {
-        const std::size_t uiSlot = static_cast<std::size_t>(uiNumber) * 2 + (pCross->GetCurLinkKey().m_bDir ? 1 : 0);
+        const std::size_t uiSlot = IndexSlot(uiNumber, pCross->GetCurLinkKey().m_bDir);
         if (uiSlot < m_pPartner->m_vecIndex.size())
             __builtin_prefetch(&m_pPartner->m_vecIndex[uiSlot]);
     }
@@ -693,7 +700,7 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
             return;
         // Its slot in the node index is looked at next (and in the other
         // half's, for a meeting).
-        const std::size_t uiSlot = static_cast<std::size_t>(link.uiNumber) * 2 + (bDir ? 1 : 0);
+        const std::size_t uiSlot = IndexSlot(link.uiNumber, bDir);
         if (link.uiNumber != RCRouteGraph::kNoLink)
         {
             if (uiSlot < m_vecIndex.size())
@@ -774,8 +781,7 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         const std::uint32_t uiNumber = Cross(pCandidate)->GetGraphNumber();
         if (uiNumber == RCRouteGraph::kNoLink)
             continue;
-        const std::size_t uiSlot =
-            static_cast<std::size_t>(uiNumber) * 2 + (Cross(pCandidate)->GetCurLinkKey().m_bDir ? 1 : 0);
+        const std::size_t uiSlot = IndexSlot(uiNumber, Cross(pCandidate)->GetCurLinkKey().m_bDir);
         if (uiSlot < m_vecIndex.size() && m_vecIndex[uiSlot] != nullptr)
             m_vecIndex[uiSlot]->PrefetchCompared();
     }
