@@ -23,6 +23,12 @@ void MSCallback::connection_lost(const std::string& cause)
     if (!cause.empty())
         printf("\tcause: %s\n", cause.c_str());
     fflush(stdout);
+    // Nothing reconnects: say so where the rest of the module's trouble is
+    // told.
+    LOG4CPLUS_ERROR_FMT(GetSubLogger("MapSync"),
+                        "map sync: the connection to the MQTT broker was lost%s%s; no map update arrives until the "
+                        "program starts again",
+                        cause.empty() ? "" : ": ", cause.c_str());
 }
 
 void MSCallback::message_arrived(mqtt::const_message_ptr msg)

@@ -13,6 +13,14 @@
 int MS_ApplyRbuUpdate(int32_t nKind, const std::string& strTarget, const std::string& strRbu,
                       const std::string& strState, std::string& strError);
 
+// Test hook: called after every step of an application's last stage (moving
+// the update into place, then writing it into the database) with RBU's
+// state after the step (an SQLITE_RBU_STATE_ value) and the steps taken in
+// that stage so far; null switches it off. A test ends its process there to
+// stand for a stop at that point.
+typedef void (*MS_LAST_STAGE_STEP_HOOK)(int iRbuState, int nStep);
+void MS_SetLastStageStepHook(MS_LAST_STAGE_STEP_HOOK pHook);
+
 // True when an update that failed with this SQLite result and error text can
 // never apply to its building block, however often it is tried: a
 // constraint or type error, or an update whose tables or columns do not fit

@@ -1,5 +1,6 @@
 #include "MapSync/MSInterface.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,10 @@ std::mutex g_mtxApply;
 std::mutex g_mtxHoldOff;
 MS_READERS_HOLD_OFF g_pHoldOff = nullptr;
 void* g_pHoldOffContext = nullptr;
+
+// Called after every step of an application's last stage (tests stop their
+// process there).
+std::atomic<MS_LAST_STAGE_STEP_HOOK> g_pLastStageStepHook{nullptr};
 
 // The first 16 bytes of every SQLite database file.
 const char SQLITE_HEADER[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
@@ -172,8 +177,11 @@ struct LastStage
 void RunLastStage(void* pContext)
 {
     LastStage* pStage = static_cast<LastStage*>(pContext);
+    int nStep = 0;
     while (sqlite3rbu_step(pStage->pRbu) == SQLITE_OK)
     {
+        if (MS_LAST_STAGE_STEP_HOOK pHook = g_pLastStageStepHook.load())
+            pHook(sqlite3rbu_state(pStage->pRbu), ++nStep);
     }
     char* szError = nullptr;
     pStage->iResult = sqlite3rbu_close(pStage->pRbu, &szError);
@@ -196,11 +204,19 @@ void RunLastStage(void* pContext)
 // Progress recorded in strState whose files beside the target are gone
 // (another update started afresh, or the leftovers were put right) would
 // resume over nothing and skip what was written there: it starts afresh.
+// RBU records the move (stage 2) just before it renames the "-oal" to the
+// "-wal" and nothing more until it closes, so a process that ended anywhere
+// from the rename to the end of writing the "-wal" into the database leaves
+// stage 2 with a "-wal": RBU goes on from there by itself (it takes up its
+// checkpoint again when it reopens).
 void DiscardOrphanedProgress(const std::string& strTarget, const std::string& strState)
 {
     const int iStage = MS_ReadRbuStage(strState);
-    const bool bOrphaned = ((iStage == 1 || iStage == 2) && !Exists(strTarget + "-oal")) ||
-                           (iStage == 4 && !Exists(strTarget + "-wal"));
+    if (iStage == 0)
+        return;
+    const bool bOal = Exists(strTarget + "-oal");
+    const bool bWal = Exists(strTarget + "-wal");
+    const bool bOrphaned = (iStage == 1 && !bOal) || (iStage == 2 && !bOal && !bWal) || (iStage == 4 && !bWal);
     if (!bOrphaned)
         return;
     LOG4CPLUS_WARN_FMT(Logger(), "map update: progress in %s has nothing left beside %s; started afresh",
@@ -300,6 +316,11 @@ int MS_IncrementalUpdate(const std::string& strTarget, const std::string& strRbu
 {
     std::string strError;
     return ApplyRbu(2, strTarget, strRbu, strState, strError);
+}
+
+void MS_SetLastStageStepHook(MS_LAST_STAGE_STEP_HOOK pHook)
+{
+    g_pLastStageStepHook.store(pHook);
 }
 
 int MS_ApplyRbuUpdate(int32_t nKind, const std::string& strTarget, const std::string& strRbu,

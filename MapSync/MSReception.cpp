@@ -1,5 +1,6 @@
 #include "MapSync/MSReception.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 
 #include "Common/log/CMLog.h"
 #include "MapSync/MSInterface.h"
+#include "MapSync/MSLog.h"
 #include "MapSync/MSRbuApply.h"
 
 namespace {
@@ -136,6 +138,27 @@ bool IsUpdateFileName(const std::string& strPath, const std::string& strUpdateDi
     struct stat st;
     return Basename(strPath) == strName && Dirname(strPath) == strUpdateDir + "/" + std::to_string(tid) &&
            lstat(strPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// "file:" URI of a database path opened immutable: every byte other than
+// letters, digits and "/-._~" percent-encoded, so that no "?" or "#" of the
+// path is read as a parameter.
+std::string ImmutableUri(const std::string& strPath)
+{
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string strUri = "file:";
+    for (unsigned char c : strPath)
+    {
+        if (c != 0 && (std::isalnum(c) || std::strchr("/-._~", c) != nullptr))
+            strUri += static_cast<char>(c);
+        else
+        {
+            strUri += '%';
+            strUri += HEX[c >> 4];
+            strUri += HEX[c & 0x0F];
+        }
+    }
+    return strUri + "?immutable=1";
 }
 
 const char* const INCOMPLETE = "payload is no complete mau_nds_rbu_tile_record_list";
@@ -357,8 +380,13 @@ int MS_ReadTableNames(const std::string& strFile, std::set<std::string>& setTabl
         strError = strFile + " is no regular file";
         return -1;
     }
+    // Opened immutable: the tables are read from the database file alone,
+    // never from a "-wal" beside it, and no "-wal" or "-shm" is opened,
+    // made or written into the database (an interrupted update may be
+    // continuing from its "-wal").
     sqlite3* pRaw = nullptr;
-    const int rcOpen = sqlite3_open_v2(strFile.c_str(), &pRaw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rcOpen = sqlite3_open_v2(ImmutableUri(strFile).c_str(), &pRaw,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr);
     DbPtr db(pRaw);
     if (rcOpen != SQLITE_OK)
     {
@@ -512,8 +540,9 @@ std::string MSReception::ValidateMessage(const std::string& strPayload) const
         if (stRecord.nBlob > MAX_BLOB_BYTES)
             return strRecord + ": update database of " + std::to_string(stRecord.nBlob) + " bytes is above the bound";
         if (stRecord.size < 0 || static_cast<size_t>(stRecord.size) != stRecord.nBlob)
-            LOG4CPLUS_WARN_FMT(Logger(), "map update: %s states size %d for a blob of %zu bytes", strRecord.c_str(),
-                               stRecord.size, stRecord.nBlob);
+            MS_LogThrottled(m_logs.statedSize, log4cplus::WARN_LOG_LEVEL,
+                            "map update: %s states size %d for a blob of %zu bytes", strRecord.c_str(), stRecord.size,
+                            stRecord.nBlob);
         auto it = mapTables.find(stRecord.tt);
         if (it == mapTables.end())
         {
@@ -561,23 +590,112 @@ int MSReception::WriteRecord(int tid, mau::TileType kind, const char* pBlob, siz
     return WriteBytes(strPath, pBlob, nBlob);
 }
 
-std::string MSReception::MoveAside(const std::string& strPath, const std::string& strDigest) const
+void MSReception::Tally::Add(Outcome eOutcome)
 {
+    switch (eOutcome)
+    {
+    case Outcome::Applied:
+        ++nApplied;
+        break;
+    case Outcome::Waiting:
+        ++nWaiting;
+        break;
+    case Outcome::SetAside:
+        ++nSetAside;
+        break;
+    case Outcome::Refused:
+        ++nRefused;
+        break;
+    case Outcome::NotTried:
+        break;
+    }
+}
+
+std::string MSReception::MoveAside(const std::string& strPath, const std::string& strDigest, bool bKeep) const
+{
+    struct stat st;
+    std::string strRemoved;
+    if (!bKeep)
+        strRemoved = "removed, not kept on the full disk";
+    else if (m_stSettings.nFailedMaxFiles == 0 || lstat(strPath.c_str(), &st) != 0 ||
+             static_cast<unsigned long long>(st.st_size) > m_stSettings.nFailedMaxBytes)
+        strRemoved = "removed (" + FailedDirectory() + " keeps at most " +
+                     std::to_string(m_stSettings.nFailedMaxFiles) + " updates and " +
+                     std::to_string(m_stSettings.nFailedMaxBytes) + " bytes)";
+    if (!strRemoved.empty())
+    {
+        unlink(strPath.c_str());
+        return strRemoved;
+    }
     const std::string strDir = FailedDirectory();
     std::string strBase = Basename(strPath);
     const size_t nDot = strBase.rfind('.');
     if (nDot != std::string::npos)
         strBase.erase(nDot);
     const std::string strAside = strDir + "/" + strBase + "." + strDigest + ".db";
-    if (MakeDirectories(strDir) == 0 && rename(strPath.c_str(), strAside.c_str()) == 0)
-        return strAside;
-    // Never tried again, kept or not.
-    unlink(strPath.c_str());
-    return std::string();
+    if (MakeDirectories(strDir) != 0 || rename(strPath.c_str(), strAside.c_str()) != 0)
+    {
+        const std::string strWhy = std::strerror(errno);
+        // Never tried again, kept or not.
+        unlink(strPath.c_str());
+        return "removed (it cannot be moved to " + strDir + ": " + strWhy + ")";
+    }
+    // The time it was set aside orders the folder: the oldest go first.
+    utimensat(AT_FDCWD, strAside.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
+    TrimFailedDirectory();
+    return "moved to " + strAside;
 }
 
-bool MSReception::ApplyUpdateFile(const std::string& strPath, int tid, mau::TileType kind,
-                                  std::map<int, std::set<std::string>>& mapTables, bool bOnlyWithProgress)
+void MSReception::TrimFailedDirectory() const
+{
+    const std::string strDir = FailedDirectory();
+    struct Entry
+    {
+        struct timespec mtime;
+        std::string strName;
+        unsigned long long nBytes;
+    };
+    std::vector<Entry> vecEntries;
+    unsigned long long nBytes = 0;
+    DIR* pDir = opendir(strDir.c_str());
+    if (pDir == nullptr)
+        return;
+    while (const dirent* pEntry = readdir(pDir))
+    {
+        struct stat st;
+        const std::string strName = pEntry->d_name;
+        if (lstat((strDir + "/" + strName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        vecEntries.push_back({st.st_mtim, strName, static_cast<unsigned long long>(st.st_size)});
+        nBytes += static_cast<unsigned long long>(st.st_size);
+    }
+    closedir(pDir);
+    std::sort(vecEntries.begin(), vecEntries.end(), [](const Entry& a, const Entry& b) {
+        if (a.mtime.tv_sec != b.mtime.tv_sec)
+            return a.mtime.tv_sec < b.mtime.tv_sec;
+        if (a.mtime.tv_nsec != b.mtime.tv_nsec)
+            return a.mtime.tv_nsec < b.mtime.tv_nsec;
+        return a.strName < b.strName;
+    });
+    size_t nFiles = vecEntries.size();
+    for (const Entry& entry : vecEntries)
+    {
+        if (nFiles <= m_stSettings.nFailedMaxFiles && nBytes <= m_stSettings.nFailedMaxBytes)
+            break;
+        const std::string strPath = strDir + "/" + entry.strName;
+        if (unlink(strPath.c_str()) != 0)
+            continue;
+        --nFiles;
+        nBytes -= entry.nBytes;
+        MS_LogThrottled(m_logs.trimmed, log4cplus::WARN_LOG_LEVEL,
+                        "map update: %s removed, the oldest in %s (it keeps at most %zu updates and %zu bytes)",
+                        strPath.c_str(), strDir.c_str(), m_stSettings.nFailedMaxFiles, m_stSettings.nFailedMaxBytes);
+    }
+}
+
+MSReception::Outcome MSReception::ApplyUpdateFile(const std::string& strPath, int tid, mau::TileType kind,
+                                                  std::map<int, std::set<std::string>>& mapTables,
+                                                  bool bOnlyWithProgress)
 {
     const std::string strTarget = TargetOf(kind);
     auto it = mapTables.find(kind);
@@ -587,29 +705,32 @@ bool MSReception::ApplyUpdateFile(const std::string& strPath, int tid, mau::Tile
         std::set<std::string> setTables;
         if (MS_ReadTableNames(strTarget, setTables, strError) != 0)
         {
-            LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied: building block cannot be read: %s",
-                                strPath.c_str(), strError.c_str());
-            return false;
+            MS_LogThrottled(m_logs.waiting, log4cplus::ERROR_LOG_LEVEL,
+                            "map update: %s not applied: building block cannot be read: %s", strPath.c_str(),
+                            strError.c_str());
+            return Outcome::Waiting;
         }
         it = mapTables.emplace(kind, setTables).first;
     }
     std::string strDigest;
     if (MS_UpdateDigest(strPath, strDigest) != 0)
     {
-        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s cannot be read; not applied", strPath.c_str());
-        return false;
+        MS_LogThrottled(m_logs.waiting, log4cplus::ERROR_LOG_LEVEL, "map update: %s cannot be read; not applied",
+                        strPath.c_str());
+        return Outcome::Waiting;
     }
     std::string strState;
     make_state_file_name(tid, kind, strState);
     strState = m_stSettings.StateDirectory() + strState + "." + strDigest + ".db";
     const int iStage = MS_ReadRbuStage(strState);
     if (bOnlyWithProgress && (iStage == 0 || iStage == 5))
-        return false;
+        return Outcome::NotTried;
     const std::string strWhy = MS_CheckUpdateDatabase(strPath, false, it->second);
     if (!strWhy.empty())
     {
-        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied: %s", strPath.c_str(), strWhy.c_str());
-        return false;
+        MS_LogThrottled(m_logs.refused, log4cplus::ERROR_LOG_LEVEL, "map update: %s not applied: %s",
+                        strPath.c_str(), strWhy.c_str());
+        return Outcome::Refused;
     }
     std::string strError;
     const int rc = MS_ApplyRbuUpdate(2, strTarget, strPath, strState, strError);
@@ -619,39 +740,47 @@ bool MSReception::ApplyUpdateFile(const std::string& strPath, int tid, mau::Tile
         m_mapAttempts.erase(strKey);
         unlink(strPath.c_str());
         unlink(strState.c_str());
-        LOG4CPLUS_INFO_FMT(Logger(), "map update: %s %s %s", strPath.c_str(),
-                           iStage != 0 ? "continued and applied to" : "applied to", strTarget.c_str());
-        return true;
+        MS_LogThrottled(m_logs.applied, log4cplus::INFO_LOG_LEVEL, "map update: %s %s %s", strPath.c_str(),
+                        iStage != 0 ? "continued and applied to" : "applied to", strTarget.c_str());
+        return Outcome::Applied;
     }
     const int nAttempts = ++m_mapAttempts[strKey];
     if (!MS_IsLastingRbuFailure(rc, strError) && nAttempts < MAX_ATTEMPTS)
     {
-        LOG4CPLUS_WARN_FMT(Logger(),
-                           "map update: %s not applied to %s (SQLite result %d: %s); tried again with the next "
-                           "message (attempt %d of %d)",
-                           strPath.c_str(), strTarget.c_str(), rc, strError.c_str(), nAttempts, MAX_ATTEMPTS);
-        return false;
+        MS_LogThrottled(m_logs.waiting, log4cplus::WARN_LOG_LEVEL,
+                        "map update: %s not applied to %s (SQLite result %d: %s); tried again with the next "
+                        "message (attempt %d of %d)",
+                        strPath.c_str(), strTarget.c_str(), rc, strError.c_str(), nAttempts, MAX_ATTEMPTS);
+        return Outcome::Waiting;
     }
     m_mapAttempts.erase(strKey);
     unlink(strState.c_str());
-    const std::string strAside = MoveAside(strPath, strDigest);
-    const std::string strWhere = strAside.empty() ? std::string("removed") : "moved to " + strAside;
+    // An update that failed for lack of space is not kept on the disk it
+    // would go on filling.
+    const std::string strWhere = MoveAside(strPath, strDigest, rc != SQLITE_FULL);
     if (nAttempts < MAX_ATTEMPTS)
-        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s can never be applied to %s (SQLite result %d: %s); %s",
-                            strPath.c_str(), strTarget.c_str(), rc, strError.c_str(), strWhere.c_str());
+        MS_LogThrottled(m_logs.setAside, log4cplus::ERROR_LOG_LEVEL,
+                        "map update: %s can never be applied to %s (SQLite result %d: %s); %s", strPath.c_str(),
+                        strTarget.c_str(), rc, strError.c_str(), strWhere.c_str());
     else
-        LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied to %s after %d attempts (SQLite result %d: %s); %s",
-                            strPath.c_str(), strTarget.c_str(), nAttempts, rc, strError.c_str(), strWhere.c_str());
-    return false;
+        MS_LogThrottled(m_logs.setAside, log4cplus::ERROR_LOG_LEVEL,
+                        "map update: %s not applied to %s after %d attempts (SQLite result %d: %s); %s",
+                        strPath.c_str(), strTarget.c_str(), nAttempts, rc, strError.c_str(), strWhere.c_str());
+    return Outcome::SetAside;
 }
 
 int MSReception::ApplyPendingUpdates()
+{
+    return ApplyAll().nApplied;
+}
+
+MSReception::Tally MSReception::ApplyAll()
 {
     const std::string strUpdateDir = m_stSettings.UpdateDirectory();
     std::vector<std::string> vecFiles;
     recursion_scan_dir_file(strUpdateDir.c_str(), 1, vecFiles);
     fflush(stdout);
-    int nApplied = 0;
+    Tally tally;
     std::map<int, std::set<std::string>> mapTables;
     for (const std::string& strPath : vecFiles)
     {
@@ -661,18 +790,20 @@ int MSReception::ApplyPendingUpdates()
         fflush(stdout);
         if (TargetOf(kind).empty())
         {
-            LOG4CPLUS_INFO_FMT(Logger(), "map update: %s is no update file; left alone", strPath.c_str());
+            MS_LogThrottled(m_logs.refused, log4cplus::INFO_LOG_LEVEL, "map update: %s is no update file; left alone",
+                            strPath.c_str());
+            tally.Add(Outcome::Refused);
             continue;
         }
         if (!IsUpdateFileName(strPath, strUpdateDir, tid, kind))
         {
-            LOG4CPLUS_WARN_FMT(Logger(),
-                               "map update: %s is no regular file named <tile>/diff_<KIND>_<tile>.db; not applied",
-                               strPath.c_str());
+            MS_LogThrottled(m_logs.refused, log4cplus::WARN_LOG_LEVEL,
+                            "map update: %s is no regular file named <tile>/diff_<KIND>_<tile>.db; not applied",
+                            strPath.c_str());
+            tally.Add(Outcome::Refused);
             continue;
         }
-        if (ApplyUpdateFile(strPath, tid, kind, mapTables, false))
-            ++nApplied;
+        tally.Add(ApplyUpdateFile(strPath, tid, kind, mapTables, false));
     }
     // Attempts of updates that are gone are forgotten.
     for (auto it = m_mapAttempts.begin(); it != m_mapAttempts.end();)
@@ -681,7 +812,7 @@ int MSReception::ApplyPendingUpdates()
         const std::string strPath = it->first.substr(0, it->first.rfind('.'));
         it = lstat(strPath.c_str(), &st) == 0 ? std::next(it) : m_mapAttempts.erase(it);
     }
-    return nApplied;
+    return tally;
 }
 
 int MSReception::RecoverAtStartUp()
@@ -713,7 +844,7 @@ int MSReception::RecoverAtStartUp()
             if (IsUpdateFileName(strPath, strUpdateDir, tid, static_cast<mau::TileType>(k)))
                 kind = static_cast<mau::TileType>(k);
         }
-        if (kind != mau::TT_NONE && ApplyUpdateFile(strPath, tid, kind, mapTables, true))
+        if (kind != mau::TT_NONE && ApplyUpdateFile(strPath, tid, kind, mapTables, true) == Outcome::Applied)
             ++nApplied;
     }
     // What is left without a state to continue it is put right.
@@ -759,8 +890,13 @@ void MSReception::HandleMessage(const std::string& strTopic, const std::string& 
                                 strFailed.c_str());
             return;
         }
-        LOG4CPLUS_INFO_FMT(Logger(), "map update on %s: %d record(s) written", strTopic.c_str(), nRecords);
-        ApplyPendingUpdates();
+        const Tally tally = ApplyAll();
+        const bool bAllApplied = tally.nWaiting == 0 && tally.nSetAside == 0 && tally.nRefused == 0;
+        MS_Logger().log(bAllApplied ? log4cplus::INFO_LOG_LEVEL : log4cplus::WARN_LOG_LEVEL,
+                        "map update on " + strTopic + ": " + std::to_string(nRecords) + " record(s) written; " +
+                            std::to_string(tally.nApplied) + " update(s) applied, " +
+                            std::to_string(tally.nSetAside) + " set aside, " + std::to_string(tally.nRefused) +
+                            " refused, " + std::to_string(tally.nWaiting) + " waiting for the next message");
     }
     catch (const std::exception& e)
     {

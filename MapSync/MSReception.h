@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/log/CMLogThrottle.h"
 #include "MapSync/MSSettings.h"
 #include "MapSync/mau.pb.h"
 
@@ -17,8 +18,12 @@
 // too) is applied to its building-block database with MS_IncrementalUpdate.
 // Applied update files are removed with their RBU state. An update that can
 // never apply (a constraint or schema error), or that failed MAX_ATTEMPTS
-// times, is moved to <root>/mau/failed/ with one log line and not tried
-// again. Runs on the MQTT client library's thread, one message at a time.
+// times, is set aside in <root>/mau/failed/ with one log line and not tried
+// again; the folder keeps the settings' count and bytes at most, the oldest
+// going first, and an update that failed for lack of disk space is removed
+// instead. Lines that come once per update are written at most once a
+// second per kind, and each message ends with one summary line. Runs on
+// the MQTT client library's thread, one message at a time.
 class MSReception
 {
 public:
@@ -76,18 +81,55 @@ public:
     std::string FailedDirectory() const;
 
 private:
+    // What became of one update file.
+    enum class Outcome
+    {
+        Applied,
+        NotTried,  // at start-up: no progress to continue
+        Waiting,   // failed; tried again with the next message
+        SetAside,  // will not be tried again (kept in or removed from the failed directory)
+        Refused,   // not applied: it is no update the reception applies
+    };
+    // The outcomes of one scan of the update directory.
+    struct Tally
+    {
+        int nApplied = 0;
+        int nWaiting = 0;
+        int nSetAside = 0;
+        int nRefused = 0;
+        void Add(Outcome eOutcome);
+    };
+    // Lines that come once per update, each kind at most once a second.
+    struct Throttles
+    {
+        CMLogThrottle applied;
+        CMLogThrottle waiting;
+        CMLogThrottle setAside;
+        CMLogThrottle trimmed;
+        CMLogThrottle refused;
+        CMLogThrottle statedSize;
+    };
+
+    // ApplyPendingUpdates with the outcomes.
+    Tally ApplyAll();
     // Writes one record's blob to its update file (replacing an older one
     // and its state). 0; -1 (logged) on failure.
     int WriteRecord(int tid, mau::TileType kind, const char* pBlob, size_t nBlob) const;
     // Applies one update file that passed the name checks; true when applied
     // whole. bOnlyWithProgress: only when its state records progress.
-    bool ApplyUpdateFile(const std::string& strPath, int tid, mau::TileType kind,
-                         std::map<int, std::set<std::string>>& mapTables, bool bOnlyWithProgress);
-    // Moves a failed update out of the update directory (removing it when
-    // it cannot be moved); the failed file's path, or empty.
-    std::string MoveAside(const std::string& strPath, const std::string& strDigest) const;
+    Outcome ApplyUpdateFile(const std::string& strPath, int tid, mau::TileType kind,
+                            std::map<int, std::set<std::string>>& mapTables, bool bOnlyWithProgress);
+    // Takes a failed update out of the update directory: moved to the
+    // failed directory, or removed when bKeep is false, when it alone is
+    // beyond the folder's bounds or when it cannot be moved. Says which
+    // ("moved to <path>" or "removed ..."), for the log line.
+    std::string MoveAside(const std::string& strPath, const std::string& strDigest, bool bKeep) const;
+    // Removes the oldest files of the failed directory until it is within
+    // the settings' count and bytes.
+    void TrimFailedDirectory() const;
 
     MSSettings m_stSettings;
+    mutable Throttles m_logs;
     // Failed attempts of the pending updates, by path and digest.
     std::map<std::string, int> m_mapAttempts;
 };

@@ -134,6 +134,28 @@ int MS_LoadSettings(const std::string& strFile, const std::string& strDefaultRoo
                                 strValue.c_str(), strFile.c_str(), MSSettings::MIN_MESSAGE_BYTES,
                                 MSSettings::MAX_MESSAGE_BYTES, stSettings.nMaxMessageBytes);
     }
+    const struct
+    {
+        const char* szKey;
+        size_t nMax;
+        size_t& nValue;
+        const char* szWhat;
+    } bounds[] = {
+        {"FailedMaxFiles", MSSettings::MAX_FAILED_FILES, stSettings.nFailedMaxFiles, "updates"},
+        {"FailedMaxBytes", MSSettings::MAX_FAILED_BYTES, stSettings.nFailedMaxBytes, "bytes"},
+    };
+    for (const auto& bound : bounds)
+    {
+        unsigned long long nValue = 0;
+        if (!config.ReadInto(strValue, bound.szKey))
+            continue;
+        if (IsNumberWithin(strValue, 0, bound.nMax, nValue))
+            bound.nValue = static_cast<size_t>(nValue);
+        else
+            LOG4CPLUS_ERROR_FMT(Logger(), "map sync: %s \"%s\" in %s is no number of %s from 0 to %zu; %zu used",
+                                bound.szKey, strValue.c_str(), strFile.c_str(), bound.szWhat, bound.nMax,
+                                bound.nValue);
+    }
     config.ReadInto(stSettings.strUserName, "UserName");
     config.ReadInto(stSettings.strPassword, "Password");
     if (!stSettings.strPassword.empty() && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)

@@ -34,3 +34,8 @@ unsigned CMLogThrottle::Reset()
     m_bWritten = false;
     return nHeld;
 }
+
+std::string CMLogThrottle::HeldBack(unsigned nHeld)
+{
+    return nHeld > 0 ? " (" + std::to_string(nHeld) + " more since the last line)" : std::string();
+}

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <string>
 
 class CMLogThrottle
 {
@@ -26,6 +27,9 @@ public:
     // Ends a run: the next line is written at once. The lines held back
     // since the last one written are forgotten; their count is returned.
     unsigned Reset();
+
+    // " (N more since the last line)" for the lines held back, or nothing.
+    static std::string HeldBack(unsigned nHeld);
 
 private:
     std::mutex m_mtx;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/App/AppTestSupport.h"
+#include "tests/support/MosquittoBroker.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -208,6 +209,54 @@ TEST(ProgramRunStopTest, AFailedChangeToTheProgramsDirectoryPrintsOneLineAndExit
     // It stopped before logging or the engine: nothing written anywhere.
     EXPECT_EQ(Entries(elsewhere.Path()), std::vector<std::string>{});
     EXPECT_EQ(Entries(exeDir.Path()), std::vector<std::string>{});
+}
+
+// The console's log lines reach a pipe as they are written, not when
+// something else flushes the output: a map update refused while the program
+// runs is in its output while nothing follows it.
+TEST(ProgramRunLogTest, LogLinesReachAPipeAsTheyAreWritten)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (xvfb-run)";
+    testsupport::MosquittoBroker broker;
+    ASSERT_TRUE(broker.Start());
+    apptest::ProgramDir exeDir(true);
+    exeDir.WriteFile("config/mapsync.ini", "BrokerHost = 127.0.0.1\nBrokerPort = " + std::to_string(broker.Port()) +
+                                               "\n");
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(exeDir.Path()));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.start(QString::fromStdString(exeDir / "TAVRIN_SDK"), QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    std::string strOutput;
+    const auto waitFor = [&](const std::string& strText) {
+        for (int i = 0; i < 600 && strOutput.find(strText) == std::string::npos; ++i)
+        {
+            program.waitForReadyRead(100);
+            strOutput += program.readAll().toStdString();
+        }
+        return strOutput.find(strText) != std::string::npos;
+    };
+    const std::string strWindow = FindWindow(program);
+    strOutput += program.readAll().toStdString();
+    EXPECT_FALSE(strWindow.empty()) << strOutput;
+    EXPECT_TRUE(waitFor("Subscribe topices...\nOK\n")) << strOutput;
+
+    const std::string strPayload = exeDir.Path() + "/not-a-message.bin";
+    exeDir.WriteFile("not-a-message.bin", "not a map update");
+    ASSERT_EQ(0, broker.PublishFile("/mau/zevra/hd/partial/2", strPayload));
+    EXPECT_TRUE(waitFor("refused, nothing written")) << strOutput;
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    if (!strWindow.empty())
+        CloseWindow(strWindow);
+    if (!program.waitForFinished(10000))
+    {
+        program.kill();
+        program.waitForFinished(10000);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -235,6 +235,7 @@ TEST_F(MSMapSyncTest, RefusedInputsAndOtherTopicsLeaveTheMapAsItWas)
 
 TEST_F(MSMapSyncTest, BrokerStoppedWhileRunningIsReportedOnce)
 {
+    LogCapture log;
     OutputCapture out;
     {
         EXPECT_TRUE(m_broker.Start());
@@ -249,6 +250,9 @@ TEST_F(MSMapSyncTest, BrokerStoppedWhileRunningIsReportedOnce)
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::string strOut = out.Stop();
     EXPECT_EQ(1u, CountOf(strOut, "\nConnection lost\n")) << strOut;
+    // And once in the log.
+    EXPECT_EQ(1u, CountOf(log.Joined(), "the connection to the MQTT broker was lost")) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "no map update arrives until the program starts again")) << log.Joined();
     EXPECT_FALSE(GetSingleton4MapSync()->GetMqttClient()->is_connected());
     // The rest goes on: the module shuts down normally.
     EXPECT_EQ(0, MS_Destroy());
@@ -415,7 +419,8 @@ TEST_F(MSMapSyncTest, MessageBoundFromTheSettingsAndPeakMemoryOfTheLargestTaken)
     LogCapture log;
     const std::string strLonger = m_map.Dir().WriteFile("longer.msg", strMessage + std::string(16, 'x'));
     ASSERT_EQ(0, m_broker.PublishFile(kHandledTopic, strLonger));
-    ASSERT_TRUE(WaitUntil([&] { return CountOf(log.Joined(), "refused") == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(log.Joined(), "refused, nothing written") == 1; },
+                          std::chrono::seconds(30)));
     EXPECT_NE(std::string::npos, log.Joined().find("above the bound of " + std::to_string(nMessage) + " bytes"))
         << log.Joined();
 
@@ -423,7 +428,7 @@ TEST_F(MSMapSyncTest, MessageBoundFromTheSettingsAndPeakMemoryOfTheLargestTaken)
     ASSERT_EQ(0, m_broker.PublishFile(kHandledTopic, m_map.Dir() / "large.msg"));
     ASSERT_TRUE(WaitUntil([&] { return m_received.Count() == 1; }, std::chrono::seconds(120))) << log.Joined();
     const size_t nPeak = testsupport::PeakMemory();
-    EXPECT_EQ(1u, CountOf(log.Joined(), "refused")) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "refused, nothing written")) << log.Joined();
     const auto rows =
         testsupport::QueryRows(Routing(), "SELECT count(*) FROM routingTileTable WHERE id BETWEEN 900001 AND 900016");
     EXPECT_EQ("16", rows[0][0]);

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <google/protobuf/stubs/logging.h>
 
 #include "MapSync/MSInterface.h"
+#include "MapSync/MSRbuApply.h"
+#include "MapSync/sqlite3rbu.h"
 #include "tests/MapSync/MapSyncFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/OutputCapture.h"
@@ -390,7 +398,10 @@ TEST_F(MSReceptionTest, PendingUpdatesAreResumedAndOnlyExactRegularFilesApplied)
                                         strTile + "/sub/diff_LANE_-7.db"}),
               FilesBelow(UpdateDir()));
     ASSERT_EQ(1u, m_received.results.size());
-    EXPECT_NE(std::string::npos, log.Joined().find("-7/diff_LANE_-7.db is no regular file")) << log.Joined();
+    // The first file left alone is named, the others within the second are
+    // only counted; the summary counts them all.
+    EXPECT_EQ(1u, CountOf(log.Joined(), "not applied\n") + CountOf(log.Joined(), "left alone\n")) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "1 update(s) applied, 0 set aside, 4 refused, 0 waiting")) << log.Joined();
 }
 
 TEST_F(MSReceptionTest, FileOnDiskWithATriggerIsNotApplied)
@@ -426,8 +437,9 @@ TEST_F(MSReceptionTest, WriteFailureIsLoggedAndTheMessageSkipped)
 
 // Updates that pass the checks but can never apply (a column the table does
 // not have, NULL into a NOT NULL column, a row inserted a second time) are
-// moved aside once with one log line each; later messages neither try nor
-// mention them.
+// moved aside once; the first of them is logged at once, the others within
+// the second only counted, and the message's summary line counts all three.
+// Later messages neither try nor mention them.
 TEST_F(MSReceptionTest, UpdatesThatCanNeverApplyAreMovedAsideOnce)
 {
     const auto ids = testsupport::QueryRows(Routing(), "SELECT id FROM routingTileTable ORDER BY id LIMIT 4");
@@ -454,15 +466,10 @@ TEST_F(MSReceptionTest, UpdatesThatCanNeverApplyAreMovedAsideOnce)
                                                                {tids[2], mau::TT_ROUTING, strInsert}}));
     const std::string strBad = log.Joined();
     EXPECT_EQ(4u, m_received.results.size());
-    for (int i = 0; i < 3; ++i)
-    {
-        const std::string strFile = "/diff_ROUTING_" + std::to_string(tids[i]) + ".db ";
-        size_t n = 0;
-        for (const std::string& strLine : log.Messages())
-            n += strLine.find(strFile) != std::string::npos;
-        EXPECT_EQ(1u, n) << strFile << "\n" << strBad;
-    }
-    EXPECT_EQ(3u, CountOf(strBad, "can never be applied")) << strBad;
+    EXPECT_EQ(1u, CountOf(strBad, "can never be applied")) << strBad;
+    EXPECT_EQ(1u, CountOf(strBad, "3 record(s) written; 0 update(s) applied, 3 set aside, 0 refused, 0 waiting"))
+        << strBad;
+    EXPECT_EQ(2u, log.Messages().size()) << strBad;
     EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
     EXPECT_EQ(3u, FilesBelow(m_pReception->FailedDirectory()).size());
     EXPECT_EQ(std::vector<std::string>(), FilesBelow(m_stSettings.StateDirectory()));
@@ -493,11 +500,227 @@ TEST_F(MSReceptionTest, PassingFailuresAreTriedThreeTimesThenMovedAside)
     for (int i = 0; i < 3; ++i)
         m_pReception->HandleMessage(kHandledTopic, empty.SerializeAsString());
     EXPECT_EQ(3u, m_received.results.size());
-    EXPECT_EQ(2u, CountOf(log.Joined(), "tried again with the next message")) << log.Joined();
+    // The second attempt follows within the second: counted, not written.
+    EXPECT_EQ(1u, CountOf(log.Joined(), "tried again with the next message")) << log.Joined();
     EXPECT_EQ(1u, CountOf(log.Joined(), "after 3 attempts")) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "1 record(s) written; 0 update(s) applied, 0 set aside, 0 refused, 1 waiting"))
+        << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "0 record(s) written; 0 update(s) applied, 0 set aside, 0 refused, 1 waiting"))
+        << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "0 record(s) written; 0 update(s) applied, 1 set aside")) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "0 record(s) written; 0 update(s) applied, 0 set aside, 0 refused, 0 waiting"))
+        << log.Joined();
     EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
     EXPECT_EQ(1u, FilesBelow(m_pReception->FailedDirectory()).size());
     EXPECT_EQ("", Leftovers(Routing()));
+}
+
+// An update that re-inserts a routing tile the map has: it passes every
+// check before RBU and can never apply (its row is there already).
+std::string ReinsertedTile(const NdsTestMap& map, const std::string& strName, int tid)
+{
+    const std::string strRbu = map.Dir() / (strName + ".rbu");
+    testsupport::ExecSql(strRbu, "ATTACH '" + map.BuildingBlockPath("ROUTING.NDS") + "' AS map;"
+                                 "CREATE TABLE data_routingTileTable(id, ndsData, rbu_control);"
+                                 "INSERT INTO data_routingTileTable SELECT id, ndsData, 0 FROM map.routingTileTable "
+                                 "WHERE id = " + std::to_string(tid) + ";");
+    return strRbu;
+}
+
+// Records of consecutive tile ids from tidFirst, all with the same blob.
+std::vector<RecordSpec> SameBlobRecords(int tidFirst, int nRecords, const std::string& strBlob)
+{
+    std::vector<RecordSpec> records;
+    for (int i = 0; i < nRecords; ++i)
+    {
+        EXPECT_TRUE(MS_IsValidPackedTileId(tidFirst + i)) << tidFirst + i;
+        records.push_back({tidFirst + i, mau::TT_ROUTING, strBlob});
+    }
+    return records;
+}
+
+// A message of many records that all fail: each kind of line is written at
+// most once a second (the others counted), the message ends with one
+// summary line, and the set-aside folder keeps its bound.
+TEST_F(MSReceptionTest, ManyFailingRecordsLogOneLineASecondPerKindAndASummary)
+{
+    const int kRecords = 300;
+    MSSettings settings = m_stSettings;
+    settings.nFailedMaxFiles = 5;
+    MSReception reception(settings);
+    const std::string strMessage =
+        Message("flood", SameBlobRecords(m_iRoutingTile + 1, kRecords, ReinsertedTile(m_map, "flood", m_iRoutingTile)));
+    const std::string strBefore = BlockDigests(m_map);
+    LogCapture log;
+    const auto start = std::chrono::steady_clock::now();
+    reception.HandleMessage(kHandledTopic, strMessage);
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const size_t nPerKind = 1 + static_cast<size_t>(dSeconds);
+    const std::string strLog = log.Joined();
+    EXPECT_EQ(strBefore, BlockDigests(m_map));
+    EXPECT_EQ(static_cast<size_t>(kRecords), m_received.results.size());
+    EXPECT_EQ(1u, CountOf(strLog, "300 record(s) written; 0 update(s) applied, 300 set aside, 0 refused, 0 waiting"))
+        << strLog;
+    EXPECT_NE(std::string::npos, log.Messages().back().find("300 record(s) written")) << strLog;
+    EXPECT_GE(CountOf(strLog, "can never be applied"), 1u);
+    EXPECT_LE(CountOf(strLog, "can never be applied"), nPerKind) << dSeconds << " s\n" << strLog;
+    EXPECT_GE(CountOf(strLog, "removed, the oldest in"), 1u);
+    EXPECT_LE(CountOf(strLog, "removed, the oldest in"), nPerKind) << dSeconds << " s\n" << strLog;
+    EXPECT_LE(log.Messages().size(), 2 * nPerKind + 1) << strLog;
+    EXPECT_EQ(5u, FilesBelow(reception.FailedDirectory()).size());
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+}
+
+// The set-aside folder keeps the settings' count and bytes, the newest
+// updates staying; an update beyond the bound on its own is not kept.
+TEST_F(MSReceptionTest, SetAsideFolderKeepsItsBoundsWithTheNewestUpdates)
+{
+    const std::string strBlob = ReinsertedTile(m_map, "bound", m_iRoutingTile);
+    const size_t nBlob = fs::file_size(strBlob);
+    const std::string strFirst = Message("older", SameBlobRecords(m_iRoutingTile + 1, 3, strBlob));
+    const std::string strSecond = Message("newer", SameBlobRecords(m_iRoutingTile + 11, 3, strBlob));
+    struct Case
+    {
+        const char* name;
+        size_t maxFiles;
+        size_t maxBytes;
+        size_t kept;
+        const char* line;
+    } cases[] = {
+        {"count", 2, 64u << 20, 2, "removed, the oldest in"},
+        {"bytes", 20, nBlob * 5 / 2, 2, "removed, the oldest in"},
+        {"none kept", 0, 64u << 20, 0, "updates and 67108864 bytes)"},
+        {"larger than the bound", 20, nBlob - 1, 0, "keeps at most 20 updates and"},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(m_pReception->FailedDirectory());
+        MSSettings settings = m_stSettings;
+        settings.nFailedMaxFiles = c.maxFiles;
+        settings.nFailedMaxBytes = c.maxBytes;
+        MSReception reception(settings);
+        LogCapture log;
+        reception.HandleMessage(kHandledTopic, strFirst);
+        reception.HandleMessage(kHandledTopic, strSecond);
+        const std::vector<std::string> kept = FilesBelow(reception.FailedDirectory());
+        ASSERT_EQ(c.kept, kept.size()) << c.name << "\n" << log.Joined();
+        for (const std::string& strFile : kept)
+        {
+            const int tid = std::stoi(strFile.substr(std::string("diff_ROUTING_").size()));
+            EXPECT_GE(tid, m_iRoutingTile + 11) << c.name << ": " << strFile;
+        }
+        EXPECT_NE(std::string::npos, log.Joined().find(c.line)) << c.name << "\n" << log.Joined();
+        EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir())) << c.name;
+    }
+}
+
+// Mounts a tmpfs of nBytes on strDir in a mount namespace of the calling
+// process's own (a user namespace too when it is not privileged); false
+// when the machine does not allow it. For a forked child: the process must
+// have one thread.
+bool MountSmallFileSystem(const std::string& strDir, size_t nBytes)
+{
+    if (unshare(CLONE_NEWNS) != 0)
+    {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return false;
+        std::ofstream("/proc/self/setgroups") << "deny";
+        std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+        std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+    }
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return false;
+    fs::create_directories(strDir);
+    const std::string strOptions = "size=" + std::to_string(nBytes / 1024) + "k,mode=0700";
+    return mount("tmpfs", strDir.c_str(), "tmpfs", 0, strOptions.c_str()) == 0;
+}
+
+// On a disk that fills up: an update that fails for lack of space is tried
+// three times and then removed, not set aside, so that the next, smaller
+// update finds room. (Kept in the failed folder, the larger one would leave
+// the disk full and the smaller fail too.)
+TEST_F(MSReceptionTest, UpdateThatFailedForLackOfSpaceIsRemovedSoTheNextFindsRoom)
+{
+    const size_t kMiB = 1u << 20;
+    // New tiles: copies of the largest tile under new ids, about nBytes.
+    auto Copies = [&](const std::string& strName, size_t nBytes, int iOffset) {
+        const auto rows = testsupport::QueryRows(Routing(), "SELECT max(length(ndsData)) FROM routingTileTable");
+        const size_t nTile = std::stoul(rows[0][0]);
+        const size_t nCopies = nBytes / nTile + 1;
+        return MakeBlockUpdate(m_map, "ROUTING.NDS",
+                               "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+                                   std::to_string(nCopies) +
+                                   ") INSERT INTO routingTileTable SELECT " + std::to_string(iOffset) +
+                                   " + i, (SELECT ndsData FROM routingTileTable ORDER BY length(ndsData) DESC "
+                                   "LIMIT 1) FROM k;",
+                               strName);
+    };
+    const BlockUpdate large = Copies("large", 6 * kMiB, 2000000000);
+    const BlockUpdate small = Copies("small", 2 * kMiB, 2100000000);
+    ASSERT_GT(fs::file_size(large.strBlob), 6 * kMiB);
+    const std::string strLarge = Message("large", {{m_iRoutingTile, mau::TT_ROUTING, large.strBlob}});
+    const std::string strSmall = Message("small", {{m_iRoutingTile + 1, mau::TT_ROUTING, small.strBlob}});
+    mau::mau_nds_rbu_tile_record_list empty;
+    empty.set_count(0);
+    const std::string strEmpty = empty.SerializeAsString();
+
+    // The program's folders on a file system with 9 MiB to spare: room for
+    // the large update but not for it and what RBU writes beside the map,
+    // nor for the large one kept with the small one and its writing.
+    size_t nUsed = 0;
+    for (const char* szDir : {"map", "mau", "state"})
+    {
+        for (const auto& entry : fs::recursive_directory_iterator(m_map.ExeDir() + "/" + szDir))
+            nUsed += (entry.is_regular_file() ? entry.file_size() : 0) + 4096;
+    }
+    const std::string strSmallDisk = m_map.Dir() / "small-disk";
+    const std::string strResult = m_map.Dir() / "result.txt";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        if (!MountSmallFileSystem(strSmallDisk, nUsed + 9 * kMiB))
+            _exit(77);
+        for (const char* szDir : {"map", "mau", "state"})
+            fs::copy(m_map.ExeDir() + "/" + szDir, strSmallDisk + "/" + szDir, fs::copy_options::recursive);
+        MSSettings settings = m_stSettings;
+        settings.strRootDirectory = strSmallDisk;
+        MSReception reception(settings);
+        LogCapture log;
+        reception.HandleMessage(kHandledTopic, strLarge);
+        reception.HandleMessage(kHandledTopic, strEmpty);
+        reception.HandleMessage(kHandledTopic, strEmpty);
+        reception.HandleMessage(kHandledTopic, strSmall);
+        const std::string strRouting = settings.ProductDirectory() + "ROUTING.NDS";
+        std::ofstream result(strResult);
+        result << "small applied: " << (SqlDiff(strRouting, small.strExpected).empty() ? "yes" : "no") << "\n"
+               << "integrity: " << IntegrityCheck(strRouting) << "\n"
+               << "failed: " << FilesBelow(reception.FailedDirectory()).size() << "\n"
+               << "pending: " << FilesBelow(settings.UpdateDirectory()).size() << "\n"
+               << "leftovers: " << Leftovers(strRouting) << "|\n"
+               << log.Joined();
+        result.close();
+        _exit(0);
+    }
+    int iStatus = -1;
+    ASSERT_EQ(pid, waitpid(pid, &iStatus, 0));
+    ASSERT_TRUE(WIFEXITED(iStatus)) << iStatus;
+    if (WEXITSTATUS(iStatus) == 77)
+        GTEST_SKIP() << "no mount namespace with a tmpfs here";
+    ASSERT_EQ(0, WEXITSTATUS(iStatus));
+    const std::string strOut = testsupport::ReadFileText(strResult);
+    EXPECT_EQ(1u, CountOf(strOut, "small applied: yes\n")) << strOut;
+    EXPECT_EQ(1u, CountOf(strOut, "integrity: ok\n")) << strOut;
+    EXPECT_EQ(1u, CountOf(strOut, "failed: 0\n")) << strOut;
+    EXPECT_EQ(1u, CountOf(strOut, "pending: 0\n")) << strOut;
+    EXPECT_EQ(1u, CountOf(strOut, "leftovers: |\n")) << strOut;
+    EXPECT_GE(CountOf(strOut, "(SQLite result 13: "), 2u) << strOut;
+    EXPECT_EQ(1u, CountOf(strOut, "after 3 attempts (SQLite result 13: ")) << strOut;
+    EXPECT_EQ(1u, CountOf(strOut, "removed, not kept on the full disk")) << strOut;
+    EXPECT_EQ(1u, CountOf(strOut, "1 record(s) written; 1 update(s) applied, 0 set aside, 0 refused, 0 waiting"))
+        << strOut;
 }
 
 // The records are read in place; whether a payload parses whole is what
@@ -611,6 +834,98 @@ TEST_F(MSReceptionTest, StartUpContinuesInterruptedUpdatesAndPutsLeftoversRight)
     m_pReception->HandleMessage(kHandledTopic, empty.SerializeAsString());
     EXPECT_EQ("", SqlDiff(m_map.BuildingBlockPath("LANDMARK.NDS"), waiting.strExpected));
 }
+
+// A process that ended in an update's last stage, right after RBU renamed
+// its "-oal" to the "-wal" or while it was writing the "-wal" into the
+// database, leaves RBU's move recorded and the "-wal" beside the building
+// block: start-up continues it (reading the building block's tables leaves
+// the "-wal" alone), the update lands once, and the next message applies
+// only its own records.
+struct LastStageStop
+{
+    const char* name;
+    int iStep;  // the last-stage step after which the process ends
+};
+
+int g_iStopAfterStep = 0;
+
+void EndProcessAtStep(int iRbuState, int nStep)
+{
+    if (nStep == g_iStopAfterStep && iRbuState == SQLITE_RBU_STATE_CHECKPOINT)
+        _exit(42);
+}
+
+void PrintTo(const LastStageStop& stop, std::ostream* pOut)
+{
+    *pOut << stop.name;
+}
+
+class MSReceptionLastStageStopTest : public MSReceptionTest, public ::testing::WithParamInterface<LastStageStop>
+{
+};
+
+TEST_P(MSReceptionLastStageStopTest, StartUpContinuesTheUpdateAndAppliesItOnce)
+{
+    // New rows: applied a second time, they would break the primary key.
+    const BlockUpdate routing = MakeBlockUpdate(
+        m_map, "ROUTING.NDS", "INSERT INTO routingTileTable SELECT id + 100000000, ndsData FROM routingTileTable;",
+        "stopped");
+    const BlockUpdate landmark = MakeBlockUpdate(
+        m_map, "LANDMARK.NDS",
+        "DELETE FROM landmarkSignTileTable WHERE id = (SELECT min(id) FROM landmarkSignTileTable);", "next");
+    const std::string strMessage = Message("stopped", {{m_iRoutingTile, mau::TT_ROUTING, routing.strBlob}});
+    g_iStopAfterStep = GetParam().iStep;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        MS_SetLastStageStepHook(&EndProcessAtStep);
+        MSReception(m_stSettings).HandleMessage(kHandledTopic, strMessage);
+        _exit(1);  // never stopped where it should
+    }
+    int iStatus = -1;
+    ASSERT_EQ(pid, waitpid(pid, &iStatus, 0));
+    ASSERT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 42) << iStatus;
+    ASSERT_TRUE(fs::exists(Routing() + "-wal")) << Leftovers(Routing());
+    ASSERT_FALSE(fs::exists(Routing() + "-oal"));
+
+    std::string strWal;
+    ASSERT_EQ(0, MS_UpdateDigest(Routing() + "-wal", strWal));
+    const std::string strLeft = Leftovers(Routing());
+    std::set<std::string> setTables;
+    std::string strError;
+    ASSERT_EQ(0, MS_ReadTableNames(Routing(), setTables, strError)) << strError;
+    EXPECT_EQ(1u, setTables.count("routingTileTable"));
+    std::string strWalAfter;
+    EXPECT_EQ(0, MS_UpdateDigest(Routing() + "-wal", strWalAfter));
+    EXPECT_EQ(strWal, strWalAfter);
+    EXPECT_EQ(strLeft, Leftovers(Routing()));
+
+    LogCapture log;
+    MSReception started(m_stSettings);
+    EXPECT_EQ(1, started.RecoverAtStartUp()) << log.Joined();
+    EXPECT_EQ(1u, CountOf(log.Joined(), "continued and applied")) << log.Joined();
+    EXPECT_EQ(1u, log.Messages().size()) << log.Joined();
+    EXPECT_EQ("", SqlDiff(Routing(), routing.strExpected));
+    EXPECT_EQ("ok", IntegrityCheck(Routing()));
+    EXPECT_EQ("", Leftovers(Routing()));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(m_stSettings.StateDirectory()));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(started.FailedDirectory()));
+
+    LogCapture next;
+    started.HandleMessage(kHandledTopic, Message("next", {{-9, mau::TT_LANDMARK, landmark.strBlob}}));
+    EXPECT_EQ(1u, CountOf(next.Joined(), "1 record(s) written; 1 update(s) applied, 0 set aside, 0 refused, 0 waiting"))
+        << next.Joined();
+    EXPECT_EQ(std::string::npos, next.Joined().find("ROUTING")) << next.Joined();
+    EXPECT_EQ("", SqlDiff(m_map.BuildingBlockPath("LANDMARK.NDS"), landmark.strExpected));
+    EXPECT_EQ("", SqlDiff(Routing(), routing.strExpected));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(started.FailedDirectory()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, MSReceptionLastStageStopTest,
+                         ::testing::Values(LastStageStop{"RightAfterTheMove", 1}, LastStageStop{"InTheCheckpoint", 2}),
+                         [](const ::testing::TestParamInfo<LastStageStop>& info) { return info.param.name; });
 
 TEST(MSReceptionDirectoriesTest, UpdateAndStateDirectoriesAreCreatedOrTheFailureLogged)
 {

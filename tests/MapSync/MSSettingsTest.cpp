@@ -25,6 +25,8 @@ TEST(MSSettingsTest, MissingFileGivesTheDefaults)
     EXPECT_EQ(20, settings.iKeepAliveSeconds);
     EXPECT_EQ(5, settings.iConnectTimeoutSeconds);
     EXPECT_EQ(256u << 20, settings.nMaxMessageBytes);
+    EXPECT_EQ(20u, settings.nFailedMaxFiles);
+    EXPECT_EQ(64u << 20, settings.nFailedMaxBytes);
     EXPECT_EQ("/mau/zevra/hd/partial/2", settings.strHandledTopic);
     EXPECT_EQ("", settings.strUserName);
     EXPECT_EQ(dir / "mau/partial/zevra/hd/2", settings.UpdateDirectory());
@@ -44,6 +46,8 @@ TEST(MSSettingsTest, FileValuesAreReadAndValuesThatDoNotFitKeepTheirDefault)
         size_t errors;
         int timeout = 5;
         size_t maxBytes = 256u << 20;
+        size_t failedFiles = 20;
+        size_t failedBytes = 64u << 20;
     } cases[] = {
         {"all set",
          "BrokerHost = broker.local\nBrokerPort = 8883\nRootDirectory = /srv/maps/\nConnectTimeout = 60\n"
@@ -58,6 +62,10 @@ TEST(MSSettingsTest, FileValuesAreReadAndValuesThatDoNotFitKeepTheirDefault)
         {"time-out not a number", "ConnectTimeout = 2s\n", "tcp://127.0.0.1:1883", nullptr, 1},
         {"bounds out of range", "MaxMessageBytes = 1023\n", "tcp://127.0.0.1:1883", nullptr, 1},
         {"bound above a gigabyte", "MaxMessageBytes = 1073741825\n", "tcp://127.0.0.1:1883", nullptr, 1},
+        {"set-aside bounds", "FailedMaxFiles = 0\nFailedMaxBytes = 1048576\n", "tcp://127.0.0.1:1883", nullptr, 0, 5,
+         256u << 20, 0, 1048576},
+        {"set-aside bounds that do not fit", "FailedMaxFiles = 100001\nFailedMaxBytes = -1\n",
+         "tcp://127.0.0.1:1883", nullptr, 2},
     };
     for (const Case& c : cases)
     {
@@ -69,6 +77,8 @@ TEST(MSSettingsTest, FileValuesAreReadAndValuesThatDoNotFitKeepTheirDefault)
         EXPECT_EQ(c.root ? std::string(c.root) : dir.Path(), settings.strRootDirectory) << c.name;
         EXPECT_EQ(c.timeout, settings.iConnectTimeoutSeconds) << c.name;
         EXPECT_EQ(c.maxBytes, settings.nMaxMessageBytes) << c.name;
+        EXPECT_EQ(c.failedFiles, settings.nFailedMaxFiles) << c.name;
+        EXPECT_EQ(c.failedBytes, settings.nFailedMaxBytes) << c.name;
         size_t nErrors = 0;
         for (const std::string& m : log.Messages())
             nErrors += m.find("used") != std::string::npos ? 1 : 0;

@@ -36,10 +36,13 @@ struct PlannedRoute
     double dLength = 0;
 };
 
-// Runs the runner and reads its round lines (and route lines, when asked).
-inline std::vector<Round> RunRunner(const std::string& strArgs, int& iExit, std::vector<PlannedRoute>* pRoutes = nullptr)
+// Runs the runner (in strWorkDir when given) and reads its round lines (and
+// route lines, when asked).
+inline std::vector<Round> RunRunner(const std::string& strArgs, int& iExit, std::vector<PlannedRoute>* pRoutes = nullptr,
+                                    const std::string& strWorkDir = std::string())
 {
-    const std::string strCommand = std::string(HEADLESS_EXE) + " " + strArgs + " 2>/dev/null";
+    const std::string strCommand = (strWorkDir.empty() ? std::string() : "cd '" + strWorkDir + "' && ") +
+                                   std::string(HEADLESS_EXE) + " " + strArgs + " 2>/dev/null";
     std::vector<Round> vecRounds;
     FILE* pPipe = popen(strCommand.c_str(), "r");
     if (pPipe == nullptr)

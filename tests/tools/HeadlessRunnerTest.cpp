@@ -109,11 +109,30 @@ TEST(HeadlessRunnerTest, BadArgumentsAreRefused)
     const char* const apszArgs[] = {"", "--root", "--root /tmp --seconds x", "--root /tmp --rounds 0",
                                     "--root /tmp --drive 1,2", "--root /tmp --positions /nonexistent/file",
                                     "--root /tmp --route 116.3,39.9", "--root /tmp --route '116.3,39.9;116.4'",
-                                    "--root /tmp --route '116.3,39.9;1,2'", "--root /tmp --route '116.3,39.9x;116.4,39.9'"};
+                                    "--root /tmp --route '116.3,39.9;1,2'", "--root /tmp --route '116.3,39.9x;116.4,39.9'",
+                                    "--root /nonexistent/directory --seconds 0"};
     for (const char* pszArgs : apszArgs)
     {
         int iExit = -1;
         EXPECT_TRUE(RunRunner(pszArgs, iExit).empty()) << pszArgs;
         EXPECT_NE(iExit, 0) << pszArgs;
     }
+}
+
+// Like the program, the runner works in its root, given relative to where it
+// is started: what it writes by relative names (the log) lands there.
+TEST(HeadlessRunnerTest, RelativeRootIsTheWorkingDirectory)
+{
+    TempDir dir;
+    MakeRoot(dir, false);
+    TempDir elsewhere;
+    const std::string strRelative = std::filesystem::relative(dir.Path(), elsewhere.Path()).string();
+    ASSERT_EQ('.', strRelative[0]) << strRelative;
+    int iExit = -1;
+    const std::vector<Round> vecRounds = RunRunner(
+        "--root " + strRelative + " --drive 116.3,39.9,90,10 --seconds 0.2", iExit, nullptr, elsewhere.Path());
+    EXPECT_EQ(iExit, 0);
+    EXPECT_EQ(vecRounds.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "log/stub.log"));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }

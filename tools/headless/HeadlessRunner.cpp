@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -336,9 +337,21 @@ int main(int argc, char** argv)
     if (!options.strPositions.empty() && !ReadPositions(options.strPositions, vecFile))
         return 1;
 
-    // As the program does: logging first (a missing properties file leaves
-    // it unconfigured), and the engine finds config/ and map/ beside "its
-    // executable", the root.
+    // As the program does: the root (made absolute) is the working
+    // directory, so that what the logging set-up and the engine write by
+    // relative names (log/) lands there; logging first (a missing properties
+    // file leaves it unconfigured), and the engine finds config/ and map/
+    // beside "its executable", the root.
+    std::error_code error;
+    const std::filesystem::path root = std::filesystem::absolute(options.strRoot, error).lexically_normal();
+    if (error || chdir(root.c_str()) != 0)
+    {
+        std::fprintf(stderr, "tavrin_headless: no directory %s\n", options.strRoot.c_str());
+        return 1;
+    }
+    options.strRoot = root.string();
+    while (options.strRoot.size() > 1 && options.strRoot.back() == '/')
+        options.strRoot.pop_back();
     InitLog4cplus(options.strRoot + "/logconfig.property");
     g_strExeFile = options.strRoot + "/TAVRIN_SDK";
     MEModuleCalls calls = MEDefaultModuleCalls();

@@ -147,7 +147,7 @@ void Subscriber::logDroppedConnections()
                        std::to_string(kReceiveBufferSize) + " bytes, or the peer went away); " +
                        (again ? std::string("connecting again")
                               : std::string("cannot connect again: ") + zmq_strerror(zmq_errno())) +
-                       (held > 0 ? " (" + std::to_string(held) + " more since the last line)" : std::string()));
+                       CMLogThrottle::HeldBack(held));
     }
 }
 
@@ -176,7 +176,7 @@ int Subscriber::recv(adasis_v3::v3_MessageOnBus* msg)
                 CMLogError((error != EAGAIN ? std::string("subscriber receive failed: ") + zmq_strerror(error)
                                             : "subscriber dropped an incomplete message after " +
                                                   std::to_string(parts) + " parts") +
-                           (held > 0 ? " (" + std::to_string(held) + " more since the last line)" : std::string()));
+                           CMLogThrottle::HeldBack(held));
             return -1;
         }
         bytes.append(static_cast<const char*>(zmq_msg_data(&part)), zmq_msg_size(&part));
@@ -192,7 +192,7 @@ int Subscriber::recv(adasis_v3::v3_MessageOnBus* msg)
         if (invalidLog_.Allow(held))
             CMLogError("subscriber skipped a message of " + std::to_string(bytes.size()) +
                        " bytes that is not a valid ADASIS v3 envelope" +
-                       (held > 0 ? " (" + std::to_string(held) + " more since the last line)" : std::string()));
+                       CMLogThrottle::HeldBack(held));
         return -1;
     }
     return 0;
