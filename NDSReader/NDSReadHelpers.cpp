@@ -46,17 +46,7 @@ std::string FormatNote(const char* szFormat, ...)
 {
     va_list args;
     va_start(args, szFormat);
-    va_list copy;
-    va_copy(copy, args);
-    const int nLength = std::vsnprintf(nullptr, 0, szFormat, copy);
-    va_end(copy);
-    std::string strText;
-    if (nLength > 0)
-    {
-        strText.resize(static_cast<std::size_t>(nLength) + 1);
-        std::vsnprintf(&strText[0], strText.size(), szFormat, args);
-        strText.resize(static_cast<std::size_t>(nLength));
-    }
+    std::string strText = CMFormatV(szFormat, args);
     va_end(args);
     return strText;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdarg>
 #include <map>
 #include <string>
 
@@ -29,6 +30,10 @@ log4cplus::Logger GetRootLogger();
 // "Main" module logger when it is active, else through the root logger when
 // that has an appender, else on standard error.
 void CMLogError(const std::string& strText);
+
+// printf-style formatting of a log text into a string (args as va_start
+// left them; the caller ends them).
+std::string CMFormatV(const char* szFormat, va_list args);
 
 // The logger of that name, created on first request.
 log4cplus::Logger GetSubLogger(const std::string& strName);

@@ -64,6 +64,22 @@ CMLogger* ActiveMainLogger()
 // One error line: through the "Main" logger when it is
 // active, else through the root logger when that one has an appender, else on
 // standard error.
+std::string CMFormatV(const char* szFormat, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int nLength = std::vsnprintf(nullptr, 0, szFormat, copy);
+    va_end(copy);
+    std::string strText;
+    if (nLength > 0)
+    {
+        strText.resize(static_cast<std::size_t>(nLength) + 1);
+        std::vsnprintf(&strText[0], strText.size(), szFormat, args);
+        strText.resize(static_cast<std::size_t>(nLength));
+    }
+    return strText;
+}
+
 void CMLogError(const std::string& strText)
 {
     if (CMLogger* pMain = ActiveMainLogger())

@@ -83,6 +83,21 @@ bool CloseWindow(const std::string& strId)
     return bSent;
 }
 
+// Starts the program of exeDir in strWorkDir, its standard output and error
+// merged into one pipe.
+void StartProgram(QProcess& program, const apptest::ProgramDir& exeDir, const std::string& strWorkDir)
+{
+    program.setWorkingDirectory(QString::fromStdString(strWorkDir));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    // The GL driver is unloaded at exit and its allocations then carry no
+    // module a suppression could name; the window tree's own leaks are
+    // checked in-process (MainWindowTest).
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.start(QString::fromStdString(exeDir / "TAVRIN_SDK"), QStringList());
+}
+
 // Names of the entries of a directory (not recursive).
 std::vector<std::string> Entries(const std::string& strDir)
 {
@@ -124,15 +139,7 @@ TEST_P(ProgramRunTest, StartsFromAnotherDirectoryShowsItsWindowAndClosesWithStat
     testsupport::TempDir elsewhere;
 
     QProcess program;
-    program.setWorkingDirectory(QString::fromStdString(elsewhere.Path()));
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    // The GL driver is unloaded at exit and its allocations then carry no
-    // module a suppression could name; the window tree's own leaks are
-    // checked in-process (MainWindowTest).
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    program.setProcessEnvironment(env);
-    program.start(QString::fromStdString(exeDir / "TAVRIN_SDK"), QStringList());
+    StartProgram(program, exeDir, elsewhere.Path());
     ASSERT_TRUE(program.waitForStarted(10000));
 
     const std::string strWindow = FindWindow(program);
@@ -223,12 +230,7 @@ TEST(ProgramRunLogTest, LogLinesReachAPipeAsTheyAreWritten)
     exeDir.WriteFile("config/mapsync.ini", "BrokerHost = 127.0.0.1\nBrokerPort = " + std::to_string(broker.Port()) +
                                                "\n");
     QProcess program;
-    program.setWorkingDirectory(QString::fromStdString(exeDir.Path()));
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ASAN_OPTIONS", "detect_leaks=0");
-    program.setProcessEnvironment(env);
-    program.start(QString::fromStdString(exeDir / "TAVRIN_SDK"), QStringList());
+    StartProgram(program, exeDir, exeDir.Path());
     ASSERT_TRUE(program.waitForStarted(10000));
     std::string strOutput;
     const auto waitFor = [&](const std::string& strText) {
