@@ -79,7 +79,12 @@ int MS_FullUpdate(const std::string& strTarget, const std::string& strPath);
 // SQLITE_CANTOPEN when strRbu does not exist or is no regular file (a FIFO or
 // device would block), when strTarget is no regular file, or when strState
 // exists and is no regular file; SQLITE_NOTADB when strRbu is empty or does
-// not start with the SQLite header.
+// not start with the SQLite header; SQLITE_CONSTRAINT (the log line names
+// the table and the tile) when a tile it writes into a building block named
+// ROUTING.NDS, LANE.NDS or LANDMARK.NDS is no tile the map reader decodes
+// whole (a BLOB of that table's record, or NULL for an absent layer) or is
+// changed by a delta, whose result cannot be checked before it is written;
+// SQLite's error when the update cannot be read for that check.
 // The update is written into strTarget + "-oal" beside the readers; moving
 // it into place and writing it into the database run under the readers'
 // hold-off (MS_RCF_ReadersHoldOff). One application runs at a time in the

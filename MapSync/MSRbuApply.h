@@ -23,8 +23,9 @@ void MS_SetLastStageStepHook(MS_LAST_STAGE_STEP_HOOK pHook);
 
 // True when an update that failed with this SQLite result and error text can
 // never apply to its building block, however often it is tried: a
-// constraint or type error, or an update whose tables or columns do not fit
-// the building block's. False for everything that may pass (a busy or
+// constraint or type error (SQLITE_CONSTRAINT also for an update refused for
+// the tiles it writes), or an update whose tables or columns do not fit the
+// building block's. False for everything that may pass (a busy or
 // locked file, a full disk, an I/O error, a state database that cannot be
 // opened, a building block left in WAL mode).
 bool MS_IsLastingRbuFailure(int iResult, const std::string& strError);

@@ -13,6 +13,7 @@
 #include <openssl/evp.h>
 
 #include "MapSync/MSRbuApply.h"
+#include "MapSync/MSTileContentCheck.h"
 #include "MapSync/sqlite3rbu.h"
 
 #include "Common/log/CMLog.h"
@@ -229,7 +230,17 @@ int ApplyRbu(int32_t nKind, const std::string& strTarget, const std::string& str
 {
     std::lock_guard<std::mutex> apply(g_mtxApply);
     strError.clear();
-    const int nRefused = CheckFiles(strTarget, strRbu, strState, strError);
+    int nRefused = CheckFiles(strTarget, strRbu, strState, strError);
+    if (nRefused == SQLITE_OK)
+    {
+        // The tiles it writes are decoded before anything is opened for
+        // writing: an update whose tiles the map reader cannot read is not
+        // applied.
+        nRefused = MS_CheckTileContentFile(strRbu, strTarget, strError);
+        if (nRefused != SQLITE_OK)
+            LOG4CPLUS_ERROR_FMT(Logger(), "map update: %s not applied to %s: %s", strRbu.c_str(), strTarget.c_str(),
+                                strError.c_str());
+    }
     if (nRefused != SQLITE_OK)
     {
         ReportResult(nKind, nRefused);

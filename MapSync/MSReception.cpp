@@ -21,6 +21,7 @@
 #include "MapSync/MSInterface.h"
 #include "MapSync/MSLog.h"
 #include "MapSync/MSRbuApply.h"
+#include "MapSync/MSTileContentCheck.h"
 
 namespace {
 
@@ -409,8 +410,10 @@ int MS_ReadTableNames(const std::string& strFile, std::set<std::string>& setTabl
 namespace {
 
 // The checks of an update database opened read-only (see
-// MS_CheckUpdateDatabase).
-std::string CheckOpenUpdateDatabase(sqlite3* pDb, const std::set<std::string>& setTarget)
+// MS_CheckUpdateDatabase), and of its tiles when a building block strTarget
+// is given (see MS_CheckUpdateBytes).
+std::string CheckOpenUpdateDatabase(sqlite3* pDb, const std::set<std::string>& setTarget,
+                                    const std::string& strTarget)
 {
     sqlite3_db_config(pDb, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(pDb, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
@@ -445,6 +448,8 @@ std::string CheckOpenUpdateDatabase(sqlite3* pDb, const std::set<std::string>& s
         else
             return "holds the " + strType + " \"" + strName + "\"";
     }
+    if (!strTarget.empty() && MS_CheckTileContent(pDb, strTarget, strError) != SQLITE_OK)
+        return strError;
     return std::string();
 }
 
@@ -464,10 +469,11 @@ std::string MS_CheckUpdateDatabase(const std::string& strFileOrBytes, bool bInMe
     DbPtr db(pRaw);
     if (rc != SQLITE_OK)
         return std::string("cannot be opened: ") + (pRaw ? sqlite3_errmsg(pRaw) : "out of memory");
-    return CheckOpenUpdateDatabase(db.get(), setTarget);
+    return CheckOpenUpdateDatabase(db.get(), setTarget, std::string());
 }
 
-std::string MS_CheckUpdateBytes(const char* pBytes, size_t nBytes, const std::set<std::string>& setTarget)
+std::string MS_CheckUpdateBytes(const char* pBytes, size_t nBytes, const std::set<std::string>& setTarget,
+                                const std::string& strTarget)
 {
     if (nBytes < sizeof(SQLITE_HEADER) || std::memcmp(pBytes, SQLITE_HEADER, sizeof(SQLITE_HEADER)) != 0)
         return "no SQLite database (header)";
@@ -482,7 +488,7 @@ std::string MS_CheckUpdateBytes(const char* pBytes, size_t nBytes, const std::se
     if (sqlite3_deserialize(db.get(), "main", reinterpret_cast<unsigned char*>(const_cast<char*>(pBytes)), nSize,
                             nSize, SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
         return std::string("cannot be read: ") + sqlite3_errmsg(db.get());
-    return CheckOpenUpdateDatabase(db.get(), setTarget);
+    return CheckOpenUpdateDatabase(db.get(), setTarget, strTarget);
 }
 
 MSReception::MSReception(const MSSettings& stSettings) : m_stSettings(stSettings)
@@ -552,7 +558,8 @@ std::string MSReception::ValidateMessage(const std::string& strPayload) const
                 return strRecord + ": building block cannot be read: " + strError;
             it = mapTables.emplace(stRecord.tt, setTables).first;
         }
-        const std::string strWhy = MS_CheckUpdateBytes(stRecord.pBlob, stRecord.nBlob, it->second);
+        const std::string strWhy =
+            MS_CheckUpdateBytes(stRecord.pBlob, stRecord.nBlob, it->second, TargetOf(stRecord.tt));
         return strWhy.empty() ? strWhy : strRecord + ": " + strWhy;
     });
 }

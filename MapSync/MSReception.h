@@ -60,7 +60,8 @@ public:
     // every record must name a building block (ROUTING, LANDMARK or LANE), a
     // valid packed tile id and carry an SQLite database below MAX_BLOB_BYTES
     // that holds only data_<table> tables of that building block's tables
-    // (and RBU's rbu_count). The records are read in place, one at a time:
+    // (and RBU's rbu_count) and writes only tiles the map reader can read
+    // (MS_CheckTileContent). The records are read in place, one at a time:
     // no copy of the payload is made. A size that differs from the blob's
     // length is logged only.
     std::string ValidateMessage(const std::string& strPayload) const;
@@ -152,8 +153,12 @@ int MS_ReadTableNames(const std::string& strFile, std::set<std::string>& setTabl
 // indexes: no view, trigger or other index.
 std::string MS_CheckUpdateDatabase(const std::string& strFileOrBytes, bool bInMemory,
                                    const std::set<std::string>& setTarget);
-// The same for the bytes of a database, read where they lie (not copied).
-std::string MS_CheckUpdateBytes(const char* pBytes, size_t nBytes, const std::set<std::string>& setTarget);
+// The same for the bytes of a database, read where they lie (not copied);
+// with a building block strTarget, the tiles it writes are checked too
+// (MS_CheckTileContent), so that an update whose tiles the map reader
+// cannot read is refused before anything is written.
+std::string MS_CheckUpdateBytes(const char* pBytes, size_t nBytes, const std::set<std::string>& setTarget,
+                                const std::string& strTarget = std::string());
 
 // The helpers of the reception; they print to standard output as noted.
 

@@ -540,6 +540,10 @@ TEST_F(DMDataManagerTest, FifoAtTheRootOrAtAnUpdatePathBlocksNothing)
 TEST_F(DMDataManagerTest, DamagedRowIsLoggedOnceUntilTheMapChanges)
 {
     Open();
+    // The update is made while the rows are sound: one that wrote a damaged
+    // tile would be refused.
+    TempDir updates;
+    WriteRoutingUpdate(*m_map, updates.Path());
     ExecSql(Routing(), "UPDATE routingTileTable SET ndsData = x'02';");
     auto count = [](const LogCapture& log) {
         size_t n = 0;
@@ -557,8 +561,6 @@ TEST_F(DMDataManagerTest, DamagedRowIsLoggedOnceUntilTheMapChanges)
     EXPECT_EQ(count(log), 1u) << log.Joined();
 
     // An update changes the map: the row is worth a line again.
-    TempDir updates;
-    WriteRoutingUpdate(*m_map, updates.Path());
     Update(1, updates.Path());
     for (int i = 0; i < 2; ++i)
     {

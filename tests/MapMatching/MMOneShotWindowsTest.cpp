@@ -323,8 +323,8 @@ TEST(MMOneShotMapUpdateTest, APlaceMatchedAfterAMapUpdateSeesTheUpdatedMap)
         const std::string strUpdates = pMap->Dir() / "updates";
         const std::string strRbu = strUpdates + "/PRODUCT/TAVRIN/ROUTING.NDS";
         std::filesystem::create_directories(std::filesystem::path(strRbu).parent_path());
-        ASSERT_FALSE(testsupport::MakeRbuDiff(pMap->BuildingBlockPath("ROUTING.NDS"),
-                                              pUpdated->BuildingBlockPath("ROUTING.NDS"), strRbu)
+        ASSERT_FALSE(testsupport::MakeWholeRbuDiff(pMap->BuildingBlockPath("ROUTING.NDS"),
+                                                   pUpdated->BuildingBlockPath("ROUTING.NDS"), strRbu)
                          .empty());
         RBU_UPDATE_INFO info;
         info.nUpdateKind = 1;

@@ -112,9 +112,9 @@ protected:
         EXPECT_EQ(0, m_broker.PublishFile(strTopic, strFile));
         return strFile;
     }
-    BlockUpdate RoutingUpdate(const std::string& strName, const std::string& strData)
+    BlockUpdate RoutingUpdate(const std::string& strName, int iVariant)
     {
-        return RoutingTileUpdate(m_map, m_iRoutingTile, strData, strName);
+        return RoutingTileUpdate(m_map, m_iRoutingTile, iVariant, strName);
     }
     std::string Routing() const { return m_map.BuildingBlockPath("ROUTING.NDS"); }
 
@@ -155,7 +155,7 @@ TEST_F(MSMapSyncTest, WithoutBrokerStartUpGoesOnAfterTheFailureLine)
 TEST_F(MSMapSyncTest, UpdatesPublishedOnThePartialTopicAreApplied)
 {
     StartWithBroker();
-    const BlockUpdate first = RoutingUpdate("first", "01020304");
+    const BlockUpdate first = RoutingUpdate("first", 1);
     PublishUpdate(kHandledTopic, "first", {{m_iRoutingTile, mau::TT_ROUTING, first.strBlob}});
     ASSERT_TRUE(WaitUntil([&] { return m_received.Count() == 1; }, std::chrono::seconds(20)));
     EXPECT_EQ("", SqlDiff(Routing(), first.strExpected));
@@ -185,7 +185,7 @@ TEST_F(MSMapSyncTest, UpdatesPublishedOnThePartialTopicAreApplied)
 TEST_F(MSMapSyncTest, RefusedInputsAndOtherTopicsLeaveTheMapAsItWas)
 {
     StartWithBroker();
-    const BlockUpdate routing = RoutingUpdate("good", "0102");
+    const BlockUpdate routing = RoutingUpdate("good", 2);
     const BlockUpdate landmark = MakeBlockUpdate(
         m_map, "LANDMARK.NDS",
         "DELETE FROM landmarkSignTileTable WHERE id = (SELECT min(id) FROM landmarkSignTileTable);", "landmark");
@@ -215,8 +215,9 @@ TEST_F(MSMapSyncTest, RefusedInputsAndOtherTopicsLeaveTheMapAsItWas)
     PublishUpdate(kHandledTopic, "other", {{m_iRoutingTile, mau::TT_ROUTING, landmark.strBlob}});
     PublishUpdate("/mau/zevra/hd/partial/1", "topic1", {{m_iRoutingTile, mau::TT_ROUTING, routing.strBlob}});
     // The marker: a good record of tile -5 after all of them.
-    const BlockUpdate lane = MakeBlockUpdate(m_map, "LANE.NDS",
-                                             "INSERT INTO laneTileTable(id, ndsData) VALUES(-5, x'05');", "lane");
+    // x'010000': a lane tile without external tiles and attribute maps.
+    const BlockUpdate lane = MakeBlockUpdate(
+        m_map, "LANE.NDS", "INSERT INTO laneTileTable(id, ndsData) VALUES(-5, x'010000');", "lane");
     const std::string strLaneBefore = BlockDigests(m_map).substr(130);
     PublishUpdate(kHandledTopic, "lane", {{-5, mau::TT_LANE, lane.strBlob}});
     ASSERT_TRUE(WaitUntil([&] { return m_received.Count() == 1; }, std::chrono::seconds(20))) << log.Joined();
@@ -308,7 +309,7 @@ TEST_F(MSMapSyncTest, DestroyWaitsForTheApplicationInProgress)
             pGate->cv.wait(lock, [&] { return pGate->bOpen; });
         },
         &gate);
-    const BlockUpdate update = RoutingUpdate("slow", "0102");
+    const BlockUpdate update = RoutingUpdate("slow", 3);
     PublishUpdate(kHandledTopic, "slow", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}});
     {
         std::unique_lock<std::mutex> lock(gate.mtx);
@@ -390,7 +391,7 @@ TEST_F(MSMapSyncTest, StaleWalIsPutRightAtStartUpAndTheNextUpdateApplies)
     EXPECT_EQ("", Leftovers(Routing()));
     EXPECT_EQ(rowsBefore, testsupport::QueryRows(Routing(), "SELECT count(*) FROM routingTileTable"));
     EXPECT_EQ(1u, CountOf(log.Joined(), "ROUTING.NDS: a leftover -wal written into the database")) << log.Joined();
-    const BlockUpdate update = RoutingUpdate("after", "0102");
+    const BlockUpdate update = RoutingUpdate("after", 4);
     PublishUpdate(kHandledTopic, "after", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}});
     ASSERT_TRUE(WaitUntil([&] { return m_received.Count() == 1; }, std::chrono::seconds(20))) << log.Joined();
     EXPECT_EQ("", SqlDiff(Routing(), update.strExpected));
@@ -405,9 +406,12 @@ TEST_F(MSMapSyncTest, MessageBoundFromTheSettingsAndPeakMemoryOfTheLargestTaken)
 {
     const size_t kBlobBytes = 16u << 20;
     const std::string strRbu = m_map.Dir() / "large.rbu";
+    // Routing tiles of 1 MB each: no links, 262000 random external tile ids
+    // (LEB128 F0 FE 0F), no other parts.
     testsupport::ExecSql(strRbu, "CREATE TABLE data_routingTileTable(id, ndsData, rbu_control);"
                                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 16) "
-                                 "INSERT INTO data_routingTileTable SELECT 900000 + i, randomblob(1048000), 0 FROM n;");
+                                 "INSERT INTO data_routingTileTable SELECT 900000 + i, "
+                                 "unhex('01000001F0FE0F' || hex(randomblob(1048000)) || '0000000000'), 0 FROM n;");
     const std::string strMessage = PythonMessage(m_map.Dir() / "large.msg", 1,
                                                  {{m_iRoutingTile, mau::TT_ROUTING, strRbu}});
     const size_t nMessage = strMessage.size();

@@ -186,9 +186,9 @@ protected:
     void TearDown() override { MS_RCF_MapAirUpdate(nullptr, nullptr); }
 
     // A routing update that replaces one tile's data.
-    BlockUpdate RoutingUpdate(const std::string& strName, const std::string& strData)
+    BlockUpdate RoutingUpdate(const std::string& strName, int iVariant)
     {
-        return RoutingTileUpdate(m_map, m_iRoutingTile, strData, strName);
+        return RoutingTileUpdate(m_map, m_iRoutingTile, iVariant, strName);
     }
     std::string Message(const std::string& strName, const std::vector<RecordSpec>& records)
     {
@@ -206,7 +206,7 @@ protected:
 
 TEST_F(MSReceptionTest, RecordMadeWithSqldiffIsAppliedAndItsFilesRemoved)
 {
-    const BlockUpdate update = RoutingUpdate("one", "0102030405");
+    const BlockUpdate update = RoutingUpdate("one", 1);
     const std::string strPayload = Message("one", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}});
     const std::string strTile = std::to_string(m_iRoutingTile);
 
@@ -230,7 +230,7 @@ TEST_F(MSReceptionTest, RecordMadeWithSqldiffIsAppliedAndItsFilesRemoved)
 
 TEST_F(MSReceptionTest, LaterDifferentUpdateOfTheSameTileAndKindIsAppliedToo)
 {
-    const BlockUpdate first = RoutingUpdate("first", "0A0B");
+    const BlockUpdate first = RoutingUpdate("first", 2);
     m_pReception->HandleMessage(kHandledTopic, Message("first", {{m_iRoutingTile, mau::TT_ROUTING, first.strBlob}}));
     ASSERT_EQ("", SqlDiff(Routing(), first.strExpected));
 
@@ -247,8 +247,8 @@ TEST_F(MSReceptionTest, LaterDifferentUpdateOfTheSameTileAndKindIsAppliedToo)
 
 TEST_F(MSReceptionTest, TwoRecordsOfOneTileAndKindApplyOnlyTheSecond)
 {
-    const BlockUpdate first = RoutingUpdate("a", "AA");
-    const BlockUpdate second = RoutingUpdate("b", "BB");
+    const BlockUpdate first = RoutingUpdate("a", 3);
+    const BlockUpdate second = RoutingUpdate("b", 4);
     m_pReception->HandleMessage(kHandledTopic, Message("ab", {{m_iRoutingTile, mau::TT_ROUTING, first.strBlob},
                                                               {m_iRoutingTile, mau::TT_ROUTING, second.strBlob}}));
     EXPECT_EQ("", SqlDiff(Routing(), second.strExpected));
@@ -257,8 +257,9 @@ TEST_F(MSReceptionTest, TwoRecordsOfOneTileAndKindApplyOnlyTheSecond)
 
 TEST_F(MSReceptionTest, LaneRecordOfTileMinusFiveIsAppliedUnderDirectoryMinusFive)
 {
-    const BlockUpdate update = MakeBlockUpdate(m_map, "LANE.NDS",
-                                               "INSERT INTO laneTileTable(id, ndsData) VALUES(-5, x'01');", "lane");
+    // x'010000': a lane tile without external tiles and attribute maps.
+    const BlockUpdate update = MakeBlockUpdate(
+        m_map, "LANE.NDS", "INSERT INTO laneTileTable(id, ndsData) VALUES(-5, x'010000');", "lane");
     OutputCapture out;
     m_pReception->HandleMessage(kHandledTopic, Message("lane", {{-5, mau::TT_LANE, update.strBlob}}));
     const std::string strOut = out.Stop();
@@ -269,12 +270,12 @@ TEST_F(MSReceptionTest, LaneRecordOfTileMinusFiveIsAppliedUnderDirectoryMinusFiv
     const auto rows = testsupport::QueryRows(m_map.BuildingBlockPath("LANE.NDS"),
                                              "SELECT hex(ndsData) FROM laneTileTable WHERE id = -5");
     ASSERT_EQ(1u, rows.size());
-    EXPECT_EQ("01", rows[0][0]);
+    EXPECT_EQ("010000", rows[0][0]);
 }
 
 TEST_F(MSReceptionTest, MessageOnAnotherTopicOnlyPrintsItsLine)
 {
-    const BlockUpdate update = RoutingUpdate("other", "0102");
+    const BlockUpdate update = RoutingUpdate("other", 5);
     const std::string strBefore = BlockDigests(m_map);
     OutputCapture out;
     m_pReception->HandleMessage("/mau/zevra/hd/partial/1",
@@ -289,7 +290,7 @@ TEST_F(MSReceptionTest, MessageOnAnotherTopicOnlyPrintsItsLine)
 // writes nothing, reaches no callback and says why in the log.
 TEST_F(MSReceptionTest, RefusedMessagesWriteNothingAndSayWhy)
 {
-    const BlockUpdate routing = RoutingUpdate("good", "0102");
+    const BlockUpdate routing = RoutingUpdate("good", 6);
     const BlockUpdate landmark = MakeBlockUpdate(
         m_map, "LANDMARK.NDS", "DELETE FROM landmarkSignTileTable WHERE id = (SELECT min(id) FROM landmarkSignTileTable);",
         "landmark");
@@ -303,6 +304,16 @@ TEST_F(MSReceptionTest, RefusedMessagesWriteNothingAndSayWhy)
     testsupport::ExecSql(strWithTrigger, "CREATE TRIGGER t AFTER UPDATE ON rbu_count BEGIN SELECT 1; END;");
     const std::string strTruncated = m_map.Dir().WriteFile(
         "truncated.rbu", testsupport::ReadFileText(routing.strBlob).substr(0, 100));
+    // Tiles the map reader cannot read: bytes that are no tile, and the first
+    // half of a tile, which sqldiff writes as a delta.
+    const std::string strTile = std::to_string(m_iRoutingTile);
+    const BlockUpdate noTile = MakeBlockUpdate(
+        m_map, "ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'0102030405' WHERE id = " + strTile + ";",
+        "notile");
+    const BlockUpdate delta = MakeBlockUpdate(
+        m_map, "ROUTING.NDS",
+        "UPDATE routingTileTable SET ndsData = substr(ndsData, 1, length(ndsData) / 2) WHERE id = " + strTile + ";",
+        "delta");
 
     mau::mau_nds_rbu_tile_record_list noCount;  // a required field missing
     auto* pRecord = noCount.add_lsttilerecord();
@@ -321,7 +332,7 @@ TEST_F(MSReceptionTest, RefusedMessagesWriteNothingAndSayWhy)
     {
         const char* name;
         std::string payload;
-        const char* why;
+        std::string why;
     } cases[] = {
         {"not protobuf", "\x0a\xff\xff\xff garbage", "no complete"},
         {"truncated payload", strGood.substr(0, strGood.size() / 2), "no complete"},
@@ -335,6 +346,10 @@ TEST_F(MSReceptionTest, RefusedMessagesWriteNothingAndSayWhy)
          "updates no table"},
         {"view", Message("view", {{m_iRoutingTile, mau::TT_ROUTING, strWithView}}), "view"},
         {"trigger", Message("trigger", {{m_iRoutingTile, mau::TT_ROUTING, strWithTrigger}}), "trigger"},
+        {"no tile", Message("notile", {{m_iRoutingTile, mau::TT_ROUTING, noTile.strBlob}}),
+         "routingTileTable.ndsData of tile " + strTile + " (in data_routingTileTable) does not decode"},
+        {"tile by a delta", Message("delta", {{m_iRoutingTile, mau::TT_ROUTING, delta.strBlob}}),
+         "routingTileTable.ndsData of tile " + strTile + " (in data_routingTileTable) is changed by a delta"},
         // A good record does not carry a bad one: the whole message goes.
         {"good then bad", Message("gb", {{m_iRoutingTile, mau::TT_ROUTING, routing.strBlob},
                                          {m_iRoutingTile, mau::TT_LANE, strText}}),
@@ -360,7 +375,7 @@ TEST_F(MSReceptionTest, RefusedMessagesWriteNothingAndSayWhy)
 
 TEST_F(MSReceptionTest, StatedSizeThatDiffersIsLoggedAndTheRecordApplied)
 {
-    const BlockUpdate update = RoutingUpdate("size", "0102");
+    const BlockUpdate update = RoutingUpdate("size", 7);
     LogCapture log;
     m_pReception->HandleMessage(kHandledTopic,
                                 Message("size", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob, 3}}));
@@ -372,7 +387,7 @@ TEST_F(MSReceptionTest, StatedSizeThatDiffersIsLoggedAndTheRecordApplied)
 // when left from earlier; everything else stays where it is.
 TEST_F(MSReceptionTest, PendingUpdatesAreResumedAndOnlyExactRegularFilesApplied)
 {
-    const BlockUpdate routing = RoutingUpdate("pending", "0A0B0C");
+    const BlockUpdate routing = RoutingUpdate("pending", 8);
     const BlockUpdate lane = MakeBlockUpdate(
         m_map, "LANE.NDS", "INSERT INTO laneTileTable(id, ndsData) VALUES(-7, x'02');", "lane");
     const std::string strTile = std::to_string(m_iRoutingTile);
@@ -406,7 +421,7 @@ TEST_F(MSReceptionTest, PendingUpdatesAreResumedAndOnlyExactRegularFilesApplied)
 
 TEST_F(MSReceptionTest, FileOnDiskWithATriggerIsNotApplied)
 {
-    const BlockUpdate routing = RoutingUpdate("trigger", "0102");
+    const BlockUpdate routing = RoutingUpdate("trigger", 9);
     const std::string strTile = std::to_string(m_iRoutingTile);
     const std::string strFile = UpdateDir() + "/" + strTile + "/diff_ROUTING_" + strTile + ".db";
     fs::create_directories(UpdateDir() + "/" + strTile);
@@ -421,9 +436,37 @@ TEST_F(MSReceptionTest, FileOnDiskWithATriggerIsNotApplied)
     EXPECT_NE(std::string::npos, log.Joined().find("trigger")) << log.Joined();
 }
 
+// An update file that writes a tile the map reader cannot read (put there
+// by hand, or left from before the reception checked tiles) can never apply:
+// it is moved aside once and the map left byte for byte as it was.
+TEST_F(MSReceptionTest, PendingFileWhoseTileIsNoTileIsMovedAsideOnce)
+{
+    const std::string strTile = std::to_string(m_iRoutingTile);
+    const BlockUpdate empty = MakeBlockUpdate(
+        m_map, "ROUTING.NDS", "UPDATE routingTileTable SET ndsData = x'' WHERE id = " + strTile + ";", "empty");
+    const std::string strFile = UpdateDir() + "/" + strTile + "/diff_ROUTING_" + strTile + ".db";
+    fs::create_directories(UpdateDir() + "/" + strTile);
+    fs::copy_file(empty.strBlob, strFile);
+    const auto before = testsupport::SnapshotFiles(m_map.MapDir());
+    LogCapture log;
+    EXPECT_EQ(0, m_pReception->ApplyPendingUpdates());
+    EXPECT_EQ(before, testsupport::SnapshotFiles(m_map.MapDir()));
+    EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    EXPECT_EQ(1u, FilesBelow(m_pReception->FailedDirectory()).size());
+    EXPECT_EQ(1u, CountOf(log.Joined(), "can never be applied")) << log.Joined();
+    EXPECT_NE(std::string::npos, log.Joined().find("routingTileTable.ndsData of tile " + strTile)) << log.Joined();
+    ASSERT_EQ(1u, m_received.results.size());
+    EXPECT_EQ(1, m_received.results[0].nNotCompleted);
+
+    LogCapture later;
+    EXPECT_EQ(0, m_pReception->ApplyPendingUpdates());
+    EXPECT_EQ(1u, m_received.results.size());
+    EXPECT_EQ(std::string::npos, later.Joined().find("diff_ROUTING_" + strTile)) << later.Joined();
+}
+
 TEST_F(MSReceptionTest, WriteFailureIsLoggedAndTheMessageSkipped)
 {
-    const BlockUpdate routing = RoutingUpdate("blocked", "0102");
+    const BlockUpdate routing = RoutingUpdate("blocked", 10);
     // A file where the tile directory belongs.
     m_map.Dir().WriteFile(UpdateDir().substr(m_map.ExeDir().size() + 1) + "/" + std::to_string(m_iRoutingTile), "x");
     const std::string strBefore = BlockDigests(m_map);
@@ -436,9 +479,9 @@ TEST_F(MSReceptionTest, WriteFailureIsLoggedAndTheMessageSkipped)
 }
 
 // Updates that pass the checks but can never apply (a column the table does
-// not have, NULL into a NOT NULL column, a row inserted a second time) are
-// moved aside once; the first of them is logged at once, the others within
-// the second only counted, and the message's summary line counts all three.
+// not have, a row without an id, a row inserted a second time) are moved
+// aside once; the first of them is logged at once, the others within the
+// second only counted, and the message's summary line counts all three.
 // Later messages neither try nor mention them.
 TEST_F(MSReceptionTest, UpdatesThatCanNeverApplyAreMovedAsideOnce)
 {
@@ -453,9 +496,11 @@ TEST_F(MSReceptionTest, UpdatesThatCanNeverApplyAreMovedAsideOnce)
     const std::string strColumn = Rbu("column", "CREATE TABLE data_routingTileTable(id, payload, rbu_control);"
                                                 "INSERT INTO data_routingTileTable VALUES(1, x'01', 0);");
     const std::string strNull = Rbu("null", "CREATE TABLE data_routingTileTable(id, ndsData, rbu_control);"
-                                            "INSERT INTO data_routingTileTable VALUES(2, NULL, 0);");
+                                            "INSERT INTO data_routingTileTable VALUES(NULL, " +
+                                                RoutingTileBlob(2) + ", 0);");
     const std::string strInsert = Rbu("insert", "CREATE TABLE data_routingTileTable(id, ndsData, rbu_control);"
-                                                "INSERT INTO data_routingTileTable VALUES(3, x'03', 0);");
+                                                "INSERT INTO data_routingTileTable VALUES(3, " +
+                                                    RoutingTileBlob(3) + ", 0);");
     m_pReception->HandleMessage(kHandledTopic, Message("first", {{tids[2], mau::TT_ROUTING, strInsert}}));
     ASSERT_EQ(1u, m_received.results.size());
     ASSERT_EQ(0, m_received.results[0].nNotCompleted);
@@ -476,7 +521,7 @@ TEST_F(MSReceptionTest, UpdatesThatCanNeverApplyAreMovedAsideOnce)
     EXPECT_EQ("", Leftovers(Routing()));
 
     // The next message costs its own record only.
-    const BlockUpdate good = RoutingUpdate("good", "0102");
+    const BlockUpdate good = RoutingUpdate("good", 11);
     LogCapture later;
     m_pReception->HandleMessage(kHandledTopic, Message("good", {{tids[3], mau::TT_ROUTING, good.strBlob}}));
     EXPECT_EQ(5u, m_received.results.size());
@@ -490,7 +535,7 @@ TEST_F(MSReceptionTest, UpdatesThatCanNeverApplyAreMovedAsideOnce)
 // the next messages, three times in all, then moved aside.
 TEST_F(MSReceptionTest, PassingFailuresAreTriedThreeTimesThenMovedAside)
 {
-    const BlockUpdate update = RoutingUpdate("later", "0102");
+    const BlockUpdate update = RoutingUpdate("later", 12);
     fs::remove_all(m_stSettings.StateDirectory());
     m_map.Dir().WriteFile("state", "a file where the state directory was");
     mau::mau_nds_rbu_tile_record_list empty;
@@ -778,7 +823,7 @@ TEST_F(MSReceptionTest, PayloadAboveTheBoundIsRefusedBeforeItIsRead)
     MSSettings settings = m_stSettings;
     settings.nMaxMessageBytes = 2048;
     MSReception reception(settings);
-    const BlockUpdate update = RoutingUpdate("big", "0102");
+    const BlockUpdate update = RoutingUpdate("big", 13);
     const std::string strPayload = Message("big", {{m_iRoutingTile, mau::TT_ROUTING, update.strBlob}});
     ASSERT_GT(strPayload.size(), 2048u);
     LogCapture log;
@@ -795,7 +840,7 @@ TEST_F(MSReceptionTest, PayloadAboveTheBoundIsRefusedBeforeItIsRead)
 // block.
 TEST_F(MSReceptionTest, StartUpContinuesInterruptedUpdatesAndPutsLeftoversRight)
 {
-    const BlockUpdate routing = RoutingUpdate("interrupted", "0102030405");
+    const BlockUpdate routing = RoutingUpdate("interrupted", 14);
     const std::string strTile = std::to_string(m_iRoutingTile);
     const std::string strFile = UpdateDir() + "/" + strTile + "/diff_ROUTING_" + strTile + ".db";
     fs::create_directories(UpdateDir() + "/" + strTile);

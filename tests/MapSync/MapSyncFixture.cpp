@@ -12,7 +12,9 @@
 
 #include "MapSync/MSInterface.h"
 #include "MapSync/sqlite3rbu.h"
+#include "NDSReader/kit/datascript/BlobCodec.h"
 #include "NDSReader/kit/datascript/SqlDatabase.h"
+#include "NDSReader/kit/nds/RoutingTile.h"
 #include "tests/support/SqliteFixture.h"
 #include "tests/support/TempDir.h"
 
@@ -53,13 +55,35 @@ BlockUpdate MakeBlockUpdate(const testsupport::NdsTestMap& map, const std::strin
     return update;
 }
 
-BlockUpdate RoutingTileUpdate(const testsupport::NdsTestMap& map, int tid, const std::string& strDataHex,
-                              const std::string& strName)
+std::string BlobLiteral(const std::vector<std::uint8_t>& vecBytes)
 {
-    return MakeBlockUpdate(map, "ROUTING.NDS",
-                           "UPDATE routingTileTable SET ndsData = x'" + strDataHex + "' WHERE id = " +
-                               std::to_string(tid) + ";",
-                           strName);
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string strLiteral = "x'";
+    for (const std::uint8_t c : vecBytes)
+    {
+        strLiteral += HEX[c >> 4];
+        strLiteral += HEX[c & 0x0F];
+    }
+    return strLiteral + "'";
+}
+
+std::string RoutingTileBlob(int iVariant)
+{
+    nds::routing::main::RoutingTile tile;
+    tile.externalTileIdList.emplace();
+    tile.externalTileIdList->tileId.push_back(iVariant);
+    return BlobLiteral(datascript::encodeBlob(tile));
+}
+
+BlockUpdate RoutingTileUpdate(const testsupport::NdsTestMap& map, int tid, int iVariant, const std::string& strName)
+{
+    const BlockUpdate update = MakeBlockUpdate(map, "ROUTING.NDS",
+                                               "UPDATE routingTileTable SET ndsData = " + RoutingTileBlob(iVariant) +
+                                                   " WHERE id = " + std::to_string(tid) + ";",
+                                               strName);
+    EXPECT_EQ(std::vector<std::vector<std::string>>{{".x"}},
+              testsupport::QueryRows(update.strBlob, "SELECT rbu_control FROM data_routingTileTable"));
+    return update;
 }
 
 int FirstTileId(const testsupport::NdsTestMap& map, const std::string& strBlock, const std::string& strTable)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,18 @@ struct BlockUpdate
 BlockUpdate MakeBlockUpdate(const testsupport::NdsTestMap& map, const std::string& strBlock,
                             const std::string& strChangeSql, const std::string& strName);
 
-// An update of ROUTING.NDS that sets the ndsData of routing tile tid to the
-// bytes given in hexadecimal.
-BlockUpdate RoutingTileUpdate(const testsupport::NdsTestMap& map, int tid, const std::string& strDataHex,
-                              const std::string& strName);
+// The bytes as an SQL BLOB literal: x'<hexadecimal>'.
+std::string BlobLiteral(const std::vector<std::uint8_t>& vecBytes);
+
+// A routing tile that the map reader reads, as an SQL BLOB literal: no links
+// and one external tile id, iVariant, so that tiles of different variants
+// differ.
+std::string RoutingTileBlob(int iVariant);
+
+// An update of ROUTING.NDS that sets the ndsData of routing tile tid to
+// RoutingTileBlob(iVariant). Small against the map's tiles, it is written
+// whole (rbu_control 'x'), not as a delta.
+BlockUpdate RoutingTileUpdate(const testsupport::NdsTestMap& map, int tid, int iVariant, const std::string& strName);
 
 // The first tile id of a table of a building block.
 int FirstTileId(const testsupport::NdsTestMap& map, const std::string& strBlock, const std::string& strTable);

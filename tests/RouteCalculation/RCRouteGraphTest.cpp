@@ -163,7 +163,7 @@ TEST_F(RCRouteGraphTest, ARoutePlannedRightAfterAMapUpdateSeesTheChangedLink)
     const std::string strTarget = m_pOpen->BuildingBlockPath("ROUTING.NDS");
     const std::string strRbu = m_pOpen->Dir() / "update.rbu";
     const std::string strDiff =
-        testsupport::MakeRbuDiff(strTarget, m_pClosed->BuildingBlockPath("ROUTING.NDS"), strRbu);
+        testsupport::MakeWholeRbuDiff(strTarget, m_pClosed->BuildingBlockPath("ROUTING.NDS"), strRbu);
     ASSERT_FALSE(strDiff.empty());
     ASSERT_GT(RCRouteGraph::Acquire(13)->GetLinkCount(), 0u);
     int iApplied = -1;

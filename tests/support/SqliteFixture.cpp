@@ -93,4 +93,32 @@ std::string MakeRbuDiff(const std::string& strOld, const std::string& strNew, co
     return diff;
 }
 
+std::string MakeWholeRbuDiff(const std::string& strOld, const std::string& strNew, const std::string& strRbuFile)
+{
+    const std::string diff = MakeRbuDiff(strOld, strNew, strRbuFile);
+    std::string strSql = "ATTACH '" + strNew + "' AS next;";
+    for (const auto& table : QueryRows(strRbuFile, "SELECT name FROM sqlite_schema WHERE type = 'table' AND "
+                                                   "name LIKE 'data\\_%' ESCAPE '\\'"))
+    {
+        const std::string& strData = table[0];
+        const std::string strTable = strData.substr(5);
+        // Position k of rbu_control belongs to the k-th column not named rbu_...
+        int k = 0;
+        for (const auto& column : QueryRows(strRbuFile, "SELECT name FROM pragma_table_info('" + strData + "')"))
+        {
+            const std::string& strColumn = column[0];
+            if (strColumn.compare(0, 4, "rbu_") == 0)
+                continue;
+            strSql += "UPDATE \"" + strData + "\" SET \"" + strColumn + "\" = (SELECT \"" + strColumn +
+                      "\" FROM next.\"" + strTable + "\" AS n WHERE n.id = \"" + strData +
+                      "\".id), rbu_control = substr(rbu_control, 1, " + std::to_string(k) + ") || 'x' || " +
+                      "substr(rbu_control, " + std::to_string(k + 2) + ") WHERE typeof(rbu_control) = 'text' AND " +
+                      "substr(rbu_control, " + std::to_string(k + 1) + ", 1) = 'f';";
+            ++k;
+        }
+    }
+    ExecSql(strRbuFile, strSql);
+    return diff;
+}
+
 }  // namespace testsupport

@@ -28,4 +28,9 @@ std::string ReadCommandOutput(const std::string& strCommand);
 // strRbuFile. Returns the SQL text sqldiff printed.
 std::string MakeRbuDiff(const std::string& strOld, const std::string& strNew, const std::string& strRbuFile);
 
+// The same, with every value sqldiff gives as a fossil delta ('f' in
+// rbu_control) written whole instead ('x', the new database's value): map
+// synchronisation refuses tiles changed by a delta. For tables keyed by id.
+std::string MakeWholeRbuDiff(const std::string& strOld, const std::string& strNew, const std::string& strRbuFile);
+
 }  // namespace testsupport

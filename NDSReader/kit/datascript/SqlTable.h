@@ -217,6 +217,17 @@ private:
 
 }  // namespace detail
 
+// A column of field type T as a table reads it: Value is T without
+// std::optional, nullable whether NULL reads as an absent value, and blob
+// whether the column is a BLOB holding a record in the kit's encoding.
+template <class T>
+struct ColumnKind
+{
+    using Value = typename detail::ColumnTraits<T>::Value;
+    static constexpr bool nullable = detail::ColumnTraits<T>::nullable;
+    static constexpr bool blob = !detail::isIntegerColumn<Value> && !std::is_same_v<Value, std::string>;
+};
+
 template <class Row>
 class SqlTable
 {
