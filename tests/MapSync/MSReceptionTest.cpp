@@ -702,16 +702,16 @@ TEST_F(MSReceptionTest, UpdateThatFailedForLackOfSpaceIsRemovedSoTheNextFindsRoo
                                    "LIMIT 1) FROM k;",
                                strName);
     };
-    const BlockUpdate large = Copies("large", 6 * kMiB, 2000000000);
-    const BlockUpdate small = Copies("small", 2 * kMiB, 2100000000);
-    ASSERT_GT(fs::file_size(large.strBlob), 6 * kMiB);
+    const BlockUpdate large = Copies("large", 3 * kMiB, 2000000000);
+    const BlockUpdate small = Copies("small", 1 * kMiB, 2100000000);
+    ASSERT_GT(fs::file_size(large.strBlob), 3 * kMiB);
     const std::string strLarge = Message("large", {{m_iRoutingTile, mau::TT_ROUTING, large.strBlob}});
     const std::string strSmall = Message("small", {{m_iRoutingTile + 1, mau::TT_ROUTING, small.strBlob}});
     mau::mau_nds_rbu_tile_record_list empty;
     empty.set_count(0);
     const std::string strEmpty = empty.SerializeAsString();
 
-    // The program's folders on a file system with 9 MiB to spare: room for
+    // The program's folders on a file system with 4.5 MiB to spare: room for
     // the large update but not for it and what RBU writes beside the map,
     // nor for the large one kept with the small one and its writing.
     size_t nUsed = 0;
@@ -726,7 +726,7 @@ TEST_F(MSReceptionTest, UpdateThatFailedForLackOfSpaceIsRemovedSoTheNextFindsRoo
     ASSERT_GE(pid, 0);
     if (pid == 0)
     {
-        if (!MountSmallFileSystem(strSmallDisk, nUsed + 9 * kMiB))
+        if (!MountSmallFileSystem(strSmallDisk, nUsed + 9 * kMiB / 2))
             _exit(77);
         for (const char* szDir : {"map", "mau", "state"})
             fs::copy(m_map.ExeDir() + "/" + szDir, strSmallDisk + "/" + szDir, fs::copy_options::recursive);
