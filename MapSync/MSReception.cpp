@@ -13,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
@@ -647,13 +648,19 @@ std::string MSReception::MoveAside(const std::string& strPath, const std::string
         unlink(strPath.c_str());
         return "removed (it cannot be moved to " + strDir + ": " + strWhy + ")";
     }
-    // The time it was set aside orders the folder: the oldest go first.
-    utimensat(AT_FDCWD, strAside.c_str(), nullptr, AT_SYMLINK_NOFOLLOW);
-    TrimFailedDirectory();
+    // The time it was set aside orders the folder: the oldest go first. Set
+    // from the clock to the nanosecond (the file system's own "now" is
+    // coarser, and several updates can be set aside within one of its
+    // ticks).
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[1] = times[0];
+    utimensat(AT_FDCWD, strAside.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    TrimFailedDirectory(Basename(strAside));
     return "moved to " + strAside;
 }
 
-void MSReception::TrimFailedDirectory() const
+void MSReception::TrimFailedDirectory(const std::string& strNewest) const
 {
     const std::string strDir = FailedDirectory();
     struct Entry
@@ -677,7 +684,9 @@ void MSReception::TrimFailedDirectory() const
         nBytes += static_cast<unsigned long long>(st.st_size);
     }
     closedir(pDir);
-    std::sort(vecEntries.begin(), vecEntries.end(), [](const Entry& a, const Entry& b) {
+    std::sort(vecEntries.begin(), vecEntries.end(), [&](const Entry& a, const Entry& b) {
+        if ((a.strName == strNewest) != (b.strName == strNewest))
+            return b.strName == strNewest;
         if (a.mtime.tv_sec != b.mtime.tv_sec)
             return a.mtime.tv_sec < b.mtime.tv_sec;
         if (a.mtime.tv_nsec != b.mtime.tv_nsec)

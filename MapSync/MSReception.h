@@ -126,8 +126,9 @@ private:
     // ("moved to <path>" or "removed ..."), for the log line.
     std::string MoveAside(const std::string& strPath, const std::string& strDigest, bool bKeep) const;
     // Removes the oldest files of the failed directory until it is within
-    // the settings' count and bytes.
-    void TrimFailedDirectory() const;
+    // the settings' count and bytes; strNewest (the update just set aside)
+    // counts as the newest.
+    void TrimFailedDirectory(const std::string& strNewest) const;
 
     MSSettings m_stSettings;
     mutable Throttles m_logs;

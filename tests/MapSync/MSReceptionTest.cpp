@@ -593,8 +593,20 @@ TEST_F(MSReceptionTest, ManyFailingRecordsLogOneLineASecondPerKindAndASummary)
     MSSettings settings = m_stSettings;
     settings.nFailedMaxFiles = 5;
     MSReception reception(settings);
-    const std::string strMessage =
-        Message("flood", SameBlobRecords(m_iRoutingTile + 1, kRecords, ReinsertedTile(m_map, "flood", m_iRoutingTile)));
+    // Built here: the Python builder would take all records on its command
+    // line.
+    mau::mau_nds_rbu_tile_record_list list;
+    list.set_count(kRecords);
+    const std::string strBlob = testsupport::ReadFileText(ReinsertedTile(m_map, "flood", m_iRoutingTile));
+    for (const RecordSpec& record : SameBlobRecords(m_iRoutingTile + 1, kRecords, std::string()))
+    {
+        mau::mau_nds_rbu_tile_record* pRecord = list.add_lsttilerecord();
+        pRecord->set_tid(record.tid);
+        pRecord->set_tt(mau::TT_ROUTING);
+        pRecord->set_size(static_cast<int32_t>(strBlob.size()));
+        pRecord->set_blob(strBlob);
+    }
+    const std::string strMessage = list.SerializeAsString();
     const std::string strBefore = BlockDigests(m_map);
     LogCapture log;
     const auto start = std::chrono::steady_clock::now();
@@ -612,8 +624,19 @@ TEST_F(MSReceptionTest, ManyFailingRecordsLogOneLineASecondPerKindAndASummary)
     EXPECT_GE(CountOf(strLog, "removed, the oldest in"), 1u);
     EXPECT_LE(CountOf(strLog, "removed, the oldest in"), nPerKind) << dSeconds << " s\n" << strLog;
     EXPECT_LE(log.Messages().size(), 2 * nPerKind + 1) << strLog;
-    EXPECT_EQ(5u, FilesBelow(reception.FailedDirectory()).size());
     EXPECT_EQ(std::vector<std::string>(), FilesBelow(UpdateDir()));
+    // The five kept are the last five tried: the tile directories, still
+    // there, list in the order the scan met them (both read the directory).
+    std::vector<std::string> vecTried;
+    for (const auto& entry : fs::directory_iterator(UpdateDir()))
+        vecTried.push_back(entry.path().filename().string());
+    ASSERT_EQ(static_cast<size_t>(kRecords), vecTried.size());
+    std::vector<std::string> vecLastTried(vecTried.end() - 5, vecTried.end());
+    std::vector<std::string> vecKept;
+    for (const std::string& strFile : FilesBelow(reception.FailedDirectory()))
+        vecKept.push_back(strFile.substr(std::string("diff_ROUTING_").size(), vecLastTried[0].size()));
+    std::sort(vecLastTried.begin(), vecLastTried.end());
+    EXPECT_EQ(vecLastTried, vecKept);
 }
 
 // The set-aside folder keeps the settings' count and bytes, the newest
