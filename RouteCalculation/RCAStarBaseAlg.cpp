@@ -246,9 +246,7 @@ void RCAStarBaseAlg::ClearUsedData()
 {
     std::vector<RCBaseNode*> none;
     FreeNodes(none);  // the tables
-    for (std::size_t uiSlot : m_vecIndexed)
-        m_vecIndex[uiSlot] = nullptr;
-    m_vecIndexed.clear();
+    m_stIndex.Clear();
     for (RCBaseNode* pNode : m_vecNodes)
         pNode->~RCBaseNode();
     m_vecNodes.clear();
@@ -304,13 +302,10 @@ std::size_t RCAStarBaseAlg::SlotOf(RCCrossNode* pNode)
     {
         const RCGraphLink* pRecord = NumberOf(pNode);
         if (pRecord == nullptr)
-            return static_cast<std::size_t>(-1);
+            return RCNodeIndex::kNoSlot;
         uiNumber = pRecord->uiNumber;
     }
-    const std::size_t uiSlot = IndexSlot(uiNumber, pNode->GetCurLinkKey().m_bDir);
-    if (uiSlot >= m_vecIndex.size())
-        m_vecIndex.resize(std::max<std::size_t>(uiSlot + 1, m_vecIndex.size() * 2), nullptr);
-    return uiSlot;
+    return IndexSlot(uiNumber, pNode->GetCurLinkKey().m_bDir);
 }
 
 RCZEVRADataAccess* RCAStarBaseAlg::CreateMapDataAccess(int iTileId)
@@ -547,18 +542,12 @@ void RCAStarBaseAlg::insertOpenNode(RCBaseNode* pNode)
         return;
     }
     m_stOpenTable.Insert(pNode);
-    const std::size_t uiSlot = SlotOf(Cross(pNode));
-    if (uiSlot < m_vecIndex.size())
-    {
-        m_vecIndex[uiSlot] = pNode;
-        m_vecIndexed.push_back(uiSlot);
-    }
+    m_stIndex.Set(SlotOf(Cross(pNode)), pNode);
 }
 
 RCBaseNode* RCAStarBaseAlg::checkOpenAndClose(RCBaseNode* pNode)
 {
-    const std::size_t uiSlot = SlotOf(Cross(pNode));
-    return uiSlot < m_vecIndex.size() ? m_vecIndex[uiSlot] : nullptr;
+    return m_stIndex.Find(SlotOf(Cross(pNode)));
 }
 
 RCBaseNode* RCAStarBaseAlg::getOpenBestNode()
@@ -590,8 +579,8 @@ RCBaseNode* RCAStarBaseAlg::getOpenBestNode()
     if (m_pPartner != nullptr && uiNumber != RCRouteGraph::kNoLink)
     {
         const std::size_t uiSlot = IndexSlot(uiNumber, pCross->GetCurLinkKey().m_bDir);
-        if (uiSlot < m_pPartner->m_vecIndex.size())
-            __builtin_prefetch(&m_pPartner->m_vecIndex[uiSlot]);
+        if (RCBaseNode* const* pEntry = m_pPartner->m_stIndex.Where(uiSlot))
+            __builtin_prefetch(pEntry);
     }
     RCBaseNode* pBest = m_stOpenTable.GetMin();
     if (const RCBaseNode* pNext = m_stOpenTable.PeekMin())
@@ -703,10 +692,13 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         const std::size_t uiSlot = IndexSlot(link.uiNumber, bDir);
         if (link.uiNumber != RCRouteGraph::kNoLink)
         {
-            if (uiSlot < m_vecIndex.size())
-                __builtin_prefetch(&m_vecIndex[uiSlot]);
-            if (m_pPartner != nullptr && uiSlot < m_pPartner->m_vecIndex.size())
-                __builtin_prefetch(&m_pPartner->m_vecIndex[uiSlot]);
+            if (RCBaseNode* const* pEntry = m_stIndex.Where(uiSlot))
+                __builtin_prefetch(pEntry);
+            if (m_pPartner != nullptr)
+            {
+                if (RCBaseNode* const* pEntry = m_pPartner->m_stIndex.Where(uiSlot))
+                    __builtin_prefetch(pEntry);
+            }
         }
         // The candidate is read through the scene that found its ends.
         RCZEVRADataAccess* pWayAccess = link.pAccess != nullptr ? link.pAccess : pAccess;
@@ -782,8 +774,8 @@ void RCAStarBaseAlg::getBackwardAdjacentLinks(RCBaseNode* pBase, std::vector<RCB
         if (uiNumber == RCRouteGraph::kNoLink)
             continue;
         const std::size_t uiSlot = IndexSlot(uiNumber, Cross(pCandidate)->GetCurLinkKey().m_bDir);
-        if (uiSlot < m_vecIndex.size() && m_vecIndex[uiSlot] != nullptr)
-            m_vecIndex[uiSlot]->PrefetchCompared();
+        if (RCBaseNode* pHeld = m_stIndex.Find(uiSlot))
+            pHeld->PrefetchCompared();
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "RouteCalculation/RCBaseAlg.h"
 #include "RouteCalculation/RCCrossNode.h"
+#include "RouteCalculation/RCNodeIndex.h"
 #include "RouteCalculation/RCRouteGraph.h"
 
 class MELink;
@@ -154,6 +155,8 @@ public:
     const RCCond& GetRCCond() const { return m_stCond; }
     // Nodes created so far (for measurements).
     std::size_t GetNodeCount() const { return m_vecNodes.size(); }
+    // The node index (for measurements).
+    const RCNodeIndex& GetNodeIndex() const { return m_stIndex; }
 
 protected:
     // The leg's start and destination (the search's places, swapped back in
@@ -178,17 +181,18 @@ protected:
     // The node's link record in the graph, made on first use (the graph is
     // taken then); null for a node without link.
     const RCGraphLink* NumberOf(RCCrossNode* pNode);
-    // Slot of the node's link and direction in the node index.
+    // Slot of the node's link and direction in the node index (its link
+    // numbered first when it has no number yet); RCNodeIndex::kNoSlot for a
+    // node without link.
     std::size_t SlotOf(RCCrossNode* pNode);
 
     std::shared_ptr<RCRouteGraph> m_pGraph;
     bool m_bGraphHandedOver = false;
     // Open and closed nodes by link number and direction: the lookup of
-    // every candidate. Grown as the graph numbers links; the entries of the
-    // search's nodes are cleared with them.
-    std::vector<RCBaseNode*> m_vecIndex;
-    // The slots set in the index, cleared with the search's nodes.
-    std::vector<std::size_t> m_vecIndexed;
+    // every candidate. Its pages cover the slots the search has set, however
+    // many links the graph has numbered; the entries of the search's nodes
+    // are cleared with them.
+    RCNodeIndex m_stIndex;
     // The search's nodes in the order it made them, in memory blocks kept
     // from plan to plan (handed on to later searches when this one goes).
     std::vector<RCBaseNode*> m_vecNodes;

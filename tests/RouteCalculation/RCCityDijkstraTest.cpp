@@ -3,7 +3,8 @@
 // /usr/bin/python3): the forward and the bidirectional search and the route
 // service, by distance and by time, the bidirectional search also with the
 // recommended criterion's turn penalties; and every leg's length against
-// its links.
+// its links. Also the memory of a short leg's node index once the road graph
+// has numbered the whole city.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include "MapEngine/MELink.h"
 #include "MapEngine/MENode.h"
 #include "RouteCalculation/RCBiDirAStarAlgImp.h"
+#include "RouteCalculation/RCRouteGraph.h"
 #include "RouteCalculation/RCZEVRADataAccess.h"
 #include "tests/RouteCalculation/RCServiceTestSupport.h"
 #include "tests/support/NdsTestMap.h"
@@ -122,7 +124,12 @@ public:
     }
 
     const std::vector<Leg>& Legs() const { return m_vecLegs; }
+    std::size_t LinkCount() const { return m_vecLinks.size(); }
     const MapLink& Link(std::size_t i) const { return m_vecLinks[i]; }
+    static CMPoint Middle(const MapLink& link)
+    {
+        return CMPoint((link.from.getX() + link.to.getX()) / 2, (link.from.getY() + link.to.getY()) / 2);
+    }
     // The index of the link with the key (ordinal 0); -1 for none.
     long Find(const GeoLineKey& key) const
     {
@@ -217,11 +224,6 @@ private:
             leg.dest = Middle(m_vecLinks[leg.t]);
             m_vecLegs.push_back(leg);
         }
-    }
-
-    static CMPoint Middle(const MapLink& link)
-    {
-        return CMPoint((link.from.getX() + link.to.getX()) / 2, (link.from.getY() + link.to.getY()) / 2);
     }
 
     // The junction graph with the legs' places as nodes of their own, the
@@ -558,6 +560,44 @@ TEST_F(City30, LegsAreTheShortestAndFastestAndAsLongAsTheirLinks)
 TEST_F(City100, LegsAreTheShortestAndFastestAndAsLongAsTheirLinks)
 {
     ExpectLegs(*s_world);
+}
+
+// The road graph numbers links for good in the order it meets them: here the
+// whole city first, a short leg's links last with the highest numbers. Each
+// side of the leg's search holds index pages where its nodes lie, not a slot
+// for every link and direction numbered before.
+TEST_F(City100, AShortLegsNodeIndexHoldsThePagesOfItsNodesOnly)
+{
+    const CityWorld& world = *s_world;
+    const std::shared_ptr<RCRouteGraph> pGraph = RCRouteGraph::Acquire(13);
+    const std::size_t n = world.LinkCount();
+    for (std::size_t i = 0; i < n; ++i)
+        ASSERT_NE(pGraph->RecordOf(world.Link(i).key), nullptr) << i;
+    // The last two streets of the last column, end to end.
+    const std::size_t s = n - 2;
+    const std::size_t t = n - 1;
+    ASSERT_EQ(world.Link(s).strTo, world.Link(t).strFrom);
+    RCBiDirAStarAlgImp alg(RC_ALG_BIDIRECTIONAL, 13);
+    RCResult route;
+    bool bFound = false;
+    {
+        testsupport::OutputCapture quiet;
+        alg.Init({world.Place(s, CityWorld::Middle(world.Link(s)), RC_PLACE_START),
+                  world.Place(t, CityWorld::Middle(world.Link(t)), RC_PLACE_DEST)},
+                 RCCond(), true);
+        bFound = alg.RoutePlan(&route);
+        alg.UnLoadMap();
+    }
+    ASSERT_TRUE(bFound);
+    EXPECT_EQ(route.m_vecLink.size(), 2u);
+    const std::size_t nSlotPerLink = 2 * n * sizeof(RCBaseNode*);
+    for (const RCAStarBaseAlg* pSide : {alg.GetForwardAStar(), alg.GetBackwardAStar()})
+    {
+        const RCNodeIndex& index = pSide->GetNodeIndex();
+        EXPECT_GE(index.GetPageCount(), 1u);
+        EXPECT_LE(index.GetPageCount(), 4u);
+        EXPECT_LT(index.GetBytes(), nSlotPerLink / 16);
+    }
 }
 
 }  // namespace rccity
